@@ -30,6 +30,7 @@
 #include "travexor/server/location_loading.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/params_xml.h"
+#include "travexor/server/result_record_sets.h"
 #include "travexor/server/service_limits.h"
 #include "travexor/solvers/framework/definition/solver_definition.h"
 
@@ -95,15 +96,18 @@ std::wstring ApplyImplicitCutoff(IRZSolver& solver, double cutoff, const std::ws
   return Message::RouteCutoffSet(cutoff_text, units_name);
 }
 
-/// Whether the input or barrier classes of the context hold rows whose network locations were found on another build
-/// of its network, or with other locate settings, than the solver's next solve uses.
-bool HoldsRowsLocatedElsewhere(IRZContext& context, int32_t located_on) {
+/// Whether classes of the context that a request left as the layer had them, other than `loaded`, hold rows whose
+/// network locations were found on another build of its network, or with other locate settings, than the solver's
+/// next solve uses.
+bool HoldsRowsLocatedElsewhere(IRZContext& context, int32_t located_on, const std::vector<Ref<Table>>& loaded) {
   if (located_on == kNoBuildHash || located_on == kInputsArePrepared) return false;
   const Ref<NetworkDataset> network = Get(&context, &IRZContext::get_NetworkDataset);
   if (network && located_on == static_cast<int32_t>(network->BuildHash())) return false;
   const auto impl = Require<IRZContextImpl>(&context);
-  const auto holds_rows = [](const std::vector<Ref<Table>>& classes) {
-    return std::ranges::any_of(classes, [](const Ref<Table>& table) { return table->RowCount() > 0; });
+  const auto holds_rows = [&](const std::vector<Ref<Table>>& classes) {
+    return std::ranges::any_of(classes, [&](const Ref<Table>& table) {
+      return std::ranges::find(loaded, table) == loaded.end() && table->RowCount() > 0;
+    });
   };
   return holds_rows(Get(impl, &IRZContextImpl::get_InputClasses)) ||
          holds_rows(Get(impl, &IRZContextImpl::get_BarrierClasses));
@@ -236,15 +240,25 @@ void RZServerSolverParams::LoadRequestInputs(const RequestChecks& checks, std::w
   request.cancel = checks.cancel;
   properties.GetBooleanProperty(L"IgnoreNetworkLocationFields", false, &request.ignore_network_location_fields);
   request.preserve_object_id = preserve_object_id_;
+  std::vector<Ref<Table>> loaded;
   const auto load = [&](const RequestInput& input) {
+    if (!input.locations) return;
     int32_t limit = kNoLocationLimit;
     properties.GetLongProperty(Format(L"{}_{}", kind, input.limit), kNoLocationLimit, &limit);
     LoadLocations(request, input.class_name, input.locations, limit, input.sort_field);
+    loaded.push_back(GetContextClassTable(checks.context, input.class_name));
   };
   load({L"Barriers", barriers.points, L"MaxBarriers"});
   load({L"PolylineBarriers", barriers.lines, L"MaxFeaturesInLineBarriers"});
   load({L"PolygonBarriers", barriers.polygons, L"MaxFeaturesInPolygonBarriers"});
   for (const RequestInput& input : inputs) load(input);
+
+  // The rows that the request leaves as the layer had them were located on the layer's build, and when that is not
+  // the network's, the solve locates every row again.
+  if (HoldsRowsLocatedElsewhere(checks.context, layer_located_on_, loaded)) {
+    const Ref<IRZSolver> solver = Get(&checks.context, &IRZContext::get_Solver);
+    Check(Require<IRZSolverDefinition>(solver)->put_NetworkBuildHash(layer_located_on_));
+  }
 }
 
 void RZServerSolverParams::ApplyForceHierarchyLimit(const RequestChecks& checks, std::wstring_view kind,
@@ -503,11 +517,8 @@ HRESULT RZServerSolverParams::ValidateForSolve(IRZLayer* layer, IRZServerHost*, 
     CheckKeywords();
     ApplyTravelMode(*this, *context);
     const auto solver_definition = Require<IRZSolverDefinition>(solver);
-    const int32_t located_on = Get(solver_definition, &IRZSolverDefinition::get_NetworkBuildHash);
+    layer_located_on_ = Get(solver_definition, &IRZSolverDefinition::get_NetworkBuildHash);
     CopySolverDefinition(*static_cast<IRZServerSolverParams*>(this), *solver, true);
-    // Rows that the layer brings along, located on another build than the network's or with other locate settings,
-    // are located again by the solve, whose check finds them.
-    if (HoldsRowsLocatedElsewhere(*context, located_on)) Check(solver_definition->put_NetworkBuildHash(located_on));
     if (const auto locator = As<IRZLocatorDefinition>(Get(context, &IRZContext::get_Locator))) {
       locator->put_SnapToleranceUnits(static_cast<Units>(snap_tolerance_units_));
       locator->put_SnapTolerance(snap_tolerance_);

@@ -131,7 +131,8 @@ class RZServerSolverParams
     IRZServerLocations* polygons;
   };
   /// Replaces the rows of the barrier classes and of each class of `inputs` with their input sets, in that order, each
-  /// held to the service's limit for `kind`, such as "Route".
+  /// held to the service's limit for `kind`, such as "Route". When rows that the request leaves to the layer were
+  /// located on another build of the network, the solver is told so, for its solve to locate every row again.
   void LoadRequestInputs(const RequestChecks& checks, std::wstring_view kind, const RequestBarriers& barriers,
                          std::initializer_list<RequestInput> inputs) const;
 
@@ -168,6 +169,9 @@ class RZServerSolverParams
   Json locate_settings_;
   bool return_layer_package_ = false;
   int32_t impedance_units_ = 0;
+  /// The build on which the rows of the layer were located, as its solver said before the request's settings were
+  /// laid onto it.
+  int32_t layer_located_on_ = 0;
   /// The aggregated solver.
   Ref<IUnknown> settings_;
 };

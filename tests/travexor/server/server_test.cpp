@@ -1297,14 +1297,18 @@ TEST_F(ServerTest, ARequestsLocationFieldsStatusIsItsOwnAndTheSolveOfACopyChecks
     const std::vector<std::wstring> texts = MessageTexts(*results);
     return std::ranges::any_of(texts, [](const std::wstring& text) { return text.find(L"recalculated") != text.npos; });
   };
-  // It has none, and the stops of the request were located as they were loaded.
+  // Its stops, which the request replaces by its own, located as they were loaded, are not located again.
+  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+  for (const Row& row : stops->Search({.where = L"Name = 'Hospital'"})) {
+    GetContextClassTable(*context, L"Stops")->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", L"Hospital"}});
+  }
+  ASSERT_EQ(GetContextClassTable(*context, L"Stops")->RowCount(), 1);
   EXPECT_FALSE(relocated(*RouteRequest(*server, {L"Depot", L"School"})));
   const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
   ASSERT_GE(plain.route.size(), 3u);
 
   // A barrier that the layer brings along was not: the solve locates every row again, and the barrier holds.
   const Ref<Table> barriers = GetContextClassTable(*context, L"Barriers");
-  const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
   barriers->Insert({{L"Shape", MakePoint(plain.route[plain.route.size() / 2], stops->GetSpatialReference())}});
   EXPECT_TRUE(relocated(*RouteRequest(*server, {L"Depot", L"School"})));
   const Ref<RZServerRouteParams> given = RouteRequest(*server, {L"Depot", L"School"});
@@ -1312,6 +1316,69 @@ TEST_F(ServerTest, ARequestsLocationFieldsStatusIsItsOwnAndTheSolveOfACopyChecks
   const Answer around = Solve(*server, *given);
   EXPECT_NE(around.totals, plain.totals);
   EXPECT_EQ(Solve(*server, *RouteRequest(*server, {L"Depot", L"School"})).totals, around.totals);
+}
+
+TEST_F(ServerTest, StopsThatAPublishedLayerBringsFromAnEarlierBuildOfItsNetworkAreLocatedOnTheNewOne) {
+  ProjectFolder project;
+  town::WriteTown(*CreateWorkspace(project / "town.lms"));
+  ASSERT_RUNS(project, "CreateNetworkDatasetFromTemplate", TRAVEXOR_TOWN_TEMPLATE, "town.lms/main");
+  ASSERT_RUNS(project, "BuildNetwork", "town.lms/main/Streets_ND");
+  ASSERT_RUNS(project, "MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=Route");
+  ASSERT_RUNS(project, "AddLocations", "Route", "Stops", "town.lms/Stops");
+  const auto start = [&] {
+    host_ = Make<TestHost>(project.path());
+    const auto properties = Make<PropertySet>();
+    properties->SetProperty(L"RZLayerDir", Variant(PathText(layers_.path())));
+    const auto server = Make<RZServer>();
+    EXPECT_OK(server->Init(host_));
+    EXPECT_OK(server->Construct(properties));
+    return server;
+  };
+  // The layer's own stops, and the same stops given by the request.
+  const auto layer_stops = [](RZServer& server) {
+    const Ref<RZServerRouteParams> request =
+        Require<RZServerRouteParams>(Get(&server, &IRZServer::GetSolverParameters2, L"Route", L"", false));
+    Check(request->put_ReturnRoutes(true));
+    Check(request->put_ReturnStops(true));
+    return request;
+  };
+  const auto given_stops = [&](RZServer& server) {
+    const Ref<RZServerRouteParams> request = layer_stops(server);
+    const Ref<Table> source = OpenTable(project / "town.lms/Stops");
+    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = source->GetSpatialReference()};
+    const Ref<Table> records =
+        Make<RecordSet>(TableDefinition{L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}}});
+    for (const Row& row : source->Search()) {
+      records->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", row.Text(row.FindField(L"Name"))}});
+    }
+    const auto set = Make<RZServerRecordSet>();
+    Check(set->putref_RecordSet(records));
+    Check(request->putref_Stops(set));
+    return request;
+  };
+
+  std::wstring school_street;
+  {
+    const Ref<RZServer> server = start();
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server->Solve(layer_stops(*server), &results));
+    const Ref<Table> stops = Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_Stops);
+    ASSERT_EQ(stops->RowCount(), OpenTable(project / "town.lms/Stops")->RowCount());
+    for (const Row& row : stops->Search({.where = L"Name = 'School'"})) {
+      school_street = std::to_wstring(row.Value(L"SourceOID").ToInt32());
+    }
+  }
+  // The street of the school goes and the network is built again; the layer's stops were located before.
+  OpenTable(project / "town.lms/Streets")->DeleteRows({.where = L"OBJECTID = " + school_street});
+  ASSERT_RUNS(project, "BuildNetwork", "town.lms/main/Streets_ND");
+
+  const Ref<RZServer> server = start();
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(layer_stops(*server), &results));
+  EXPECT_THAT(MessageTexts(*results), Contains(HasSubstr(L"network dataset has been rebuilt")));
+  const Answer kept = Solve(*server, *layer_stops(*server));
+  EXPECT_EQ(kept.stop_names.size(), OpenTable(project / "town.lms/Stops")->RowCount());
+  EXPECT_EQ(kept, Solve(*server, *given_stops(*server)));
 }
 
 TEST_F(ServerTest, ALayerKeptOnTheServerTellsTheBuildOnWhichItsRowsWereLocated) {

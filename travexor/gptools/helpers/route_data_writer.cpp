@@ -1,5 +1,6 @@
 #include "travexor/gptools/helpers/route_data_writer.h"
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -319,6 +320,231 @@ Variant MovedByMinutes(const Variant& time, const Variant& minutes, double sign)
   return OleDate{time.ToDate().days + sign * by / kMinutesPerDay};
 }
 
+/// The fields of a class of stops that a row of "Stops" is filled from, -1 for each that the class lacks.
+struct StopSourceFields {
+  int name, route_name, sequence, location_type, status, curb, arrive_curb, depart_curb;
+  int window_start, window_end, arrive, arrive_utc, depart, depart_utc, stop_oid;
+  int attr_time, attr_distance, cumul_time, cumul_distance, late, wait;
+  std::vector<std::pair<std::wstring, int>> service_costs, cumulative_costs;
+};
+
+StopSourceFields FindStopSourceFields(const RowFiller& fill, const RouteDataSource& source) {
+  const std::wstring& time = source.time_attribute;
+  const std::wstring& distance = source.distance_attribute;
+  return {.name = fill.Find(L"Name"),
+          .route_name = fill.Find(L"RouteName"),
+          .sequence = fill.Find(L"Sequence"),
+          .location_type = fill.Find(L"LocationType"),
+          .status = fill.Find(L"Status"),
+          .curb = fill.Find(L"CurbApproach"),
+          .arrive_curb = fill.Find(L"ArriveCurbApproach"),
+          .depart_curb = fill.Find(L"DepartCurbApproach"),
+          .window_start = fill.Find(L"TimeWindowStart"),
+          .window_end = fill.Find(L"TimeWindowEnd"),
+          .arrive = fill.Find(L"ArriveTime"),
+          .arrive_utc = fill.Find(L"ArriveTimeUTC"),
+          .depart = fill.Find(L"DepartTime"),
+          .depart_utc = fill.Find(L"DepartTimeUTC"),
+          .stop_oid = fill.Find(L"StopOID"),
+          .attr_time = fill.Find(Prefixed(kAttrPrefix, time)),
+          .attr_distance = fill.Find(Prefixed(kAttrPrefix, distance)),
+          .cumul_time = fill.Find(Prefixed(kCumulPrefix, time)),
+          .cumul_distance = fill.Find(Prefixed(kCumulPrefix, distance)),
+          .late = fill.Find(L"Violation_" + time),
+          .wait = fill.Find(L"Wait_" + time),
+          .service_costs = fill.Prefixed(kAttrPrefix, source.cost_attributes),
+          .cumulative_costs = fill.Prefixed(kCumulPrefix, source.cost_attributes)};
+}
+
+/// From the stop's sequence to its departure: its time windows in UTC, its costs in minutes and meters, and its
+/// arrival and departure in UTC with their offsets.
+void CopyStopValues(RowFiller& fill, const StopSourceFields& from, const RouteDataSource& source) {
+  fill.Copy(5, from.sequence);
+  fill.Copy(6, from.location_type);
+  fill.Copy(7, from.status);
+  fill.Copy(8, from.curb);
+  fill.Copy(9, from.arrive_curb);
+  fill.Copy(10, from.depart_curb);
+  const Variant local = fill.Value(from.arrive), utc = fill.Value(from.arrive_utc);
+  if (source.input_times_are_utc) {
+    fill.Copy(11, from.window_start);
+    fill.Copy(13, from.window_end);
+  } else {
+    fill.Put(11, WindowInUtc(fill.Value(from.window_start), local, utc));
+    fill.Put(13, WindowInUtc(fill.Value(from.window_end), local, utc));
+  }
+  fill.Minutes(15, from.attr_time, source.time_units);
+  fill.Meters(16, from.attr_distance, source.distance_units);
+  fill.Costs(17, from.service_costs);
+  fill.Minutes(18, from.cumul_time, source.time_units);
+  fill.Meters(19, from.cumul_distance, source.distance_units);
+  fill.Costs(20, from.cumulative_costs);
+  fill.Minutes(21, from.late, source.time_units);
+  fill.Minutes(22, from.wait, source.time_units);
+  fill.Copy(23, from.arrive_utc);
+  fill.Offset(24, from.arrive, from.arrive_utc);
+  fill.Copy(25, from.depart_utc);
+  fill.Offset(26, from.depart, from.depart_utc);
+}
+
+/// Each end of a closest-facility route: the class it lies in, its rows by ObjectID, and the fields that the stop
+/// takes.
+struct RouteEnd {
+  Ref<Table> table;
+  bool is_facility;
+  std::unordered_map<int64_t, Ref<Row>> rows;
+  int name, status, curb, attr_time, attr_distance;
+  std::vector<std::pair<std::wstring, int>> costs;
+  int route_curb, route_id;
+};
+
+RouteEnd MakeRouteEnd(const Ref<Table>& table, bool is_facility, const Table& routes, const RouteDataSource& source,
+                      Row& buffer) {
+  RouteEnd end{.table = table, .is_facility = is_facility};
+  for (Row& row : table->Search()) end.rows.emplace(row.Id(), Ref<Row>(&row));
+  end.name = table->FindField(L"Name");
+  end.status = table->FindField(L"Status");
+  end.curb = table->FindField(L"CurbApproach");
+  end.attr_time = table->FindField(Prefixed(kAttrPrefix, source.time_attribute));
+  end.attr_distance = table->FindField(Prefixed(kAttrPrefix, source.distance_attribute));
+  end.costs = RowFiller(*table, buffer).Prefixed(kAttrPrefix, source.cost_attributes);
+  const wchar_t* prefix = is_facility ? L"Facility" : L"Incident";
+  end.route_curb = routes.FindField(std::wstring(prefix) + L"CurbApproach");
+  end.route_id = routes.FindField(std::wstring(prefix) + L"ID");
+  return end;
+}
+
+/// Fills the two stops of each closest-facility route from the rows of its ends: the first starts the route, and the
+/// last takes its totals and ends it.
+class RouteEndStops {
+ public:
+  using ShapeOf = std::function<Ref<Geometry>(const Row&)>;
+
+  RouteEndStops(const Table& routes, const Table& target, Row& buffer, const RouteDataSource& source, ShapeOf shape_of)
+      : target_(target),
+        buffer_(buffer),
+        source_(source),
+        shape_of_(std::move(shape_of)),
+        route_fill_(routes, buffer),
+        name_(route_fill_.Find(L"Name")),
+        start_(route_fill_.Find(L"StartTime")),
+        start_utc_(route_fill_.Find(L"StartTimeUTC")),
+        end_(route_fill_.Find(L"EndTime")),
+        end_utc_(route_fill_.Find(L"EndTimeUTC")),
+        total_time_(route_fill_.Find(L"Total_" + source.time_attribute)),
+        total_distance_(route_fill_.Find(L"Total_" + source.distance_attribute)),
+        totals_(route_fill_.Prefixed(L"Total_", source.cost_attributes)) {}
+
+  void Bind(const Row& route) {
+    route_fill_.Bind(route);
+    route_ = &route;
+  }
+
+  /// The row of the route's end; the route must name one that the analysis holds.
+  const Row& RowOf(const RouteEnd& at) const {
+    const Variant id = route_fill_.Value(at.route_id);
+    const auto found = id.HasValue() ? at.rows.find(id.ToInt64()) : at.rows.end();
+    if (found == at.rows.end()) {
+      throw HrException(E_UNEXPECTED,
+                        Format(L"Route {} names a location that the analysis does not hold.", route_->Id()));
+    }
+    return *found->second;
+  }
+
+  /// The buffer as the stop of `row` at `sequence`, 1 or 2, on the route.
+  void Fill(const RouteEnd& at, const Row& row, int32_t sequence) {
+    RowFiller fill(*at.table, buffer_);
+    fill.Bind(row);
+    for (int field = 2; field < target_.GetFields()->Count(); ++field) buffer_.Set(field, Variant::Null());
+    buffer_.SetShape(shape_of_(row));
+    fill.Copy(2, at.name);
+    fill.Put(3, route_fill_.Value(name_));
+    fill.Put(4, route_->Id32());
+    fill.Put(5, sequence);
+    fill.Put(6, 0);
+    fill.Copy(7, at.status);
+    fill.Copy(8, at.curb);
+    fill.Put(sequence == 1 ? 10 : 9, route_fill_.Value(at.route_curb));
+    fill.Minutes(15, at.attr_time, source_.time_units);
+    fill.Meters(16, at.attr_distance, source_.distance_units);
+    fill.Costs(17, at.costs);
+    if (sequence == 1) {
+      FillStart(fill);
+    } else {
+      FillEnd(fill);
+    }
+    fill.Put(26, buffer_.Value(24));
+    fill.Put(at.is_facility ? 27 : 28, row.Id32());
+  }
+
+ private:
+  /// The first stop's cumulative costs are its own, and it departs once served after the route's start.
+  void FillStart(RowFiller& fill) {
+    const Variant service = buffer_.Value(15);
+    fill.Put(18, service);
+    fill.Put(19, buffer_.Value(16));
+    fill.Put(20, buffer_.Value(17));
+    fill.Put(23, route_fill_.Value(start_utc_));
+    fill.Put(24, UtcOffsetMinutes(route_fill_.Value(start_), route_fill_.Value(start_utc_)));
+    fill.Put(25, MovedByMinutes(route_fill_.Value(start_utc_), service, 1));
+  }
+
+  /// The last stop's cumulative costs are the route's totals, and it is reached its service before the route's end.
+  void FillEnd(RowFiller& fill) {
+    const Variant service = buffer_.Value(15);
+    route_fill_.Minutes(18, total_time_, source_.time_units);
+    route_fill_.Meters(19, total_distance_, source_.distance_units);
+    route_fill_.Costs(20, totals_);
+    fill.Put(23, MovedByMinutes(route_fill_.Value(end_utc_), service, -1));
+    fill.Put(24, UtcOffsetMinutes(route_fill_.Value(end_), route_fill_.Value(end_utc_)));
+    fill.Put(25, route_fill_.Value(end_utc_));
+  }
+
+  const Table& target_;
+  Row& buffer_;
+  const RouteDataSource& source_;
+  ShapeOf shape_of_;
+  RowFiller route_fill_;
+  const Row* route_ = nullptr;
+  int name_, start_, start_utc_, end_, end_utc_, total_time_, total_distance_;
+  std::vector<std::pair<std::wstring, int>> totals_;
+};
+
+/// A class of directions as the route data holds it: its shapes in the output coordinate system, and with a StopID
+/// when `add_stop_id`.
+TableDefinition DirectionClassDefinition(const Table& source, std::wstring_view name,
+                                         const Ref<SpatialReference>& output_reference, bool add_stop_id) {
+  TableDefinition definition{.name = std::wstring(name)};
+  for (Field field : *source.GetFields()) {
+    if (field.type == FieldType::kGeometry && output_reference) field.geometry.spatial_reference = output_reference;
+    definition.fields.push_back(std::move(field));
+  }
+  if (add_stop_id) definition.fields.push_back(Long(L"StopID", L"Stop ID"));
+  return definition;
+}
+
+/// Copies the rows of a class of directions into `target`, which has its fields in the same places, each with its shape
+/// as `shape_of` gives it and then as `adjust` changes it; answers the new ObjectID of each row by its own.
+template <class ShapeOf, class Adjust>
+std::unordered_map<int64_t, int64_t> CopyDirectionRows(Table& source, Table& target, const ShapeOf& shape_of,
+                                                       Adjust&& adjust) {
+  std::unordered_map<int64_t, int64_t> ids;
+  InsertCursor rows(target);
+  Row& buffer = rows.buffer();
+  const Fields& fields = *source.GetFields();
+  for (const Row& row : source.Search()) {
+    for (int field = 0; field < fields.Count(); ++field) {
+      if (field != fields.ShapeIndex() && fields[field].type != FieldType::kOid) buffer.Set(field, row.Value(field));
+    }
+    if (fields.ShapeIndex() >= 0) buffer.SetShape(shape_of(row));
+    adjust(row, buffer);
+    const int64_t id = rows.Insert(buffer);
+    ids[row.Id()] = id;
+  }
+  rows.Flush();
+  return ids;
+}
+
 }  // namespace
 
 void RouteDataWriter::WriteStops(Workspace& output) {
@@ -331,62 +557,21 @@ void RouteDataWriter::WriteStops(Workspace& output) {
   InsertCursor rows(*target);
   Row& buffer = rows.buffer();
   RowFiller fill(*source, buffer);
-  const int name = fill.Find(L"Name"), route_name = fill.Find(L"RouteName"), sequence = fill.Find(L"Sequence");
-  const int location_type = fill.Find(L"LocationType"), status = fill.Find(L"Status");
-  const int curb = fill.Find(L"CurbApproach"), arrive_curb = fill.Find(L"ArriveCurbApproach");
-  const int depart_curb = fill.Find(L"DepartCurbApproach");
-  const int window_start = fill.Find(L"TimeWindowStart"), window_end = fill.Find(L"TimeWindowEnd");
-  const int arrive = fill.Find(L"ArriveTime"), arrive_utc = fill.Find(L"ArriveTimeUTC");
-  const int depart = fill.Find(L"DepartTime"), depart_utc = fill.Find(L"DepartTimeUTC");
-  const int stop_oid = fill.Find(L"StopOID");
-  const std::wstring& time = source_.time_attribute;
-  const std::wstring& distance = source_.distance_attribute;
-  const int attr_time = fill.Find(Prefixed(kAttrPrefix, time)),
-            attr_distance = fill.Find(Prefixed(kAttrPrefix, distance));
-  const int cumul_time = fill.Find(Prefixed(kCumulPrefix, time)),
-            cumul_distance = fill.Find(Prefixed(kCumulPrefix, distance));
-  const int late = fill.Find(L"Violation_" + time), wait = fill.Find(L"Wait_" + time);
-  const auto service_costs = fill.Prefixed(kAttrPrefix, source_.cost_attributes);
-  const auto cumulative_costs = fill.Prefixed(kCumulPrefix, source_.cost_attributes);
+  const StopSourceFields from = FindStopSourceFields(fill, source_);
   // A stop that names no route belongs to the only one, when there is only one.
   const std::wstring only_route = route_ids_by_name_.size() == 1 ? route_ids_by_name_.begin()->first : L"";
   for (const Row& row : source->Search()) {
     fill.Bind(row);
     buffer.SetId(row.Id());
     buffer.SetShape(ShapeOf(row));
-    fill.Copy(2, name);
-    std::wstring route = route_name < 0 ? L"" : row.Text(route_name);
+    fill.Copy(2, from.name);
+    std::wstring route = from.route_name < 0 ? L"" : row.Text(from.route_name);
     if (route.empty()) route = only_route;
     const auto id = route.empty() ? route_ids_by_name_.end() : route_ids_by_name_.find(route);
     fill.Put(3, route.empty() ? Variant::Null() : Variant(route));
     fill.Put(4, id == route_ids_by_name_.end() ? Variant::Null() : Variant(static_cast<int32_t>(id->second)));
-    fill.Copy(5, sequence);
-    fill.Copy(6, location_type);
-    fill.Copy(7, status);
-    fill.Copy(8, curb);
-    fill.Copy(9, arrive_curb);
-    fill.Copy(10, depart_curb);
-    const Variant local = fill.Value(arrive), utc = fill.Value(arrive_utc);
-    if (source_.input_times_are_utc) {
-      fill.Copy(11, window_start);
-      fill.Copy(13, window_end);
-    } else {
-      fill.Put(11, WindowInUtc(fill.Value(window_start), local, utc));
-      fill.Put(13, WindowInUtc(fill.Value(window_end), local, utc));
-    }
-    fill.Minutes(15, attr_time, source_.time_units);
-    fill.Meters(16, attr_distance, source_.distance_units);
-    fill.Costs(17, service_costs);
-    fill.Minutes(18, cumul_time, source_.time_units);
-    fill.Meters(19, cumul_distance, source_.distance_units);
-    fill.Costs(20, cumulative_costs);
-    fill.Minutes(21, late, source_.time_units);
-    fill.Minutes(22, wait, source_.time_units);
-    fill.Copy(23, arrive_utc);
-    fill.Offset(24, arrive, arrive_utc);
-    fill.Copy(25, depart_utc);
-    fill.Offset(26, depart, depart_utc);
-    if (route_solve) fill.Copy(27, stop_oid);
+    CopyStopValues(fill, from, source_);
+    if (route_solve) fill.Copy(27, from.stop_oid);
     fill.Put(12, buffer.Value(24));
     fill.Put(14, buffer.Value(24));
     rows.InsertKeepingId(buffer);
@@ -406,87 +591,17 @@ void RouteDataWriter::WriteClosestFacilityStops(Workspace& output) {
   InsertCursor rows(*target);
   Row& buffer = rows.buffer();
 
-  // Each end of a route: the class it lies in, its rows by ObjectID, and the fields that the stop takes.
-  struct End {
-    Ref<Table> table;
-    bool is_facility;
-    std::unordered_map<int64_t, Ref<Row>> rows;
-    int name, status, curb, attr_time, attr_distance;
-    std::vector<std::pair<std::wstring, int>> costs;
-    int route_curb, route_id;
-  };
-  const auto make_end = [&](const Ref<Table>& table, bool is_facility) {
-    End end{.table = table, .is_facility = is_facility};
-    for (Row& row : table->Search()) end.rows.emplace(row.Id(), Ref<Row>(&row));
-    end.name = table->FindField(L"Name");
-    end.status = table->FindField(L"Status");
-    end.curb = table->FindField(L"CurbApproach");
-    end.attr_time = table->FindField(Prefixed(kAttrPrefix, source_.time_attribute));
-    end.attr_distance = table->FindField(Prefixed(kAttrPrefix, source_.distance_attribute));
-    end.costs = RowFiller(*table, buffer).Prefixed(kAttrPrefix, source_.cost_attributes);
-    const wchar_t* prefix = is_facility ? L"Facility" : L"Incident";
-    end.route_curb = routes->FindField(std::wstring(prefix) + L"CurbApproach");
-    end.route_id = routes->FindField(std::wstring(prefix) + L"ID");
-    return end;
-  };
-  End origin = make_end(source_.toward_facilities ? incidents : facilities, !source_.toward_facilities);
-  End destination = make_end(source_.toward_facilities ? facilities : incidents, source_.toward_facilities);
-
-  RowFiller route_fill(*routes, buffer);
-  const int name = route_fill.Find(L"Name");
-  const int start = route_fill.Find(L"StartTime"), start_utc = route_fill.Find(L"StartTimeUTC");
-  const int end = route_fill.Find(L"EndTime"), end_utc = route_fill.Find(L"EndTimeUTC");
-  const int total_time = route_fill.Find(L"Total_" + source_.time_attribute);
-  const int total_distance = route_fill.Find(L"Total_" + source_.distance_attribute);
-  const auto totals = route_fill.Prefixed(L"Total_", source_.cost_attributes);
-
+  const RouteEnd origin = MakeRouteEnd(source_.toward_facilities ? incidents : facilities, !source_.toward_facilities,
+                                       *routes, source_, buffer);
+  const RouteEnd destination = MakeRouteEnd(source_.toward_facilities ? facilities : incidents,
+                                            source_.toward_facilities, *routes, source_, buffer);
+  RouteEndStops stops(*routes, *target, buffer, source_, [this](const Row& row) { return ShapeOf(row); });
   for (const Row& route : routes->Search()) {
-    route_fill.Bind(route);
-    const auto row_of = [&](const End& at) -> const Row& {
-      const Variant id = route_fill.Value(at.route_id);
-      const auto found = id.HasValue() ? at.rows.find(id.ToInt64()) : at.rows.end();
-      if (found == at.rows.end()) {
-        throw HrException(E_UNEXPECTED,
-                          Format(L"Route {} names a location that the analysis does not hold.", route.Id()));
-      }
-      return *found->second;
-    };
-    const Row& from = row_of(origin);
-    const Row& to = row_of(destination);
-    const auto write_stop = [&](const End& at, const Row& row, int32_t sequence) {
-      RowFiller fill(*at.table, buffer);
-      fill.Bind(row);
-      for (int field = 2; field < target->GetFields()->Count(); ++field) buffer.Set(field, Variant::Null());
-      buffer.SetShape(ShapeOf(row));
-      fill.Copy(2, at.name);
-      fill.Put(3, route_fill.Value(name));
-      fill.Put(4, route.Id32());
-      fill.Put(5, sequence);
-      fill.Put(6, 0);
-      fill.Copy(7, at.status);
-      fill.Copy(8, at.curb);
-      fill.Put(sequence == 1 ? 10 : 9, route_fill.Value(at.route_curb));
-      fill.Minutes(15, at.attr_time, source_.time_units);
-      fill.Meters(16, at.attr_distance, source_.distance_units);
-      fill.Costs(17, at.costs);
-      const Variant service = buffer.Value(15);
-      if (sequence == 1) {
-        fill.Put(18, service);
-        fill.Put(19, buffer.Value(16));
-        fill.Put(20, buffer.Value(17));
-        fill.Put(23, route_fill.Value(start_utc));
-        fill.Put(24, UtcOffsetMinutes(route_fill.Value(start), route_fill.Value(start_utc)));
-        fill.Put(25, MovedByMinutes(route_fill.Value(start_utc), service, 1));
-      } else {
-        route_fill.Minutes(18, total_time, source_.time_units);
-        route_fill.Meters(19, total_distance, source_.distance_units);
-        route_fill.Costs(20, totals);
-        fill.Put(23, MovedByMinutes(route_fill.Value(end_utc), service, -1));
-        fill.Put(24, UtcOffsetMinutes(route_fill.Value(end), route_fill.Value(end_utc)));
-        fill.Put(25, route_fill.Value(end_utc));
-      }
-      fill.Put(26, buffer.Value(24));
-      fill.Put(at.is_facility ? 27 : 28, row.Id32());
+    stops.Bind(route);
+    const Row& from = stops.RowOf(origin);
+    const Row& to = stops.RowOf(destination);
+    const auto write_stop = [&](const RouteEnd& at, const Row& row, int32_t sequence) {
+      stops.Fill(at, row, sequence);
       const int64_t stop_id = rows.Insert(buffer);
       (at.is_facility ? facility_stop_ids_ : incident_stop_ids_)[{route.Id(), row.Id()}] = stop_id;
     };
@@ -546,60 +661,40 @@ void RouteDataWriter::WriteDirections(Workspace& output) {
              lines = Source(L"DirectionLines", Presence::kOptional);
   // Without directions the two classes are there all the same, empty, as readers of route data expect them.
   if (!points || !lines) std::tie(points, lines) = EmptyDirectionClasses();
-  std::unordered_map<int64_t, int64_t> point_ids;
   const bool closest_facility = source_.kind == RouteDataKind::kClosestFacility;
   int stop = -1;
   const auto copy = [&](Table& source, std::wstring_view name, auto&& adjust) {
-    TableDefinition definition{.name = std::wstring(name)};
-    for (Field field : *source.GetFields()) {
-      if (field.type == FieldType::kGeometry && source_.output_spatial_reference) {
-        field.geometry.spatial_reference = source_.output_spatial_reference;
-      }
-      definition.fields.push_back(std::move(field));
-    }
     // The stops that arrivals and departures name, which the analysis's own points give by location only.
-    if (&source == points.get() && closest_facility && source.FindField(L"StopID") < 0) {
-      definition.fields.push_back(Long(L"StopID", L"Stop ID"));
-    }
-    const Ref<Table> target = output.CreateTable(std::move(definition));
+    const bool add_stop_id = &source == points.get() && closest_facility && source.FindField(L"StopID") < 0;
+    const Ref<Table> target =
+        output.CreateTable(DirectionClassDefinition(source, name, source_.output_spatial_reference, add_stop_id));
     if (&source == points.get()) stop = target->FindField(L"StopID");
-    InsertCursor rows(*target);
-    Row& buffer = rows.buffer();
-    const Fields& fields = *source.GetFields();
-    for (const Row& row : source.Search()) {
-      for (int field = 0; field < fields.Count(); ++field) {
-        if (field != fields.ShapeIndex() && fields[field].type != FieldType::kOid) {
-          buffer.Set(field, row.Value(field));
-        }
-      }
-      if (fields.ShapeIndex() >= 0) buffer.SetShape(ShapeOf(row));
-      adjust(row, buffer);
-      const int64_t id = rows.Insert(buffer);
-      if (&source == points.get()) point_ids[row.Id()] = id;
-    }
-    rows.Flush();
+    return CopyDirectionRows(
+        source, *target, [&](const Row& row) { return ShapeOf(row); }, adjust);
   };
   const Fields& point_fields = *points->GetFields();
   const int type = point_fields.Find(L"DirectionPointType");
   const int route = point_fields.Find(L"RouteID"), facility = point_fields.Find(L"FacilityID");
   const int incident = point_fields.Find(L"IncidentID");
-  copy(*points, L"DirectionPoints", [&](const Row& row, Row& buffer) {
-    if (!closest_facility || type < 0 || stop < 0 || route < 0) return;
-    const int32_t kind = row.Int(type, -1);
-    if (kind != 50 && kind != 51) return;
-    // An arrival or departure names the new Stops row of its facility or incident.
-    const auto stop_of = [&](int field, const auto& ids) -> std::optional<int64_t> {
-      if (field < 0 || row.IsNull(field)) return std::nullopt;
-      const auto found = ids.find(StopKey{row.Int64(route), row.Int64(field)});
-      return found == ids.end() ? std::nullopt : std::optional(found->second);
-    };
-    std::optional<int64_t> id = stop_of(facility, facility_stop_ids_);
-    if (!id) id = stop_of(incident, incident_stop_ids_);
-    if (!id) {
-      throw HrException(E_UNEXPECTED, Format(L"Direction point {} names a stop that the route data lacks.", row.Id()));
-    }
-    buffer.Set(stop, static_cast<int32_t>(*id));
-  });
+  const std::unordered_map<int64_t, int64_t> point_ids =
+      copy(*points, L"DirectionPoints", [&](const Row& row, Row& buffer) {
+        if (!closest_facility || type < 0 || stop < 0 || route < 0) return;
+        const int32_t kind = row.Int(type, -1);
+        if (kind != 50 && kind != 51) return;
+        // An arrival or departure names the new Stops row of its facility or incident.
+        const auto stop_of = [&](int field, const auto& ids) -> std::optional<int64_t> {
+          if (field < 0 || row.IsNull(field)) return std::nullopt;
+          const auto found = ids.find(StopKey{row.Int64(route), row.Int64(field)});
+          return found == ids.end() ? std::nullopt : std::optional(found->second);
+        };
+        std::optional<int64_t> id = stop_of(facility, facility_stop_ids_);
+        if (!id) id = stop_of(incident, incident_stop_ids_);
+        if (!id) {
+          throw HrException(E_UNEXPECTED,
+                            Format(L"Direction point {} names a stop that the route data lacks.", row.Id()));
+        }
+        buffer.Set(stop, static_cast<int32_t>(*id));
+      });
   const int point_id = lines->FindField(L"DirectionPointID");
   copy(*lines, L"DirectionLines", [&](const Row& row, Row& buffer) {
     if (point_id < 0 || row.IsNull(point_id)) return;

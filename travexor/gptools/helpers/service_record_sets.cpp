@@ -56,6 +56,94 @@ constexpr std::wstring_view kLocationFields[] = {L"SourceID", L"SourceOID", L"Po
 constexpr std::wstring_view kBarrierFactorFields[] = {L"ScaledTimeFactor", L"ScaledDistanceFactor",
                                                       L"ScaledCostFactor"};
 
+/// The fields of a record set made from a table, and which of the table's fields each kept one is made from.
+struct RecordSetLayout {
+  TableDefinition definition;
+  std::vector<std::pair<int, std::wstring>> kept;  ///< Field of the table, name in the record set.
+};
+
+/// The table's shape, then its editable fields under their new names where the shape accepts them, then the extra
+/// fields that the table lacks.
+RecordSetLayout LayOutRecordSet(const Table& table, const RecordSetShape& shape) {
+  const Fields& fields = *table.GetFields();
+  RecordSetLayout layout{.definition = {.name = table.Name()}};
+  TableDefinition& definition = layout.definition;
+  if (fields.ShapeIndex() >= 0) definition.fields.push_back(fields[fields.ShapeIndex()]);
+  for (int i = 0; i < fields.Count(); ++i) {
+    const Field& field = fields[i];
+    if (i == fields.ShapeIndex() || i == fields.IdIndex() || !field.editable) continue;
+    auto rename = shape.renames.find(field.name);
+    std::wstring name = rename == shape.renames.end() ? field.name : rename->second;
+    if (shape.accepted && !shape.accepted->contains(name)) continue;
+    Field copy = field;
+    copy.name = name;
+    definition.fields.push_back(std::move(copy));
+    layout.kept.emplace_back(i, name);
+  }
+  auto has_field = [&](std::wstring_view name) {
+    return std::ranges::any_of(definition.fields, [&](const Field& f) { return f.name == name; });
+  };
+  for (const Field& extra : shape.extra_fields)
+    if (!has_field(extra.name)) definition.fields.push_back(extra);
+  return layout;
+}
+
+/// Where each kept field goes in the record set, with the conversion of its units when the shape names one.
+std::vector<CopiedField> CopiedFields(const std::vector<std::pair<int, std::wstring>>& kept, const Fields& target,
+                                      const RecordSetShape& shape) {
+  std::vector<CopiedField> copied;
+  for (const auto& [source, name] : kept) {
+    CopiedField field{source, target.Find(name), std::nullopt, shape.reset_source_ids && name == kSourceOid};
+    if (auto conversion = shape.conversions.find(name); conversion != shape.conversions.end())
+      if (conversion->second.from != Units::kUnknown || conversion->second.to != Units::kUnknown)
+        field.conversion = conversion->second;
+    copied.push_back(field);
+  }
+  return copied;
+}
+
+/// The record set's fields that hold several of the table's fields in one text, with those that the table has.
+std::vector<PackedField> PackedFields(const RecordSetShape& shape, const Fields& fields, const Fields& target) {
+  std::vector<PackedField> packed;
+  for (const auto& [name, locals] : shape.packed) {
+    PackedField field{target.Find(name), {}};
+    if (field.target < 0) continue;
+    for (const std::wstring& local : locals)
+      if (int index = fields.Find(local); index >= 0) field.sources.push_back(index);
+    packed.push_back(std::move(field));
+  }
+  return packed;
+}
+
+/// A row's values of the copied fields, a source ID reset to -1 and a number in the units of the record set.
+void CopyFieldValues(const Row& row, const std::vector<CopiedField>& copied, Row& buffer) {
+  for (const CopiedField& field : copied) {
+    Variant value = row.Value(field.source);
+    if (field.reset) {
+      value = Variant(int32_t{-1});
+    } else if (field.conversion && value.IsNumber()) {
+      Variant converted;
+      if (Succeeded(ConvertVariantUnits(value, field.conversion->from, field.conversion->to, &converted)))
+        value = converted;
+    }
+    buffer.Set(field.target, value);
+  }
+}
+
+/// The row's values of the packed fields, joined with blanks up to the first that is null.
+void PackFieldValues(const Row& row, const std::vector<PackedField>& packed, Row& buffer) {
+  for (const PackedField& field : packed) {
+    std::wstring text;
+    for (int source : field.sources) {
+      const Variant& value = row.Value(source);
+      if (!value.HasValue()) break;
+      if (!text.empty()) text += L' ';
+      text += value.ToString();
+    }
+    buffer.Set(field.target, Variant(text));
+  }
+}
+
 }  // namespace
 
 Ref<Table> PrepareServiceRecordSet(const Json& task_parameter, Table* local, std::wstring_view class_name) {
@@ -82,45 +170,13 @@ Ref<Table> PrepareServiceRecordSet(const Json& task_parameter, Table* local, std
 Ref<Table> CopyTableToRecordSet(Table& table, const RecordSetShape& shape) {
   const Fields& fields = *table.GetFields();
   if (fields.IdIndex() < 0) throw HrException(E_UNEXPECTED, L"\"" + table.Name() + L"\" has no ObjectID field.");
-  TableDefinition definition{.name = table.Name()};
-  std::vector<std::pair<int, std::wstring>> kept;
-  if (fields.ShapeIndex() >= 0) definition.fields.push_back(fields[fields.ShapeIndex()]);
-  for (int i = 0; i < fields.Count(); ++i) {
-    const Field& field = fields[i];
-    if (i == fields.ShapeIndex() || i == fields.IdIndex() || !field.editable) continue;
-    auto rename = shape.renames.find(field.name);
-    std::wstring name = rename == shape.renames.end() ? field.name : rename->second;
-    if (shape.accepted && !shape.accepted->contains(name)) continue;
-    Field copy = field;
-    copy.name = name;
-    definition.fields.push_back(std::move(copy));
-    kept.emplace_back(i, name);
-  }
-  auto has_field = [&](std::wstring_view name) {
-    return std::ranges::any_of(definition.fields, [&](const Field& f) { return f.name == name; });
-  };
-  for (const Field& extra : shape.extra_fields)
-    if (!has_field(extra.name)) definition.fields.push_back(extra);
+  RecordSetLayout layout = LayOutRecordSet(table, shape);
 
   Ref<Workspace> workspace = CreateMemoryWorkspace(L"RecordSet");
-  Ref<Table> record_set = workspace->CreateTable(std::move(definition));
+  Ref<Table> record_set = workspace->CreateTable(std::move(layout.definition));
   const Fields& target = *record_set->GetFields();
-  std::vector<CopiedField> copied;
-  for (const auto& [source, name] : kept) {
-    CopiedField field{source, target.Find(name), std::nullopt, shape.reset_source_ids && name == kSourceOid};
-    if (auto conversion = shape.conversions.find(name); conversion != shape.conversions.end())
-      if (conversion->second.from != Units::kUnknown || conversion->second.to != Units::kUnknown)
-        field.conversion = conversion->second;
-    copied.push_back(field);
-  }
-  std::vector<PackedField> packed;
-  for (const auto& [name, locals] : shape.packed) {
-    PackedField field{target.Find(name), {}};
-    if (field.target < 0) continue;
-    for (const std::wstring& local : locals)
-      if (int index = fields.Find(local); index >= 0) field.sources.push_back(index);
-    packed.push_back(std::move(field));
-  }
+  const std::vector<CopiedField> copied = CopiedFields(layout.kept, target, shape);
+  const std::vector<PackedField> packed = PackedFields(shape, fields, target);
   std::map<std::wstring, std::wstring, std::less<>> specialties;
   const int name_field = fields.Find(L"Name");
   const int specialty_field = target.Find(kSpecialtyNames);
@@ -130,27 +186,8 @@ Ref<Table> CopyTableToRecordSet(Table& table, const RecordSetShape& shape) {
   for (Row& row : table.Search(shape.filter)) {
     buffer->Reset();
     if (target.ShapeIndex() >= 0) buffer->SetShape(row.Shape().get());
-    for (const CopiedField& field : copied) {
-      Variant value = row.Value(field.source);
-      if (field.reset) {
-        value = Variant(int32_t{-1});
-      } else if (field.conversion && value.IsNumber()) {
-        Variant converted;
-        if (Succeeded(ConvertVariantUnits(value, field.conversion->from, field.conversion->to, &converted)))
-          value = converted;
-      }
-      buffer->Set(field.target, value);
-    }
-    for (const PackedField& field : packed) {
-      std::wstring text;
-      for (int source : field.sources) {
-        const Variant& value = row.Value(source);
-        if (!value.HasValue()) break;
-        if (!text.empty()) text += L' ';
-        text += value.ToString();
-      }
-      buffer->Set(field.target, Variant(text));
-    }
+    CopyFieldValues(row, copied, *buffer);
+    PackFieldValues(row, packed, *buffer);
     if (!specialties.empty())
       if (auto joined = specialties.find(row.Text(name_field)); joined != specialties.end())
         buffer->Set(specialty_field, Variant(joined->second));

@@ -126,6 +126,79 @@ std::wstring ODLineName(const Row& row, int origin, int destination) {
   return from.empty() ? to : from;
 }
 
+/// The class's fields that a service row resets to their defaults before it writes its own values.
+std::vector<std::pair<int, Variant>> FieldsResetByServiceRow(RZClassHelper& helper, Table& target) {
+  const Fields& target_fields = *target.GetFields();
+  std::vector<std::pair<int, Variant>> defaults;
+  Ref<IRZClassDefinition> definition = Get(&helper, &IRZClassHelper::GetClassDefinition, &target);
+  for (int t = 0; t < target_fields.Count(); ++t) {
+    int32_t usage = 0;
+    Check(definition->get_FieldType(target_fields[t].name, &usage));
+    if (usage & kResetByServiceRow) defaults.emplace_back(t, target_fields[t].default_value);
+  }
+  return defaults;
+}
+
+/// Writes the values of a service row into a row of the class: the matched fields, and the name of an OD line, which
+/// is made of the names of its origin and destination.
+class ServiceRowValues {
+ public:
+  ServiceRowValues(const Fields& source_fields, const Fields& target_fields, const ServiceRowCopy& copy)
+      : matches_(MatchFields(source_fields, target_fields, copy)), update_(!copy.key_field.empty()) {
+    if (EqualsNoCase(copy.class_name, L"ODLines")) {
+      origin_name_ = source_fields.Find(L"OriginName");
+      destination_name_ = source_fields.Find(L"DestinationName");
+      if (origin_name_ >= 0 || destination_name_ >= 0) line_name_ = target_fields.Find(L"Name");
+    }
+  }
+
+  void Write(const Row& service_row, Row& row) const {
+    for (const FieldMatch& match : matches_) {
+      if (!match.shape) {
+        row.Set(match.target, ConvertedValue(service_row.Value(match.source), match));
+      } else if (const Ref<Geometry> shape = service_row.Shape()) {
+        row.SetShape(shape.get());
+      } else if (!update_) {
+        // The buffer may hold the shape of the row before; an input that the service gives no shape keeps its own.
+        row.SetNull(match.target);
+      }
+    }
+    if (line_name_ >= 0) row.Set(line_name_, Variant(ODLineName(service_row, origin_name_, destination_name_)));
+  }
+
+ private:
+  std::vector<FieldMatch> matches_;
+  bool update_;
+  int origin_name_ = -1, destination_name_ = -1, line_name_ = -1;
+};
+
+/// Each row of the class that a service row names by its key takes that row's values; a key that names no row is
+/// passed over.
+void UpdateRowsByKey(Cursor& rows, Table& target, int key, const std::vector<std::pair<int, Variant>>& defaults,
+                     const ServiceRowValues& values) {
+  while (Ref<Row> service_row = rows.Next()) {
+    std::optional<int32_t> id = service_row->Value(key).TryInt32();
+    if (!id) continue;
+    Ref<Row> row = target.FindRow(*id);
+    if (!row) continue;
+    for (const auto& [field, value] : defaults) row->Set(field, value);
+    values.Write(*service_row, *row);
+    row->Store();
+  }
+}
+
+/// A new row of the class for each service row, with the service's ObjectID and the new one noted when asked.
+void InsertServiceRows(Cursor& rows, Table& target, const ServiceRowValues& values, const ServiceRowCopy& copy) {
+  InsertCursor inserter(target);
+  while (Ref<Row> service_row = rows.Next()) {
+    values.Write(*service_row, inserter.buffer());
+    const int64_t new_id = inserter.Insert();
+    if (copy.ids)
+      copy.ids->emplace(Fit32(service_row->Id(), L"The service's ObjectID"), Fit32(new_id, L"The new ObjectID"));
+  }
+  inserter.Flush();
+}
+
 }  // namespace
 
 std::wstring_view UnitsToKeyword(Units units, std::wstring_view fallback) {
@@ -205,60 +278,16 @@ void CopyServiceRecordSetToClass(Table* source, AnalysisMapLayer& layer, const S
     throw HrException(E_UNEXPECTED, L"The service's rows for \"" + std::wstring(copy.class_name) +
                                         L"\" lack the field \"" + std::wstring(copy.key_field) + L"\".");
   }
-
-  // Fields that a service row resets before it writes its own values.
-  std::vector<std::pair<int, Variant>> defaults;
-  if (update && key >= 1) {
-    Ref<IRZClassDefinition> definition = Get(helper.get(), &IRZClassHelper::GetClassDefinition, target.get());
-    for (int t = 0; t < target_fields.Count(); ++t) {
-      int32_t usage = 0;
-      Check(definition->get_FieldType(target_fields[t].name, &usage));
-      if (usage & kResetByServiceRow) defaults.emplace_back(t, target_fields[t].default_value);
-    }
-  }
-  const std::vector<FieldMatch> matches = MatchFields(source_fields, target_fields, copy);
-  int origin_name = -1, destination_name = -1, line_name = -1;
-  if (EqualsNoCase(copy.class_name, L"ODLines")) {
-    origin_name = source_fields.Find(L"OriginName");
-    destination_name = source_fields.Find(L"DestinationName");
-    if (origin_name >= 0 || destination_name >= 0) line_name = target_fields.Find(L"Name");
-  }
-
-  auto write_values = [&](const Row& service_row, Row& row) {
-    for (const FieldMatch& match : matches) {
-      if (!match.shape) {
-        row.Set(match.target, ConvertedValue(service_row.Value(match.source), match));
-      } else if (const Ref<Geometry> shape = service_row.Shape()) {
-        row.SetShape(shape.get());
-      } else if (!update) {
-        // The buffer may hold the shape of the row before; an input that the service gives no shape keeps its own.
-        row.SetNull(match.target);
-      }
-    }
-    if (line_name >= 0) row.Set(line_name, Variant(ODLineName(service_row, origin_name, destination_name)));
-  };
+  const std::vector<std::pair<int, Variant>> defaults =
+      update && key >= 1 ? FieldsResetByServiceRow(*helper, *target) : std::vector<std::pair<int, Variant>>();
+  const ServiceRowValues values(source_fields, target_fields, copy);
 
   Ref<Cursor> rows = source->Search();
   if (update) {
-    while (Ref<Row> service_row = rows->Next()) {
-      std::optional<int32_t> id = service_row->Value(key).TryInt32();
-      if (!id) continue;
-      Ref<Row> row = target->FindRow(*id);
-      if (!row) continue;
-      for (const auto& [field, value] : defaults) row->Set(field, value);
-      write_values(*service_row, *row);
-      row->Store();
-    }
+    UpdateRowsByKey(*rows, *target, key, defaults, values);
   } else {
     helper->DeleteAllRows(target.get());
-    InsertCursor inserter(*target);
-    while (Ref<Row> service_row = rows->Next()) {
-      write_values(*service_row, inserter.buffer());
-      const int64_t new_id = inserter.Insert();
-      if (copy.ids)
-        copy.ids->emplace(Fit32(service_row->Id(), L"The service's ObjectID"), Fit32(new_id, L"The new ObjectID"));
-    }
-    inserter.Flush();
+    InsertServiceRows(*rows, *target, values, copy);
   }
   if (load_only) load_only->Finish();
 }

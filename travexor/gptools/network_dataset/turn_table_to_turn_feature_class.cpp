@@ -66,6 +66,30 @@ gp::TableView Open(const gp::Parameter& parameter, gp::Environment& environment,
   return view;
 }
 
+/// Removes an output of the name that is there already, where the environment allows it; why it cannot go, then that it
+/// stays.
+void DeleteEarlierOutput(const std::wstring& output, gp::Execution& run) {
+  try {
+    DeleteExistingOutput(output, run.environment);
+  } catch (const HrException& refused) {
+    gp::ReportFailure(refused, run.messages);
+    throw HrException(refused.Code(), Message::OutputAlreadyExists(output));
+  }
+}
+
+/// Fills the new class with the turns of the table; one that cannot be filled is deleted again, and the failure is what
+/// the user needs to hear of, whether or not the half-filled class goes.
+void ConvertIntoTurnClass(IGPNetworkDatasetUtilities2& utilities, const TurnTableConversion& conversion, Table& turns) {
+  if (const HRESULT converted = utilities.ConvertTurnTable(conversion); Failed(converted)) {
+    try {
+      turns.Delete();
+    } catch (const HrException&) {
+    }
+    if (converted == E_ABORT) throw CancelledRun();
+    Check(converted);
+  }
+}
+
 }  // namespace
 
 gp::Parameters GPRZTurnTableToTurnFeatureClass::ParameterInfo() const {
@@ -148,13 +172,7 @@ void GPRZTurnTableToTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Ex
   ThrowIfCancelled(&run.track_cancel);
 
   WorkspaceEditScope edit(*lines.table);
-  try {
-    DeleteExistingOutput(output, run.environment);
-  } catch (const HrException& refused) {
-    // Why the output cannot go, then that it stays.
-    gp::ReportFailure(refused, run.messages);
-    throw HrException(refused.Code(), Message::OutputAlreadyExists(output));
-  }
+  DeleteEarlierOutput(output, run);
   const NewTurnClass turn_class{.path = output,
                                 .maximum_edges = MaximumEdgesOf(parameters[kMaximumEdges]),
                                 .spatial_reference = lines.table->GetSpatialReference(),
@@ -174,15 +192,7 @@ void GPRZTurnTableToTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Ex
       .reference_nodes = nodes.table,
       .track_cancel = &run.track_cancel,
       .messages = &run.messages};
-  if (const HRESULT converted = utilities->ConvertTurnTable(conversion); Failed(converted)) {
-    // The failure is what the user needs to hear of, whether or not the half-filled class goes.
-    try {
-      turns->Delete();
-    } catch (const HrException&) {
-    }
-    if (converted == E_ABORT) throw CancelledRun();
-    Check(converted);
-  }
+  ConvertIntoTurnClass(*utilities, conversion, *turns);
   Check(utilities->AddShapeIndex(turns));
   edit.End();
   parameters[kOutput].SetText(output);

@@ -67,6 +67,52 @@ std::vector<double> Cutoffs(const gp::Parameter& parameter) {
   return values;
 }
 
+/// Lines, polygons or both, and how detailed the polygons are: generalized ones are drawn along the hierarchy, and no
+/// polygons need none.
+void SetOutputGeometry(gp::Parameter& output_type, gp::Parameter& polygon_detail, IRZServiceAreaSolver& solver,
+                       IRZSolverDefinition& definition) {
+  const std::wstring output = output_type.Text();
+  const bool lines = EqualsNoCase(output, L"LINES") || EqualsNoCase(output, L"POLYGONS_AND_LINES");
+  const bool polygons =
+      output.empty() || EqualsNoCase(output, L"POLYGONS") || EqualsNoCase(output, L"POLYGONS_AND_LINES");
+  CheckSetting(output_type,
+               solver.put_OutputLines(lines ? OutputLineType::kTrueShapeWithMeasure : OutputLineType::kNone));
+  if (polygons) {
+    const std::wstring detail = polygon_detail.Text();
+    const bool generalized = EqualsNoCase(detail, L"GENERALIZED");
+    if (generalized || EqualsNoCase(detail, L"STANDARD") || detail.empty()) {
+      CheckSetting(polygon_detail, solver.put_OutputPolygons(OutputPolygonType::kSimplified));
+      CheckSetting(polygon_detail, definition.put_UseHierarchy(generalized));
+    } else if (EqualsNoCase(detail, L"HIGH")) {
+      CheckSetting(polygon_detail, solver.put_OutputPolygons(OutputPolygonType::kDetailed));
+      CheckSetting(polygon_detail, definition.put_UseHierarchy(false));
+    }
+  } else {
+    CheckSetting(output_type, solver.put_OutputPolygons(OutputPolygonType::kNone));
+    CheckSetting(output_type, definition.put_UseHierarchy(false));
+  }
+}
+
+/// Overlapping, dissolved into one for all facilities, or split between them.
+void SetGeometryAtOverlaps(gp::Parameter& overlaps_parameter, IRZServiceAreaSolver& solver) {
+  const std::wstring overlaps = overlaps_parameter.Text();
+  const bool dissolve = EqualsNoCase(overlaps, L"DISSOLVE");
+  const bool split = EqualsNoCase(overlaps, L"SPLIT");
+  CheckSetting(overlaps_parameter, solver.put_MergeSimilarPolygonRanges(dissolve));
+  CheckSetting(overlaps_parameter, solver.put_OverlapPolygons(!dissolve && !split));
+  CheckSetting(overlaps_parameter, solver.put_OverlapLines(!dissolve && !split));
+}
+
+/// Outer polygons are always trimmed; without a distance the solver keeps the one it has.
+void SetPolygonTrim(gp::Parameter& trim, IRZServiceAreaSolver& solver) {
+  CheckSetting(trim, solver.put_TrimOuterPolygon(true));
+  if (const std::optional<gp::LinearUnit> distance = trim.Distance()) {
+    CheckSetting(trim, solver.put_TrimPolygonDistance(distance->distance));
+    CheckSetting(trim, solver.put_TrimPolygonDistanceUnits(distance->units == Units::kUnknown ? Units::kMeters
+                                                                                              : distance->units));
+  }
+}
+
 }  // namespace
 
 gp::Parameters GPRZMakeServiceAreaAnalysisLayer::ParameterInfo() const {
@@ -120,49 +166,14 @@ void GPRZMakeServiceAreaAnalysisLayer::LayerConfigurationHook(gp::Parameters& pa
   if (const std::vector<double> values = Cutoffs(cutoffs); !values.empty()) {
     CheckSetting(cutoffs, solver->put_DefaultBreaks(Make<DoubleArray>(values).get()));
   }
-
-  const std::wstring output = parameters[kOutputType].Text();
-  const bool lines = EqualsNoCase(output, L"LINES") || EqualsNoCase(output, L"POLYGONS_AND_LINES");
-  const bool polygons =
-      output.empty() || EqualsNoCase(output, L"POLYGONS") || EqualsNoCase(output, L"POLYGONS_AND_LINES");
-  CheckSetting(parameters[kOutputType],
-               solver->put_OutputLines(lines ? OutputLineType::kTrueShapeWithMeasure : OutputLineType::kNone));
-  if (polygons) {
-    const std::wstring detail = parameters[kPolygonDetail].Text();
-    const bool generalized = EqualsNoCase(detail, L"GENERALIZED");
-    if (generalized || EqualsNoCase(detail, L"STANDARD") || detail.empty()) {
-      CheckSetting(parameters[kPolygonDetail], solver->put_OutputPolygons(OutputPolygonType::kSimplified));
-      CheckSetting(parameters[kPolygonDetail], definition->put_UseHierarchy(generalized));
-    } else if (EqualsNoCase(detail, L"HIGH")) {
-      CheckSetting(parameters[kPolygonDetail], solver->put_OutputPolygons(OutputPolygonType::kDetailed));
-      CheckSetting(parameters[kPolygonDetail], definition->put_UseHierarchy(false));
-    }
-  } else {
-    CheckSetting(parameters[kOutputType], solver->put_OutputPolygons(OutputPolygonType::kNone));
-    CheckSetting(parameters[kOutputType], definition->put_UseHierarchy(false));
-  }
-
-  // Overlapping, dissolved into one for all facilities, or split between them.
-  const std::wstring overlaps = parameters[kGeometryAtOverlaps].Text();
-  const bool dissolve = EqualsNoCase(overlaps, L"DISSOLVE");
-  const bool split = EqualsNoCase(overlaps, L"SPLIT");
-  CheckSetting(parameters[kGeometryAtOverlaps], solver->put_MergeSimilarPolygonRanges(dissolve));
-  CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapPolygons(!dissolve && !split));
-  CheckSetting(parameters[kGeometryAtOverlaps], solver->put_OverlapLines(!dissolve && !split));
+  SetOutputGeometry(parameters[kOutputType], parameters[kPolygonDetail], *solver, *definition);
+  SetGeometryAtOverlaps(parameters[kGeometryAtOverlaps], *solver);
   // Disks and rings are of polygons: lines are always cut where they cross a cutoff.
   const bool rings = !EqualsNoCase(parameters[kGeometryAtCutoffs].Text(), L"DISKS");
   CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitPolygonsAtBreaks(rings));
   CheckSetting(parameters[kGeometryAtCutoffs], solver->put_SplitLinesAtBreaks(true));
-
-  // Outer polygons are always trimmed; without a distance the solver keeps the one it has. The sources excluded
-  // below are taken either way.
-  gp::Parameter& trim = parameters[kTrimDistance];
-  CheckSetting(trim, solver->put_TrimOuterPolygon(true));
-  if (const std::optional<gp::LinearUnit> distance = trim.Distance()) {
-    CheckSetting(trim, solver->put_TrimPolygonDistance(distance->distance));
-    CheckSetting(trim, solver->put_TrimPolygonDistanceUnits(distance->units == Units::kUnknown ? Units::kMeters
-                                                                                               : distance->units));
-  }
+  // The sources excluded below are taken whether or not there is a distance to trim by.
+  SetPolygonTrim(parameters[kTrimDistance], *solver);
   gp::Parameter& excluded = parameters[kExcludedSources];
   CheckSetting(excluded, solver->put_ExcludeSourcesFromPolygons(Make<StringArray>(excluded.List()).get()));
   CheckSetting(parameters[kOutputType], solver->put_IncludeSourceInformationOnLines(true));
@@ -265,6 +276,53 @@ std::vector<std::wstring> BreakItems(std::wstring_view text) {
 gp::Domain PolygonTypes(bool detailed) {
   return detailed ? gp::Keywords({L"SIMPLE_POLYS", L"DETAILED_POLYS", L"NO_POLYS"})
                   : gp::Keywords({L"SIMPLE_POLYS", L"NO_POLYS"});
+}
+
+/// Breaks in the order typed; validation sorts them. Without any the layer keeps those of its impedance's unit.
+void SetDefaultBreaks(gp::Parameter& breaks, IRZServiceAreaSolver& solver) {
+  std::vector<double> values;
+  for (const std::wstring& item : BreakItems(breaks.Text())) {
+    const std::optional<double> value = ParseDouble(item);
+    if (!value || *value <= 0) CheckSetting(breaks, E_FAIL);
+    values.push_back(*value);
+  }
+  if (!values.empty()) CheckSetting(breaks, solver.put_DefaultBreaks(Make<DoubleArray>(values).get()));
+}
+
+/// Simple or detailed polygons, merged or overlapping, as rings or disks.
+void SetPolygonKind(gp::Parameter& polygons, gp::Parameter& merge, gp::Parameter& nesting,
+                    IRZServiceAreaSolver& solver) {
+  if (polygons.IsEmpty()) polygons.SetText(L"SIMPLE_POLYS");
+  const std::optional<OutputPolygonType> polygon_type = polygons.Choice(kPolygonTypeKeywords);
+  if (!polygon_type) CheckSetting(polygons, E_UNEXPECTED);
+  CheckSetting(polygons, solver.put_OutputPolygons(*polygon_type));
+  const std::wstring merging = merge.IsEmpty() ? L"MERGE" : merge.Text();
+  CheckSetting(merge, solver.put_MergeSimilarPolygonRanges(EqualsNoCase(merging, L"MERGE")));
+  CheckSetting(merge, solver.put_OverlapPolygons(EqualsNoCase(merging, L"NO_MERGE")));
+  const std::wstring nest = nesting.IsEmpty() ? L"RINGS" : nesting.Text();
+  if (!EqualsNoCase(nest, L"RINGS") && !EqualsNoCase(nest, L"DISKS")) CheckSetting(nesting, E_FAIL);
+  CheckSetting(nesting, solver.put_SplitPolygonsAtBreaks(EqualsNoCase(nest, L"RINGS")));
+}
+
+/// The sources that polygons leave out, by the names given, quotes and blanks around them dropped.
+void SetExcludedSources(gp::Parameter& excluded, IRZServiceAreaSolver& solver) {
+  std::vector<std::wstring> sources;
+  for (std::wstring item : excluded.List()) {
+    std::ranges::replace(item, L'\'', L' ');
+    if (const std::wstring_view name = Trim(item); !name.empty()) sources.emplace_back(name);
+  }
+  CheckSetting(excluded, solver.put_ExcludeSourcesFromPolygons(Make<StringArray>(sources).get()));
+}
+
+/// Whether outer polygons are trimmed, and then by how far.
+void SetTrimByValue(bool trim, gp::Parameter& value, IRZServiceAreaSolver& solver) {
+  solver.put_TrimOuterPolygon(trim);
+  if (trim) {
+    const std::optional<gp::LinearUnit> distance = value.Distance();
+    if (value.Text().empty() || !distance) CheckSetting(value, E_FAIL);
+    CheckSetting(value, solver.put_TrimPolygonDistance(distance->distance));
+    CheckSetting(value, solver.put_TrimPolygonDistanceUnits(distance->units));
+  }
 }
 
 }  // namespace
@@ -381,53 +439,17 @@ void GPRZCreateServiceAreaLayer::ConfigureLayer(gp::Parameters& parameters) {
   gp::Parameter& direction = parameters[kDirection];
   const TravelDirection travel = RequireChoice(direction, kTravelFromToKeywords);
   CheckSetting(direction, solver->put_TravelDirection(travel));
+  SetDefaultBreaks(parameters[kBreaks], *solver);
 
-  // Breaks in the order typed; validation sorts them. Without any the layer keeps those of its impedance's unit.
-  gp::Parameter& breaks = parameters[kBreaks];
-  std::vector<double> values;
-  for (const std::wstring& item : BreakItems(breaks.Text())) {
-    const std::optional<double> value = ParseDouble(item);
-    if (!value || *value <= 0) CheckSetting(breaks, E_FAIL);
-    values.push_back(*value);
-  }
-  if (!values.empty()) CheckSetting(breaks, solver->put_DefaultBreaks(Make<DoubleArray>(values).get()));
-
-  gp::Parameter& polygons = parameters[kPolygonType];
-  if (polygons.IsEmpty()) polygons.SetText(L"SIMPLE_POLYS");
-  const std::optional<OutputPolygonType> polygon_type = polygons.Choice(kPolygonTypeKeywords);
-  if (!polygon_type) CheckSetting(polygons, E_UNEXPECTED);
-  CheckSetting(polygons, solver->put_OutputPolygons(*polygon_type));
-  gp::Parameter& merge = parameters[kMerge];
-  const std::wstring merging = merge.IsEmpty() ? L"MERGE" : merge.Text();
-  CheckSetting(merge, solver->put_MergeSimilarPolygonRanges(EqualsNoCase(merging, L"MERGE")));
-  CheckSetting(merge, solver->put_OverlapPolygons(EqualsNoCase(merging, L"NO_MERGE")));
-  gp::Parameter& nesting = parameters[kNesting];
-  const std::wstring nest = nesting.IsEmpty() ? L"RINGS" : nesting.Text();
-  if (!EqualsNoCase(nest, L"RINGS") && !EqualsNoCase(nest, L"DISKS")) CheckSetting(nesting, E_FAIL);
-  CheckSetting(nesting, solver->put_SplitPolygonsAtBreaks(EqualsNoCase(nest, L"RINGS")));
+  SetPolygonKind(parameters[kPolygonType], parameters[kMerge], parameters[kNesting], *solver);
   gp::Parameter& lines = parameters[kLineType];
   if (lines.IsEmpty()) lines.SetText(L"NO_LINES");
   CheckSetting(lines, solver->put_OutputLines(RequireChoice(lines, kLineTypeKeywords)));
   solver->put_OverlapLines(parameters[kOverlap].Bool());
   solver->put_SplitLinesAtBreaks(parameters[kSplit].Bool());
 
-  gp::Parameter& excluded = parameters[kExcludedSources];
-  std::vector<std::wstring> sources;
-  for (std::wstring item : excluded.List()) {
-    std::ranges::replace(item, L'\'', L' ');
-    if (const std::wstring_view name = Trim(item); !name.empty()) sources.emplace_back(name);
-  }
-  CheckSetting(excluded, solver->put_ExcludeSourcesFromPolygons(Make<StringArray>(sources).get()));
-
-  const bool trim = parameters[kPolygonTrim].Bool();
-  solver->put_TrimOuterPolygon(trim);
-  if (trim) {
-    gp::Parameter& value = parameters[kTrimValue];
-    const std::optional<gp::LinearUnit> distance = value.Distance();
-    if (value.Text().empty() || !distance) CheckSetting(value, E_FAIL);
-    CheckSetting(value, solver->put_TrimPolygonDistance(distance->distance));
-    CheckSetting(value, solver->put_TrimPolygonDistanceUnits(distance->units));
-  }
+  SetExcludedSources(parameters[kExcludedSources], *solver);
+  SetTrimByValue(parameters[kPolygonTrim].Bool(), parameters[kTrimValue], *solver);
   solver->put_IncludeSourceInformationOnLines(parameters[kSourceFields].Bool());
   ApplyTimeOfDay(parameters[kTimeOfDay],
                  travel == TravelDirection::kFromFacility ? TimeOfDayUsage::kStartTime : TimeOfDayUsage::kEndTime,

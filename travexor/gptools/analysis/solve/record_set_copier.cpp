@@ -243,6 +243,58 @@ void RecordSetFieldCopier::AddRemainingSameNameCopies() {
   }
 }
 
+namespace {
+
+/// The blank-separated items of a text, to be spread over the targets of an unpacked list; none for a value that is no
+/// text.
+std::vector<std::wstring> ListItems(const Variant& value) {
+  std::vector<std::wstring> items;
+  if (value.Type() == VT_BSTR)
+    for (std::wstring& item : Split(value.ToString(), L' '))
+      if (!item.empty()) items.push_back(std::move(item));
+  return items;
+}
+
+/// The sources' values joined with blanks up to the last that has a value, 0 standing for one that has none; null when
+/// none has a value.
+Variant PackedText(const Row& source, const std::vector<int>& sources) {
+  size_t significant = 0;
+  for (size_t i = 0; i < sources.size(); ++i)
+    if (source.Value(sources[i]).HasValue()) significant = i + 1;
+  std::wstring text;
+  for (size_t i = 0; i < significant; ++i) {
+    if (i > 0) text += L' ';
+    const Variant& value = source.Value(sources[i]);
+    text += value.HasValue() ? value.ToString() : L"0";
+  }
+  return significant ? Variant(text) : Variant::Null();
+}
+
+/// The names of the rows of `related` whose key field holds `key`, joined with blanks; empty ones left out.
+std::wstring JoinedRelatedNames(Table* related, std::wstring_view related_key, const Variant& key, int related_value) {
+  std::wstring text;
+  if (key.HasValue() && related) {
+    const std::wstring where = BuildKeyWhereClause(related_key, key.ToString());
+    for (Row& row : related->Search({.where = where})) {
+      const std::wstring name = row.Text(related_value);
+      if (name.empty()) continue;
+      if (!text.empty()) text += L' ';
+      text += name;
+    }
+  }
+  return text;
+}
+
+/// An integer key as the map translates it, where the map holds it.
+Variant RemappedKey(Variant value, const std::unordered_map<int32_t, int32_t>& map) {
+  if (value.IsInteger()) {
+    if (const auto found = map.find(value.ToInt32()); found != map.end()) value = Variant(found->second);
+  }
+  return value;
+}
+
+}  // namespace
+
 void RecordSetFieldCopier::Apply(const Row& source, TargetRowHolder& holder) const {
   Row& target = *holder.row;
   for (const FieldOperation& operation : field_operations_) {
@@ -262,23 +314,11 @@ void RecordSetFieldCopier::Apply(const Row& source, TargetRowHolder& holder) con
   }
   for (const CompositeField& field : composite_fields_) {
     if (const auto* unpacked = std::get_if<UnpackedList>(&field)) {
-      std::vector<std::wstring> items;
-      if (const Variant& value = source.Value(unpacked->source); value.Type() == VT_BSTR)
-        for (std::wstring& item : Split(value.ToString(), L' '))
-          if (!item.empty()) items.push_back(std::move(item));
+      const std::vector<std::wstring> items = ListItems(source.Value(unpacked->source));
       for (size_t i = 0; i < unpacked->targets.size(); ++i)
         target.Set(unpacked->targets[i], i < items.size() ? Variant(ParseNumber(items[i])) : Variant::Null());
     } else if (const auto* packed = std::get_if<PackedList>(&field)) {
-      size_t significant = 0;
-      for (size_t i = 0; i < packed->sources.size(); ++i)
-        if (source.Value(packed->sources[i]).HasValue()) significant = i + 1;
-      std::wstring text;
-      for (size_t i = 0; i < significant; ++i) {
-        if (i > 0) text += L' ';
-        const Variant& value = source.Value(packed->sources[i]);
-        text += value.HasValue() ? value.ToString() : L"0";
-      }
-      target.Set(packed->target, significant ? Variant(text) : Variant::Null());
+      target.Set(packed->target, PackedText(source, packed->sources));
     } else if (const auto* codes = std::get_if<ConstraintCodes>(&field)) {
       std::vector<int32_t> decoded;
       if (const Variant& mask = source.Value(codes->source); mask.IsInteger())
@@ -286,26 +326,11 @@ void RecordSetFieldCopier::Apply(const Row& source, TargetRowHolder& holder) con
       for (size_t i = 0; i < codes->targets.size(); ++i)
         target.Set(codes->targets[i], i < decoded.size() ? Variant(decoded[i]) : Variant::Null());
     } else if (const auto* specialties = std::get_if<SpecialtyList>(&field)) {
-      const Variant& key = source.Value(specialties->source_key);
-      Table* related = specialties->related->GetTable();
-      std::wstring text;
-      if (key.HasValue() && related) {
-        const std::wstring where = BuildKeyWhereClause(specialties->related_key, key.ToString());
-        for (Row& row : related->Search({.where = where})) {
-          const std::wstring name = row.Text(specialties->related_value);
-          if (name.empty()) continue;
-          if (!text.empty()) text += L' ';
-          text += name;
-        }
-      }
+      const std::wstring text = JoinedRelatedNames(specialties->related->GetTable(), specialties->related_key,
+                                                   source.Value(specialties->source_key), specialties->related_value);
       if (!text.empty()) target.Set(specialties->target, Variant(text));
     } else if (const auto* remapping = std::get_if<KeyRemapping>(&field)) {
-      Variant value = source.Value(remapping->source);
-      if (value.IsInteger()) {
-        const auto& map = remapping->owner->key_map;
-        if (const auto found = map.find(value.ToInt32()); found != map.end()) value = Variant(found->second);
-      }
-      target.Set(remapping->target, std::move(value));
+      target.Set(remapping->target, RemappedKey(source.Value(remapping->source), remapping->owner->key_map));
     } else if (const auto* fill = std::get_if<NullFill>(&field)) {
       for (int index : fill->targets) target.SetNull(index);
     }

@@ -130,6 +130,56 @@ void SetTimeOfDay(IRZSolver& solver, TaskRequest& request) {
               Get(time, &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC) ? L"UTC" : L"Geographically Local");
 }
 
+/// The applied travel mode as JSON, and the units of its attributes; none without an applied mode.
+TravelModeAttributeUnits SetAppliedTravelMode(IRZSolverTravelModeDefinition& modes, const NetworkDescription& network,
+                                              TaskRequest& request) {
+  TravelModeAttributeUnits applied;
+  if (const Ref<TravelMode> mode = Get(modes, &IRZSolverTravelModeDefinition::get_AppliedTravelMode)) {
+    Json json = Json::Object();
+    mode->SerializeJSON(json, nullptr);
+    request.Set(L"Travel_Mode", TaskValueKind::kString, json.ToString());
+    applied = ReadTravelModeAttributeUnits(*mode, network);
+  }
+  return applied;
+}
+
+/// Whether the hierarchy is used, and where U-turns are allowed.
+void SetHierarchyAndUTurns(IRZSolverDefinition& definition, TaskRequest& request) {
+  request.Set(L"Use_Hierarchy", TaskValueKind::kBoolean, Get(definition, &IRZSolverDefinition::get_UseHierarchy));
+  const UTurnPolicy u_turns = Get(definition, &IRZSolverDefinition::get_RestrictUTurns);
+  const auto u_turn_word = std::ranges::find(kUTurnWords, u_turns, &std::pair<UTurnPolicy, std::wstring_view>::first);
+  request.Set(L"UTurn_at_Junctions", TaskValueKind::kString,
+              u_turn_word == std::end(kUTurnWords) ? L"Allowed" : u_turn_word->second);
+}
+
+/// The attributes to accumulate, where the task takes them; a warning where it does not and some are asked for.
+void SetAccumulation(IRZSolverDefinition& definition, TaskRequest& request, ServiceRequest& built, Messages& messages) {
+  const Ref<StringArray> accumulated = Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames);
+  const std::vector<std::wstring> names = accumulated ? accumulated->Items() : std::vector<std::wstring>();
+  built.task_accumulates = request.Has(L"Accumulate_Attributes");
+  if (built.task_accumulates) {
+    built.accumulate_attribute_names = names;
+    request.Set(L"Accumulate_Attributes", TaskValueKind::kMultiValue, Json(names));
+  } else if (!names.empty()) {
+    messages.Add(gp::Warning(gp::msg::kServiceIgnoresAccumulation));
+  }
+}
+
+/// Whether invalid locations are passed over, where the task takes it; a warning where it does not and they must not
+/// be. The context's locate settings, where the task takes them and there are some.
+void SetLocating(IRZSolverDefinition& definition, IRZContext& context, TaskRequest& request, Messages& messages) {
+  const bool ignore_invalid = Get(definition, &IRZSolverDefinition::get_IgnoreInvalidLocations);
+  if (TaskParameter* ignore = request.Find(L"Ignore_Invalid_Locations", TaskValueKind::kBoolean)) {
+    ignore->value = ignore_invalid;
+  } else if (!ignore_invalid) {
+    messages.Add(gp::Warning(gp::msg::kServiceIgnoresInvalidLocationSetting));
+  }
+  if (TaskParameter* locate = request.Find(L"Locate_Settings", TaskValueKind::kString)) {
+    const Json settings = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::GetLocateSettingsJSON, true);
+    if (const std::wstring text = settings.ToString(); !text.empty() && text != L"{}") locate->value = text;
+  }
+}
+
 }  // namespace
 
 TaskRequest::TaskRequest(const Json& description, const AcceptedServiceFields* accepted) {
@@ -244,46 +294,16 @@ ServiceRequest BuildServiceRequest(const ServiceRequestInputs& inputs, TaskReque
   const Ref<NetworkDescription> network = inputs.layer.GetNetworkElement();
   if (!modes || !network) throw HrException(E_UNEXPECTED, L"The layer has no solver or no network.");
 
-  TravelModeAttributeUnits applied;
-  if (const Ref<TravelMode> mode = Get(modes, &IRZSolverTravelModeDefinition::get_AppliedTravelMode)) {
-    Json json = Json::Object();
-    mode->SerializeJSON(json, nullptr);
-    request.Set(L"Travel_Mode", TaskValueKind::kString, json.ToString());
-    applied = ReadTravelModeAttributeUnits(*mode, *network);
-  }
+  const TravelModeAttributeUnits applied = SetAppliedTravelMode(*modes, *network, request);
   SetTimeOfDay(*solver, request);
-
   const auto definition = Require<IRZSolverDefinition>(solver);
-  request.Set(L"Use_Hierarchy", TaskValueKind::kBoolean, Get(definition, &IRZSolverDefinition::get_UseHierarchy));
-  const UTurnPolicy u_turns = Get(definition, &IRZSolverDefinition::get_RestrictUTurns);
-  const auto u_turn_word = std::ranges::find(kUTurnWords, u_turns, &std::pair<UTurnPolicy, std::wstring_view>::first);
-  request.Set(L"UTurn_at_Junctions", TaskValueKind::kString,
-              u_turn_word == std::end(kUTurnWords) ? L"Allowed" : u_turn_word->second);
-
+  SetHierarchyAndUTurns(*definition, request);
   ServiceRequest built;
-  const Ref<StringArray> accumulated = Get(definition, &IRZSolverDefinition::get_AccumulateAttributeNames);
-  const std::vector<std::wstring> names = accumulated ? accumulated->Items() : std::vector<std::wstring>();
-  built.task_accumulates = request.Has(L"Accumulate_Attributes");
-  if (built.task_accumulates) {
-    built.accumulate_attribute_names = names;
-    request.Set(L"Accumulate_Attributes", TaskValueKind::kMultiValue, Json(names));
-  } else if (!names.empty()) {
-    inputs.messages.Add(gp::Warning(gp::msg::kServiceIgnoresAccumulation));
-  }
-
+  SetAccumulation(*definition, request, built, inputs.messages);
   if (const std::wstring overrides = ToJsonText(solver.get()); !overrides.empty()) {
     request.Set(L"Overrides", TaskValueKind::kString, overrides);
   }
-  const bool ignore_invalid = Get(definition, &IRZSolverDefinition::get_IgnoreInvalidLocations);
-  if (TaskParameter* ignore = request.Find(L"Ignore_Invalid_Locations", TaskValueKind::kBoolean)) {
-    ignore->value = ignore_invalid;
-  } else if (!ignore_invalid) {
-    inputs.messages.Add(gp::Warning(gp::msg::kServiceIgnoresInvalidLocationSetting));
-  }
-  if (TaskParameter* locate = request.Find(L"Locate_Settings", TaskValueKind::kString)) {
-    const Json settings = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::GetLocateSettingsJSON, true);
-    if (const std::wstring text = settings.ToString(); !text.empty() && text != L"{}") locate->value = text;
-  }
+  SetLocating(*definition, context, request, inputs.messages);
   PackBarriers(inputs, request, applied);
 
   const KindRequest kind{inputs, request, *solver, *network, applied};

@@ -94,6 +94,118 @@ constexpr std::wstring_view kProblemWords[] = {
     L"Maximize Market Share", L"Target Market Share", L"Maximize Capacitated Coverage",
 };
 
+/// The facilities of a service area, with their breaks and added costs under the service's names.
+void PackServiceAreaFacilities(const KindRequest& kind) {
+  const TravelModeAttributeUnits names = FieldNameMode(kind);
+  FieldRenames renames;
+  renames.Add(L"Breaks_" + names.impedance, L"Breaks");
+  if (names.impedance_units == Units::kUnknown) renames.Add(Prefixed(kAttrPrefix, names.impedance), L"AdditionalCost");
+  renames.Add(Prefixed(kAttrPrefix, names.distance), L"AdditionalDistance");
+  renames.Add(Prefixed(kAttrPrefix, names.time), L"AdditionalTime");
+  Pack(kind, L"Facilities", L"Facilities", renames);
+}
+
+/// The breaks as blank-separated numbers in the units of the impedance, and the direction of travel.
+void SetServiceAreaBreaks(const KindRequest& kind, const Ref<IRZServiceAreaSolver>& area) {
+  TaskRequest& request = kind.request;
+  const Ref<DoubleArray> breaks = Get(area, &IRZServiceAreaSolver::get_DefaultBreaks);
+  if (!breaks || breaks->Items().empty()) throw HrException(E_UNEXPECTED, L"The service area has no breaks.");
+  std::vector<std::wstring> texts;
+  for (const double value : breaks->Items()) texts.push_back(FormatDouble(value));
+  request.Set(L"Break_Values", Kind::kString, Join(texts, L" "));
+  request.Set(L"Break_Units", Kind::kString, UnitsToKeyword(kind.applied.impedance_units, L"Minutes"));
+  request.Set(L"Travel_Direction", Kind::kString,
+              Get(area, &IRZServiceAreaSolver::get_TravelDirection) == TravelDirection::kFromFacility
+                  ? L"Away From Facility"
+                  : L"Towards Facility");
+}
+
+/// How the polygons of several facilities and several breaks meet.
+void SetPolygonOverlap(TaskRequest& request, const Ref<IRZServiceAreaSolver>& area) {
+  const bool merge = Get(area, &IRZServiceAreaSolver::get_MergeSimilarPolygonRanges);
+  const bool overlap = Get(area, &IRZServiceAreaSolver::get_OverlapPolygons);
+  request.Set(L"Polygons_for_Multiple_Facilities", Kind::kString,
+              overlap ? L"Overlapping"
+              : merge ? L"Merge by Break Value"
+                      : L"Not Overlapping");
+  request.Set(L"Polygon_Overlap_Type", Kind::kString,
+              Get(area, &IRZServiceAreaSolver::get_SplitPolygonsAtBreaks) ? L"Rings" : L"Disks");
+}
+
+/// How detailed the polygons are: a task of levels takes the level that matches the hierarchy, an older one whether
+/// they are detailed.
+void SetPolygonDetail(const KindRequest& kind, OutputPolygonType polygons) {
+  TaskRequest& request = kind.request;
+  if (!request.Has(L"Polygon_Detail")) {
+    if (polygons != OutputPolygonType::kNone) {
+      request.Set(L"Detailed_Polygons", Kind::kBoolean, polygons == OutputPolygonType::kDetailed);
+    }
+  } else {
+    const bool hierarchy = Get(Require<IRZSolverDefinition>(&kind.solver), &IRZSolverDefinition::get_UseHierarchy);
+    const std::wstring_view detail = polygons == OutputPolygonType::kSimplified
+                                         ? (hierarchy ? L"Generalized" : L"Standard")
+                                     : polygons == OutputPolygonType::kDetailed ? (hierarchy ? L"Standard" : L"High")
+                                                                                : L"Standard";
+    request.Set(L"Polygon_Detail", Kind::kString, detail);
+  }
+}
+
+/// Whether polygons or lines come back, and the sources that the polygons leave out, where the task takes them.
+void SetServiceAreaOutputs(TaskRequest& request, const Ref<IRZServiceAreaSolver>& area, OutputPolygonType polygons) {
+  if (request.Has(L"Output_Type")) {
+    const bool lines = Get(area, &IRZServiceAreaSolver::get_OutputLines) != OutputLineType::kNone;
+    request.Set(L"Output_Type", Kind::kString,
+                !lines                                 ? L"Polygons"
+                : polygons == OutputPolygonType::kNone ? L"Lines"
+                                                       : L"Polygons and lines");
+  }
+  if (request.Has(L"Exclude_Sources_from_Polygon_Generation")) {
+    const Ref<StringArray> excluded = Get(area, &IRZServiceAreaSolver::get_ExcludeSourcesFromPolygons);
+    if (excluded && !excluded->Items().empty()) {
+      request.Set(L"Exclude_Sources_from_Polygon_Generation", Kind::kMultiValue, Json(excluded->Items()));
+    }
+  }
+}
+
+/// The demand points, with their cutoffs under the name that the task takes.
+void PackDemandPoints(const KindRequest& kind, const TravelModeAttributeUnits& names) {
+  TaskParameter& demand = kind.request.Require(L"Demand_Points", Kind::kFeatureSet);
+  const bool takes_cutoff = std::ranges::find(demand.accepted_fields, L"Cutoff") != demand.accepted_fields.end();
+  FieldRenames renames;
+  renames.Add(L"Cutoff_" + names.impedance, takes_cutoff                  ? L"Cutoff"
+                                            : names.ImpedanceIsDistance() ? L"DistanceCutoff"
+                                                                          : L"TimeCutoff");
+  PackClassRows(kind.inputs.layer, L"DemandPoints", renames, demand);
+}
+
+/// The problem type, with the capacity or the market share that it needs.
+void SetAllocationProblem(TaskRequest& request, const Ref<IRZLocationAllocationSolver>& allocation) {
+  const auto problem = Get(allocation, &IRZLocationAllocationSolver::get_ProblemType);
+  const auto index = static_cast<size_t>(problem);
+  request.Set(L"Problem_Type", Kind::kString,
+              index < std::size(kProblemWords) ? kProblemWords[index] : kProblemWords[0]);
+  if (problem == LocationAllocationProblemType::kMaximizeCapacitatedCoverage) {
+    request.Set(L"Default_Capacity", Kind::kDouble, Get(allocation, &IRZLocationAllocationSolver::get_DefaultCapacity));
+  }
+  if (problem == LocationAllocationProblemType::kTargetMarketShare) {
+    request.Set(L"Target_Market_Share", Kind::kDouble,
+                Get(allocation, &IRZLocationAllocationSolver::get_TargetMarketSharePercentage));
+  }
+}
+
+/// How the impedance is transformed, with its factor unless the transformation is linear.
+void SetImpedanceTransformation(TaskRequest& request, const Ref<IRZLocationAllocationSolver>& allocation) {
+  const auto transformation = Get(allocation, &IRZLocationAllocationSolver::get_ImpedanceTransformation);
+  request.Set(L"Measurement_Transformation_Model", Kind::kString,
+              transformation == ImpedanceTransformation::kPower         ? L"Power"
+              : transformation == ImpedanceTransformation::kExponential ? L"Exponential"
+                                                                        : L"Linear");
+  if (transformation != ImpedanceTransformation::kLinear) {
+    request.Set(L"Measurement_Transformation_Factor", Kind::kDouble,
+                Get(allocation, &IRZLocationAllocationSolver::get_TransformationParameter));
+  }
+}
+
 }  // namespace
 
 void BuildRouteTaskParameters(const KindRequest& kind) {
@@ -137,46 +249,11 @@ void BuildServiceAreaTaskParameters(const KindRequest& kind) {
   const auto area = SolverAs<IRZServiceAreaSolver>(kind);
   TaskRequest& request = kind.request;
   request.Require(L"Facilities", Kind::kFeatureSet);
-  const TravelModeAttributeUnits names = FieldNameMode(kind);
-  FieldRenames renames;
-  renames.Add(L"Breaks_" + names.impedance, L"Breaks");
-  if (names.impedance_units == Units::kUnknown) renames.Add(Prefixed(kAttrPrefix, names.impedance), L"AdditionalCost");
-  renames.Add(Prefixed(kAttrPrefix, names.distance), L"AdditionalDistance");
-  renames.Add(Prefixed(kAttrPrefix, names.time), L"AdditionalTime");
-  Pack(kind, L"Facilities", L"Facilities", renames);
-
-  const Ref<DoubleArray> breaks = Get(area, &IRZServiceAreaSolver::get_DefaultBreaks);
-  if (!breaks || breaks->Items().empty()) throw HrException(E_UNEXPECTED, L"The service area has no breaks.");
-  std::vector<std::wstring> texts;
-  for (const double value : breaks->Items()) texts.push_back(FormatDouble(value));
-  request.Set(L"Break_Values", Kind::kString, Join(texts, L" "));
-  request.Set(L"Break_Units", Kind::kString, UnitsToKeyword(kind.applied.impedance_units, L"Minutes"));
-  request.Set(L"Travel_Direction", Kind::kString,
-              Get(area, &IRZServiceAreaSolver::get_TravelDirection) == TravelDirection::kFromFacility
-                  ? L"Away From Facility"
-                  : L"Towards Facility");
-  const bool merge = Get(area, &IRZServiceAreaSolver::get_MergeSimilarPolygonRanges);
-  const bool overlap = Get(area, &IRZServiceAreaSolver::get_OverlapPolygons);
-  request.Set(L"Polygons_for_Multiple_Facilities", Kind::kString,
-              overlap ? L"Overlapping"
-              : merge ? L"Merge by Break Value"
-                      : L"Not Overlapping");
-  request.Set(L"Polygon_Overlap_Type", Kind::kString,
-              Get(area, &IRZServiceAreaSolver::get_SplitPolygonsAtBreaks) ? L"Rings" : L"Disks");
-
+  PackServiceAreaFacilities(kind);
+  SetServiceAreaBreaks(kind, area);
+  SetPolygonOverlap(request, area);
   const OutputPolygonType polygons = Get(area, &IRZServiceAreaSolver::get_OutputPolygons);
-  if (!request.Has(L"Polygon_Detail")) {
-    if (polygons != OutputPolygonType::kNone) {
-      request.Set(L"Detailed_Polygons", Kind::kBoolean, polygons == OutputPolygonType::kDetailed);
-    }
-  } else {
-    const bool hierarchy = Get(Require<IRZSolverDefinition>(&kind.solver), &IRZSolverDefinition::get_UseHierarchy);
-    const std::wstring_view detail = polygons == OutputPolygonType::kSimplified
-                                         ? (hierarchy ? L"Generalized" : L"Standard")
-                                     : polygons == OutputPolygonType::kDetailed ? (hierarchy ? L"Standard" : L"High")
-                                                                                : L"Standard";
-    request.Set(L"Polygon_Detail", Kind::kString, detail);
-  }
+  SetPolygonDetail(kind, polygons);
   TaskParameter& trim = request.Require(L"Polygon_Trim_Distance", Kind::kLinearUnit);
   if (Get(area, &IRZServiceAreaSolver::get_TrimOuterPolygon)) {
     trim.value =
@@ -184,19 +261,7 @@ void BuildServiceAreaTaskParameters(const KindRequest& kind) {
             .Set(L"distance", Get(area, &IRZServiceAreaSolver::get_TrimPolygonDistance))
             .Set(L"units", UnitsToKeyword(Get(area, &IRZServiceAreaSolver::get_TrimPolygonDistanceUnits), L"Meters"));
   }
-  if (request.Has(L"Output_Type")) {
-    const bool lines = Get(area, &IRZServiceAreaSolver::get_OutputLines) != OutputLineType::kNone;
-    request.Set(L"Output_Type", Kind::kString,
-                !lines                                 ? L"Polygons"
-                : polygons == OutputPolygonType::kNone ? L"Lines"
-                                                       : L"Polygons and lines");
-  }
-  if (request.Has(L"Exclude_Sources_from_Polygon_Generation")) {
-    const Ref<StringArray> excluded = Get(area, &IRZServiceAreaSolver::get_ExcludeSourcesFromPolygons);
-    if (excluded && !excluded->Items().empty()) {
-      request.Set(L"Exclude_Sources_from_Polygon_Generation", Kind::kMultiValue, Json(excluded->Items()));
-    }
-  }
+  SetServiceAreaOutputs(request, area, polygons);
 }
 
 void BuildODCostMatrixTaskParameters(const KindRequest& kind) {
@@ -227,14 +292,7 @@ void BuildLocationAllocationTaskParameters(const KindRequest& kind) {
   request.Require(L"Facilities", Kind::kFeatureSet);
   const TravelModeAttributeUnits names = FieldNameMode(kind);
   Pack(kind, L"Facilities", L"Facilities");
-
-  TaskParameter& demand = request.Require(L"Demand_Points", Kind::kFeatureSet);
-  const bool takes_cutoff = std::ranges::find(demand.accepted_fields, L"Cutoff") != demand.accepted_fields.end();
-  FieldRenames renames;
-  renames.Add(L"Cutoff_" + names.impedance, takes_cutoff                  ? L"Cutoff"
-                                            : names.ImpedanceIsDistance() ? L"DistanceCutoff"
-                                                                          : L"TimeCutoff");
-  PackClassRows(kind.inputs.layer, L"DemandPoints", renames, demand);
+  PackDemandPoints(kind, names);
 
   request.Set(L"Measurement_Units", Kind::kString, UnitsToKeyword(kind.applied.impedance_units, L"Minutes"));
   request.Set(L"Number_of_Facilities_to_Find", Kind::kLong,
@@ -242,26 +300,8 @@ void BuildLocationAllocationTaskParameters(const KindRequest& kind) {
   if (const std::optional<double> cutoff = NumberOf(Get(allocation, &IRZLocationAllocationSolver::get_DefaultCutoff))) {
     request.Set(L"Default_Measurement_Cutoff", Kind::kDouble, *cutoff);
   }
-  const auto problem = Get(allocation, &IRZLocationAllocationSolver::get_ProblemType);
-  const auto index = static_cast<size_t>(problem);
-  request.Set(L"Problem_Type", Kind::kString,
-              index < std::size(kProblemWords) ? kProblemWords[index] : kProblemWords[0]);
-  if (problem == LocationAllocationProblemType::kMaximizeCapacitatedCoverage) {
-    request.Set(L"Default_Capacity", Kind::kDouble, Get(allocation, &IRZLocationAllocationSolver::get_DefaultCapacity));
-  }
-  if (problem == LocationAllocationProblemType::kTargetMarketShare) {
-    request.Set(L"Target_Market_Share", Kind::kDouble,
-                Get(allocation, &IRZLocationAllocationSolver::get_TargetMarketSharePercentage));
-  }
-  const auto transformation = Get(allocation, &IRZLocationAllocationSolver::get_ImpedanceTransformation);
-  request.Set(L"Measurement_Transformation_Model", Kind::kString,
-              transformation == ImpedanceTransformation::kPower         ? L"Power"
-              : transformation == ImpedanceTransformation::kExponential ? L"Exponential"
-                                                                        : L"Linear");
-  if (transformation != ImpedanceTransformation::kLinear) {
-    request.Set(L"Measurement_Transformation_Factor", Kind::kDouble,
-                Get(allocation, &IRZLocationAllocationSolver::get_TransformationParameter));
-  }
+  SetAllocationProblem(request, allocation);
+  SetImpedanceTransformation(request, allocation);
   const TravelDirection direction = Get(allocation, &IRZLocationAllocationSolver::get_TravelDirection);
   if (direction == TravelDirection::kFromFacility || direction == TravelDirection::kToFacility) {
     request.Set(L"Travel_Direction", Kind::kString,

@@ -140,19 +140,7 @@ class ServiceSolve {
     }
     const std::wstring task(GetServiceTaskName(kind_));
     ServiceRequest request;
-    if (HRESULT built =
-            Step(gp::msg::kServiceRequestNotBuilt,
-                 [&] {
-                   TaskRequest parameters(steps_.describe_task(connection, task), &connection.accepted_fields);
-                   request = BuildServiceRequest({layer_, run_.messages, connection.rest_version, engine_}, parameters);
-                   if (steps_.finish_request) {
-                     steps_.finish_request(parameters);
-                     request.values = parameters.InputValues();
-                   }
-                 });
-        Failed(built)) {
-      return built;
-    }
+    if (HRESULT built = BuildRequest(connection, task, request); Failed(built)) return built;
 
     Show(run_.track_cancel, Message::ExecutingNetworkAnalysis);
     ServiceConnectionContext job(kind_, source, nullptr, &run_.messages, &run_.track_cancel);
@@ -162,36 +150,56 @@ class ServiceSolve {
     for (const auto& [name, value] : request.values.members()) inputs.push_back({name, value});
     if (HRESULT ran = steps_.run_job(job, inputs, &run_.messages); Failed(ran)) return ran;
 
+    ObjectIdMap route_ids;
+    if (HRESULT copied = CopyResults(job, request, route_ids); Failed(copied)) return copied;
+
+    Show(run_.track_cancel, Message::ProcessingDirections);
+    if (HRESULT directions = CopyDirections(*solver, job, route_ids, connection.rest_version); Failed(directions))
+      return directions;
+    Show(run_.track_cancel, Message::NetworkAnalysisDone);
+    return S_OK;
+  }
+
+ private:
+  /// The request of the task as the service describes it, with the layer's inputs.
+  HRESULT BuildRequest(const RoutingServiceConnection& connection, const std::wstring& task, ServiceRequest& request) {
+    return Step(gp::msg::kServiceRequestNotBuilt, [&] {
+      TaskRequest parameters(steps_.describe_task(connection, task), &connection.accepted_fields);
+      request = BuildServiceRequest({layer_, run_.messages, connection.rest_version, engine_}, parameters);
+      if (steps_.finish_request) {
+        steps_.finish_request(parameters);
+        request.values = parameters.InputValues();
+      }
+    });
+  }
+
+  /// The job's results in the layer's classes, with the new ObjectIDs of the routes noted.
+  HRESULT CopyResults(const ServiceConnectionContext& job, const ServiceRequest& request, ObjectIdMap& route_ids) {
     std::vector<Json> outputs;
     for (const gp::JobOutput& output : job.job_results) outputs.push_back(output.value);
-    ObjectIdMap route_ids;
     const ServiceClassCopier copier = [&](const Json& output, const ServiceClassCopy& copy) {
       return steps_.copy_class(layer_, output, copy, route_ids, run_.messages);
     };
     const HRESULT copied = Guard([&] {
       Check(CopyServiceResultsToClasses(outputs, kind_, ResultUnits(layer_, request), copier, run_.messages));
     });
-    if (Failed(copied)) {
-      run_.messages.AddWarning(L"Failed to CopyResultsToRZClasses.");
-      return copied;
-    }
-
-    Show(run_.track_cancel, Message::ProcessingDirections);
-    if (RoutingServiceKindOf(kind_).WritesDirections()) {
-      EmptyDirectionsClasses(layer_);
-      if (!WritesDirections(kind_, *solver)) {
-        ClearSavedRouteData(kind_, layer_.Context());
-      } else if (HRESULT directions =
-                     steps_.copy_directions(layer_, job, route_ids, connection.rest_version, run_.messages);
-                 Failed(directions)) {
-        return directions;
-      }
-    }
-    Show(run_.track_cancel, Message::NetworkAnalysisDone);
-    return S_OK;
+    if (Failed(copied)) run_.messages.AddWarning(L"Failed to CopyResultsToRZClasses.");
+    return copied;
   }
 
- private:
+  /// The directions of a kind that has them: copied when the solver describes them, else none, and no saved route
+  /// data either.
+  HRESULT CopyDirections(IRZSolver& solver, ServiceConnectionContext& job, const ObjectIdMap& route_ids,
+                         double rest_version) {
+    if (!RoutingServiceKindOf(kind_).WritesDirections()) return S_OK;
+    EmptyDirectionsClasses(layer_);
+    if (!WritesDirections(kind_, solver)) {
+      ClearSavedRouteData(kind_, layer_.Context());
+      return S_OK;
+    }
+    return steps_.copy_directions(layer_, job, route_ids, rest_version, run_.messages);
+  }
+
   /// Vehicle routing and last mile run as a job whose record sets come back into the layer's rows.
   HRESULT RunFleetJob() {
     const Ref<NetworkDescription> network = layer_.GetNetworkElement();

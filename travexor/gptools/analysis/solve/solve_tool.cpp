@@ -74,6 +74,60 @@ void WarnIfNetworkIsStale(AnalysisMapLayer& layer, Messages& messages) {
   if (dataset && dataset->State() == NetworkState::kStale) messages.Add(gp::Warning(msg::kNetworkStale));
 }
 
+/// A service refuses what is too large only after the upload; this says so before. A network on this machine is
+/// solved also when its build is old, with a warning.
+void CheckBeforeSolve(AnalysisMapLayer& layer, bool on_service, Messages& messages) {
+  if (on_service) {
+    if (const std::optional<GPMessage> exceeded = CheckServiceLimits(layer)) throw gp::ToolError(*exceeded);
+  } else {
+    WarnIfNetworkIsStale(layer, messages);
+  }
+}
+
+/// What a solve came to, and what of it the run keeps.
+struct SolveOutcome {
+  HRESULT solved = S_OK;
+  HRESULT prepared = S_OK;    ///< Of the direction classes, before the solve.
+  HRESULT described = S_OK;   ///< Of the directions, after it.
+  bool solve_failed = false;  ///< The solve gave an error, which under CONTINUE is a warning.
+  bool on_service = false;
+
+  // Directions that cannot be made fail the run, but not the solve: the routes stay, without directions. A database
+  // that cannot be written fails the solve too, as it would fail to save it.
+  bool Writes() const { return !IsWriteFailure(solved) && !IsWriteFailure(prepared) && !IsWriteFailure(described); }
+  // Under CONTINUE the solve's errors are warnings, so its own failure counts too.
+  bool KeepsSolve() const { return Succeeded(solved) && !solve_failed && Writes(); }
+  // A solver that fails keeps the statuses that its checks wrote, so that the rows at fault can be seen. A service
+  // writes nothing of its checks: what a failed solve on it wrote is a copy of its results that broke off.
+  bool KeepsRows() const { return KeepsSolve() || (Failed(solved) && Writes() && !on_service); }
+};
+
+/// The rows and the layer's settings are saved together, so a failure of either is the solve's.
+HRESULT SaveSolve(AnalysisMapLayer& layer, IRZContext& context, std::optional<EditScope>& edit, RunSettings& settings,
+                  const SolveOutcome& outcome, gp::Environment& environment) {
+  if (outcome.solved == E_ABORT || outcome.described == E_ABORT) return E_ABORT;
+  return Guard([&] {
+    if (Failed(outcome.described)) EmptyDirectionsClasses(layer);
+    KeepLayerResult(layer, context);
+    edit->Commit();
+    settings.Finish(Succeeded(outcome.solved));
+    // The runner undoes a run that has failed, so the rows that are kept are saved here.
+    if (outcome.KeepsRows()) environment.SaveMap();
+  });
+}
+
+/// A run that fails is undone, and a later tool of this process must not describe the rows that it wrote. A save that
+/// failed fails the run.
+void FailForUnsavedSolve(HRESULT saved, AnalysisMapLayer& layer, IRZContext& context, bool keeps_solve) {
+  if (saved != E_ABORT && (Failed(saved) || !keeps_solve)) (void)Guard([&] { InvalidateKeptResult(layer); });
+  if (Failed(saved)) {
+    const GPMessage failure = WithReason(gp::Error(msg::kCannotSaveEdits), saved);
+    Require<IRZContextEdit>(&context)->ContextChanged();
+    if (saved == E_ABORT) throw HrException(E_ABORT);
+    throw gp::ToolError(failure, saved);
+  }
+}
+
 }  // namespace
 
 gp::Parameters GPRZSolve::ParameterInfo() const {
@@ -129,13 +183,8 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
   const Ref<NetworkDescription> network = layer->GetNetworkElement();
   if (!solver || !network) throw gp::ToolError(msg::kLayerHasNoNetwork);
-  const bool on_service = network->IsService();
-  if (on_service) {
-    // A service refuses what is too large only after the upload; this says so before.
-    if (const std::optional<GPMessage> exceeded = CheckServiceLimits(*layer)) throw gp::ToolError(*exceeded);
-  } else {
-    WarnIfNetworkIsStale(*layer, run.messages);
-  }
+  SolveOutcome outcome{.on_service = network->IsService()};
+  CheckBeforeSolve(*layer, outcome.on_service, run.messages);
 
   RunSettings settings(*solver);
   settings.Apply(context, {parameters[kIgnoreInvalids].Bool(), parameters[kSimplification].Distance(),
@@ -145,7 +194,7 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
 
   std::optional<EditScope> edit;
   RunStep(gp::Error(msg::kCannotStartEditing), [&] { edit.emplace(GetContextEditTarget(context)->GetWorkspace()); });
-  const HRESULT prepared = PrepareDirections(*layer, *solver, run.messages);
+  outcome.prepared = PrepareDirections(*layer, *solver, run.messages);
   Check(Require<IRZContextEdit>(&context)->putref_Result(nullptr));
   Check(solver->UpdateContext(&context, network, nullptr));
 
@@ -153,45 +202,23 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<Messages> solve_messages = terminate ? Ref<Messages>(&run.messages) : WithoutErrors(run.messages);
   gp::Execution solve_run{run.environment, *solve_messages, run.track_cancel};
   const size_t solve_messages_start = run.messages.size();
-  const HRESULT solved = on_service ? SolveOnService(*layer, solve_run, directions_engine_.get())
-                                    : SolveWithoutClassEvents(*solver, context, solve_run);
-  ReportSolveResult(solved, run.messages, terminate ? SolveFailure::kFailsTheTool : SolveFailure::kOnlyWarns,
+  outcome.solved = outcome.on_service ? SolveOnService(*layer, solve_run, directions_engine_.get())
+                                      : SolveWithoutClassEvents(*solver, context, solve_run);
+  ReportSolveResult(outcome.solved, run.messages, terminate ? SolveFailure::kFailsTheTool : SolveFailure::kOnlyWarns,
                     ErrorDetail::kAppendSolversText);
-  const bool solve_failed = HoldsError(run.messages, solve_messages_start);
-  const HRESULT described = !on_service && Succeeded(solved) && prepared == S_OK ? WriteDirections(context, run) : S_OK;
-  // Directions that cannot be made fail the run, but not the solve: the routes stay, without directions. A database
-  // that cannot be written fails the solve too, as it would fail to save it.
-  const bool writes = !IsWriteFailure(solved) && !IsWriteFailure(prepared) && !IsWriteFailure(described);
-  // Under CONTINUE the solve's errors are warnings, so its own failure counts too.
-  const bool keeps_solve = Succeeded(solved) && !solve_failed && writes;
-  // A solver that fails keeps the statuses that its checks wrote, so that the rows at fault can be seen. A service
-  // writes nothing of its checks: what a failed solve on it wrote is a copy of its results that broke off.
-  const bool keeps_rows = keeps_solve || (Failed(solved) && writes && !on_service);
+  outcome.solve_failed = HoldsError(run.messages, solve_messages_start);
+  if (!outcome.on_service && Succeeded(outcome.solved) && outcome.prepared == S_OK)
+    outcome.described = WriteDirections(context, run);
 
-  // The rows and the layer's settings are saved together, so a failure of either is the solve's.
-  const HRESULT saved = solved == E_ABORT || described == E_ABORT ? E_ABORT : Guard([&] {
-    if (Failed(described)) EmptyDirectionsClasses(*layer);
-    KeepLayerResult(*layer, context);
-    edit->Commit();
-    settings.Finish(Succeeded(solved));
-    // The runner undoes a run that has failed, so the rows that are kept are saved here.
-    if (keeps_rows) run.environment.SaveMap();
-  });
-  // A run that fails is undone, and a later tool of this process must not describe the rows that it wrote.
-  if (saved != E_ABORT && (Failed(saved) || !keeps_solve)) (void)Guard([&] { InvalidateKeptResult(*layer); });
-  if (Failed(saved)) {
-    const GPMessage failure = WithReason(gp::Error(msg::kCannotSaveEdits), saved);
-    Require<IRZContextEdit>(&context)->ContextChanged();
-    if (saved == E_ABORT) throw HrException(E_ABORT);
-    throw gp::ToolError(failure, saved);
-  }
+  const HRESULT saved = SaveSolve(*layer, context, edit, settings, outcome, run.environment);
+  FailForUnsavedSolve(saved, *layer, context, outcome.KeepsSolve());
   // A run that goes on past a failed solve undoes it too where its rows could not be written.
-  if (!keeps_rows) {
+  if (!outcome.KeepsRows()) {
     run.environment.DiscardChanges();
     run.environment.GetMap().LeaveUnsaved();
   }
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
-  parameters[kSucceeded].Set(Succeeded(solved) && Succeeded(described));
+  parameters[kSucceeded].Set(Succeeded(outcome.solved) && Succeeded(outcome.described));
 }
 
 HRESULT GPRZSolve::PrepareDirections(AnalysisMapLayer& layer, IRZSolver& solver, Messages& messages) {

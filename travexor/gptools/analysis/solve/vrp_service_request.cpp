@@ -209,15 +209,18 @@ void WriteBarriersRecordSet(const VRPServiceSolveState& state, std::wstring_view
   CopyRowsToRecordSet(copier, *record_set, *table);
 }
 
-void BuildVRPTaskParameters(VRPServiceSolveState& state, Messages* messages) {
-  const auto vrp = As<IRZVRPSolver>(state.solver);
-  if (!vrp || !messages) throw HrException(E_INVALIDARG, L"The request needs a vehicle-routing solver and messages.");
-  SetSharedParameters(state, SetIfPresent);
+namespace {
+
+/// The style of the directions, when the solver describes its routes.
+void SetDirectionsStyle(VRPServiceSolveState& state) {
   if (Read(As<IRZSolverDirectionsDefinition>(state.solver), &IRZSolverDirectionsDefinition::get_DirectionsEnabled))
     SetIfPresent(state, L"directions_style_name",
                  Json(Read(As<IRZSolverDirectionsDefinition>(state.solver),
                            &IRZSolverDirectionsDefinition::get_DirectionsStyle)));
-  SetOverrides(state, false);
+}
+
+/// The units of the time and distance fields, kept in the state for the record sets.
+void SetFieldUnits(VRPServiceSolveState& state, const Ref<IRZVRPSolver>& vrp) {
   if (Json* units = state.GetServiceParameterValue(L"time_units", true)) {
     state.time_units = Read(vrp, &IRZVRPSolver::get_TimeFieldUnits);
     *units = Json(UnitsToKeyword(state.time_units, L"Minutes"));
@@ -226,16 +229,10 @@ void BuildVRPTaskParameters(VRPServiceSolveState& state, Messages* messages) {
     state.distance_units = Read(vrp, &IRZVRPSolver::get_DistanceFieldUnits);
     *units = ServiceDistanceUnits(state.distance_units);
   }
-  SetIfPresent(state, L"spatially_cluster_routes", Json(Read(vrp, &IRZVRPSolver::get_SpatiallyClusterOrders)));
-  SetIfPresent(state, L"use_hierarchy_in_analysis", Json(Read(state.settings, &IRZSolverDefinition::get_UseHierarchy)));
-  const double date = ResolvedDefaultDate(state, Read(vrp, &IRZVRPSolver::get_DefaultDate));
-  SetIfPresent(state, L"default_date", Json(OleDate{date}.ToUnixMilliseconds()));
-  SetIfPresent(state, L"time_window_factor",
-               Json(PenaltyKeyword(Read(vrp, &IRZVRPSolver::get_TimeWindowViolationPenaltyFactor))));
-  SetIfPresent(state, L"excess_transit_factor",
-               Json(PenaltyKeyword(Read(vrp, &IRZVRPSolver::get_ExcessTransitTimePenaltyFactor))));
-  const OutputLineType shape = Read(vrp, &IRZVRPSolver::get_OutputLines);
-  SetIfPresent(state, L"populate_route_lines", Json(shape != OutputLineType::kNone));
+}
+
+/// How far route lines may be simplified, when the solver gives a distance.
+void SetRouteLineTolerance(VRPServiceSolveState& state) {
   if (Json* tolerance = state.GetServiceParameterValue(L"route_line_simplification_tolerance", true)) {
     const auto generalization = As<IRZSolverOutputGeneralization>(state.solver);
     const Variant precision = Read(generalization, &IRZSolverOutputGeneralization::get_OutputGeometryPrecision);
@@ -244,8 +241,11 @@ void BuildVRPTaskParameters(VRPServiceSolveState& state, Messages* messages) {
       *tolerance = Json::Object().Set(L"distance", *distance).Set(L"units", UnitsToKeyword(units, L"Meters"));
     }
   }
-  SetIfPresent(state, L"populate_stop_shapes", Json(true));
+}
 
+/// The record sets of the classes that the task takes: orders and routes with their specialties, depots, and the
+/// classes and barriers copied field by field.
+void WriteVRPRecordSets(VRPServiceSolveState& state) {
   const auto has = [&](std::wstring_view name) { return state.local_tables.contains(name); };
   const auto record_set = [&](std::wstring_view name) {
     const auto found = state.service_record_sets.find(name);
@@ -268,6 +268,30 @@ void BuildVRPTaskParameters(VRPServiceSolveState& state, Messages* messages) {
        L"MaxTravelTimeBetweenBreaks", L"MaxCumulWorkTime", L"IsPaid", L"Sequence"});
   for (std::wstring_view barriers : {L"Barriers", L"PolylineBarriers", L"PolygonBarriers"})
     WriteBarriersRecordSet(state, barriers);
+}
+
+}  // namespace
+
+void BuildVRPTaskParameters(VRPServiceSolveState& state, Messages* messages) {
+  const auto vrp = As<IRZVRPSolver>(state.solver);
+  if (!vrp || !messages) throw HrException(E_INVALIDARG, L"The request needs a vehicle-routing solver and messages.");
+  SetSharedParameters(state, SetIfPresent);
+  SetDirectionsStyle(state);
+  SetOverrides(state, false);
+  SetFieldUnits(state, vrp);
+  SetIfPresent(state, L"spatially_cluster_routes", Json(Read(vrp, &IRZVRPSolver::get_SpatiallyClusterOrders)));
+  SetIfPresent(state, L"use_hierarchy_in_analysis", Json(Read(state.settings, &IRZSolverDefinition::get_UseHierarchy)));
+  const double date = ResolvedDefaultDate(state, Read(vrp, &IRZVRPSolver::get_DefaultDate));
+  SetIfPresent(state, L"default_date", Json(OleDate{date}.ToUnixMilliseconds()));
+  SetIfPresent(state, L"time_window_factor",
+               Json(PenaltyKeyword(Read(vrp, &IRZVRPSolver::get_TimeWindowViolationPenaltyFactor))));
+  SetIfPresent(state, L"excess_transit_factor",
+               Json(PenaltyKeyword(Read(vrp, &IRZVRPSolver::get_ExcessTransitTimePenaltyFactor))));
+  const OutputLineType shape = Read(vrp, &IRZVRPSolver::get_OutputLines);
+  SetIfPresent(state, L"populate_route_lines", Json(shape != OutputLineType::kNone));
+  SetRouteLineTolerance(state);
+  SetIfPresent(state, L"populate_stop_shapes", Json(true));
+  WriteVRPRecordSets(state);
 }
 
 void BuildLastMileDeliveryTaskParameters(VRPServiceSolveState& state, Messages* messages) {

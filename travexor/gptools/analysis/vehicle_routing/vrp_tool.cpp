@@ -245,6 +245,432 @@ Ref<Table> ClassOf(INamedSet& classes, std::wstring_view name) {
   return table;
 }
 
+/// The main inputs show the fields of their classes until they are given.
+void ShowInputSchemas(gp::Parameters& parameters) {
+  const Ref<INamedSet> definitions = VrpClassDefinitions();
+  for (const auto& [input, class_name] : kSchemaInputs) {
+    gp::Parameter& parameter = parameters[input];
+    if (parameter.IsEmpty() && !As<gp::RecordSetValue>(parameter.value))
+      parameter.value = CreateEmptyRecordSetFromClass(RequireClassDefinition(*definitions, class_name));
+  }
+}
+
+/// The network that the parameter names; none when it names none that can be read.
+Ref<NetworkDescription> NetworkNamedBy(const gp::Parameter& network_parameter, gp::Environment& environment) {
+  Ref<NetworkDescription> network;
+  if (!network_parameter.IsEmpty()) {
+    try {
+      network = GetNetworkDatasetElement(*network_parameter.value, environment);
+    } catch (const HrException&) {
+    }
+  }
+  return network;
+}
+
+/// The attributes, restrictions, sources, hierarchy and travel modes that the network offers, with its defaults where
+/// the user has not chosen and `proposes`.
+void OfferNetworkChoices(gp::Parameters& parameters, NetworkDescription& network, bool proposes) {
+  gp::Parameter& time = parameters[kTimeAttribute];
+  gp::Parameter& distance = parameters[kDistanceAttribute];
+  gp::Parameter& restrictions = parameters[kRestrictions];
+  gp::Parameter& mode = parameters[kTravelMode];
+  time.domain.keywords = ListNetworkAttributeNames(network, AttributeUsage::kCost, Measure::kTime);
+  distance.domain.keywords = ListNetworkAttributeNames(network, AttributeUsage::kCost, Measure::kDistance);
+  if (!time.TakeAltered() && proposes) time.SetText(PickDefaultCostAttribute(network, Measure::kTime));
+  if (!distance.TakeAltered() && proposes) distance.SetText(PickDefaultCostAttribute(network, Measure::kDistance));
+  restrictions.domain.keywords = ListNetworkAttributeNames(network, AttributeUsage::kRestriction);
+  if (!restrictions.TakeAltered() && proposes) restrictions.List() = GetDefaultRestrictionNames(network);
+  // The where clauses choose among the sources that orders can be located on; the rows stay the user's.
+  if (!QueryHostCondition() && proposes) FillSourceColumnDomain(parameters[kWhereClause], GetLocatableSources(network));
+  gp::Parameter& hierarchy = parameters[kHierarchy];
+  EnableDependentParameters(network, hierarchy, nullptr, !hierarchy.TakeAltered() && proposes);
+  mode.domain.keywords = ListTravelModeNames(network, {.add_custom = true, .time_based_only = true}).names;
+  if (!mode.TakeAltered() && proposes) mode.SetText(L"CUSTOM");
+}
+
+/// The choices of a network that was changed: those it offers, or none without a network.
+void ChangeNetworkChoices(gp::Parameters& parameters, const Ref<NetworkDescription>& network, bool proposes) {
+  if (!network) {
+    for (gp::Parameter* list : {&parameters[kTimeAttribute], &parameters[kDistanceAttribute],
+                                &parameters[kRestrictions], &parameters[kTravelMode]}) {
+      list->domain.keywords.clear();
+      list->Clear();
+    }
+    parameters[kWhereClause].Clear();
+  } else {
+    OfferNetworkChoices(parameters, *network, proposes);
+  }
+  gp::Parameter& values = parameters[kAttributeParameters];
+  if ((!values.TakeAltered() || !network) && proposes) FillAttributeParameterValues(*values.value, network.get());
+}
+
+/// The outputs lie in the workspace under their names.
+void NameOutputsInWorkspace(gp::Parameters& parameters) {
+  gp::Parameter& workspace = parameters[kWorkspace];
+  if (workspace.IsEmpty()) workspace.SetText(L"in_memory");
+  for (const OutputName& output : kOutputNames) {
+    gp::Parameter& name = parameters[output.name];
+    if (name.IsEmpty()) name.SetText(output.initial);
+    const auto element = As<gp::DataValue>(parameters[output.output].value);
+    if (!element) throw HrException(E_UNEXPECTED);
+    element->SetName(PathText(ToPath(workspace.Text()) / ToPath(name.Text())));
+  }
+}
+
+/// Error 30158 for a travel mode that the network does not have, and 30246 for one that is not scheduled by time.
+void CheckTravelModeOfNetwork(gp::Parameter& mode, NetworkDescription& network) {
+  const std::wstring text = mode.Text();
+  if (text.empty() || EqualsNoCase(text, L"CUSTOM")) return;
+  const Ref<TravelMode> found = FindTravelModeByName(*mode.value, &network, ModeKinds::kAny);
+  if (!found) {
+    mode.SetError(msg::kTravelModeUnknown, text,
+                  Join(ListTravelModeNames(network, {.add_custom = true}).names, L" | "));
+  } else if (!IsTimeUnitsAttribute(&network, found->settings().time_attribute)) {
+    mode.SetError(msg::kTravelModeNotTimeBased);
+  } else {
+    mode.ClearMessage();
+  }
+}
+
+/// What the network of a sound parameter lacks, and whether it could be read at all.
+bool CheckNetworkOffers(gp::Parameters& parameters, gp::Environment& environment) {
+  gp::Parameter& network_parameter = parameters[kNetwork];
+  if (network_parameter.IsEmpty() || network_parameter.HasError()) return true;
+  Ref<NetworkDescription> network;
+  if (Failed(ReportRZResult(network_parameter, ReadNetworkDatasetParameter(network_parameter, environment, network))))
+    return false;
+  if (ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime).empty() ||
+      ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance).empty()) {
+    network_parameter.SetError(msg::kNoTimeOrDistanceAttribute);
+  }
+  if (parameters[kDirections].Bool() && !network->directions)
+    parameters[kDirections].SetError(msg::kNetworkHasNoDirections);
+  CheckTravelModeOfNetwork(parameters[kTravelMode], *network);
+  return true;
+}
+
+/// Each output that exists already: a warning when it may be overwritten, else an error, and an error for one that no
+/// output replaces.
+void CheckExistingOutputs(gp::Parameters& parameters, gp::Environment& environment) {
+  for (const OutputName& output : kOutputNames) {
+    if (!CheckNameHoldsNoPath(parameters[output.name])) continue;
+    const std::wstring path = OutputPath(parameters[output.output]);
+    const std::optional<CatalogItem> item = path.empty() ? std::nullopt : environment.FindData(path);
+    if (!item || !item->dataset) continue;
+    gp::Parameter& name = parameters[output.name];
+    if (environment.overwrite_outputs) {
+      name.SetWarning(msg::kOutputExists, path);
+    } else {
+      name.SetError(msg::kOutputExists, path);
+    }
+    // What no output replaces is said as such, with --overwrite or without.
+    try {
+      RequireReplaceableTable(*item->workspace, *item->dataset, path);
+    } catch (const HrException& refused) {
+      name.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
+    }
+  }
+}
+
+/// The outputs are tables of one workspace: a name given twice would have the later output replace the earlier.
+void CheckRepeatedOutputNames(gp::Parameters& parameters) {
+  for (size_t later = 1; later < std::size(kOutputNames); ++later) {
+    const std::wstring path = OutputPath(parameters[kOutputNames[later].output]);
+    for (size_t earlier = 0; earlier < later && !path.empty(); ++earlier) {
+      if (!SameTable(path, OutputPath(parameters[kOutputNames[earlier].output]))) continue;
+      gp::Parameter& name = parameters[kOutputNames[later].name];
+      name.SetError(msg::kOutputNameRepeated, name.Text());
+      break;
+    }
+  }
+}
+
+/// The network dataset of the data element, opened for the run; error 229 when it cannot be.
+Ref<NetworkDataset> OpenNetwork(const NetworkDescription& element) {
+  try {
+    return OpenNetworkDataset(element.catalog_path);
+  } catch (const HrException& failure) {
+    throw gp::ToolError(gp::Error(msg::kCannotOpen, element.catalog_path), failure.Code());
+  }
+}
+
+/// The time and distance attributes, the solver's settings and the attribute parameter values. A request that names no
+/// time or distance is solved by the network's own; the parameters say which it was.
+void ApplyCostSettings(gp::Parameters& parameters, IRZSolver& solver, const NetworkDescription& element,
+                       IRZContext* context, gp::Execution& run) {
+  for (const auto& [name, measure] :
+       {std::pair{kTimeAttribute, Measure::kTime}, {kDistanceAttribute, Measure::kDistance}}) {
+    if (parameters[name].IsEmpty()) parameters[name].SetText(PickDefaultCostAttribute(element, measure));
+  }
+  CheckAttributeName(parameters[kTimeAttribute], element, Measure::kTime);
+  CheckAttributeName(parameters[kDistanceAttribute], element, Measure::kDistance);
+  ApplyVRPSolverSettings(parameters, solver, element, context, run.messages);
+  try {
+    ApplyAttributeParameterValues(*context, *parameters[kAttributeParameters].value,
+                                  *Require<IRZSolverDefinition>(&solver), run.environment, run.messages);
+  } catch (const HrException& failure) {
+    const int32_t number =
+        failure.Code() == E_INVALIDARG ? msg::kAttributeParameterValuesInvalid : msg::kAttributeParameterValuesFailed;
+    throw gp::ToolError(gp::Error(number, parameters[kAttributeParameters].Text()), failure.Code());
+  }
+}
+
+/// The travel mode, the search tolerance and the units of the scripting object that loads the inputs. Its units are
+/// those of the attributes: what the tables hold is in the units that the solver is told.
+void SetUpLoading(IGPRZSolver& script, const gp::Parameters& parameters, const NetworkDescription& element,
+                  const Ref<TravelMode>& mode) {
+  Check(script.putref_TravelMode(mode));
+  if (const auto tolerance = parameters[kSnapTolerance].Distance()) {
+    Check(script.put_SearchToleranceUnits(tolerance->units));
+    Check(script.put_SearchTolerance(tolerance->distance));
+  }
+  Check(script.put_TimeUnits(GetNetworkAttributeUnits(element, mode->settings().time_attribute)));
+  if (const Units distance = GetNetworkAttributeUnits(element, mode->settings().distance_attribute);
+      distance != Units::kUnknown)
+    Check(script.put_DistanceUnits(distance));
+}
+
+/// Loads the record sets of the parameters into the classes of the analysis, through the scripting object, which
+/// knows the fields of the service's tables.
+class InputLoader {
+ public:
+  InputLoader(gp::Parameters& parameters, gp::Execution& run, IGPRZAnalysisInputs& inputs)
+      : parameters_(parameters), run_(run), inputs_(inputs) {}
+
+  /// The record set of a parameter; none when it gives none.
+  Ref<Table> RecordSet(std::wstring_view parameter) const {
+    return GetRecordSetParameter(parameters_[parameter], run_.environment);
+  }
+
+  /// Error 30251 with the class's name when the rows cannot be loaded, after the load's own failure.
+  void Load(std::wstring_view parameter, Input code, std::wstring_view class_name, int32_t limit) const {
+    const Ref<Table> table = RecordSet(parameter);
+    if (!table) return;
+    const HRESULT loaded = inputs_.Load(static_cast<int32_t>(code), table, nullptr, false, limit);
+    if (Failed(loaded)) {
+      gp::ReportFailure(HrException(loaded, ErrorDescription(loaded)), run_.messages);
+      throw gp::ToolError(gp::Error(msg::kInputNotLoaded, class_name), loaded);
+    }
+  }
+
+ private:
+  gp::Parameters& parameters_;
+  gp::Execution& run_;
+  IGPRZAnalysisInputs& inputs_;
+};
+
+/// The point, line and polygon barriers, each within the limits of the service.
+void LoadBarriers(const InputLoader& loader, NetworkDataset& network, INamedSet& classes, const ServiceLimits& limits) {
+  loader.Load(kPointBarriers, Input::kBarriers, L"Barriers", limits.point_barriers);
+  CheckFeaturesIntersectingBarriers(loader.RecordSet(kLineBarriers), network, L"PolylineBarriers",
+                                    limits.line_barrier_features);
+  loader.Load(kLineBarriers, Input::kPolylineBarriers, L"PolylineBarriers", ServiceLimits::kUnlimited);
+  CheckLineBarrierTypes(*ClassOf(classes, L"PolylineBarriers"));
+  CheckFeaturesIntersectingBarriers(loader.RecordSet(kPolygonBarriers), network, L"PolygonBarriers",
+                                    limits.polygon_barrier_features);
+  loader.Load(kPolygonBarriers, Input::kPolygonBarriers, L"PolygonBarriers", ServiceLimits::kUnlimited);
+}
+
+/// The orders, depots and routes, and what the routes may take on.
+void LoadFleet(const InputLoader& loader, const ServiceLimits& limits) {
+  loader.Load(kOrders, Input::kOrders, L"Orders", limits.orders);
+  loader.Load(kDepots, Input::kDepots, L"Depots", ServiceLimits::kUnlimited);
+  loader.Load(kRoutes, Input::kRoutes, L"Routes", limits.routes);
+  loader.Load(kBreaks, Input::kBreaks, L"Breaks", ServiceLimits::kUnlimited);
+  loader.Load(kRouteZones, Input::kRouteZones, L"RouteZones", ServiceLimits::kUnlimited);
+  loader.Load(kRenewals, Input::kRouteRenewals, L"RouteRenewals", ServiceLimits::kUnlimited);
+  loader.Load(kPairs, Input::kOrderPairs, L"OrderPairs", ServiceLimits::kUnlimited);
+}
+
+/// Whether the routes get lines, true shapes with measures simplified within the tolerance.
+void SetRouteLineOutput(const gp::Parameters& parameters, const Ref<IRZSolver>& solver, IRZVRPSolver& vehicle_routing) {
+  const bool route_lines = parameters[kRouteLines].IsEmpty() || parameters[kRouteLines].Bool();
+  Check(vehicle_routing.put_OutputLines(route_lines ? OutputLineType::kTrueShapeWithMeasure : OutputLineType::kNone));
+  if (route_lines) {
+    const gp::LinearUnit tolerance =
+        parameters[kSimplification].Distance().value_or(gp::LinearUnit{10.0, Units::kMeters});
+    const auto generalization = Require<IRZSolverOutputGeneralization>(solver);
+    Check(generalization->put_OutputGeometryPrecisionUnits(tolerance.units));
+    Check(generalization->put_OutputGeometryPrecision(Variant(tolerance.distance)));
+  }
+}
+
+/// Warning 30109 when the service forces the hierarchy on a network that has one, and the orders and depots lie
+/// further apart than it allows without.
+void ForceHierarchyWhenFarApart(const gp::Parameters& parameters, IRZSolver& solver, INamedSet& classes,
+                                const NetworkDescription& element, const ServiceLimits& limits, Messages& messages) {
+  if (limits.force_hierarchy_distance > 0 && GetNetworkHierarchyDefaults(element).has_hierarchy) {
+    const Units units = GetDistanceUnitsFromName(parameters[kDistanceUnits].Text());
+    if (ForceHierarchyBeyondDistance(solver, classes, limits.force_hierarchy_distance, units))
+      messages.Add(gp::Warning(msg::kHierarchyForced));
+  }
+}
+
+/// Warning 30110 with their number when point barriers that could not be located were deleted.
+void RemoveUnlocatedBarriers(const gp::Parameters& parameters, INamedSet& classes, Messages& messages) {
+  if (const int32_t deleted = RemoveUnlocatedRows(*ClassOf(classes, L"Barriers")); deleted > 0)
+    messages.Add(gp::Warning(msg::kUnlocatedBarriersDeleted, deleted, parameters[kPointBarriers].Text()));
+}
+
+/// The outputs' names and paths are sound, and each output can be replaced. The outputs are written one after
+/// another: one that cannot be replaced must stop the tool before the first.
+void RequireWritableOutputs(gp::Parameters& parameters, const gp::Environment& environment) {
+  for (const OutputName& output : kOutputNames) {
+    if (!CheckNameHoldsNoPath(parameters[output.name])) throw gp::ToolError(parameters[output.name].message);
+    if (!CheckOutputName(parameters[output.output])) throw gp::ToolError(parameters[output.output].message);
+  }
+  for (const OutputName& output : kOutputNames) {
+    RequireReplaceableOutput(OutputPath(parameters[output.output]), environment.overwrite_outputs);
+  }
+}
+
+/// The solve, with the solver's overrides replaced for its time; its messages come before those of its outcome. A
+/// cancelled solve ends the run; one that fails or is partial is said in a warning.
+HRESULT SolveWithOverrides(const gp::Parameters& parameters, IRZSolver& solver, IRZContext* context,
+                           gp::Execution& run) {
+  const auto solve_messages = Make<Messages>();
+  bool partial = false;
+  HRESULT solved = E_FAIL;
+  {
+    const OverridesForSolve overrides(solver, parameters[kOverrides].Text());
+    solved = solver.Solve(context, solve_messages, &run.track_cancel, &partial);
+  }
+  run.messages.Append(*solve_messages);
+  if (solved == E_ABORT) {
+    run.messages.Add(gp::Error(msg::kSolveCancelled));
+    throw HrException(E_ABORT);
+  }
+  if (Failed(solved)) run.messages.Add(WithReason(gp::Warning(SolveWarning(solved)), solved));
+  if (Succeeded(solved) && partial) run.messages.Add(gp::Warning(msg::kPartialSolution));
+  return solved;
+}
+
+/// The tables of the unassigned stops and of the stops, which hold rows only after a solve that succeeded. They are
+/// handed back to be held until the edit that writes them is committed.
+std::pair<Ref<Table>, Ref<Table>> WriteStopTables(const gp::Parameters& parameters,
+                                                  IRZClassDefinition& orders_definition, INamedSet& classes,
+                                                  bool succeeded, const gp::Environment& environment,
+                                                  StepTimer& timer) {
+  const std::wstring unassigned_path = OutputPath(parameters[kOutUnassigned]);
+  DeleteOutput(unassigned_path, environment);
+  Ref<Table> unassigned = CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition));
+  WriteUnassignedStops(*ClassOf(classes, L"Orders"), *ClassOf(classes, L"Depots"), succeeded, *unassigned);
+  LogStep(timer, kUnassignedLog, Message::UnassignedOrdersPopulated());
+
+  const std::wstring stops_path = OutputPath(parameters[kOutStops]);
+  DeleteOutput(stops_path, environment);
+  Ref<Table> stops = CreateOutputTable(stops_path, CreateStopsFields(orders_definition));
+  if (succeeded) {
+    WriteStops(*ClassOf(classes, L"DepotVisits"), *ClassOf(classes, L"Orders"), *ClassOf(classes, L"Breaks"), *stops);
+  }
+  LogStep(timer, kStopsLog, Message::StopsPopulated());
+  return {std::move(unassigned), std::move(stops)};
+}
+
+/// The feature class of the routes, held until the edit that writes it is committed; the coordinate system of the
+/// class of routes, and whether the output's differs from it.
+struct RoutesOutput {
+  Ref<Table> table;
+  Ref<SpatialReference> class_reference;
+  bool projected = false;
+};
+
+/// The feature class of the routes, projected into the output coordinate system when that is another.
+RoutesOutput WriteRoutesOutput(const gp::Parameters& parameters, INamedSet& definitions, INamedSet& classes,
+                               const Ref<SpatialReference>& output_reference, const gp::Environment& environment) {
+  const std::wstring routes_path = OutputPath(parameters[kOutRoutes]);
+  DeleteOutput(routes_path, environment);
+  const Ref<Table> route_class = ClassOf(classes, L"Routes");
+  RoutesOutput routes{CreateOutputFeatureClass(
+      routes_path, CreateRouteLinesFields(RequireClassDefinition(definitions, L"Routes"), *route_class),
+      output_reference.get())};
+  routes.class_reference = route_class->GetSpatialReference();
+  routes.projected =
+      output_reference && !(routes.class_reference && output_reference->IsEqual(routes.class_reference.get()));
+  WriteRoutes(*route_class, *routes.table, routes.projected ? output_reference.get() : nullptr);
+  return routes;
+}
+
+/// The directions feature class, described when `describe`. A fleet that no route drives has no directions: their
+/// table stays empty, and the failure to describe them is handed back, to end the run once the outputs are in.
+std::exception_ptr WriteDirectionsClass(const gp::Parameters& parameters, IRZContext& context,
+                                        const SpatialReference* reference, IRZDirectionsEngine& engine, bool describe,
+                                        gp::Execution& run) {
+  const std::wstring directions_path = OutputPath(parameters[kOutDirections]);
+  DeleteOutput(directions_path, run.environment);
+  std::exception_ptr undescribed;
+  if (describe) {
+    try {
+      FleetRouteContext(context);
+    } catch (const HrException&) {
+      undescribed = std::current_exception();
+    }
+  }
+  WriteDirectionsOutput(directions_path, context, reference, engine, describe && !undescribed, run);
+  return undescribed;
+}
+
+/// The archive of route data; error 30172 when it cannot be saved.
+void SaveRouteDataOutput(const gp::Parameters& parameters, IRZContext& context, const TravelMode& mode,
+                         const NetworkDescription& element, Ref<SpatialReference> reference,
+                         IRZDirectionsEngine& engine, gp::Execution& run) {
+  try {
+    WriteRouteDataOutput(parameters[kOutRouteData].Text(), context, mode, element, std::move(reference), engine,
+                         run.environment, &run.track_cancel, run.messages);
+  } catch (const HrException& failure) {
+    gp::ReportFailure(failure, run.messages);
+    throw gp::ToolError(gp::Error(msg::kRouteDataNotSaved), failure.Code());
+  }
+}
+
+/// The analysis of a run, set up for its solve.
+struct Analysis {
+  Ref<NetworkDescription> element;
+  Ref<NetworkDataset> network;
+  Ref<IRZSolver> solver;
+  Ref<IRZContext> context;
+  Ref<INamedSet> classes;
+  Ref<IGPRZAnalysisInputs> inputs;
+  Ref<TravelMode> mode;
+};
+
+/// The solver and its context on the network, with the settings, the travel mode and the inputs of the parameters,
+/// checked against the limits of the service and with outputs that can be written.
+Analysis PrepareAnalysis(gp::Parameters& parameters, gp::Execution& run, StepTimer& timer) {
+  Messages& messages = run.messages;
+  const Ref<NetworkDescription> element = RequireNetworkElement(parameters[kNetwork], run.environment);
+  const Ref<NetworkDataset> network = OpenNetwork(*element);
+  LogStep(timer, kNetworkOpenedLog, Message::NetworkDatasetOpened(element->catalog_path));
+
+  const Ref<IRZSolver> solver = Create<IRZSolver>(CLSID_RZVRPSolver);
+  const Ref<IRZContext> context = Get(solver, &IRZSolver::CreateContext, element, L"VehicleRoutingProblem");
+  Check(Require<IRZContextEdit>(context)->Bind(network, &messages));
+  const ServiceLimits limits = ReadServiceCapabilities(parameters[kCapabilities], messages);
+  const Ref<INamedSet> classes = Get(context, &IRZContext::get_Classes);
+
+  const auto inputs = Create<IGPRZAnalysisInputs>(CLSID_GPRZVehicleRoutingProblemSolver);
+  Check(Require<IGPRZVersionedSolver>(inputs)->InitializeWithVersion(context, nullptr, 1));
+  const auto script = Require<IGPRZSolver>(inputs);
+
+  ApplyCostSettings(parameters, *solver, *element, context.get(), run);
+  const Ref<TravelMode> mode = ChooseTravelMode(parameters, *solver, *element, context, messages);
+  SetUpLoading(*script, parameters, *element, mode);
+
+  const InputLoader loader(parameters, run, *inputs);
+  LoadBarriers(loader, *network, *classes, limits);
+  ApplyLocatorWhereClauses(parameters[kWhereClause], *script);
+  LoadFleet(loader, limits);
+
+  const auto vehicle_routing = Require<IRZVRPSolver>(solver);
+  SetRouteLineOutput(parameters, solver, *vehicle_routing);
+  CheckRouteMaxOrderCount(*ClassOf(*classes, L"Routes"), limits.orders_per_route);
+  Check(vehicle_routing->put_SpatiallyClusterOrders(parameters[kCluster].IsEmpty() || parameters[kCluster].Bool()));
+  ForceHierarchyWhenFarApart(parameters, *solver, *classes, *element, limits, messages);
+  RemoveUnlocatedBarriers(parameters, *classes, messages);
+  RequireWritableOutputs(parameters, run.environment);
+  return {element, network, solver, context, classes, inputs, mode};
+}
+
 }  // namespace
 
 gp::Parameters GPRZVehicleRoutingProblem::ParameterInfo() const {
@@ -361,55 +787,14 @@ IRZDirectionsEngine& GPRZVehicleRoutingProblem::DirectionsEngine() {
 }
 
 void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {
-  // The main inputs show the fields of their classes until they are given.
-  const Ref<INamedSet> definitions = VrpClassDefinitions();
-  for (const auto& [input, class_name] : kSchemaInputs) {
-    gp::Parameter& parameter = parameters[input];
-    if (parameter.IsEmpty() && !As<gp::RecordSetValue>(parameter.value))
-      parameter.value = CreateEmptyRecordSetFromClass(RequireClassDefinition(*definitions, class_name));
-  }
+  ShowInputSchemas(parameters);
   // A service is given all of its values at once: nothing is proposed in their place.
   const bool proposes = ServerEnvironment::Current() == nullptr;
 
   gp::Parameter& network_parameter = parameters[kNetwork];
   const bool network_changed = network_parameter.TakeAltered();
-  Ref<NetworkDescription> network;
-  if (!network_parameter.IsEmpty()) {
-    try {
-      network = GetNetworkDatasetElement(*network_parameter.value, environment);
-    } catch (const HrException&) {
-    }
-  }
-
-  if (network_changed) {
-    gp::Parameter& time = parameters[kTimeAttribute];
-    gp::Parameter& distance = parameters[kDistanceAttribute];
-    gp::Parameter& restrictions = parameters[kRestrictions];
-    gp::Parameter& mode = parameters[kTravelMode];
-    if (!network) {
-      for (gp::Parameter* list : {&time, &distance, &restrictions, &mode}) {
-        list->domain.keywords.clear();
-        list->Clear();
-      }
-      parameters[kWhereClause].Clear();
-    } else {
-      time.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime);
-      distance.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance);
-      if (!time.TakeAltered() && proposes) time.SetText(PickDefaultCostAttribute(*network, Measure::kTime));
-      if (!distance.TakeAltered() && proposes) distance.SetText(PickDefaultCostAttribute(*network, Measure::kDistance));
-      restrictions.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kRestriction);
-      if (!restrictions.TakeAltered() && proposes) restrictions.List() = GetDefaultRestrictionNames(*network);
-      // The where clauses choose among the sources that orders can be located on; the rows stay the user's.
-      if (!QueryHostCondition() && proposes)
-        FillSourceColumnDomain(parameters[kWhereClause], GetLocatableSources(*network));
-      gp::Parameter& hierarchy = parameters[kHierarchy];
-      EnableDependentParameters(*network, hierarchy, nullptr, !hierarchy.TakeAltered() && proposes);
-      mode.domain.keywords = ListTravelModeNames(*network, {.add_custom = true, .time_based_only = true}).names;
-      if (!mode.TakeAltered() && proposes) mode.SetText(L"CUSTOM");
-    }
-    gp::Parameter& values = parameters[kAttributeParameters];
-    if ((!values.TakeAltered() || !network) && proposes) FillAttributeParameterValues(*values.value, network.get());
-  }
+  const Ref<NetworkDescription> network = NetworkNamedBy(network_parameter, environment);
+  if (network_changed) ChangeNetworkChoices(parameters, network, proposes);
 
   if (parameters[kTravelMode].TakeAltered() && network && proposes) {
     const bool custom = EqualsNoCase(parameters[kTravelMode].Text(), L"CUSTOM");
@@ -417,17 +802,7 @@ void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp:
   }
 
   ProposeDirectionsWording(parameters[kLanguage], parameters[kStyle], DirectionsEngine());
-
-  // The outputs lie in the workspace under their names.
-  gp::Parameter& workspace = parameters[kWorkspace];
-  if (workspace.IsEmpty()) workspace.SetText(L"in_memory");
-  for (const OutputName& output : kOutputNames) {
-    gp::Parameter& name = parameters[output.name];
-    if (name.IsEmpty()) name.SetText(output.initial);
-    const auto element = As<gp::DataValue>(parameters[output.output].value);
-    if (!element) throw HrException(E_UNEXPECTED);
-    element->SetName(PathText(ToPath(workspace.Text()) / ToPath(name.Text())));
-  }
+  NameOutputsInWorkspace(parameters);
 
   gp::Parameter& route_data = parameters[kOutRouteData];
   if (!parameters[kSaveRouteData].Bool()) {
@@ -438,31 +813,7 @@ void GPRZVehicleRoutingProblem::UpdateParameters(gp::Parameters& parameters, gp:
 }
 
 void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
-  gp::Parameter& network_parameter = parameters[kNetwork];
-  if (!network_parameter.IsEmpty() && !network_parameter.HasError()) {
-    Ref<NetworkDescription> network;
-    if (Failed(ReportRZResult(network_parameter, ReadNetworkDatasetParameter(network_parameter, environment, network))))
-      return;
-    if (ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime).empty() ||
-        ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance).empty()) {
-      network_parameter.SetError(msg::kNoTimeOrDistanceAttribute);
-    }
-    if (parameters[kDirections].Bool() && !network->directions)
-      parameters[kDirections].SetError(msg::kNetworkHasNoDirections);
-    gp::Parameter& mode = parameters[kTravelMode];
-    const std::wstring text = mode.Text();
-    if (!text.empty() && !EqualsNoCase(text, L"CUSTOM")) {
-      const Ref<TravelMode> found = FindTravelModeByName(*mode.value, network.get(), ModeKinds::kAny);
-      if (!found) {
-        mode.SetError(msg::kTravelModeUnknown, text,
-                      Join(ListTravelModeNames(*network, {.add_custom = true}).names, L" | "));
-      } else if (!IsTimeUnitsAttribute(network.get(), found->settings().time_attribute)) {
-        mode.SetError(msg::kTravelModeNotTimeBased);
-      } else {
-        mode.ClearMessage();
-      }
-    }
-  }
+  if (!CheckNetworkOffers(parameters, environment)) return;
   if (const auto tolerance = parameters[kSnapTolerance].Distance(); tolerance && tolerance->distance < 0)
     parameters[kSnapTolerance].SetError(msg::kNegativeSearchTolerance);
   if (const auto tolerance = parameters[kSimplification].Distance(); tolerance && tolerance->distance <= 0)
@@ -472,167 +823,23 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
   ValidateServiceCapabilities(parameters[kCapabilities]);
   gp::Parameter& workspace = parameters[kWorkspace];
   if (workspace.HasError() && EqualsNoCase(workspace.Text(), L"in_memory")) workspace.ClearMessage();
-  for (const OutputName& output : kOutputNames) {
-    if (!CheckNameHoldsNoPath(parameters[output.name])) continue;
-    const std::wstring path = OutputPath(parameters[output.output]);
-    const std::optional<CatalogItem> item = path.empty() ? std::nullopt : environment.FindData(path);
-    if (!item || !item->dataset) continue;
-    gp::Parameter& name = parameters[output.name];
-    if (environment.overwrite_outputs) {
-      name.SetWarning(msg::kOutputExists, path);
-    } else {
-      name.SetError(msg::kOutputExists, path);
-    }
-    // What no output replaces is said as such, with --overwrite or without.
-    try {
-      RequireReplaceableTable(*item->workspace, *item->dataset, path);
-    } catch (const HrException& refused) {
-      name.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
-    }
-  }
-  // The outputs are tables of one workspace: a name given twice would have the later output replace the earlier.
-  for (size_t later = 1; later < std::size(kOutputNames); ++later) {
-    const std::wstring path = OutputPath(parameters[kOutputNames[later].output]);
-    for (size_t earlier = 0; earlier < later && !path.empty(); ++earlier) {
-      if (!SameTable(path, OutputPath(parameters[kOutputNames[earlier].output]))) continue;
-      gp::Parameter& name = parameters[kOutputNames[later].name];
-      name.SetError(msg::kOutputNameRepeated, name.Text());
-      break;
-    }
-  }
+  CheckExistingOutputs(parameters, environment);
+  CheckRepeatedOutputNames(parameters);
   if (parameters[kSaveRouteData].Bool() && !parameters[kRouteLines].Bool())
     parameters[kSaveRouteData].SetError(msg::kRouteDataNeedsRouteLines);
 }
 
 void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Execution& run) {
   StepTimer timer;
-  Messages& messages = run.messages;
   parameters[kSucceeded].Set(false);
-
-  const Ref<NetworkDescription> element = RequireNetworkElement(parameters[kNetwork], run.environment);
-  Ref<NetworkDataset> network;
-  try {
-    network = OpenNetworkDataset(element->catalog_path);
-  } catch (const HrException& failure) {
-    throw gp::ToolError(gp::Error(msg::kCannotOpen, element->catalog_path), failure.Code());
-  }
-  LogStep(timer, kNetworkOpenedLog, Message::NetworkDatasetOpened(element->catalog_path));
-
-  const Ref<IRZSolver> solver = Create<IRZSolver>(CLSID_RZVRPSolver);
-  const Ref<IRZContext> context = Get(solver, &IRZSolver::CreateContext, element, L"VehicleRoutingProblem");
-  Check(Require<IRZContextEdit>(context)->Bind(network, &messages));
-  const ServiceLimits limits = ReadServiceCapabilities(parameters[kCapabilities], messages);
-  const Ref<INamedSet> classes = Get(context, &IRZContext::get_Classes);
-
-  // The loads go through the scripting object of the analysis, which knows the fields of the service's tables.
-  const auto inputs = Create<IGPRZAnalysisInputs>(CLSID_GPRZVehicleRoutingProblemSolver);
-  Check(Require<IGPRZVersionedSolver>(inputs)->InitializeWithVersion(context, nullptr, 1));
-  const auto script = Require<IGPRZSolver>(inputs);
-
-  // A request that names no time or distance is solved by the network's own; the parameters say which it was.
-  for (const auto& [name, measure] :
-       {std::pair{kTimeAttribute, Measure::kTime}, {kDistanceAttribute, Measure::kDistance}}) {
-    if (parameters[name].IsEmpty()) parameters[name].SetText(PickDefaultCostAttribute(*element, measure));
-  }
-  CheckAttributeName(parameters[kTimeAttribute], *element, Measure::kTime);
-  CheckAttributeName(parameters[kDistanceAttribute], *element, Measure::kDistance);
-  ApplyVRPSolverSettings(parameters, *solver, *element, context, messages);
-  try {
-    ApplyAttributeParameterValues(*context, *parameters[kAttributeParameters].value,
-                                  *Require<IRZSolverDefinition>(solver), run.environment, messages);
-  } catch (const HrException& failure) {
-    const int32_t number =
-        failure.Code() == E_INVALIDARG ? msg::kAttributeParameterValuesInvalid : msg::kAttributeParameterValuesFailed;
-    throw gp::ToolError(gp::Error(number, parameters[kAttributeParameters].Text()), failure.Code());
-  }
-
-  const Ref<TravelMode> mode = ChooseTravelMode(parameters, *solver, *element, context, messages);
-  Check(script->putref_TravelMode(mode));
-
-  if (const auto tolerance = parameters[kSnapTolerance].Distance()) {
-    Check(script->put_SearchToleranceUnits(tolerance->units));
-    Check(script->put_SearchTolerance(tolerance->distance));
-  }
-  // The script's units are those of the attributes: what the tables hold is in the units that the solver is told.
-  Check(script->put_TimeUnits(GetNetworkAttributeUnits(*element, mode->settings().time_attribute)));
-  if (const Units distance = GetNetworkAttributeUnits(*element, mode->settings().distance_attribute);
-      distance != Units::kUnknown)
-    Check(script->put_DistanceUnits(distance));
-
-  const auto load = [&](std::wstring_view parameter, Input code, std::wstring_view class_name, int32_t limit) {
-    const Ref<Table> table = GetRecordSetParameter(parameters[parameter], run.environment);
-    if (!table) return;
-    const HRESULT loaded = inputs->Load(static_cast<int32_t>(code), table, nullptr, false, limit);
-    if (Failed(loaded)) {
-      gp::ReportFailure(HrException(loaded, ErrorDescription(loaded)), messages);
-      throw gp::ToolError(gp::Error(msg::kInputNotLoaded, class_name), loaded);
-    }
-  };
-  load(kPointBarriers, Input::kBarriers, L"Barriers", limits.point_barriers);
-  CheckFeaturesIntersectingBarriers(GetRecordSetParameter(parameters[kLineBarriers], run.environment), *network,
-                                    L"PolylineBarriers", limits.line_barrier_features);
-  load(kLineBarriers, Input::kPolylineBarriers, L"PolylineBarriers", ServiceLimits::kUnlimited);
-  CheckLineBarrierTypes(*ClassOf(*classes, L"PolylineBarriers"));
-  CheckFeaturesIntersectingBarriers(GetRecordSetParameter(parameters[kPolygonBarriers], run.environment), *network,
-                                    L"PolygonBarriers", limits.polygon_barrier_features);
-  load(kPolygonBarriers, Input::kPolygonBarriers, L"PolygonBarriers", ServiceLimits::kUnlimited);
-  ApplyLocatorWhereClauses(parameters[kWhereClause], *script);
-  load(kOrders, Input::kOrders, L"Orders", limits.orders);
-  load(kDepots, Input::kDepots, L"Depots", ServiceLimits::kUnlimited);
-  load(kRoutes, Input::kRoutes, L"Routes", limits.routes);
-  load(kBreaks, Input::kBreaks, L"Breaks", ServiceLimits::kUnlimited);
-  load(kRouteZones, Input::kRouteZones, L"RouteZones", ServiceLimits::kUnlimited);
-  load(kRenewals, Input::kRouteRenewals, L"RouteRenewals", ServiceLimits::kUnlimited);
-  load(kPairs, Input::kOrderPairs, L"OrderPairs", ServiceLimits::kUnlimited);
-
-  const auto vehicle_routing = Require<IRZVRPSolver>(solver);
-  const bool route_lines = parameters[kRouteLines].IsEmpty() || parameters[kRouteLines].Bool();
-  Check(vehicle_routing->put_OutputLines(route_lines ? OutputLineType::kTrueShapeWithMeasure : OutputLineType::kNone));
-  if (route_lines) {
-    const gp::LinearUnit tolerance =
-        parameters[kSimplification].Distance().value_or(gp::LinearUnit{10.0, Units::kMeters});
-    const auto generalization = Require<IRZSolverOutputGeneralization>(solver);
-    Check(generalization->put_OutputGeometryPrecisionUnits(tolerance.units));
-    Check(generalization->put_OutputGeometryPrecision(Variant(tolerance.distance)));
-  }
-  CheckRouteMaxOrderCount(*ClassOf(*classes, L"Routes"), limits.orders_per_route);
-  Check(vehicle_routing->put_SpatiallyClusterOrders(parameters[kCluster].IsEmpty() || parameters[kCluster].Bool()));
-  if (limits.force_hierarchy_distance > 0 && GetNetworkHierarchyDefaults(*element).has_hierarchy) {
-    const Units units = GetDistanceUnitsFromName(parameters[kDistanceUnits].Text());
-    if (ForceHierarchyBeyondDistance(*solver, *classes, limits.force_hierarchy_distance, units))
-      messages.Add(gp::Warning(msg::kHierarchyForced));
-  }
-  if (const int32_t deleted = RemoveUnlocatedRows(*ClassOf(*classes, L"Barriers")); deleted > 0)
-    messages.Add(gp::Warning(msg::kUnlocatedBarriersDeleted, deleted, parameters[kPointBarriers].Text()));
-  for (const OutputName& output : kOutputNames) {
-    if (!CheckNameHoldsNoPath(parameters[output.name])) throw gp::ToolError(parameters[output.name].message);
-    if (!CheckOutputName(parameters[output.output])) throw gp::ToolError(parameters[output.output].message);
-  }
-  // The outputs are written one after another: one that cannot be replaced must stop the tool before the first.
-  for (const OutputName& output : kOutputNames) {
-    RequireReplaceableOutput(OutputPath(parameters[output.output]), run.environment.overwrite_outputs);
-  }
+  const auto [element, network, solver, context, classes, inputs, mode] = PrepareAnalysis(parameters, run, timer);
 
   const Ref<SpatialReference> output_reference = GetOutputCoordinateSystem(run.environment);
   const bool directions = parameters[kDirections].Bool();
   if (directions) ApplyDirectionsSettings(parameters, *solver, output_reference.get());
 
-  // The solve.
   timer.Restart();
-  const auto solve_messages = Make<Messages>();
-  bool partial = false;
-  HRESULT solved = E_FAIL;
-  {
-    const OverridesForSolve overrides(*solver, parameters[kOverrides].Text());
-    solved = solver->Solve(context, solve_messages, &run.track_cancel, &partial);
-  }
-  messages.Append(*solve_messages);
-  if (solved == E_ABORT) {
-    messages.Add(gp::Error(msg::kSolveCancelled));
-    throw HrException(E_ABORT);
-  }
-  if (Failed(solved)) messages.Add(WithReason(gp::Warning(SolveWarning(solved)), solved));
-  if (Succeeded(solved) && partial) messages.Add(gp::Warning(msg::kPartialSolution));
+  const HRESULT solved = SolveWithOverrides(parameters, *solver, context.get(), run);
   LogStep(timer, kSolvedLog, Message::VrpSolved());
   const bool succeeded = Succeeded(solved);
   parameters[kSucceeded].Set(succeeded);
@@ -642,65 +849,24 @@ void GPRZVehicleRoutingProblem::Execute(gp::Parameters& parameters, gp::Executio
   const Ref<INamedSet> definitions = Get(solver, &IRZSolver::get_ClassDefinitions);
   if (!definitions) throw HrException(E_UNEXPECTED);
   IRZClassDefinition& orders_definition = RequireClassDefinition(*definitions, L"Orders");
-  const std::wstring unassigned_path = OutputPath(parameters[kOutUnassigned]);
   // The outputs replace those of the run before together: one that cannot be written, as on a full disk, leaves all
   // of them as they were.
   const std::optional<CatalogItem> location = FindCatalogItem(parameters[kWorkspace].Text());
   EditScope edit(location ? location->workspace.get() : nullptr);
-  DeleteOutput(unassigned_path, run.environment);
-  const Ref<Table> unassigned = CreateOutputTable(unassigned_path, CreateUnassignedStopsFields(orders_definition));
-  WriteUnassignedStops(*ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Depots"), succeeded, *unassigned);
-  LogStep(timer, kUnassignedLog, Message::UnassignedOrdersPopulated());
-
-  const std::wstring stops_path = OutputPath(parameters[kOutStops]);
-  DeleteOutput(stops_path, run.environment);
-  const Ref<Table> stops = CreateOutputTable(stops_path, CreateStopsFields(orders_definition));
-  if (succeeded) {
-    WriteStops(*ClassOf(*classes, L"DepotVisits"), *ClassOf(*classes, L"Orders"), *ClassOf(*classes, L"Breaks"),
-               *stops);
-  }
-  LogStep(timer, kStopsLog, Message::StopsPopulated());
-
-  const std::wstring routes_path = OutputPath(parameters[kOutRoutes]);
-  DeleteOutput(routes_path, run.environment);
-  const Ref<Table> route_class = ClassOf(*classes, L"Routes");
-  const Ref<Table> routes = CreateOutputFeatureClass(
-      routes_path, CreateRouteLinesFields(RequireClassDefinition(*definitions, L"Routes"), *route_class),
-      output_reference.get());
-  const Ref<SpatialReference> class_reference = route_class->GetSpatialReference();
-  const bool projected = output_reference && !(class_reference && output_reference->IsEqual(class_reference.get()));
-  WriteRoutes(*route_class, *routes, projected ? output_reference.get() : nullptr);
+  const auto stop_tables = WriteStopTables(parameters, orders_definition, *classes, succeeded, run.environment, timer);
+  const RoutesOutput routes = WriteRoutesOutput(parameters, *definitions, *classes, output_reference, run.environment);
   LogStep(timer, kRoutesLog, Message::RoutesPopulated());
-
-  const std::wstring directions_path = OutputPath(parameters[kOutDirections]);
-  DeleteOutput(directions_path, run.environment);
-  // A fleet that no route drives has no directions: their table stays empty, and the run stops once the outputs are
-  // in.
-  const bool describe = directions && succeeded;
-  std::exception_ptr undescribed;
-  if (describe) {
-    try {
-      FleetRouteContext(*context);
-    } catch (const HrException&) {
-      undescribed = std::current_exception();
-    }
-  }
   // Without an output coordinate system the directions are described in that of the routes.
-  WriteDirectionsOutput(directions_path, *context, output_reference ? output_reference.get() : class_reference.get(),
-                        DirectionsEngine(), describe && !undescribed, run);
+  const std::exception_ptr undescribed = WriteDirectionsClass(
+      parameters, *context, output_reference ? output_reference.get() : routes.class_reference.get(),
+      DirectionsEngine(), directions && succeeded, run);
   edit.Commit();
   if (undescribed) std::rethrow_exception(undescribed);
   LogStep(timer, kDirectionsLog, Message::DirectionsPopulated());
 
   if (parameters[kSaveRouteData].Bool() && succeeded) {
-    try {
-      WriteRouteDataOutput(parameters[kOutRouteData].Text(), *context, *mode, *element,
-                           projected ? output_reference : nullptr, DirectionsEngine(), run.environment,
-                           &run.track_cancel, messages);
-    } catch (const HrException& failure) {
-      gp::ReportFailure(failure, messages);
-      throw gp::ToolError(gp::Error(msg::kRouteDataNotSaved), failure.Code());
-    }
+    SaveRouteDataOutput(parameters, *context, *mode, *element, routes.projected ? output_reference : nullptr,
+                        DirectionsEngine(), run);
   }
   LogStep(timer, kRouteDataLog, Message::RouteDataPopulated());
 }

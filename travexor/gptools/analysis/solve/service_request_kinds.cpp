@@ -105,7 +105,7 @@ void PackServiceAreaFacilities(const KindRequest& kind) {
   Pack(kind, L"Facilities", L"Facilities", renames);
 }
 
-/// The breaks as blank-separated numbers in the units of the impedance, and the direction of travel.
+/// The breaks as blank-separated numbers in the units of the impedance.
 void SetServiceAreaBreaks(const KindRequest& kind, const Ref<IRZServiceAreaSolver>& area) {
   TaskRequest& request = kind.request;
   const Ref<DoubleArray> breaks = Get(area, &IRZServiceAreaSolver::get_DefaultBreaks);
@@ -114,10 +114,6 @@ void SetServiceAreaBreaks(const KindRequest& kind, const Ref<IRZServiceAreaSolve
   for (const double value : breaks->Items()) texts.push_back(FormatDouble(value));
   request.Set(L"Break_Values", Kind::kString, Join(texts, L" "));
   request.Set(L"Break_Units", Kind::kString, UnitsToKeyword(kind.applied.impedance_units, L"Minutes"));
-  request.Set(L"Travel_Direction", Kind::kString,
-              Get(area, &IRZServiceAreaSolver::get_TravelDirection) == TravelDirection::kFromFacility
-                  ? L"Away From Facility"
-                  : L"Towards Facility");
 }
 
 /// How the polygons of several facilities and several breaks meet.
@@ -251,6 +247,10 @@ void BuildServiceAreaTaskParameters(const KindRequest& kind) {
   request.Require(L"Facilities", Kind::kFeatureSet);
   PackServiceAreaFacilities(kind);
   SetServiceAreaBreaks(kind, area);
+  request.Set(L"Travel_Direction", Kind::kString,
+              Get(area, &IRZServiceAreaSolver::get_TravelDirection) == TravelDirection::kFromFacility
+                  ? L"Away From Facility"
+                  : L"Towards Facility");
   SetPolygonOverlap(request, area);
   const OutputPolygonType polygons = Get(area, &IRZServiceAreaSolver::get_OutputPolygons);
   SetPolygonDetail(kind, polygons);

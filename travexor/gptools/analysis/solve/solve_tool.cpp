@@ -116,10 +116,8 @@ HRESULT SaveSolve(AnalysisMapLayer& layer, IRZContext& context, std::optional<Ed
   });
 }
 
-/// A run that fails is undone, and a later tool of this process must not describe the rows that it wrote. A save that
-/// failed fails the run.
-void FailForUnsavedSolve(HRESULT saved, AnalysisMapLayer& layer, IRZContext& context, bool keeps_solve) {
-  if (saved != E_ABORT && (Failed(saved) || !keeps_solve)) (void)Guard([&] { InvalidateKeptResult(layer); });
+/// A save that failed fails the run: error 30009 with its reason, or the cancellation.
+void FailForUnsavedSolve(HRESULT saved, IRZContext& context) {
   if (Failed(saved)) {
     const GPMessage failure = WithReason(gp::Error(msg::kCannotSaveEdits), saved);
     Require<IRZContextEdit>(&context)->ContextChanged();
@@ -211,7 +209,9 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
     outcome.described = WriteDirections(context, run);
 
   const HRESULT saved = SaveSolve(*layer, context, edit, settings, outcome, run.environment);
-  FailForUnsavedSolve(saved, *layer, context, outcome.KeepsSolve());
+  // A run that fails is undone, and a later tool of this process must not describe the rows that it wrote.
+  if (saved != E_ABORT && (Failed(saved) || !outcome.KeepsSolve())) (void)Guard([&] { InvalidateKeptResult(*layer); });
+  FailForUnsavedSolve(saved, context);
   // A run that goes on past a failed solve undoes it too where its rows could not be written.
   if (!outcome.KeepsRows()) {
     run.environment.DiscardChanges();

@@ -394,10 +394,11 @@ Ref<NetworkDataset> OpenNetwork(const NetworkDescription& element) {
   }
 }
 
-/// The time and distance attributes, the solver's settings and the attribute parameter values. A request that names no
-/// time or distance is solved by the network's own; the parameters say which it was.
-void ApplyCostSettings(gp::Parameters& parameters, IRZSolver& solver, const NetworkDescription& element,
-                       IRZContext* context, gp::Execution& run) {
+/// The settings of the analysis: the time and distance attributes, the solver's settings of the parameters (among them
+/// U-turns, restrictions, hierarchy, units, default date and penalty factors) and the attribute parameter values. A
+/// request that names no time or distance is solved by the network's own; the parameters say which it was.
+void ApplyAnalysisSettings(gp::Parameters& parameters, IRZSolver& solver, const NetworkDescription& element,
+                           IRZContext* context, gp::Execution& run) {
   for (const auto& [name, measure] :
        {std::pair{kTimeAttribute, Measure::kTime}, {kDistanceAttribute, Measure::kDistance}}) {
     if (parameters[name].IsEmpty()) parameters[name].SetText(PickDefaultCostAttribute(element, measure));
@@ -652,7 +653,7 @@ Analysis PrepareAnalysis(gp::Parameters& parameters, gp::Execution& run, StepTim
   Check(Require<IGPRZVersionedSolver>(inputs)->InitializeWithVersion(context, nullptr, 1));
   const auto script = Require<IGPRZSolver>(inputs);
 
-  ApplyCostSettings(parameters, *solver, *element, context.get(), run);
+  ApplyAnalysisSettings(parameters, *solver, *element, context.get(), run);
   const Ref<TravelMode> mode = ChooseTravelMode(parameters, *solver, *element, context, messages);
   SetUpLoading(*script, parameters, *element, mode);
 

@@ -30,6 +30,85 @@ void SizeLike(CellSet& set, const CellWindow& window) {
   set.Reset(window.CellCount());
 }
 
+/// The cells of an area that a wavefront from every facility's cells hands out, and the steps and the cost at which
+/// it stops.
+struct SpreadArea {
+  CellSet& area;
+  float orthogonal_step;
+  float diagonal_step;
+  float limit;
+};
+
+/// Hands out the cells of an area to the facility whose wavefront arrives first; a cell is queued once, so the first
+/// facility to reach it decides. What `facility` takes joins `own`, and `highest` follows the highest cell it takes.
+class Wavefront {
+ public:
+  Wavefront(int64_t width, uint32_t facility, const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists,
+            CellSet& own, CellSet& queued, int64_t& highest)
+      : orthogonal_{-1, 1, static_cast<int32_t>(width), -static_cast<int32_t>(width)},
+        diagonal_{static_cast<int32_t>(width) - 1, static_cast<int32_t>(width) + 1, -static_cast<int32_t>(width) - 1,
+                  1 - static_cast<int32_t>(width)},
+        facility_(facility),
+        lists_(lists),
+        own_(own),
+        queued_(queued),
+        highest_(highest),
+        heap_(kNoCell, 32768) {}
+
+  /// False when `keep_going` answers false.
+  template <class Poll>
+  bool Spread(const SpreadArea& spread, Poll keep_going) {
+    for (const auto& [key, cells] : lists_) {
+      for (int64_t cell : cells) PushNeighbours(spread, cell, 0, static_cast<int32_t>(key));
+    }
+    int64_t pops = 0;
+    for (LabelledCell entry = heap_.Pop(); entry.rank >= 0; entry = heap_.Pop()) {
+      if (pops++ % kPollEvery == 0 && !keep_going()) return false;
+      if (!spread.area.Contains(entry.payload)) continue;
+      spread.area.Remove(entry.payload);
+      if (entry.rank == static_cast<int32_t>(facility_)) {
+        own_.Add(entry.payload);
+        highest_ = std::max(highest_, entry.payload);
+      }
+      PushNeighbours(spread, entry.payload, entry.priority, entry.rank);
+    }
+    return true;
+  }
+
+  /// Empties the queue and forgets which cells were queued, for a spread over another area.
+  void Restart() {
+    heap_.Clear();
+    queued_.ClearMembers();
+  }
+
+ private:
+  void PushNeighbours(const SpreadArea& spread, int64_t cell, float distance, int32_t key) {
+    for (int32_t offset : orthogonal_) {
+      const int64_t n = cell + offset;
+      if (distance + spread.orthogonal_step <= spread.limit && spread.area.Contains(n) && !queued_.Contains(n)) {
+        queued_.Add(n);
+        heap_.Push({distance + spread.orthogonal_step, key, n});
+      }
+    }
+    for (int32_t offset : diagonal_) {
+      const int64_t n = cell + offset;
+      if (distance + spread.diagonal_step <= spread.limit && spread.area.Contains(n) && !queued_.Contains(n)) {
+        queued_.Add(n);
+        heap_.Push({distance + spread.diagonal_step, key, n});
+      }
+    }
+  }
+
+  const int32_t orthogonal_[4];
+  const int32_t diagonal_[4];
+  uint32_t facility_;
+  const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists_;
+  CellSet& own_;
+  CellSet& queued_;
+  int64_t& highest_;
+  LabelledCellHeap heap_;
+};
+
 }  // namespace
 
 std::vector<uint32_t> CellPolygonBuilder::FindNeighbourFacilities(uint32_t facility) {
@@ -65,10 +144,38 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   std::vector<int64_t> own_ring;
   int64_t highest = LoadFilledOuterRing(own, window, own_cells, own_ring);
 
-  // Every facility's cells, and each one's main outline filled.
-  std::vector<std::pair<uint32_t, std::vector<int64_t>>> lists;
+  FacilityCellLists lists;
+  if (!ListNeighbourCells(facility, neighbours, mine, window, lists)) return;
+  FillEveryOutline(lists, window, all, filled, scratch);
+  OutlineEachList(lists, window, outlines, scratch);
+  if (trim_ > 0) {
+    outside.Assign(filled);
+    outside.Complement();
+  }
+  gap.Assign(filled);
+  gap.XorWith(outlines);
+
+  // Facilities in key order, so that equal arrivals go to the lower key.
+  std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Wavefront wavefront(w, facility, lists, own, queued, highest);
+  const auto keep_going = [this] { return KeepGoing(); };
+  if (!wavefront.Spread({gap, 1.0f, 1.41f, std::numeric_limits<float>::max()}, keep_going)) return;
+  if (trim_ > 0) {
+    outside.UnionWith(own);
+    wavefront.Restart();
+    const float step = static_cast<float>(settings_.grid.cell_size);
+    if (!wavefront.Spread({outside, step, step * 1.41f, static_cast<float>(trim_)}, keep_going)) return;
+  }
+  while (own.Contains(highest + w)) highest += w;
+  tracer_.TraceRing(own, window, highest, {});
+  settled = window.ToGlobal(tracer_.Cells());
+}
+
+bool CellPolygonBuilder::ListNeighbourCells(uint32_t facility, const std::vector<uint32_t>& neighbours,
+                                            const std::vector<int64_t>& mine, const CellWindow& window,
+                                            FacilityCellLists& lists) {
   for (uint32_t key : neighbours) {
-    if (!KeepGoing()) return;
+    if (!KeepGoing()) return false;
     if (key == facility) {
       lists.emplace_back(key, mine);
     } else {
@@ -77,6 +184,12 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
       for (const auto& group : other.marked.back()) lists.emplace_back(key, window.ToLocal(group));
     }
   }
+  return true;
+}
+
+void CellPolygonBuilder::FillEveryOutline(const FacilityCellLists& lists, const CellWindow& window, CellSet& all,
+                                          CellSet& filled, CellSet& scratch) {
+  const int64_t w = window.Width();
   std::vector<int64_t> candidates;
   for (const auto& [key, cells] : lists) {
     all.AddList(cells);
@@ -90,6 +203,10 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
     FillRingInterior(scratch, ring, tracer_.Visited(), true);
     filled.UnionWith(scratch);
   }
+}
+
+void CellPolygonBuilder::OutlineEachList(const FacilityCellLists& lists, const CellWindow& window, CellSet& outlines,
+                                         CellSet& scratch) {
   for (const auto& [key, cells] : lists) {
     if (cells.empty()) continue;
     scratch.ClearMembers();
@@ -99,65 +216,6 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
     FillRingInterior(scratch, ring, tracer_.Visited(), true);
     outlines.UnionWith(scratch);
   }
-  if (trim_ > 0) {
-    outside.Assign(filled);
-    outside.Complement();
-  }
-  gap.Assign(filled);
-  gap.XorWith(outlines);
-
-  const int32_t orthogonal[] = {-1, 1, static_cast<int32_t>(w), -static_cast<int32_t>(w)};
-  const int32_t diagonal[] = {static_cast<int32_t>(w) - 1, static_cast<int32_t>(w) + 1, -static_cast<int32_t>(w) - 1,
-                              1 - static_cast<int32_t>(w)};
-  LabelledCellHeap heap(kNoCell, 32768);
-  // Hands out the cells of `area` to the facility whose wavefront arrives first; a cell is queued once, so the first
-  // facility to reach it decides.
-  auto spread = [&](CellSet& area, float orthogonal_step, float diagonal_step, float limit) {
-    auto push_neighbours = [&](int64_t cell, float distance, int32_t key) {
-      for (int32_t offset : orthogonal) {
-        const int64_t n = cell + offset;
-        if (distance + orthogonal_step <= limit && area.Contains(n) && !queued.Contains(n)) {
-          queued.Add(n);
-          heap.Push({distance + orthogonal_step, key, n});
-        }
-      }
-      for (int32_t offset : diagonal) {
-        const int64_t n = cell + offset;
-        if (distance + diagonal_step <= limit && area.Contains(n) && !queued.Contains(n)) {
-          queued.Add(n);
-          heap.Push({distance + diagonal_step, key, n});
-        }
-      }
-    };
-    for (const auto& [key, cells] : lists) {
-      for (int64_t cell : cells) push_neighbours(cell, 0, static_cast<int32_t>(key));
-    }
-    int64_t pops = 0;
-    for (LabelledCell entry = heap.Pop(); entry.rank >= 0; entry = heap.Pop()) {
-      if (pops++ % kPollEvery == 0 && !KeepGoing()) return false;
-      if (!area.Contains(entry.payload)) continue;
-      area.Remove(entry.payload);
-      if (entry.rank == static_cast<int32_t>(facility)) {
-        own.Add(entry.payload);
-        highest = std::max(highest, entry.payload);
-      }
-      push_neighbours(entry.payload, entry.priority, entry.rank);
-    }
-    return true;
-  };
-  // Facilities in key order, so that equal arrivals go to the lower key.
-  std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (!spread(gap, 1.0f, 1.41f, std::numeric_limits<float>::max())) return;
-  if (trim_ > 0) {
-    outside.UnionWith(own);
-    heap.Clear();
-    queued.ClearMembers();
-    const float step = static_cast<float>(settings_.grid.cell_size);
-    if (!spread(outside, step, step * 1.41f, static_cast<float>(trim_))) return;
-  }
-  while (own.Contains(highest + w)) highest += w;
-  tracer_.TraceRing(own, window, highest, {});
-  settled = window.ToGlobal(tracer_.Cells());
 }
 
 void CellPolygonBuilder::LockJunctionVertices(uint32_t facility) {
@@ -198,52 +256,75 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
   PrepareRecords(records, RecordUse::kShared, results.begin()->second.breaks);
   const bool grouped = !settings_.excluded_source_ids.empty();
   if (grouped) IndexRecords(records);
+  MarkFacilitiesBreaks(records, grouped, results);
 
+  trimCells_ = trim_cells;
+  trim_ = trim;
+  if (!SettleLastBreaks()) return results.clear();
+  if (!TraceFacilitiesPolygons(records, grouped, results)) return results.clear();
+  ToMap(results);
+  SeparateOverlaps(results);
+  if (rings) {
+    for (auto& [facility, result] : results) SplitPolygonsAtBreaks(result, SliverWidth());
+  }
+}
+
+void CellPolygonBuilder::MarkFacilitiesBreaks(std::vector<ServiceAreaLineRecord>& records, bool grouped,
+                                              const FacilityPolygonResults& results) {
   for (auto& [facility, range] : ranges_) {
     const auto result = results.find(static_cast<int32_t>(facility));
     if (result == results.end()) continue;
     const std::vector<double>& breaks = result->second.breaks;
     for (const double break_value : breaks) {
-      std::map<uint32_t, std::vector<size_t>> groups;
-      for (size_t i = range.first; i <= range.last; ++i) {
-        if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) {
-          groups[grouped ? records[i].sequence : 0].push_back(i);
-        }
-      }
-      std::vector<std::vector<GlobalCell>> marked;
-      double reached = -1;
-      for (const auto& [group, chosen] : groups) {
-        const CellWindow window = SizeWindowForRecords(records, chosen);
-        CellSet cells;
-        SizeSet(cells, window);
-        std::vector<int64_t> outline;
-        const Marking marking =
-            MarkRecordGroupCells(cells, window, records, chosen, break_value, true, outline, nullptr);
-        reached = std::max(reached, marking.reached);
-        std::vector<int64_t> members;
-        CellSetIterator walk;
-        walk.Start(cells, -1);
-        for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) members.push_back(cell);
-        marked.push_back(window.ToGlobal(members));
-      }
-      range.marked.push_back(std::move(marked));
-      range.reached.push_back(reached);
+      const double reached = MarkBreakOfFacility(records, grouped, range, break_value);
       if (reached != break_value) break;
     }
   }
+}
 
-  trimCells_ = trim_cells;
-  trim_ = trim;
+double CellPolygonBuilder::MarkBreakOfFacility(std::vector<ServiceAreaLineRecord>& records, bool grouped,
+                                               FacilityRange& range, double break_value) {
+  std::map<uint32_t, std::vector<size_t>> groups;
+  for (size_t i = range.first; i <= range.last; ++i) {
+    if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) {
+      groups[grouped ? records[i].sequence : 0].push_back(i);
+    }
+  }
+  std::vector<std::vector<GlobalCell>> marked;
+  double reached = -1;
+  for (const auto& [group, chosen] : groups) {
+    const CellWindow window = SizeWindowForRecords(records, chosen);
+    CellSet cells;
+    SizeSet(cells, window);
+    std::vector<int64_t> outline;
+    const Marking marking = MarkRecordGroupCells(cells, window, records, chosen, break_value, true, outline, nullptr);
+    reached = std::max(reached, marking.reached);
+    std::vector<int64_t> members;
+    CellSetIterator walk;
+    walk.Start(cells, -1);
+    for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) members.push_back(cell);
+    marked.push_back(window.ToGlobal(members));
+  }
+  range.marked.push_back(std::move(marked));
+  range.reached.push_back(reached);
+  return reached;
+}
+
+bool CellPolygonBuilder::SettleLastBreaks() {
   for (auto& [facility, range] : ranges_) {
     if (range.marked.empty()) continue;
     const std::vector<uint32_t> neighbours = FindNeighbourFacilities(facility);
     range.settled = range.marked.back();
     for (size_t group = 0; group < range.settled.size(); ++group) {
-      if (!KeepGoing()) return results.clear();
+      if (!KeepGoing()) return false;
       SettleSharedCells(facility, neighbours, range.marked.back()[group], range.settled[group]);
     }
   }
+  return true;
+}
 
+bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
+                                                 FacilityPolygonResults& results) {
   for (auto& [facility, range] : ranges_) {
     const auto found = results.find(static_cast<int32_t>(facility));
     if (found == results.end() || range.marked.empty()) continue;
@@ -252,33 +333,12 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
     LockJunctionVertices(facility);
     const CellWindow window = WindowAround(range.envelope, maxEdgeSpanCells_);
     for (size_t b = 0; b < range.marked.size(); ++b) {
-      if (!KeepGoing()) return results.clear();
+      if (!KeepGoing()) return false;
       const bool last = b + 1 == range.marked.size();
-      const auto& lists = last ? range.settled : range.marked[b];
       CellSet cells;
       SizeSet(cells, window);
       std::vector<int64_t> candidates;
-      for (const auto& list : lists) {
-        // Each group's cells, filled round the part that holds their highest cell, and, before the last break,
-        // grown by the trim; the last break's cells are settled and were grown then.
-        CellSet part;
-        SizeSet(part, window);
-        std::vector<int64_t> local;
-        const int64_t highest = LoadFilledOuterRing(part, window, list, local);
-        if (highest < 0) continue;
-        if (!last && trimCells_ > 0) {
-          Marking marking;
-          marking.markedCellCount = static_cast<uint64_t>(part.Count());
-          marking.markedStartCell = marking.highest = highest;
-          std::vector<int64_t> ring;
-          int64_t start = highest;
-          while (part.Contains(start + window.Width())) start += window.Width();
-          GrowByTrim(part, window, start, true, marking, ring, nullptr);
-          local = ring;
-        }
-        cells.UnionWith(part);
-        candidates.insert(candidates.end(), local.begin(), local.end());
-      }
+      LoadBreakCells(last ? range.settled : range.marked[b], last, window, cells, candidates);
       std::sort(candidates.begin(), candidates.end());
       Ref<Geometry> polygon = grouped ? AssemblePolygonWithHoles(cells, window, result.breaks[b], records, candidates)
                                       : TraceOuterPolygon(cells, window, candidates);
@@ -287,10 +347,31 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
       result.polygon_breaks.push_back(range.reached[b] >= 0 ? range.reached[b] : result.breaks[b]);
     }
   }
-  ToMap(results);
-  SeparateOverlaps(results);
-  if (rings) {
-    for (auto& [facility, result] : results) SplitPolygonsAtBreaks(result, SliverWidth());
+  return true;
+}
+
+void CellPolygonBuilder::LoadBreakCells(const std::vector<std::vector<GlobalCell>>& lists, bool last,
+                                        const CellWindow& window, CellSet& cells, std::vector<int64_t>& candidates) {
+  for (const auto& list : lists) {
+    // Each group's cells, filled round the part that holds their highest cell, and, before the last break,
+    // grown by the trim; the last break's cells are settled and were grown then.
+    CellSet part;
+    SizeSet(part, window);
+    std::vector<int64_t> local;
+    const int64_t highest = LoadFilledOuterRing(part, window, list, local);
+    if (highest < 0) continue;
+    if (!last && trimCells_ > 0) {
+      Marking marking;
+      marking.markedCellCount = static_cast<uint64_t>(part.Count());
+      marking.markedStartCell = marking.highest = highest;
+      std::vector<int64_t> ring;
+      int64_t start = highest;
+      while (part.Contains(start + window.Width())) start += window.Width();
+      GrowByTrim(part, window, start, true, marking, ring, nullptr);
+      local = ring;
+    }
+    cells.UnionWith(part);
+    candidates.insert(candidates.end(), local.begin(), local.end());
   }
 }
 

@@ -295,6 +295,28 @@ void CellPolygonBuilder::SizeSet(CellSet& set, const CellWindow& window) {
   set.Reset(window.CellCount());
 }
 
+namespace {
+
+/// How many of a range's cells, from its start, lie farther than the trim from its last cell, and at least the one
+/// where it starts.
+size_t CellsBeforeBreakEnd(const std::vector<int64_t>& cells, const CellWindow& window, uint32_t trim_cells) {
+  size_t kept = 1;
+  if (cells.size() > trim_cells) {
+    const int64_t end = cells.back();
+    size_t k = 1;
+    for (; k < cells.size(); ++k) {
+      const int64_t cell = cells[cells.size() - 1 - k];
+      const double dc = static_cast<double>(window.ColumnIn(cell) - window.ColumnIn(end));
+      const double dr = static_cast<double>(window.RowIn(cell) - window.RowIn(end));
+      if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trim_cells) break;
+    }
+    if (k < cells.size()) kept = cells.size() - k;
+  }
+  return kept;
+}
+
+}  // namespace
+
 template <class Number>
 CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set, const CellWindow& window,
                                                                     std::span<const ServiceAreaLineRecord> records,
@@ -321,19 +343,7 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set
     // where the range starts stays, so that a facility whose ranges all end within the trim of it still has its
     // polygon.
     if (shorten_break_ends && record.to_cost == break_value) {
-      size_t kept = 1;
-      if (part_cells_.size() > trimCells_) {
-        const int64_t end = part_cells_.back();
-        size_t k = 1;
-        for (; k < part_cells_.size(); ++k) {
-          const int64_t cell = part_cells_[part_cells_.size() - 1 - k];
-          const double dc = static_cast<double>(window.ColumnIn(cell) - window.ColumnIn(end));
-          const double dr = static_cast<double>(window.RowIn(cell) - window.RowIn(end));
-          if (static_cast<uint32_t>(std::hypot(dc, dr)) >= trimCells_) break;
-        }
-        if (k < part_cells_.size()) kept = part_cells_.size() - k;
-      }
-      part_cells_.resize(kept);
+      part_cells_.resize(CellsBeforeBreakEnd(part_cells_, window, trimCells_));
     }
     for (int64_t cell : part_cells_) {
       if (marking.markedStartCell < 0) marking.markedStartCell = cell;
@@ -554,15 +564,9 @@ uint64_t CellPolygonBuilder::VertexKey(const Vertex& point) const {
   return key < 0 ? 0 : static_cast<uint64_t>(key);
 }
 
-Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& points, bool simplify,
-                                                std::vector<Vertex>* out) {
-  if (out) out->clear();
-  const double tolerance = std::max(settings_.generalization, settings_.grid.cell_size * kMinimumGeneralization);
-  const size_t n = points.size();
-  const Vertex empty{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
-  std::vector<Vertex> free(n, empty), fixed(n, empty);
-  std::vector<uint64_t> keys(n);
-  for (size_t i = 0; i < n; ++i) {
+void CellPolygonBuilder::SortByDecision(const std::vector<Vertex>& points, std::vector<Vertex>& free,
+                                        std::vector<Vertex>& fixed, std::vector<uint64_t>& keys) {
+  for (size_t i = 0; i < points.size(); ++i) {
     keys[i] = VertexKey(points[i]);
     const auto decided = vertex_kept_.find(keys[i]);
     if (decided == vertex_kept_.end()) {
@@ -571,8 +575,11 @@ Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& point
       fixed[i] = points[i];
     }
   }
-  // A vertex that another ring of this run has kept or dropped is decided; so is a locked one, where three facilities
-  // meet. Only runs of undecided vertices are generalized, so that shared borders stay shared.
+}
+
+void CellPolygonBuilder::ThinUndecidedRuns(std::vector<Vertex>& free, const std::vector<uint64_t>& keys,
+                                           double tolerance) const {
+  const size_t n = free.size();
   for (size_t i = 0; i < n;) {
     if (IsEmptyPoint(free[i])) {
       ++i;
@@ -583,13 +590,32 @@ Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& point
     if (end - i > 3) ThinVertexRun(std::span(free).subspan(i, end - i), tolerance);
     i = end;
   }
-  for (size_t i = 0; i < n; ++i) {
+}
+
+void CellPolygonBuilder::RememberDecisions(const std::vector<Vertex>& free, const std::vector<Vertex>& fixed,
+                                           const std::vector<uint64_t>& keys) {
+  for (size_t i = 0; i < free.size(); ++i) {
     if (!IsEmptyPoint(free[i])) {
       vertex_kept_[keys[i]] = 1;
     } else if (IsEmptyPoint(fixed[i])) {
       vertex_kept_[keys[i]] = 0;
     }
   }
+}
+
+Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& points, bool simplify,
+                                                std::vector<Vertex>* out) {
+  if (out) out->clear();
+  const double tolerance = std::max(settings_.generalization, settings_.grid.cell_size * kMinimumGeneralization);
+  const size_t n = points.size();
+  const Vertex empty{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  std::vector<Vertex> free(n, empty), fixed(n, empty);
+  std::vector<uint64_t> keys(n);
+  SortByDecision(points, free, fixed, keys);
+  // A vertex that another ring of this run has kept or dropped is decided; so is a locked one, where three facilities
+  // meet. Only runs of undecided vertices are generalized, so that shared borders stay shared.
+  ThinUndecidedRuns(free, keys, tolerance);
+  RememberDecisions(free, fixed, keys);
   std::vector<Vertex> local;
   std::vector<Vertex>& kept = (!simplify && out) ? *out : local;
   for (size_t i = 0; i < n; ++i) {
@@ -816,14 +842,7 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
   for (const ServiceAreaLineRecord& record : records) largest = std::max({largest, record.from_cost, record.to_cost});
   result.facility = -1;
   result.breaks = BreaksAboveMinimumCost(records, result.breaks);
-  Envelope all;
-  double span = 0;
-  for (const ServiceAreaLineRecord& record : records) {
-    all.Add(Cells().PartExtent(record));
-    span = std::max({span, std::abs(record.to_x - record.from_x), std::abs(record.to_y - record.from_y)});
-  }
-  maxEdgeSpanCells_ = std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
-  const CellWindow common = WindowAround(all, maxEdgeSpanCells_);
+  const CellWindow common = CommonWindow(records);
   for (double& break_value : result.breaks) {
     if (break_value > largest) break_value = largest;
     result.polygon_breaks.push_back(break_value);
@@ -831,25 +850,7 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
     std::deque<CellSet::Span> spans;
     for (const auto& [facility, range] : ranges_) {
       if (!KeepGoing()) return results.clear();
-      std::vector<size_t> chosen;
-      for (size_t i = range.first; i <= range.last; ++i) {
-        if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) chosen.push_back(i);
-      }
-      if (chosen.empty()) continue;
-      const CellWindow window = SizeWindowForRecords(records, chosen);
-      CellSet cells;
-      SizeSet(cells, window);
-      std::vector<int64_t> outline;
-      std::vector<CellSet::Span> facility_spans;
-      MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, &facility_spans);
-      if (!KeepGoing()) return results.clear();
-      for (int64_t cell : outline) {
-        if (const int64_t local = common.Local(window.Global(cell)); local >= 0) candidates.push_back(local);
-      }
-      for (const auto& [first, last] : facility_spans) {
-        const int64_t a = common.Local(window.Global(first)), b = common.Local(window.Global(last));
-        if (a >= 0 && b >= 0) spans.emplace_back(a, b);
-      }
+      if (!MarkRangeInCommonWindow(records, range, break_value, common, candidates, spans)) return results.clear();
     }
     CellSet area;
     area.SetRuns(spans, common.Width());
@@ -860,6 +861,43 @@ void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRec
   }
   ToMap(result);
   if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
+}
+
+CellWindow CellPolygonBuilder::CommonWindow(const std::vector<ServiceAreaLineRecord>& records) {
+  Envelope all;
+  double span = 0;
+  for (const ServiceAreaLineRecord& record : records) {
+    all.Add(Cells().PartExtent(record));
+    span = std::max({span, std::abs(record.to_x - record.from_x), std::abs(record.to_y - record.from_y)});
+  }
+  maxEdgeSpanCells_ = std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+  return WindowAround(all, maxEdgeSpanCells_);
+}
+
+bool CellPolygonBuilder::MarkRangeInCommonWindow(std::vector<ServiceAreaLineRecord>& records,
+                                                 const FacilityRange& range, double break_value,
+                                                 const CellWindow& common, std::vector<int64_t>& candidates,
+                                                 std::deque<CellSet::Span>& spans) {
+  std::vector<size_t> chosen;
+  for (size_t i = range.first; i <= range.last; ++i) {
+    if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) chosen.push_back(i);
+  }
+  if (chosen.empty()) return true;
+  const CellWindow window = SizeWindowForRecords(records, chosen);
+  CellSet cells;
+  SizeSet(cells, window);
+  std::vector<int64_t> outline;
+  std::vector<CellSet::Span> facility_spans;
+  MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, &facility_spans);
+  if (!KeepGoing()) return false;
+  for (int64_t cell : outline) {
+    if (const int64_t local = common.Local(window.Global(cell)); local >= 0) candidates.push_back(local);
+  }
+  for (const auto& [first, last] : facility_spans) {
+    const int64_t a = common.Local(window.Global(first)), b = common.Local(window.Global(last));
+    if (a >= 0 && b >= 0) spans.emplace_back(a, b);
+  }
+  return true;
 }
 
 }  // namespace kovu

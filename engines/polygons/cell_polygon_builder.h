@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <unordered_map>
@@ -173,6 +174,21 @@ class CellPolygonBuilder : public CellRegionBuilder {
   Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates);
   /// Null when fewer than three points remain; with `out` the points go there and no polygon is made.
   Ref<Geometry> RingToPolygon(const std::vector<Vertex>& points, bool simplify, std::vector<Vertex>* out);
+  /// Each point's key, and the point in `free` where no ring decided it yet or in `fixed` where one kept it.
+  void SortByDecision(const std::vector<Vertex>& points, std::vector<Vertex>& free, std::vector<Vertex>& fixed,
+                      std::vector<uint64_t>& keys);
+  /// Generalizes each run of undecided vertices that no locked vertex breaks.
+  void ThinUndecidedRuns(std::vector<Vertex>& free, const std::vector<uint64_t>& keys, double tolerance) const;
+  /// Notes which vertices this ring kept and dropped, for the rings that share them.
+  void RememberDecisions(const std::vector<Vertex>& free, const std::vector<Vertex>& fixed,
+                         const std::vector<uint64_t>& keys);
+  /// The window round all the records' cells, with room for the longest edge.
+  CellWindow CommonWindow(const std::vector<ServiceAreaLineRecord>& records);
+  /// Marks the range's records within the break and adds their outline cells and row spans in the common window;
+  /// false when cancelled.
+  bool MarkRangeInCommonWindow(std::vector<ServiceAreaLineRecord>& records, const FacilityRange& range,
+                               double break_value, const CellWindow& common, std::vector<int64_t>& candidates,
+                               std::deque<CellSet::Span>& spans);
   uint64_t VertexKey(const Vertex& point) const;
   Ref<Geometry> AssemblePolygonWithHoles(CellSet& set, const CellWindow& window, double break_value,
                                          const std::vector<ServiceAreaLineRecord>& records,
@@ -184,6 +200,8 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// trim.
   CellWindow DetailedWindow(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen) const;
   Ref<Geometry> TraceTrimmedOutline(const CellSet& reached, const CellSet& blocking, const CellWindow& window);
+  /// The polygon of every ring of the cells, simplified; null when none is left.
+  Ref<Geometry> PolygonOfEveryRing(const CellSet& won, const CellWindow& window);
   void MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
                                    const CellWindow& window, CellSet& reached, CellSet& blocking, double& reached_cost);
 
@@ -200,6 +218,30 @@ class CellPolygonBuilder : public CellRegionBuilder {
   std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility);
   void SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours, const std::vector<GlobalCell>& own,
                          std::vector<GlobalCell>& settled);
+  /// Each facility's cells and a list of the cells of each group of its neighbours' last break, by facility key.
+  using FacilityCellLists = std::vector<std::pair<uint32_t, std::vector<int64_t>>>;
+  /// False when cancelled.
+  bool ListNeighbourCells(uint32_t facility, const std::vector<uint32_t>& neighbours, const std::vector<int64_t>& mine,
+                          const CellWindow& window, FacilityCellLists& lists);
+  /// Fills into `filled` every outline round the cells of all the lists, from the highest cell down.
+  void FillEveryOutline(const FacilityCellLists& lists, const CellWindow& window, CellSet& all, CellSet& filled,
+                        CellSet& scratch);
+  /// Fills into `outlines` the main outline of each list's cells.
+  void OutlineEachList(const FacilityCellLists& lists, const CellWindow& window, CellSet& outlines, CellSet& scratch);
+  /// Marks the cells of each facility's breaks in turn, up to the first break that its records do not reach.
+  void MarkFacilitiesBreaks(std::vector<ServiceAreaLineRecord>& records, bool grouped,
+                            const FacilityPolygonResults& results);
+  /// Stores in `range` the global cells of each record group within the break; gives the largest cost marked.
+  double MarkBreakOfFacility(std::vector<ServiceAreaLineRecord>& records, bool grouped, FacilityRange& range,
+                             double break_value);
+  /// Settles the cells of each facility's last break against its neighbours; false when cancelled.
+  bool SettleLastBreaks();
+  /// Appends each facility's polygon and break value of every break; false when cancelled.
+  bool TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
+                               FacilityPolygonResults& results);
+  /// Loads into `cells` the cells of each group of a break, and their outline cells into `candidates`.
+  void LoadBreakCells(const std::vector<std::vector<GlobalCell>>& lists, bool last, const CellWindow& window,
+                      CellSet& cells, std::vector<int64_t>& candidates);
   void LockJunctionVertices(uint32_t facility);
 
   CellPolygonSettings settings_;

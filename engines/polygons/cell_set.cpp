@@ -347,19 +347,24 @@ void CellSetIterator::Start(const CellSet& set, int64_t from) {
 int64_t CellSetIterator::Next() {
   if (!set_) return -1;
   const int64_t step = forward_ ? 1 : -1;
-  int64_t candidate = position_ + step;
-  if (!set_->paged_) {
-    for (; candidate >= 0 && candidate < set_->size_; candidate += step) {
-      const uint32_t word = set_->words_[static_cast<size_t>(candidate >> 5)];
-      if (word == 0) {
-        // Skip the rest of an empty word.
-        candidate = forward_ ? (candidate | 31) : (candidate & ~int64_t{31});
-        continue;
-      }
-      if (word & (1u << (candidate & 31))) return position_ = candidate;
+  const int64_t candidate = position_ + step;
+  return set_->paged_ ? NextInPages(candidate, step) : NextInWords(candidate, step);
+}
+
+int64_t CellSetIterator::NextInWords(int64_t candidate, int64_t step) {
+  for (; candidate >= 0 && candidate < set_->size_; candidate += step) {
+    const uint32_t word = set_->words_[static_cast<size_t>(candidate >> 5)];
+    if (word == 0) {
+      // Skip the rest of an empty word.
+      candidate = forward_ ? (candidate | 31) : (candidate & ~int64_t{31});
+      continue;
     }
-    return -1;
+    if (word & (1u << (candidate & 31))) return position_ = candidate;
   }
+  return -1;
+}
+
+int64_t CellSetIterator::NextInPages(int64_t candidate, int64_t step) {
   while (cursor_ >= 0 && static_cast<size_t>(cursor_) < page_list_.size()) {
     const int64_t page_number = page_list_[static_cast<size_t>(cursor_)];
     const int64_t first = page_number * CellSet::kPageCells, last = first + CellSet::kPageCells - 1;

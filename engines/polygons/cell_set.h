@@ -111,6 +111,10 @@ class CellSetIterator {
   int64_t Next();
 
  private:
+  /// The next member of a set of plain words from `candidate` on, stepping by `step`; -1 when none is left.
+  int64_t NextInWords(int64_t candidate, int64_t step);
+  /// The same over the listed pages of a paged set.
+  int64_t NextInPages(int64_t candidate, int64_t step);
   const CellSet* set_ = nullptr;
   bool forward_ = true;
   int64_t position_ = -1;

@@ -59,6 +59,83 @@ void AddFront(FrontHeap& heap, FrontsByDistance& by_distance, std::vector<std::u
   heap.Push({next, fronts.back().get()});
 }
 
+/// The reached cells growing by the trim in a wavefront that competes with one from the blocking cells: a cell goes
+/// to the side whose front arrives first, and the reached side's cells are the cells it won.
+class TrimFronts {
+ public:
+  TrimFronts(const CellSet& reached, const CellSet& blocking, int64_t w, uint32_t trim_cells)
+      : straight_{-1, 1, w, -w},
+        diagonal_{w - 1, -w - 1, w + 1, 1 - w},
+        occupied_(reached),
+        won_(reached),
+        heap_({-1, nullptr}, 512),
+        limit_(trim_cells) {
+    occupied_.UnionWith(blocking);
+  }
+
+  /// The first fronts are the rings round either side's cells.
+  void SeedRings(const CellSet& reached, const CellSet& blocking) {
+    Seed(reached, true, false, kReachedStraight);
+    Seed(blocking, false, false, kBlockingStraight);
+    if (kReachedDiagonal <= limit_ + kSameDistance) Seed(reached, true, true, kReachedDiagonal);
+    if (kBlockingDiagonal <= limit_ + kSameDistance) Seed(blocking, false, true, kBlockingDiagonal);
+  }
+
+  /// Pops the fronts nearest first until none is left; false when `keep_going` answers false.
+  template <class Poll>
+  bool Spread(Poll keep_going) {
+    while (!heap_.Empty()) {
+      if (!keep_going()) return false;
+      const auto [distance, front] = heap_.Pop();
+      by_distance_.erase(FrontKey(front->reached, distance));
+      // Cells that a nearer front took meanwhile are no longer this front's.
+      std::vector<int64_t> taken;
+      for (int64_t cell : front->cells) {
+        if (occupied_.Contains(cell)) taken.push_back(cell);
+      }
+      SortedDifference(front->cells, taken);
+      if (front->cells.empty()) continue;
+      for (int64_t cell : front->cells) {
+        occupied_.Add(cell);
+        if (front->reached) won_.Add(cell);
+      }
+      Grow(distance, *front);
+    }
+    return true;
+  }
+
+  const CellSet& Won() const { return won_; }
+
+ private:
+  void Seed(const CellSet& cells, bool reached_side, bool diagonal_step, double distance) {
+    fronts_.push_back(std::make_unique<NeighbourRing>());
+    CollectNeighbours(*fronts_.back(), cells, reached_side, diagonal_step, occupied_,
+                      diagonal_step ? diagonal_ : straight_);
+    by_distance_.emplace(FrontKey(reached_side, distance), fronts_.back().get());
+    heap_.Push({distance, fronts_.back().get()});
+  }
+
+  void Grow(double distance, const NeighbourRing& from) {
+    const double straight_step = from.reached ? kReachedStraight : kBlockingStraight;
+    const double diagonal_step = from.reached ? kReachedDiagonal : kBlockingDiagonal;
+    if (distance + straight_step <= limit_ + kSameDistance) {
+      AddFront(heap_, by_distance_, fronts_, distance, from, straight_, straight_step, false, occupied_);
+    }
+    if (distance + diagonal_step <= limit_ + kSameDistance) {
+      AddFront(heap_, by_distance_, fronts_, distance, from, diagonal_, diagonal_step, true, occupied_);
+    }
+  }
+
+  const NeighbourOffsets straight_;
+  const NeighbourOffsets diagonal_;
+  CellSet occupied_;
+  CellSet won_;
+  std::vector<std::unique_ptr<NeighbourRing>> fronts_;
+  FrontsByDistance by_distance_;
+  FrontHeap heap_;
+  const double limit_;
+};
+
 }  // namespace
 
 void CellPolygonBuilder::MarkReachedAndBlockingCells(const std::vector<ServiceAreaLineRecord>& records,
@@ -100,60 +177,16 @@ void CellPolygonBuilder::MarkReachedAndBlockingCells(const std::vector<ServiceAr
 
 Ref<Geometry> CellPolygonBuilder::TraceTrimmedOutline(const CellSet& reached, const CellSet& blocking,
                                                       const CellWindow& window) {
-  const int64_t w = window.Width();
-  const NeighbourOffsets straight{-1, 1, w, -w};
-  const NeighbourOffsets diagonal{w - 1, -w - 1, w + 1, 1 - w};
-  CellSet occupied(reached), won(reached);
-  occupied.UnionWith(blocking);
+  TrimFronts fronts(reached, blocking, window.Width(), trimCells_);
+  if (trimCells_ > 0) fronts.SeedRings(reached, blocking);
+  if (!fronts.Spread([this] { return KeepGoing(); })) return nullptr;
+  return PolygonOfEveryRing(fronts.Won(), window);
+}
 
-  std::vector<std::unique_ptr<NeighbourRing>> fronts;
-  FrontsByDistance by_distance;
-  FrontHeap heap({-1, nullptr}, 512);
-  const double limit = trimCells_;
-  auto grow = [&](double distance, const NeighbourRing& from) {
-    const double straight_step = from.reached ? kReachedStraight : kBlockingStraight;
-    const double diagonal_step = from.reached ? kReachedDiagonal : kBlockingDiagonal;
-    if (distance + straight_step <= limit + kSameDistance) {
-      AddFront(heap, by_distance, fronts, distance, from, straight, straight_step, false, occupied);
-    }
-    if (distance + diagonal_step <= limit + kSameDistance) {
-      AddFront(heap, by_distance, fronts, distance, from, diagonal, diagonal_step, true, occupied);
-    }
-  };
-  if (trimCells_ > 0) {
-    // The first fronts are the rings round either side's cells.
-    auto seed = [&](const CellSet& cells, bool reached_side, bool diagonal_step, double distance) {
-      fronts.push_back(std::make_unique<NeighbourRing>());
-      CollectNeighbours(*fronts.back(), cells, reached_side, diagonal_step, occupied,
-                        diagonal_step ? diagonal : straight);
-      by_distance.emplace(FrontKey(reached_side, distance), fronts.back().get());
-      heap.Push({distance, fronts.back().get()});
-    };
-    seed(reached, true, false, kReachedStraight);
-    seed(blocking, false, false, kBlockingStraight);
-    if (kReachedDiagonal <= limit + kSameDistance) seed(reached, true, true, kReachedDiagonal);
-    if (kBlockingDiagonal <= limit + kSameDistance) seed(blocking, false, true, kBlockingDiagonal);
-  }
-  while (!heap.Empty()) {
-    if (!KeepGoing()) return nullptr;
-    const auto [distance, front] = heap.Pop();
-    by_distance.erase(FrontKey(front->reached, distance));
-    // Cells that a nearer front took meanwhile are no longer this front's.
-    std::vector<int64_t> taken;
-    for (int64_t cell : front->cells) {
-      if (occupied.Contains(cell)) taken.push_back(cell);
-    }
-    SortedDifference(front->cells, taken);
-    if (front->cells.empty()) continue;
-    for (int64_t cell : front->cells) {
-      occupied.Add(cell);
-      if (front->reached) won.Add(cell);
-    }
-    grow(distance, *front);
-  }
-
+Ref<Geometry> CellPolygonBuilder::PolygonOfEveryRing(const CellSet& won, const CellWindow& window) {
   // Every ring of the polygon cells, outer rings and holes alike: each starts at a cell whose north side no trace
   // has walked yet.
+  const int64_t w = window.Width();
   Ref<Geometry> polygon = NewEmptyPolygon();
   std::unordered_set<int64_t> tops_walked;
   std::vector<Vertex> points;

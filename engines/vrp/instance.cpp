@@ -43,55 +43,73 @@ Instance::Instance(const Problem& problem, int neighbour_count) : problem_(&prob
   price_unassigned();
 }
 
-void Instance::add_places(const Problem& problem) {
-  std::vector<int32_t>& nodes = nodes_;
-  std::unordered_map<int32_t, int> places;
-  const auto place_of = [&](int32_t node) {
-    const auto [found, added] = places.try_emplace(node, static_cast<int>(nodes.size()));
-    if (added) nodes.push_back(node);
-    return found->second;
-  };
+namespace {
 
+/// Numbers the nodes of a problem as places, each once, in the order they are first asked for.
+class Places {
+ public:
+  explicit Places(std::vector<int32_t>& nodes) : nodes_(nodes) {}
+
+  int of(int32_t node) {
+    const auto [found, added] = places_.try_emplace(node, static_cast<int>(nodes_.size()));
+    if (added) nodes_.push_back(node);
+    return found->second;
+  }
+
+ private:
+  std::vector<int32_t>& nodes_;
+  std::unordered_map<int32_t, int> places_;
+};
+
+Client client_for(int32_t id, const Order& order, Places& places) {
+  const Time_window& window = order.time_window;
+  return Client{.order_id = id,
+                .place = places.of(order.node),
+                .service = order.service_time,
+                .earliest = window.earliest,
+                .latest = std::min(window.latest, window.hard_latest),
+                .hard_latest = window.hard_latest,
+                .inbound = order.inbound_arrive_time,
+                .outbound = order.outbound_depart_time,
+                .delivery = order.dropoff,
+                .pickup = order.pickup,
+                .anchor = order.anchor_rule,
+                .rule = order.assignment_rule,
+                .assigned_route = order.assigned_route.value_or(-1),
+                .has_sequence = order.assigned_sequence.has_value()};
+}
+
+Vehicle vehicle_for(int32_t id, const Route& route, Places& places) {
+  const Workday& day = route.workday;
+  const Time_window& opening = route.start_depot->time_window;
+  const Time_window& closing = route.end_depot->time_window;
+  return Vehicle{.route_id = id,
+                 .start_place = places.of(route.start_depot->node),
+                 .end_place = places.of(route.end_depot->node),
+                 .start_service = route.start_depot_service_time,
+                 .end_service = route.end_depot_service_time,
+                 .start_earliest = std::max(day.earliest_start.value, opening.earliest),
+                 .start_latest = std::min(day.latest_start.value, opening.hard_latest),
+                 .end_earliest = closing.earliest,
+                 .end_latest = closing.hard_latest,
+                 .overtime_start = day.overtime_start.value,
+                 .max_time = day.max_total_time.value,
+                 .max_travel = day.max_total_travel_time.value,
+                 .max_distance = day.max_total_distance.value,
+                 .max_orders = route.max_order_count,
+                 .costs = route.costs,
+                 .capacity = route.capacities};
+}
+
+}  // namespace
+
+void Instance::add_places(const Problem& problem) {
+  Places places(nodes_);
   for (const auto& [id, order] : problem.orders()) {
-    const Time_window& window = order.time_window;
-    Client& client = clients.emplace_back(Client{.order_id = id,
-                                                 .place = place_of(order.node),
-                                                 .service = order.service_time,
-                                                 .earliest = window.earliest,
-                                                 .latest = std::min(window.latest, window.hard_latest),
-                                                 .hard_latest = window.hard_latest,
-                                                 .inbound = order.inbound_arrive_time,
-                                                 .outbound = order.outbound_depart_time,
-                                                 .delivery = order.dropoff,
-                                                 .pickup = order.pickup,
-                                                 .anchor = order.anchor_rule,
-                                                 .rule = order.assignment_rule,
-                                                 .assigned_route = order.assigned_route.value_or(-1),
-                                                 .has_sequence = order.assigned_sequence.has_value()});
+    Client& client = clients.emplace_back(client_for(id, order, places));
     has_soft_windows |= client.latest < client.hard_latest;
   }
-
-  for (const auto& [id, route] : problem.routes()) {
-    const Workday& day = route.workday;
-    const Time_window& opening = route.start_depot->time_window;
-    const Time_window& closing = route.end_depot->time_window;
-    vehicles.push_back(Vehicle{.route_id = id,
-                               .start_place = place_of(route.start_depot->node),
-                               .end_place = place_of(route.end_depot->node),
-                               .start_service = route.start_depot_service_time,
-                               .end_service = route.end_depot_service_time,
-                               .start_earliest = std::max(day.earliest_start.value, opening.earliest),
-                               .start_latest = std::min(day.latest_start.value, opening.hard_latest),
-                               .end_earliest = closing.earliest,
-                               .end_latest = closing.hard_latest,
-                               .overtime_start = day.overtime_start.value,
-                               .max_time = day.max_total_time.value,
-                               .max_travel = day.max_total_travel_time.value,
-                               .max_distance = day.max_total_distance.value,
-                               .max_orders = route.max_order_count,
-                               .costs = route.costs,
-                               .capacity = route.capacities});
-  }
+  for (const auto& [id, route] : problem.routes()) vehicles.push_back(vehicle_for(id, route, places));
   const Objective_weights& weights = problem.objective_weights();
   lateness_rate = weights.violation_weight * problem.penalty_costs().time_penalty_cost;
 }

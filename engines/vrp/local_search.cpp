@@ -91,43 +91,77 @@ bool Local_search::fits(int r, int target, int from, int to) const {
   return true;
 }
 
-bool Local_search::try_between(int u, int v) {
-  const int r1 = plan_.route_of(u);
-  const int r2 = plan_.route_of(v);
-  const Route_state& a = plan_.route(r1);
-  const Route_state& b = plan_.route(r2);
-  const int i = plan_.position_of(u);
-  const int j = plan_.position_of(v);
-  const int n1 = a.size();
-  const int n2 = b.size();
-  const int v1 = a.vehicle;
-  const int v2 = b.vehicle;
-  const Segment_builder& join1 = plan_.builder(r1);
-  const Segment_builder& join2 = plan_.builder(r2);
-  const double before = a.price.total() + b.price.total();
+/// Two routes, of u and of v, and what every move between them is priced against.
+struct Local_search::Route_pair {
+  Route_pair(Local_search& search, int u, int v)
+      : search(search),
+        plan(search.plan_),
+        r1(plan.route_of(u)),
+        r2(plan.route_of(v)),
+        a(plan.route(r1)),
+        b(plan.route(r2)),
+        i(plan.position_of(u)),
+        j(plan.position_of(v)),
+        n1(a.size()),
+        n2(b.size()),
+        v1(a.vehicle),
+        v2(b.vehicle),
+        join1(plan.builder(r1)),
+        join2(plan.builder(r2)),
+        before(a.price.total() + b.price.total()),
+        vehicle1(plan.instance().vehicles[v1]),
+        vehicle2(plan.instance().vehicles[v2]),
+        bounded(has_price_floor(plan.instance(), vehicle1) && has_price_floor(plan.instance(), vehicle2)) {}
 
-  const Vehicle& vehicle1 = plan_.instance().vehicles[v1];
-  const Vehicle& vehicle2 = plan_.instance().vehicles[v2];
-  // Whether the floor of a move's price leaves room for a gain; most moves end here, before any schedule is joined.
-  // Where overtime or lateness is paid less than regular time there is no floor, and every move is priced in full.
-  const bool bounded = has_price_floor(plan_.instance(), vehicle1) && has_price_floor(plan_.instance(), vehicle2);
-  const auto promising = [&](const Outline& head1, const Outline& mid1, const Outline& tail1, const Outline& head2,
-                             const Outline& mid2, const Outline& tail2) {
+  /// Whether the floor of a move's price leaves room for a gain; most moves end here, before any schedule is joined.
+  /// Where overtime or lateness is paid less than regular time there is no floor, and every move is priced in full.
+  bool promising(const Outline& head1, const Outline& mid1, const Outline& tail1, const Outline& head2,
+                 const Outline& mid2, const Outline& tail2) const {
     if (!bounded) return true;
     const double floor = price_floor(vehicle1, join1.outline(join1.join(head1, mid1), tail1, a.end_depot)) +
                          price_floor(vehicle2, join2.outline(join2.join(head2, mid2), tail2, b.end_depot));
     return std::isnan(floor) || gains(before, floor - floor_slack(floor));
-  };
-  const auto attempt = [&](const Segment& body1, double zone1, const Segment& body2, double zone2,
-                           auto&& clients) -> bool {
-    const Route_price p1 = plan_.price_of(r1, body1, zone1);
+  }
+
+  /// Takes the move when the two routes' new bodies cost less than before; `clients` gives their new orders.
+  template <class Clients>
+  bool attempt(const Segment& body1, double zone1, const Segment& body2, double zone2, Clients&& clients) const {
+    const Route_price p1 = plan.price_of(r1, body1, zone1);
     if (p1.cost == kForbidden) return false;
-    const Route_price p2 = plan_.price_of(r2, body2, zone2);
+    const Route_price p2 = plan.price_of(r2, body2, zone2);
     if (!gains(before, p1.total() + p2.total())) return false;
     auto [clients1, clients2] = clients();
-    return commit(r1, std::move(clients1), p1, r2, std::move(clients2), p2);
-  };
+    return search.commit(r1, std::move(clients1), p1, r2, std::move(clients2), p2);
+  }
 
+  Local_search& search;
+  Plan& plan;
+  const int r1;
+  const int r2;
+  const Route_state& a;
+  const Route_state& b;
+  const int i;
+  const int j;
+  const int n1;
+  const int n2;
+  const int v1;
+  const int v2;
+  const Segment_builder& join1;
+  const Segment_builder& join2;
+  const double before;
+  const Vehicle& vehicle1;
+  const Vehicle& vehicle2;
+  const bool bounded;
+};
+
+bool Local_search::try_between(int u, int v) {
+  const Route_pair pair(*this, u, v);
+  return try_move_or_exchange(pair) || try_two_opt_star(pair);
+}
+
+bool Local_search::try_move_or_exchange(const Route_pair& pair) {
+  const auto& [search, plan, r1, r2, a, b, i, j, n1, n2, v1, v2, join1, join2, before, vehicle1, vehicle2, bounded] =
+      pair;
   // Orders [i, i + length) of the first route go to the second, before or after v.
   for (int length = 1; length <= 2 && i + length <= n1; ++length) {
     if (!fits(r1, r2, i, i + length)) break;
@@ -136,12 +170,12 @@ bool Local_search::try_between(int u, int v) {
     const double moved_zone_new = plan_.zone_cost(r1, i, i + length, v2);
     const Segment& rest1 = pieces_.rest(plan_, r1, i, length);
     for (int at : {j + 1, j}) {
-      if (!promising(a.prefix[i], {}, a.suffix[i + length], b.prefix[at], moved, b.suffix[at])) continue;
-      if (attempt(rest1, a.zone_cost - moved_zone_old, join2.join(b.prefix[at], moved, b.suffix[at]),
-                  b.zone_cost + moved_zone_new, [&] {
-                    return std::pair(joined(a.clients, 0, i, a.clients, i + length, n1, a.clients, 0, 0),
-                                     joined(b.clients, 0, at, a.clients, i, i + length, b.clients, at, n2));
-                  })) {
+      if (!pair.promising(a.prefix[i], {}, a.suffix[i + length], b.prefix[at], moved, b.suffix[at])) continue;
+      if (pair.attempt(rest1, a.zone_cost - moved_zone_old, join2.join(b.prefix[at], moved, b.suffix[at]),
+                       b.zone_cost + moved_zone_new, [&] {
+                         return std::pair(joined(a.clients, 0, i, a.clients, i + length, n1, a.clients, 0, 0),
+                                          joined(b.clients, 0, at, a.clients, i, i + length, b.clients, at, n2));
+                       })) {
         return true;
       }
     }
@@ -150,22 +184,27 @@ bool Local_search::try_between(int u, int v) {
       if (!fits(r2, r1, j, j + other)) break;
       // The outline first: most exchanges end at their floor, before the orders' schedules are joined.
       const Outline back_outline = plan_.outline_for(r2, j, j + other, r1);
-      if (!promising(a.prefix[i], back_outline, a.suffix[i + length], b.prefix[j], moved, b.suffix[j + other])) {
+      if (!pair.promising(a.prefix[i], back_outline, a.suffix[i + length], b.prefix[j], moved, b.suffix[j + other])) {
         continue;
       }
       const Segment back = plan_.stretch_for(r2, j, j + other, r1);
       const double zone1 = a.zone_cost - moved_zone_old + plan_.zone_cost(r2, j, j + other, v1);
       const double zone2 = b.zone_cost + moved_zone_new - plan_.zone_cost(r2, j, j + other, v2);
-      if (attempt(join1.join(a.prefix[i], back, a.suffix[i + length]), zone1,
-                  join2.join(b.prefix[j], moved, b.suffix[j + other]), zone2, [&] {
-                    return std::pair(joined(a.clients, 0, i, b.clients, j, j + other, a.clients, i + length, n1),
-                                     joined(b.clients, 0, j, a.clients, i, i + length, b.clients, j + other, n2));
-                  })) {
+      if (pair.attempt(join1.join(a.prefix[i], back, a.suffix[i + length]), zone1,
+                       join2.join(b.prefix[j], moved, b.suffix[j + other]), zone2, [&] {
+                         return std::pair(joined(a.clients, 0, i, b.clients, j, j + other, a.clients, i + length, n1),
+                                          joined(b.clients, 0, j, a.clients, i, i + length, b.clients, j + other, n2));
+                       })) {
         return true;
       }
     }
   }
+  return false;
+}
 
+bool Local_search::try_two_opt_star(const Route_pair& pair) {
+  const auto& [search, plan, r1, r2, a, b, i, j, n1, n2, v1, v2, join1, join2, before, vehicle1, vehicle2, bounded] =
+      pair;
   // 2-opt*: u is followed by v and the rest of the second route, and the second route's head by u's old tail; then
   // the same with the roles of u and v exchanged.
   for (const auto& [cut1, cut2] : {std::pair(i + 1, j), std::pair(i, j + 1)}) {
@@ -175,10 +214,10 @@ bool Local_search::try_between(int u, int v) {
     Segment other2;
     const Segment& tail1 = same_matrix ? b.suffix[cut2] : (other1 = plan_.stretch_for(r2, cut2, n2, r1));
     const Segment& tail2 = same_matrix ? a.suffix[cut1] : (other2 = plan_.stretch_for(r1, cut1, n1, r2));
-    if (!promising(a.prefix[cut1], {}, tail1, b.prefix[cut2], {}, tail2)) continue;
+    if (!pair.promising(a.prefix[cut1], {}, tail1, b.prefix[cut2], {}, tail2)) continue;
     const double zone1 = plan_.zone_cost(r1, 0, cut1, v1) + plan_.zone_cost(r2, cut2, n2, v1);
     const double zone2 = plan_.zone_cost(r2, 0, cut2, v2) + plan_.zone_cost(r1, cut1, n1, v2);
-    if (attempt(join1.join(a.prefix[cut1], tail1), zone1, join2.join(b.prefix[cut2], tail2), zone2, [&] {
+    if (pair.attempt(join1.join(a.prefix[cut1], tail1), zone1, join2.join(b.prefix[cut2], tail2), zone2, [&] {
           return std::pair(joined(a.clients, 0, cut1, b.clients, cut2, n2, a.clients, 0, 0),
                            joined(b.clients, 0, cut2, a.clients, cut1, n1, b.clients, 0, 0));
         })) {
@@ -188,72 +227,111 @@ bool Local_search::try_between(int u, int v) {
   return false;
 }
 
-bool Local_search::try_within(int u, int v) {
-  const int r = plan_.route_of(u);
-  const Route_state& route = plan_.route(r);
-  if (plan_.is_locked(u)) return false;
-  const Segment_builder& join = plan_.builder(r);
-  const int i = plan_.position_of(u);
-  const int j = plan_.position_of(v);
-  const double before = route.price.total();
-  const Segment leaf_u = Segment_builder::of_client(plan_.instance().clients[u]);
-  const Segment leaf_v = Segment_builder::of_client(plan_.instance().clients[v]);
-  const std::vector<int>& c = route.clients;
+/// The route of u and v, and what every move within it is priced against.
+struct Local_search::One_route {
+  One_route(Local_search& search, int u, int v)
+      : search(search),
+        plan(search.plan_),
+        u(u),
+        v(v),
+        r(plan.route_of(u)),
+        route(plan.route(r)),
+        join(plan.builder(r)),
+        i(plan.position_of(u)),
+        j(plan.position_of(v)),
+        before(route.price.total()),
+        leaf_u(Segment_builder::of_client(plan.instance().clients[u])),
+        leaf_v(Segment_builder::of_client(plan.instance().clients[v])),
+        c(route.clients),
+        vehicle(plan.instance().vehicles[route.vehicle]),
+        bounded(has_price_floor(plan.instance(), vehicle)) {}
 
-  const auto attempt = [&](const Segment& body, auto&& clients) {
-    const Route_price price = plan_.price_of(r, body, route.zone_cost);
+  /// Takes the move when the route's new body costs less than before; `clients` gives its new orders.
+  template <class Clients>
+  bool attempt(const Segment& body, Clients&& clients) const {
+    const Route_price price = plan.price_of(r, body, route.zone_cost);
     if (!gains(before, price.total())) return false;
-    return commit(r, clients(), price, -1, {}, {});
-  };
-  // Whether the floor of the route's price after a move leaves room for a gain; the pieces are outlines, which join
-  // in constant time, where the stretch between u and v would be joined stop by stop.
-  const Vehicle& vehicle = plan_.instance().vehicles[route.vehicle];
-  const bool bounded = has_price_floor(plan_.instance(), vehicle);
-  const auto promising = [&](const Outline& p1, const Outline& p2, const Outline& p3, const Outline& p4,
-                             const Outline& p5) {
+    return search.commit(r, clients(), price, -1, {}, {});
+  }
+
+  /// Whether the floor of the route's price after a move leaves room for a gain; the pieces are outlines, which join
+  /// in constant time, where the stretch between u and v would be joined stop by stop.
+  bool promising(const Outline& p1, const Outline& p2, const Outline& p3, const Outline& p4, const Outline& p5) const {
     if (!bounded) return true;
     const double floor =
         price_floor(vehicle, join.join(join.outline(p1, p2, p3), join.outline(p4, p5, route.end_depot)));
     // Sums over an unreachable leg may come to no number; such a move is priced in full.
     return std::isnan(floor) || gains(before, floor - floor_slack(floor));
-  };
+  }
 
+  Local_search& search;
+  Plan& plan;
+  const int u;
+  const int v;
+  const int r;
+  const Route_state& route;
+  const Segment_builder& join;
+  const int i;
+  const int j;
+  const double before;
+  const Segment leaf_u;
+  const Segment leaf_v;
+  const std::vector<int>& c;
+  const Vehicle& vehicle;
+  const bool bounded;
+};
+
+bool Local_search::try_within(int u, int v) {
+  if (plan_.is_locked(u)) return false;
+  const One_route within(*this, u, v);
+  if (try_move_after(within)) return true;
+  // u and v change places.
+  if (plan_.is_locked(v)) return false;
+  return try_swap(within);
+}
+
+bool Local_search::try_move_after(const One_route& within) {
+  const auto& [search, plan, u, v, r, route, join, i, j, before, leaf_u, leaf_v, c, vehicle, bounded] = within;
   // u moves to just after v.
   if (j > i) {
-    if (promising(route.prefix[i], route.span(i + 1, j + 1), leaf_u, route.suffix[j + 1], {}) &&
-        attempt(join.join(join.join(route.prefix[i], plan_.stretch(r, i + 1, j + 1)), leaf_u, route.suffix[j + 1]),
-                [&] {
-                  std::vector<int> result = joined(c, 0, i, c, i + 1, j + 1, c, 0, 0);
-                  result.push_back(u);
-                  result.insert(result.end(), c.begin() + j + 1, c.end());
-                  return result;
-                })) {
+    if (within.promising(route.prefix[i], route.span(i + 1, j + 1), leaf_u, route.suffix[j + 1], {}) &&
+        within.attempt(
+            join.join(join.join(route.prefix[i], plan_.stretch(r, i + 1, j + 1)), leaf_u, route.suffix[j + 1]), [&] {
+              std::vector<int> result = joined(c, 0, i, c, i + 1, j + 1, c, 0, 0);
+              result.push_back(u);
+              result.insert(result.end(), c.begin() + j + 1, c.end());
+              return result;
+            })) {
       return true;
     }
   } else if (j + 1 < i) {
-    if (promising(route.prefix[j + 1], leaf_u, route.span(j + 1, i), route.suffix[i + 1], {}) &&
-        attempt(join.join(join.join(route.prefix[j + 1], leaf_u), plan_.stretch(r, j + 1, i), route.suffix[i + 1]),
-                [&] {
-                  std::vector<int> result = joined(c, 0, j + 1, c, 0, 0, c, 0, 0);
-                  result.push_back(u);
-                  result.insert(result.end(), c.begin() + j + 1, c.begin() + i);
-                  result.insert(result.end(), c.begin() + i + 1, c.end());
-                  return result;
-                })) {
+    if (within.promising(route.prefix[j + 1], leaf_u, route.span(j + 1, i), route.suffix[i + 1], {}) &&
+        within.attempt(
+            join.join(join.join(route.prefix[j + 1], leaf_u), plan_.stretch(r, j + 1, i), route.suffix[i + 1]), [&] {
+              std::vector<int> result = joined(c, 0, j + 1, c, 0, 0, c, 0, 0);
+              result.push_back(u);
+              result.insert(result.end(), c.begin() + j + 1, c.begin() + i);
+              result.insert(result.end(), c.begin() + i + 1, c.end());
+              return result;
+            })) {
       return true;
     }
   }
+  return false;
+}
 
-  // u and v change places.
-  if (plan_.is_locked(v)) return false;
+bool Local_search::try_swap(const One_route& within) {
+  const auto& [search, plan, u, v, r, route, join, i, j, before, leaf_u, leaf_v, c, vehicle, bounded] = within;
   const int low = std::min(i, j);
   const int high = std::max(i, j);
   const Segment& first = i < j ? leaf_v : leaf_u;
   const Segment& second = i < j ? leaf_u : leaf_v;
-  if (!promising(route.prefix[low], first, route.span(low + 1, high), second, route.suffix[high + 1])) return false;
+  if (!within.promising(route.prefix[low], first, route.span(low + 1, high), second, route.suffix[high + 1])) {
+    return false;
+  }
   const Segment body = join.join(join.join(route.prefix[low], first),
                                  join.join(plan_.stretch(r, low + 1, high), second), route.suffix[high + 1]);
-  return attempt(body, [&] {
+  return within.attempt(body, [&] {
     std::vector<int> result = c;
     std::swap(result[low], result[high]);
     return result;

@@ -27,7 +27,17 @@ class Local_search {
   bool improve(int u);
   bool try_pair(int u, int v);
   bool try_between(int u, int v);
+  struct Route_pair;
+  /// Orders of u's route, from u on, moved to v's route or exchanged with orders of it.
+  bool try_move_or_exchange(const Route_pair& pair);
+  /// The head of each route joined to the tail of the other, cut after u or after v.
+  bool try_two_opt_star(const Route_pair& pair);
   bool try_within(int u, int v);
+  struct One_route;
+  /// u moved to just after v.
+  bool try_move_after(const One_route& within);
+  /// u and v changing places.
+  bool try_swap(const One_route& within);
   bool try_empty_route(int u);
   bool fits(int r, int target, int from, int to) const;
   bool commit(int r1, std::vector<int> clients1, const Route_price& price1, int r2, std::vector<int> clients2,

@@ -293,6 +293,47 @@ bool makes_progress(const Plan& plan, const Plan& reference) {
   return plan.objective() < reference.objective() - kLeastGain * std::abs(reference.objective());
 }
 
+/// The furthest behind takes over the best so far; ties go to the lower index, so that runs repeat. Gives the best.
+int share_best(std::vector<Worker>& workers) {
+  int best = 0;
+  int worst = 0;
+  for (int t = 1; t < static_cast<int>(workers.size()); ++t) {
+    if (workers[t].best().better_than(workers[best].best())) best = t;
+    if (workers[worst].current().better_than(workers[t].current())) worst = t;
+  }
+  if (worst != best) workers[worst].adopt(workers[best].best());
+  return best;
+}
+
+/// The best of all threads at the end of the round that last made progress, and after how many iterations a thread;
+/// only rounds count, so that the search ends at the same point on every run.
+class Patience {
+ public:
+  /// Whether the search has gone on long enough since it last made progress, now that `best` is the best after
+  /// `done` iterations.
+  bool runs_out(const Plan& best, int64_t done) {
+    if (!best_so_far_ || makes_progress(best, *best_so_far_)) {
+      best_so_far_ = best;
+      improved_at_ = done;
+      return false;
+    }
+    return done - improved_at_ >= default_patience(improved_at_);
+  }
+
+ private:
+  std::optional<Plan> best_so_far_;
+  int64_t improved_at_ = 0;
+};
+
+/// The best plan of all workers, the first of equals.
+const Plan& best_of(const std::vector<Worker>& workers) {
+  const Plan* found = &workers.front().best();
+  for (const Worker& worker : workers) {
+    if (worker.best().better_than(*found)) found = &worker.best();
+  }
+  return *found;
+}
+
 }  // namespace
 
 Search_report improve_plan(Plan& plan, const Search_settings& given, const Environment::Interrupt* interrupt) {
@@ -320,10 +361,7 @@ Search_report improve_plan(Plan& plan, const Search_settings& given, const Envir
 
   Round round(workers, interrupt);
   bool cancelled = false;
-  // The best of all threads at the end of the round that last made progress, and after how many iterations a thread;
-  // only rounds count, so that the search ends at the same point on every run.
-  std::optional<Plan> best_so_far;
-  int64_t improved_at = 0;
+  Patience patience;
   for (int64_t done = 0; timed || done < settings.iterations;) {
     const int64_t count = timed ? round_length : std::min(round_length, settings.iterations - done);
     if (!round.run(count, progress, out_of_time)) {
@@ -331,29 +369,13 @@ Search_report improve_plan(Plan& plan, const Search_settings& given, const Envir
       break;
     }
     done += count;
-    // The furthest behind takes over the best so far; ties go to the lower index, so that runs repeat.
-    int best = 0;
-    int worst = 0;
-    for (int t = 1; t < static_cast<int>(workers.size()); ++t) {
-      if (workers[t].best().better_than(workers[best].best())) best = t;
-      if (workers[worst].current().better_than(workers[t].current())) worst = t;
-    }
-    if (worst != best) workers[worst].adopt(workers[best].best());
-    if (!patient) continue;
-    if (!best_so_far || makes_progress(workers[best].best(), *best_so_far)) {
-      best_so_far = workers[best].best();
-      improved_at = done;
-    } else if (done - improved_at >= default_patience(improved_at)) {
-      break;
-    }
+    const int best = share_best(workers);
+    if (patient && patience.runs_out(workers[best].best(), done)) break;
   }
 
-  const Plan* found = &workers.front().best();
-  for (const Worker& worker : workers) {
-    if (worker.best().better_than(*found)) found = &worker.best();
-  }
-  if (found->feasible() && found->better_than(plan)) {
-    plan = *found;
+  const Plan& found = best_of(workers);
+  if (found.feasible() && found.better_than(plan)) {
+    plan = found;
   }
   plan.set_penalties(initial_penalties(plan.instance()));
   Search_report report{.end = cancelled ? Search_end::kInterrupted : Search_end::kFinished};

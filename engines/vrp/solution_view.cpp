@@ -10,18 +10,10 @@
 
 namespace VRP::Medium_density {
 
-Route_export Solution_view::export_vehicle(int v) const {
-  const Instance& instance = environment_.instance();
-  const Plan& plan = environment_.plan();
-  const Vehicle& vehicle = instance.vehicles[v];
-  const std::vector<int>& clients = plan.route(v).clients;
-  Route_export result;
-  result.route_id = vehicle.route_id;
-  result.violations = environment_.route_flags(vehicle.route_id);
-  result.order_count = static_cast<int32_t>(clients.size());
-  if (result.violations || clients.empty()) return result;
+namespace {
 
-  const Route_schedule schedule = schedule_route(instance, v, clients);
+/// The route's cost, at its vehicle's prices, and its totals by its schedule.
+void set_route_totals(Route_export& result, const Vehicle& vehicle, const Route_schedule& schedule) {
   const Cost_params& costs = vehicle.costs;
   const double overtime = std::max(0.0, schedule.duration() - vehicle.overtime_start);
   result.cost = costs.fixed_cost + costs.cost_per_unit_time * schedule.duration() +
@@ -36,26 +28,26 @@ Route_export Solution_view::export_vehicle(int v) const {
   const Stop_times& back = schedule.stops.back();
   result.stem_distance = Distance{out.leg.distance + back.leg.distance};
   result.stem_time = Duration{out.leg.time + back.leg.time};
+}
 
-  const Problem& problem = environment_.problem();
-  const Route& route = *problem.find_route(vehicle.route_id);
-  const auto depot_stop = [&](const Depot& depot, const Stop_times& times, double service) {
-    return Stop_export{.kind = Stop_kind::kDepot,
-                       .id = depot.id,
-                       .node = depot.node,
-                       .sequence = static_cast<int32_t>(result.stops.size()) + 1,
-                       .service_time = Duration{service},
-                       .wait_time = Duration{times.wait},
-                       .violation_time = Duration{times.lateness},
-                       .service_start = Duration{times.service_start},
-                       .leg_travel_time = Duration{times.leg.time},
-                       .leg_distance = Distance{times.leg.distance}};
-  };
-  result.stops.push_back(depot_stop(*route.start_depot, schedule.stops.front(), vehicle.start_service));
-  for (size_t i = 0; i < clients.size(); ++i) {
-    const Client& client = instance.clients[clients[i]];
-    const Stop_times& times = schedule.stops[i + 1];
-    Stop_export stop{.kind = Stop_kind::kOrder,
+/// The next stop of the route's stops, at a depot.
+Stop_export depot_stop(const Route_export& result, const Depot& depot, const Stop_times& times, double service) {
+  return Stop_export{.kind = Stop_kind::kDepot,
+                     .id = depot.id,
+                     .node = depot.node,
+                     .sequence = static_cast<int32_t>(result.stops.size()) + 1,
+                     .service_time = Duration{service},
+                     .wait_time = Duration{times.wait},
+                     .violation_time = Duration{times.lateness},
+                     .service_start = Duration{times.service_start},
+                     .leg_travel_time = Duration{times.leg.time},
+                     .leg_distance = Distance{times.leg.distance}};
+}
+
+/// The next stop of the route's stops, at an order.
+Stop_export order_stop(const Route_export& result, const Client& client, const Problem& problem,
+                       const Stop_times& times) {
+  return Stop_export{.kind = Stop_kind::kOrder,
                      .id = client.order_id,
                      .node = problem.find_order(client.order_id)->node,
                      .sequence = static_cast<int32_t>(result.stops.size()) + 1,
@@ -67,10 +59,35 @@ Route_export Solution_view::export_vehicle(int v) const {
                      .leg_distance = Distance{times.leg.distance},
                      .loaded = client.pickup,
                      .unloaded = client.delivery};
+}
+
+}  // namespace
+
+Route_export Solution_view::export_vehicle(int v) const {
+  const Instance& instance = environment_.instance();
+  const Plan& plan = environment_.plan();
+  const Vehicle& vehicle = instance.vehicles[v];
+  const std::vector<int>& clients = plan.route(v).clients;
+  Route_export result;
+  result.route_id = vehicle.route_id;
+  result.violations = environment_.route_flags(vehicle.route_id);
+  result.order_count = static_cast<int32_t>(clients.size());
+  if (result.violations || clients.empty()) return result;
+
+  const Route_schedule schedule = schedule_route(instance, v, clients);
+  set_route_totals(result, vehicle, schedule);
+
+  const Problem& problem = environment_.problem();
+  const Route& route = *problem.find_route(vehicle.route_id);
+  result.stops.push_back(depot_stop(result, *route.start_depot, schedule.stops.front(), vehicle.start_service));
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const Client& client = instance.clients[clients[i]];
+    const Stop_times& times = schedule.stops[i + 1];
+    Stop_export stop = order_stop(result, client, problem, times);
     for (int d = 0; d < instance.dimensions; ++d) result.stops.front().loaded[d] += client.delivery[d];
     result.stops.push_back(stop);
   }
-  Stop_export end = depot_stop(*route.end_depot, schedule.stops.back(), vehicle.end_service);
+  Stop_export end = depot_stop(result, *route.end_depot, schedule.stops.back(), vehicle.end_service);
   for (size_t i = 0; i < clients.size(); ++i) {
     for (int d = 0; d < instance.dimensions; ++d) end.unloaded[d] += instance.clients[clients[i]].pickup[d];
   }

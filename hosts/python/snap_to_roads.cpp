@@ -127,9 +127,8 @@ py::list MessagesOf(const IGPRZSnapToRoadsResult& result, int32_t severity) {
   return list;
 }
 
-}  // namespace
-
-void AddSnapToRoads(py::module_& module) {
+/// The module's exceptions of a failed snap to roads, each of its kind, and a function that raises one.
+void AddSnapErrors(py::module_& module) {
   py::exec(kSnapErrors, module.attr("__dict__"));
   SnapErrorFactory() = module.attr("_snap_error");
   py::register_exception_translator([](std::exception_ptr failure) {
@@ -146,7 +145,12 @@ void AddSnapToRoads(py::module_& module) {
         throw SnapToRoadsError(static_cast<SnapToRoadsErrorKind>(kind), message);
       },
       "Raises the exception of a kind, as a failure of the snap-to-roads object would.");
+}
 
+}  // namespace
+
+void AddSnapToRoads(py::module_& module) {
+  AddSnapErrors(module);
   AddIntEnum(module, "SnapToRoadsOutput", {{"POINTS", kSnapOutputPoints}, {"LINES", kSnapOutputLines}});
 
   py::class_<IGPRZSnapToRoadsResult, Ref<IGPRZSnapToRoadsResult>>(module, "SnapToRoadsResult",

@@ -35,6 +35,28 @@ double DistanceToSegment(const Vertex& point, const Vertex& from, const Vertex& 
   return Distance(point, {from.x + t * dx, from.y + t * dy});
 }
 
+/// Where a new line crosses an earlier one: the point, at the earlier line's height there, and how far along the new
+/// line it lies, as a share of its length; and how near a node the crossing lies at it.
+struct LineCrossing {
+  Vertex at;
+  double t;
+  double snap;
+};
+
+LineCrossing CrossingOfLines(const Vertex& line_from, const Vertex& line_to, const Vertex& earlier_from,
+                             const Vertex& earlier_to) {
+  const double side_from = Orient2d(earlier_from, earlier_to, line_from);
+  const double side_to = Orient2d(earlier_from, earlier_to, line_to);
+  const double t = side_from / (side_from - side_to);
+  const double side_u = Orient2d(line_from, line_to, earlier_from);
+  const double side_v = Orient2d(line_from, line_to, earlier_to);
+  const double s = side_u / (side_u - side_v);
+  return {{line_from.x + t * (line_to.x - line_from.x), line_from.y + t * (line_to.y - line_from.y),
+           earlier_from.z + s * (earlier_to.z - earlier_from.z)},
+          t,
+          kSnapShare * (Distance(line_from, line_to) + Distance(earlier_from, earlier_to))};
+}
+
 bool OppositeSides(double a, double b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
 
 /// Where a point lies on the Hilbert curve over a square of 2^16 by 2^16 cells.
@@ -305,12 +327,27 @@ bool Tin::CanSplitEdge(EdgeId edge, const Vertex& point) const {
 void Tin::SplitEdge(EdgeId edge, NodeId node) {
   // Triangle (a, b, c) over the edge a -> b becomes (node, b, c) and (a, node, c); its twin's (b, a, d) becomes
   // (node, a, d) and (b, node, d). Both halves of a constrained edge stay constrained.
-  const EdgeId e = edge, e1 = Next(e), e2 = Previous(e);
-  const NodeId a = corners_[e], b = corners_[e1], c = corners_[e2];
+  const EdgeId e = edge;
+  const NodeId a = corners_[e], b = corners_[Next(e)];
   const uint8_t fixed = constrained_[e];
+  const EdgeId f = twins_[e];
+  const EdgeId l = SplitTriangleOverEdge(e, node, a, b, fixed);
+  if (f == kNone) {
+    twins_[e] = twins_[l] = kNone;
+    return;
+  }
+  const EdgeId r = SplitTwinTriangle(f, node, a, b);
+  Link(e, r);
+  Link(l, f);
+  constrained_[f] = constrained_[r] = fixed;
+  to_legalize_.insert(to_legalize_.end(), {Next(f), Previous(f), r + 1, r + 2});
+}
+
+Tin::EdgeId Tin::SplitTriangleOverEdge(EdgeId e, NodeId node, NodeId a, NodeId b, uint8_t fixed) {
+  const EdgeId e1 = Next(e), e2 = Previous(e);
+  const NodeId c = corners_[e2];
   const EdgeId ca_twin = twins_[e2];
   const uint8_t ca_fixed = constrained_[e2];
-  const EdgeId f = twins_[e];
   const TriangleId left = NewTriangle();
   const EdgeId l = 3 * left;
   corners_[e] = node;
@@ -328,10 +365,10 @@ void Tin::SplitEdge(EdgeId edge, NodeId node) {
   // A crossing of two lines is rounded off both, so the edges at the new node are checked too, not only those
   // across from it.
   to_legalize_.insert(to_legalize_.end(), {e1, e2, l + 1, l + 2});
-  if (f == kNone) {
-    twins_[e] = twins_[l] = kNone;
-    return;
-  }
+  return l;
+}
+
+Tin::EdgeId Tin::SplitTwinTriangle(EdgeId f, NodeId node, NodeId a, NodeId b) {
   const EdgeId f1 = Next(f), f2 = Previous(f);
   const NodeId d = corners_[f2];
   const EdgeId db_twin = twins_[f2];
@@ -348,10 +385,7 @@ void Tin::SplitEdge(EdgeId edge, NodeId node) {
   constrained_[r + 2] = db_fixed;
   constrained_[f2] = 0;
   Link(f2, r + 1);
-  Link(e, r);
-  Link(l, f);
-  constrained_[f] = constrained_[r] = fixed;
-  to_legalize_.insert(to_legalize_.end(), {f1, f2, r + 1, r + 2});
+  return r;
 }
 
 void Tin::Flip(EdgeId edge) {
@@ -417,14 +451,23 @@ Tin::EdgeId Tin::FindEdge(NodeId from, NodeId to) const {
   return kNone;
 }
 
+struct Tin::ConstraintLine {
+  ConstraintLine(const ConstraintPiece& piece, const Vertex& pa, const Vertex& pb)
+      : piece(piece), pa(pa), pb(pb), length(Distance(pa, pb)), snap(kSnapShare * length) {}
+
+  bool OnLine(double side) const { return std::abs(side) <= snap * length; }
+
+  const ConstraintPiece& piece;
+  const Vertex& pa;
+  const Vertex& pb;
+  const double length;
+  const double snap;
+};
+
 void Tin::InsertConstraint(NodeId from, NodeId to, double from_height, double to_height) {
-  struct Piece {
-    NodeId from, to;
-    double from_height, to_height;
-  };
-  std::vector<Piece> pieces{{from, to, from_height, to_height}};
+  std::vector<ConstraintPiece> pieces{{from, to, from_height, to_height}};
   while (!pieces.empty()) {
-    const Piece piece = pieces.back();
+    const ConstraintPiece piece = pieces.back();
     pieces.pop_back();
     const NodeId a = piece.from, b = piece.to;
     if (a == b) continue;
@@ -432,66 +475,69 @@ void Tin::InsertConstraint(NodeId from, NodeId to, double from_height, double to
       SetConstrained(edge, true);
       continue;
     }
-    const Vertex &pa = nodes_[a], &pb = nodes_[b];
-    // The line goes through a node: it becomes two lines that meet there.
-    const auto split_at = [&](NodeId node, double height) {
-      LowerHeight(node, height);
-      pieces.push_back({node, b, height, piece.to_height});
-      pieces.push_back({a, node, piece.from_height, height});
-    };
-    const auto split_through = [&](NodeId node) {
-      split_at(node, LineHeightAt(pa, pb, piece.from_height, piece.to_height, nodes_[node]));
-    };
     // A node this near the line lies on it: the line may end at a crossing that was rounded off another line, which
     // ran through the node exactly.
-    const double length = Distance(pa, pb);
-    const double snap = kSnapShare * length;
-    const auto on_line = [&](double side) { return std::abs(side) <= snap * length; };
-    // The triangle around `a` that the line leaves `a` through; its far edge, with its origin right of the line.
-    EdgeId crossing = kNone;
-    bool split = false;
-    const EdgeId start = EdgeOutOf(a);
-    EdgeId around = start;
-    do {
-      const NodeId u = Destination(around), v = corners_[Previous(around)];
-      const double side_u = Orient2d(pa, pb, nodes_[u]);
-      const Vertex& pu = nodes_[u];
-      const double ahead = (pu.x - pa.x) * (pb.x - pa.x) + (pu.y - pa.y) * (pb.y - pa.y);
-      if (on_line(side_u) && ahead > 0 && ahead < length * length) {
-        split_through(u);
-        split = true;
-        break;
-      }
-      if (side_u < 0 && Orient2d(pa, pb, nodes_[v]) > 0) {
-        crossing = Next(around);
-        break;
-      }
-      around = Twin(Previous(around));
-    } while (around != kNone && around != start);
-    if (split) continue;
-    if (crossing == kNone) throw std::logic_error("a constraint leaves its node through no triangle");
-    std::vector<EdgeId> crossed;
-    while (true) {
-      if (IsConstrained(crossing)) {
-        double height = 0;
-        const NodeId node = SplitConstraintAtCrossing(crossing, a, b, piece.from_height, piece.to_height, height);
-        split_at(node, height);
-        break;
-      }
-      crossed.push_back(crossing);
-      const EdgeId twin = Twin(crossing);
-      const NodeId w = corners_[Previous(twin)];
-      if (w == b) {
-        FlipInConstraint(a, b, crossed);
-        break;
-      }
-      const double side_w = Orient2d(pa, pb, nodes_[w]);
-      if (on_line(side_w)) {
-        split_through(w);
-        break;
-      }
-      crossing = side_w > 0 ? Next(twin) : Previous(twin);
+    const ConstraintLine line(piece, nodes_[a], nodes_[b]);
+    const EdgeId crossing = LeavingEdge(line, pieces);
+    if (crossing != kNone) CrossTriangles(line, crossing, pieces);
+  }
+}
+
+void Tin::SplitPieceAt(const ConstraintPiece& piece, NodeId node, double height, std::vector<ConstraintPiece>& pieces) {
+  LowerHeight(node, height);
+  pieces.push_back({node, piece.to, height, piece.to_height});
+  pieces.push_back({piece.from, node, piece.from_height, height});
+}
+
+void Tin::SplitPieceThrough(const ConstraintLine& line, NodeId node, std::vector<ConstraintPiece>& pieces) {
+  SplitPieceAt(line.piece, node,
+               LineHeightAt(line.pa, line.pb, line.piece.from_height, line.piece.to_height, nodes_[node]), pieces);
+}
+
+Tin::EdgeId Tin::LeavingEdge(const ConstraintLine& line, std::vector<ConstraintPiece>& pieces) {
+  const Vertex &pa = line.pa, &pb = line.pb;
+  const double length = line.length;
+  const EdgeId start = EdgeOutOf(line.piece.from);
+  EdgeId around = start;
+  do {
+    const NodeId u = Destination(around), v = corners_[Previous(around)];
+    const double side_u = Orient2d(pa, pb, nodes_[u]);
+    const Vertex& pu = nodes_[u];
+    const double ahead = (pu.x - pa.x) * (pb.x - pa.x) + (pu.y - pa.y) * (pb.y - pa.y);
+    if (line.OnLine(side_u) && ahead > 0 && ahead < length * length) {
+      SplitPieceThrough(line, u, pieces);
+      return kNone;
     }
+    if (side_u < 0 && Orient2d(pa, pb, nodes_[v]) > 0) return Next(around);
+    around = Twin(Previous(around));
+  } while (around != kNone && around != start);
+  throw std::logic_error("a constraint leaves its node through no triangle");
+}
+
+void Tin::CrossTriangles(const ConstraintLine& line, EdgeId crossing, std::vector<ConstraintPiece>& pieces) {
+  const ConstraintPiece& piece = line.piece;
+  const NodeId a = piece.from, b = piece.to;
+  std::vector<EdgeId> crossed;
+  while (true) {
+    if (IsConstrained(crossing)) {
+      double height = 0;
+      const NodeId node = SplitConstraintAtCrossing(crossing, a, b, piece.from_height, piece.to_height, height);
+      SplitPieceAt(piece, node, height, pieces);
+      break;
+    }
+    crossed.push_back(crossing);
+    const EdgeId twin = Twin(crossing);
+    const NodeId w = corners_[Previous(twin)];
+    if (w == b) {
+      FlipInConstraint(a, b, crossed);
+      break;
+    }
+    const double side_w = Orient2d(line.pa, line.pb, nodes_[w]);
+    if (line.OnLine(side_w)) {
+      SplitPieceThrough(line, w, pieces);
+      break;
+    }
+    crossing = side_w > 0 ? Next(twin) : Previous(twin);
   }
 }
 
@@ -499,31 +545,18 @@ Tin::NodeId Tin::SplitConstraintAtCrossing(EdgeId crossed, NodeId from, NodeId t
                                            double& line_height) {
   const NodeId u = Origin(crossed), v = Destination(crossed);
   const Vertex line_from = nodes_[from], line_to = nodes_[to], earlier_from = nodes_[u], earlier_to = nodes_[v];
-  const double side_from = Orient2d(earlier_from, earlier_to, line_from);
-  const double side_to = Orient2d(earlier_from, earlier_to, line_to);
-  const double t = side_from / (side_from - side_to);
-  const double side_u = Orient2d(line_from, line_to, earlier_from);
-  const double side_v = Orient2d(line_from, line_to, earlier_to);
-  const double s = side_u / (side_u - side_v);
-  const Vertex crossing{line_from.x + t * (line_to.x - line_from.x), line_from.y + t * (line_to.y - line_from.y),
-                        earlier_from.z + s * (earlier_to.z - earlier_from.z)};
+  const auto [crossing, t, snap] = CrossingOfLines(line_from, line_to, earlier_from, earlier_to);
   line_height = from_height + t * (to_height - from_height);
-  const double snap = kSnapShare * (Distance(line_from, line_to) + Distance(earlier_from, earlier_to));
 
   // The earlier line is taken off its edge and laid again through `node`, which ends up on both lines.
   const auto reroute_through = [&](NodeId node) {
-    SetConstrained(crossed, false);
-    to_legalize_.push_back(crossed);
-    Legalize();
+    ReleaseConstraint(crossed);
     LowerHeight(node, crossing.z);
     InsertConstraint(u, node, earlier_from.z, crossing.z);
     InsertConstraint(node, v, crossing.z, earlier_to.z);
   };
   const NodeId c = corners_[Previous(crossed)], d = corners_[Previous(Twin(crossed))];
-  NodeId nearest = u;
-  for (NodeId node : {v, c, d, from, to}) {
-    if (!IsOuter(node) && Distance(nodes_[node], crossing) < Distance(nodes_[nearest], crossing)) nearest = node;
-  }
+  const NodeId nearest = NearestDataNode(crossing, u, {v, c, d, from, to});
   // A crossing within rounding of a node is at the node: a few ulps must not leave a sliver triangle.
   if (Distance(nodes_[nearest], crossing) <= snap) {
     if (nearest == u || nearest == v) {
@@ -550,13 +583,25 @@ Tin::NodeId Tin::SplitConstraintAtCrossing(EdgeId crossed, NodeId from, NodeId t
   }
   // The rounded crossing lies beside the edge, in a sliver: it becomes a node where it is, and the earlier line
   // goes through it.
-  SetConstrained(crossed, false);
-  to_legalize_.push_back(crossed);
-  Legalize();
+  ReleaseConstraint(crossed);
   const NodeId node = PlacePoint(crossing);
   InsertConstraint(u, node, earlier_from.z, crossing.z);
   InsertConstraint(node, v, crossing.z, earlier_to.z);
   return node;
+}
+
+Tin::NodeId Tin::NearestDataNode(const Vertex& point, NodeId first, std::initializer_list<NodeId> others) const {
+  NodeId nearest = first;
+  for (NodeId node : others) {
+    if (!IsOuter(node) && Distance(nodes_[node], point) < Distance(nodes_[nearest], point)) nearest = node;
+  }
+  return nearest;
+}
+
+void Tin::ReleaseConstraint(EdgeId edge) {
+  SetConstrained(edge, false);
+  to_legalize_.push_back(edge);
+  Legalize();
 }
 
 void Tin::FlipInConstraint(NodeId from, NodeId to, const std::vector<EdgeId>& crossed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -120,6 +121,10 @@ class Tin {
   void SplitTriangle(TriangleId triangle, NodeId node);
   bool CanSplitEdge(EdgeId edge, const Vertex& point) const;
   void SplitEdge(EdgeId edge, NodeId node);
+  /// The half of a split over the edge a -> b, of its own triangle; gives the new triangle's edge from a to `node`.
+  EdgeId SplitTriangleOverEdge(EdgeId e, NodeId node, NodeId a, NodeId b, uint8_t fixed);
+  /// The half of a split over the twin b -> a; gives the new triangle's edge from b to `node`.
+  EdgeId SplitTwinTriangle(EdgeId f, NodeId node, NodeId a, NodeId b);
   void Flip(EdgeId edge);
   bool IsDelaunay(EdgeId edge) const;
   void Legalize();
@@ -128,6 +133,25 @@ class Tin {
   EdgeId FindEdge(NodeId from, NodeId to) const;
   void SetConstrained(EdgeId edge, bool constrained);
   void InsertConstraint(NodeId from, NodeId to, double from_height, double to_height);
+  /// A stretch of a constraint still to be laid, and the line's heights at its ends.
+  struct ConstraintPiece {
+    NodeId from, to;
+    double from_height, to_height;
+  };
+  /// The straight line of a piece, and how near it a node lies on it.
+  struct ConstraintLine;
+  /// The far edge, its origin right of the line, of the triangle round the piece's first node that the line leaves
+  /// through; `kNone` where a node of that fan lies on the line, and the piece is split there.
+  EdgeId LeavingEdge(const ConstraintLine& line, std::vector<ConstraintPiece>& pieces);
+  /// Walks the line across the triangles from `crossing` on, until it meets its end, a node on it or another line.
+  void CrossTriangles(const ConstraintLine& line, EdgeId crossing, std::vector<ConstraintPiece>& pieces);
+  /// The piece becomes two that meet at `node`, at `height` there.
+  void SplitPieceAt(const ConstraintPiece& piece, NodeId node, double height, std::vector<ConstraintPiece>& pieces);
+  void SplitPieceThrough(const ConstraintLine& line, NodeId node, std::vector<ConstraintPiece>& pieces);
+  /// Of `first` and the data nodes of `others`, the first nearest to the point.
+  NodeId NearestDataNode(const Vertex& point, NodeId first, std::initializer_list<NodeId> others) const;
+  /// Takes the line off the edge and legalizes the triangles round it.
+  void ReleaseConstraint(EdgeId edge);
   NodeId SplitConstraintAtCrossing(EdgeId crossed, NodeId from, NodeId to, double from_height, double to_height,
                                    double& line_height);
   void FlipInConstraint(NodeId from, NodeId to, const std::vector<EdgeId>& crossed);

@@ -414,6 +414,49 @@ Json FieldsToJson(const Fields& fields) {
   return list;
 }
 
+namespace {
+
+/// The record set's "geometryType" and "spatialReference", as its shapes are written.
+void SetGeometryMembers(Json& json, const GeometryDef& geometry, const RecordSetJsonOptions& options) {
+  for (const GeometryTypeName& entry : kGeometryTypeNames)
+    if (entry.type == geometry.type) json.Set(L"geometryType", entry.name);
+  const Ref<SpatialReference>& reference =
+      options.output_reference ? options.output_reference : geometry.spatial_reference;
+  if (reference) json.Set(L"spatialReference", SpatialReferenceToJson(*reference));
+}
+
+/// The written fields of a row but its shape. Each attribute is appended without a search of those before it. A name
+/// that the fields spell twice fills its first attribute, as Set would.
+Json AttributesOf(Row& row, const Fields& fields, const std::vector<int>& written, int shape,
+                  const std::vector<bool>& spelt_before) {
+  Json attributes = Json::Object();
+  for (size_t k = 0; k < written.size(); ++k) {
+    const int i = written[k];
+    if (i == shape) continue;
+    Json value = ValueToJson(row.Value(i), fields[i].type);
+    if (spelt_before[k]) {
+      attributes.Set(fields[i].name, std::move(value));
+    } else {
+      attributes.AppendMember(fields[i].name) = std::move(value);
+    }
+  }
+  return attributes;
+}
+
+/// A row's shape, where it has one, in the output's system.
+void SetFeatureGeometry(Json& feature, Row& row, const RecordSetJsonOptions& options,
+                        const GeometryJsonOptions& shape_options) {
+  if (Ref<Geometry> geometry = row.Shape(); geometry && !geometry->IsEmpty()) {
+    if (options.output_reference) {
+      geometry = geometry->Copy();
+      geometry->Project(options.output_reference);
+    }
+    feature.Set(L"geometry", GeometryToJson(*geometry, shape_options));
+  }
+}
+
+}  // namespace
+
 Json RecordSetToJson(Table& table, const RecordSetJsonOptions& options) {
   Json json = Json::Object();
   const Fields& fields = *table.GetFields();
@@ -425,51 +468,29 @@ Json RecordSetToJson(Table& table, const RecordSetJsonOptions& options) {
     if (i != shape) field_list.Add(FieldJson(fields[i]));
   }
   if (const GeometryDef* geometry = table.GetGeometryDef(); geometry && with_shape) {
-    for (const GeometryTypeName& entry : kGeometryTypeNames)
-      if (entry.type == geometry->type) json.Set(L"geometryType", entry.name);
-    const Ref<SpatialReference>& reference =
-        options.output_reference ? options.output_reference : geometry->spatial_reference;
-    if (reference) json.Set(L"spatialReference", SpatialReferenceToJson(*reference));
+    SetGeometryMembers(json, *geometry, options);
   }
   json.Set(L"fields", std::move(field_list));
   Json features = Json::Array();
   const GeometryJsonOptions shape_options{
       .with_spatial_reference = false, .with_z = options.with_z, .with_m = options.with_m};
-  // Each attribute is appended without a search of those before it. A name that the fields spell twice fills its
-  // first attribute, as Set would.
   std::vector<bool> spelt_before;
   std::unordered_set<std::wstring_view> spelt;
   for (const int i : written) spelt_before.push_back(!spelt.insert(fields[i].name).second);
   for (Row& row : table.Search()) {
-    Json attributes = Json::Object();
-    for (size_t k = 0; k < written.size(); ++k) {
-      const int i = written[k];
-      if (i == shape) continue;
-      Json value = ValueToJson(row.Value(i), fields[i].type);
-      if (spelt_before[k]) {
-        attributes.Set(fields[i].name, std::move(value));
-      } else {
-        attributes.AppendMember(fields[i].name) = std::move(value);
-      }
-    }
     Json feature = Json::Object();
-    feature.Set(L"attributes", std::move(attributes));
-    if (with_shape) {
-      if (Ref<Geometry> geometry = row.Shape(); geometry && !geometry->IsEmpty()) {
-        if (options.output_reference) {
-          geometry = geometry->Copy();
-          geometry->Project(options.output_reference);
-        }
-        feature.Set(L"geometry", GeometryToJson(*geometry, shape_options));
-      }
-    }
+    feature.Set(L"attributes", AttributesOf(row, fields, written, shape, spelt_before));
+    if (with_shape) SetFeatureGeometry(feature, row, options, shape_options);
     features.Add(std::move(feature));
   }
   json.Set(L"features", std::move(features));
   return json;
 }
 
-Ref<Table> RecordSetFromJson(const Json& json) {
+namespace {
+
+/// The table's definition by the record set's "fields", "spatialReference" and "geometryType".
+TableDefinition RecordSetDefinition(const Json& json, Ref<SpatialReference>& reference) {
   const Json* field_list = json.IsObject() ? json.Find(L"fields") : nullptr;
   if (!field_list || !field_list->IsArray()) throw HrException(E_INVALIDARG, L"A record set needs its \"fields\".");
   TableDefinition definition{.name = L"RecordSet"};
@@ -480,7 +501,6 @@ Ref<Table> RecordSetFromJson(const Json& json) {
       throw HrException(E_INVALIDARG, L"The record set field \"" + name + L"\" has no known type.");
     definition.fields.push_back(Field{.name = name, .type = *type, .alias = entry.Get<std::wstring>(L"alias")});
   }
-  Ref<SpatialReference> reference;
   if (const Json* sr = json.Find(L"spatialReference"); sr && sr->IsObject()) reference = SpatialReferenceFromJson(*sr);
   if (const Json* geometry_type = json.Find(L"geometryType"); geometry_type && geometry_type->IsString()) {
     for (const GeometryTypeName& entry : kGeometryTypeNames) {
@@ -491,32 +511,46 @@ Ref<Table> RecordSetFromJson(const Json& json) {
       }
     }
   }
+  return definition;
+}
+
+/// Fills the row with a feature's attributes and shape; gives the ObjectID that the feature brings, if any.
+std::optional<int64_t> FillFromFeature(Row& buffer, const Json& feature, const Fields& fields,
+                                       const Ref<SpatialReference>& reference) {
+  const int id_field = fields.IdIndex();
+  std::optional<int64_t> id;
+  if (const Json* attributes = feature.Find(L"attributes"); attributes && attributes->IsObject()) {
+    for (const auto& [name, value] : attributes->members()) {
+      int index = fields.Find(name);
+      if (index < 0) continue;
+      if (index == id_field) {
+        if (value.IsInteger()) id = value.AsInt64();
+        continue;
+      }
+      buffer.Set(index, ValueFromJson(value, fields[index]));
+    }
+  }
+  if (const Json* geometry = feature.Find(L"geometry"); geometry && geometry->IsObject() && fields.ShapeIndex() >= 0)
+    buffer.SetShape(GeometryFromJson(*geometry, reference).get());
+  return id;
+}
+
+}  // namespace
+
+Ref<Table> RecordSetFromJson(const Json& json) {
+  Ref<SpatialReference> reference;
+  TableDefinition definition = RecordSetDefinition(json, reference);
   Ref<Workspace> workspace = CreateMemoryWorkspace(L"RecordSet");
   Ref<Table> table = workspace->CreateTable(std::move(definition));
   const Fields& fields = *table->GetFields();
-  const int id_field = fields.IdIndex();
   const Json* features = json.Find(L"features");
   if (features && !features->IsArray()) throw HrException(E_INVALIDARG, L"A record set's \"features\" is no list.");
   if (!features) return table;
   Ref<Row> buffer = table->CreateRowBuffer();
   for (const Json& feature : features->items()) {
     buffer->Reset();
-    std::optional<int64_t> id;
-    if (const Json* attributes = feature.Find(L"attributes"); attributes && attributes->IsObject()) {
-      for (const auto& [name, value] : attributes->members()) {
-        int index = fields.Find(name);
-        if (index < 0) continue;
-        if (index == id_field) {
-          if (value.IsInteger()) id = value.AsInt64();
-          continue;
-        }
-        buffer->Set(index, ValueFromJson(value, fields[index]));
-      }
-    }
-    if (const Json* geometry = feature.Find(L"geometry"); geometry && geometry->IsObject() && fields.ShapeIndex() >= 0)
-      buffer->SetShape(GeometryFromJson(*geometry, reference).get());
     // The service's own ObjectIDs are kept, so that results can be keyed back to them.
-    if (id) {
+    if (const std::optional<int64_t> id = FillFromFeature(*buffer, feature, fields, reference)) {
       buffer->SetId(*id);
       table->InsertKeepingId(*buffer);
     } else {

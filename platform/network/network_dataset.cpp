@@ -203,6 +203,40 @@ void NetworkDataset::UpdateSchema(NetworkSchema schema) {
   Refresh();
 }
 
+namespace {
+
+void WriteGraphFiles(const BuildFiles& files, const network_builder::BuiltNetwork& built, uint32_t build_hash) {
+  WriteFile(files.GraphPath(build_hash), {reinterpret_cast<const char*>(built.graph.data()), built.graph.size()});
+  WriteFile(files.HierarchyPath(build_hash),
+            {reinterpret_cast<const char*>(built.hierarchy.data()), built.hierarchy.size()});
+}
+
+/// Writes the build's errors again, with why its route index could not be installed.
+void NoteRouteIndexFailure(const BuildFiles& files, uint32_t build_hash, const std::wstring& errors) {
+  try {
+    WriteFile(files.ErrorPath(build_hash), ToUtf8(errors));
+  } catch (const HrException&) {
+    // A disk that took the build but not this line: the solves still say that the index does not fit.
+  }
+}
+
+}  // namespace
+
+void NetworkDataset::StampTablesReadByBuild(BuildRecord& build) const {
+  for (const std::wstring& name : TablesReadByBuild(*schema_)) {
+    const Ref<Table> table = workspace_->OpenTable(name);
+    table->TrackChanges();
+    build.change_stamps[name] = table->ChangeStamp();
+  }
+}
+
+void NetworkDataset::WriteLiveFeedCoverage(const BuildFiles& files, uint32_t build_hash) {
+  const CoverageBitmap coverage = EdgeCoverage();
+  WriteFile(files.CoveragePath(build_hash),
+            {reinterpret_cast<const char*>(coverage.bytes().data()), coverage.bytes().size()});
+  EnsureOpenLrCacheTable(*workspace_, id_);
+}
+
 void NetworkDataset::Build(TrackCancel* track_cancel) {
   if (!schema_->buildable) {
     throw HrException(kNetworkNotBuildable, Format(L"The network dataset \"{}\" cannot be built.", CatalogPath()));
@@ -213,11 +247,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   Refresh();
   BuildFiles(*workspace_, id_).RemoveDrafts();
   BuildRecord build = BuildRecord::Begin(build_.hash);
-  for (const std::wstring& name : TablesReadByBuild(*schema_)) {
-    const Ref<Table> table = workspace_->OpenTable(name);
-    table->TrackChanges();
-    build.change_stamps[name] = table->ChangeStamp();
-  }
+  StampTablesReadByBuild(build);
   const network_builder::BuiltNetwork built =
       network_builder::BuildGraph(*workspace_, *schema_, build.hash, track_cancel);
   build.hierarchy_top_rank = built.hierarchy_top_rank;
@@ -233,18 +263,11 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   RouteIndexDraft route_index;
   std::wstring errors = built.errors;
   try {
-    WriteFile(files.GraphPath(build.hash), {reinterpret_cast<const char*>(built.graph.data()), built.graph.size()});
-    WriteFile(files.HierarchyPath(build.hash),
-              {reinterpret_cast<const char*>(built.hierarchy.data()), built.hierarchy.size()});
+    WriteGraphFiles(files, built, build.hash);
     route_index = WriteBuiltRouteIndex(built, build.hash, track_cancel);
     for (const std::wstring& refusal : route_index.refusals()) errors += refusal + L"\n";
     if (!errors.empty()) WriteFile(files.ErrorPath(build.hash), ToUtf8(errors));
-    if (!schema_->live_feed_settings.empty()) {
-      const CoverageBitmap coverage = EdgeCoverage();
-      WriteFile(files.CoveragePath(build.hash),
-                {reinterpret_cast<const char*>(coverage.bytes().data()), coverage.bytes().size()});
-      EnsureOpenLrCacheTable(*workspace_, id_);
-    }
+    if (!schema_->live_feed_settings.empty()) WriteLiveFeedCoverage(files, build.hash);
     // A cancel that came after the last look of the route index's writer still keeps the earlier build.
     ThrowIfCancelled(track_cancel);
     Store(*schema_, build);
@@ -255,11 +278,7 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
   }
   // The build is in whether or not its index can follow; where it cannot, the error file says so, and the tool warns.
   if (const std::optional<std::wstring> failure = route_index.Install()) {
-    try {
-      WriteFile(files.ErrorPath(build.hash), ToUtf8(errors + *failure + L"\n"));
-    } catch (const HrException&) {
-      // A disk that took the build but not this line: the solves still say that the index does not fit.
-    }
+    NoteRouteIndexFailure(files, build.hash, errors + *failure + L"\n");
   }
   installing_route_index.reset();
   if (!keeps_earlier_builds) files.Remove(build_.hash);

@@ -152,6 +152,10 @@ class NetworkDataset final : public Object, public Dataset {
   RouteIndexDraft WriteBuiltRouteIndex(const network_builder::BuiltNetwork& built, uint32_t build_hash,
                                        TrackCancel* track_cancel) const;
   void Store(const NetworkSchema& schema, const BuildRecord& build);
+  /// Has the tables that a build reads track their changes, and notes in the build where each stands.
+  void StampTablesReadByBuild(BuildRecord& build) const;
+  /// Writes which edges the live feeds cover, and makes sure of the table that caches their locations.
+  void WriteLiveFeedCoverage(const BuildFiles& files, uint32_t build_hash);
   const std::shared_ptr<AttributeValues>& LoadedValues() const;
   std::shared_ptr<const std::vector<uint32_t>> ReadLiveTrafficKeys(const Graph& graph) const;
   bool TakesLiveTraffic() const;

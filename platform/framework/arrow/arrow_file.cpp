@@ -247,30 +247,10 @@ const ArrowBatch::Column& ArrowBatch::Find(std::string_view name, ArrowType type
 }
 
 ArrowFileReader::ArrowFileReader(const std::filesystem::path& path) : path_(path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (descriptor < 0) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be opened.");
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" is not a regular file.");
-  }
-  const auto size = static_cast<size_t>(status.st_size);
-  void* const data = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0) : nullptr;
-  ::close(descriptor);
-  if (data == MAP_FAILED) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be mapped.");
-  mapping_.data = data;
-  mapping_.size = size;
-
+  MapFile();
   const std::span<const std::byte> bytes = Bytes();
-  // Magic and padding, a schema message at the least, the footer's length and the closing magic.
-  constexpr size_t kShortest = 8 + 8 + 4 + 6;
-  const auto magic_at = [&](size_t offset) {
-    return std::memcmp(bytes.data() + offset, kMagic.data(), kMagic.size()) == 0;
-  };
-  if (size < kShortest || !magic_at(0) || !magic_at(size - kMagic.size())) Refuse("it is not an Arrow file");
-  const int32_t footer_length = LoadAt<int32_t>(bytes, size - 10);
-  if (footer_length <= 0 || static_cast<size_t>(footer_length) > size - 16) Refuse("its footer's length is wrong");
-  const size_t footer_start = size - 10 - static_cast<size_t>(footer_length);
+  const size_t footer_start = FooterStart();
+  const auto footer_length = static_cast<int32_t>(mapping_.size - 10 - footer_start);
   // Its tables are read in place, which needs the alignment of their widest values; the file need not give the footer
   // that, as its length alone fixes where it starts.
   std::vector<uint64_t> footer_copy((static_cast<size_t>(footer_length) + sizeof(uint64_t) - 1) / sizeof(uint64_t));
@@ -283,8 +263,44 @@ ArrowFileReader::ArrowFileReader(const std::filesystem::path& path) : path_(path
   const fb::Schema* schema = footer->schema();
   if (!schema || !schema->fields()) Refuse("its footer has no schema");
   if (schema->endianness() != fb::Endianness::Little) Refuse("it is big-endian");
+  ReadFields(*schema);
+  schema_.metadata = ReadMetadata(schema->custom_metadata());
+  file_metadata_ = ReadMetadata(footer->custom_metadata());
+  ReadBlocks(*footer, footer_start);
+}
 
-  for (const fb::Field* field : *schema->fields()) {
+void ArrowFileReader::MapFile() {
+  const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (descriptor < 0) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be opened.");
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" is not a regular file.");
+  }
+  const auto size = static_cast<size_t>(status.st_size);
+  void* const data = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0) : nullptr;
+  ::close(descriptor);
+  if (data == MAP_FAILED) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be mapped.");
+  mapping_.data = data;
+  mapping_.size = size;
+}
+
+size_t ArrowFileReader::FooterStart() const {
+  const std::span<const std::byte> bytes = Bytes();
+  const size_t size = mapping_.size;
+  // Magic and padding, a schema message at the least, the footer's length and the closing magic.
+  constexpr size_t kShortest = 8 + 8 + 4 + 6;
+  const auto magic_at = [&](size_t offset) {
+    return std::memcmp(bytes.data() + offset, kMagic.data(), kMagic.size()) == 0;
+  };
+  if (size < kShortest || !magic_at(0) || !magic_at(size - kMagic.size())) Refuse("it is not an Arrow file");
+  const int32_t footer_length = LoadAt<int32_t>(bytes, size - 10);
+  if (footer_length <= 0 || static_cast<size_t>(footer_length) > size - 16) Refuse("its footer's length is wrong");
+  return size - 10 - static_cast<size_t>(footer_length);
+}
+
+void ArrowFileReader::ReadFields(const fb::Schema& schema) {
+  for (const fb::Field* field : *schema.fields()) {
     const std::string name = field->name() ? field->name()->str() : "";
     if (const fb::Int* integer = field->type_as_Int(); integer && integer->bitWidth() == 32) {
       schema_.fields.push_back({name, integer->is_signed() ? ArrowType::kInt32 : ArrowType::kUInt32});
@@ -295,10 +311,10 @@ ArrowFileReader::ArrowFileReader(const std::filesystem::path& path) : path_(path
       Refuse("the type of its field " + name + " is not read here");
     }
   }
-  schema_.metadata = ReadMetadata(schema->custom_metadata());
-  file_metadata_ = ReadMetadata(footer->custom_metadata());
+}
 
-  if (const auto* blocks = footer->recordBatches()) {
+void ArrowFileReader::ReadBlocks(const fb::Footer& footer, size_t footer_start) {
+  if (const auto* blocks = footer.recordBatches()) {
     for (const fb::Block* block : *blocks) {
       const int64_t offset = block->offset();
       const int64_t metadata_length = block->metaDataLength();
@@ -322,6 +338,28 @@ ArrowFileReader::Mapping::~Mapping() {
 ArrowBatch ArrowFileReader::ReadBatch(size_t index) const {
   if (index >= batches_.size()) throw HrException(E_INVALIDARG, L"The Arrow file has no such batch.");
   const Block& block = batches_[index];
+  const fb::RecordBatch& batch = VerifiedBatch(block);
+  const size_t field_count = schema_.fields.size();
+  const auto* nodes = batch.nodes();
+  const auto* buffers = batch.buffers();
+  if (!nodes || !buffers || nodes->size() != field_count || buffers->size() != 2 * field_count) {
+    Refuse("a batch does not match the schema");
+  }
+  const int64_t rows = batch.length();
+  if (rows < 0) Refuse("a batch has a negative length");
+
+  std::vector<ArrowBatch::Column> columns;
+  for (size_t i = 0; i < field_count; ++i) {
+    const fb::FieldNode* node = nodes->Get(static_cast<flatbuffers::uoffset_t>(i));
+    if (node->length() != rows) Refuse("a column's length differs from its batch's");
+    if (node->null_count() != 0) Refuse("a column holds nulls");
+    const fb::Buffer* values = buffers->Get(static_cast<flatbuffers::uoffset_t>(2 * i + 1));
+    columns.push_back(ReadColumn(block, *values, schema_.fields[i].type, rows));
+  }
+  return ArrowBatch(schema_, rows, std::move(columns));
+}
+
+const fb::RecordBatch& ArrowFileReader::VerifiedBatch(const Block& block) const {
   const std::span<const std::byte> bytes = Bytes();
   if (LoadAt<uint32_t>(bytes, block.offset) != kContinuation) Refuse("a batch does not start with a message");
   const int32_t message_length = LoadAt<int32_t>(bytes, block.offset + 4);
@@ -334,48 +372,27 @@ ArrowBatch ArrowFileReader::ReadBatch(size_t index) const {
   if (!batch || message->version() < fb::MetadataVersion::V4) Refuse("a batch's message is not a record batch");
   if (message->bodyLength() != block.body_length) Refuse("a batch's body length disagrees with the footer");
   if (batch->compression()) Refuse("its batches are compressed");
+  return *batch;
+}
 
-  const size_t field_count = schema_.fields.size();
-  const auto* nodes = batch->nodes();
-  const auto* buffers = batch->buffers();
-  if (!nodes || !buffers || nodes->size() != field_count || buffers->size() != 2 * field_count) {
-    Refuse("a batch does not match the schema");
+ArrowBatch::Column ArrowFileReader::ReadColumn(const Block& block, const fb::Buffer& values, ArrowType type,
+                                               int64_t rows) const {
+  const size_t width = ValueWidth(type);
+  if (values.offset() < 0 || values.length() < 0 || values.offset() > block.body_length ||
+      values.length() > block.body_length - values.offset() ||
+      static_cast<uint64_t>(values.length()) / width < static_cast<uint64_t>(rows)) {
+    Refuse("a column's values lie outside its batch");
   }
-  const int64_t rows = batch->length();
-  if (rows < 0) Refuse("a batch has a negative length");
   const size_t body_start = static_cast<size_t>(block.offset + block.metadata_length);
-
-  std::vector<ArrowBatch::Column> columns;
-  for (size_t i = 0; i < field_count; ++i) {
-    const fb::FieldNode* node = nodes->Get(static_cast<flatbuffers::uoffset_t>(i));
-    if (node->length() != rows) Refuse("a column's length differs from its batch's");
-    if (node->null_count() != 0) Refuse("a column holds nulls");
-    const fb::Buffer* values = buffers->Get(static_cast<flatbuffers::uoffset_t>(2 * i + 1));
-    const size_t width = ValueWidth(schema_.fields[i].type);
-    if (values->offset() < 0 || values->length() < 0 || values->offset() > block.body_length ||
-        values->length() > block.body_length - values->offset() ||
-        static_cast<uint64_t>(values->length()) / width < static_cast<uint64_t>(rows)) {
-      Refuse("a column's values lie outside its batch");
-    }
-    const std::byte* from = bytes.data() + body_start + values->offset();
-    const auto copy = [&](auto empty) {
-      decltype(empty) out(static_cast<size_t>(rows));
-      if (rows > 0) std::memcpy(out.data(), from, static_cast<size_t>(rows) * width);
-      return ArrowBatch::Column(std::move(out));
-    };
-    switch (schema_.fields[i].type) {
-      case ArrowType::kUInt32:
-        columns.push_back(copy(std::vector<uint32_t>{}));
-        break;
-      case ArrowType::kInt32:
-        columns.push_back(copy(std::vector<int32_t>{}));
-        break;
-      case ArrowType::kFloat64:
-        columns.push_back(copy(std::vector<double>{}));
-        break;
-    }
-  }
-  return ArrowBatch(schema_, rows, std::move(columns));
+  const std::byte* from = Bytes().data() + body_start + values.offset();
+  const auto copy = [&](auto empty) {
+    decltype(empty) out(static_cast<size_t>(rows));
+    if (rows > 0) std::memcpy(out.data(), from, static_cast<size_t>(rows) * width);
+    return ArrowBatch::Column(std::move(out));
+  };
+  if (type == ArrowType::kUInt32) return copy(std::vector<uint32_t>{});
+  if (type == ArrowType::kInt32) return copy(std::vector<int32_t>{});
+  return copy(std::vector<double>{});
 }
 
 void ArrowFileReader::Refuse(std::string_view why) const {

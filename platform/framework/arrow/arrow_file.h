@@ -17,6 +17,13 @@
 // Tables in Arrow's random-access file format: a schema, record batches and a footer that locates them, so that any
 // batch can be read alone. Only non-nullable columns of the types below are written or read; that is all the path-cost
 // and OD tables hold. Failures throw HrException(E_FAIL) with a sentence that names the file.
+namespace org::apache::arrow::flatbuf {
+struct Schema;
+struct Footer;
+struct RecordBatch;
+struct Buffer;
+}  // namespace org::apache::arrow::flatbuf
+
 namespace kovu {
 
 enum class ArrowType { kUInt32, kInt32, kFloat64 };
@@ -135,6 +142,16 @@ class ArrowFileReader {
   };
   std::span<const std::byte> Bytes() const { return {static_cast<const std::byte*>(mapping_.data), mapping_.size}; }
   [[noreturn]] void Refuse(std::string_view why) const;
+  void MapFile();
+  /// Where the footer starts, once the file's magic and the footer's length are checked.
+  size_t FooterStart() const;
+  void ReadFields(const org::apache::arrow::flatbuf::Schema& schema);
+  void ReadBlocks(const org::apache::arrow::flatbuf::Footer& footer, size_t footer_start);
+  /// The record batch of the block's message, checked against the block.
+  const org::apache::arrow::flatbuf::RecordBatch& VerifiedBatch(const Block& block) const;
+  /// A copy of a column's values, once they are checked to lie within the block's body.
+  ArrowBatch::Column ReadColumn(const Block& block, const org::apache::arrow::flatbuf::Buffer& values, ArrowType type,
+                                int64_t rows) const;
 
   std::filesystem::path path_;
   Mapping mapping_;

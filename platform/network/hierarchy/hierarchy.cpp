@@ -200,15 +200,9 @@ std::vector<std::vector<uint32_t>> Contract(const States& states, const std::vec
   return above;
 }
 
-Parts Build(const Graph& graph, uint64_t room, TrackCancel* track_cancel) {
-  MemoryBudget budget(graph, room);
-  const States states = StatesOf(graph);
-  ThrowIfCancelled(track_cancel);
-  const std::vector<uint32_t> rank = RanksOf(graph, states, track_cancel);
-  const std::vector<std::vector<uint32_t>> above = Contract(states, rank, budget, track_cancel);
+/// Each vertex's arc and pending arc, by the vertex's rank; gives the state at each vertex.
+std::vector<uint32_t> PlaceVertices(const States& states, const std::vector<uint32_t>& rank, Parts& parts) {
   const auto vertex_count = static_cast<uint32_t>(states.arc.size());
-
-  Parts parts;
   parts.vertex_arc.resize(vertex_count);
   parts.vertex_pending.resize(vertex_count);
   std::vector<uint32_t> state_at(vertex_count);
@@ -217,6 +211,11 @@ Parts Build(const Graph& graph, uint64_t room, TrackCancel* track_cancel) {
     parts.vertex_pending[rank[state]] = states.pending[state];
     state_at[rank[state]] = state;
   }
+  return state_at;
+}
+
+/// The arcs up from each vertex, and the same arcs listed down from their higher ends.
+void ListArcs(const std::vector<std::vector<uint32_t>>& above, uint32_t vertex_count, Parts& parts) {
   parts.first_up.push_back(0);
   for (uint32_t vertex = 0; vertex < vertex_count; ++vertex) {
     for (const uint32_t high : above[vertex]) {
@@ -233,7 +232,12 @@ Parts Build(const Graph& graph, uint64_t room, TrackCancel* track_cancel) {
   parts.down_arcs.resize(arc_count);
   std::vector<uint32_t> filled(parts.first_down.begin(), parts.first_down.end() - 1);
   for (uint32_t arc = 0; arc < arc_count; ++arc) parts.down_arcs[filled[parts.arc_high[arc]]++] = arc;
+}
 
+/// By vertex, the arc that each step of its state takes, and which way.
+void ListSteps(const States& states, const std::vector<uint32_t>& rank, const std::vector<uint32_t>& state_at,
+               Parts& parts) {
+  const auto vertex_count = static_cast<uint32_t>(state_at.size());
   const auto find_arc = [&](uint32_t low, uint32_t high) {
     const auto first = parts.arc_high.begin() + parts.first_up[low];
     return static_cast<uint32_t>(std::lower_bound(first, parts.arc_high.begin() + parts.first_up[low + 1], high) -
@@ -250,11 +254,10 @@ Parts Build(const Graph& graph, uint64_t room, TrackCancel* track_cancel) {
     }
     parts.first_step.push_back(static_cast<uint32_t>(parts.step_arc.size()));
   }
+}
 
-  for (Arc arc = 0; arc < graph.ArcCount(); ++arc) parts.arc_vertex.push_back(rank[arc]);
-  for (uint32_t state = graph.ArcCount(); state < vertex_count; ++state) parts.pending_vertices.push_back(rank[state]);
-
-  // A vertex's level is one more than that of the highest level below it.
+/// The vertices by level: a vertex's level is one more than that of the highest level below it.
+void ListLevels(uint32_t vertex_count, Parts& parts) {
   std::vector<uint32_t> level(vertex_count, 0);
   uint32_t levels = 0;
   for (uint32_t vertex = 0; vertex < vertex_count; ++vertex) {
@@ -271,6 +274,23 @@ Parts Build(const Graph& graph, uint64_t room, TrackCancel* track_cancel) {
   parts.level_vertices.resize(vertex_count);
   std::vector<uint32_t> next(parts.first_level.begin(), parts.first_level.end() - 1);
   for (uint32_t vertex = 0; vertex < vertex_count; ++vertex) parts.level_vertices[next[level[vertex]]++] = vertex;
+}
+
+Parts Build(const Graph& graph, uint64_t room, TrackCancel* track_cancel) {
+  MemoryBudget budget(graph, room);
+  const States states = StatesOf(graph);
+  ThrowIfCancelled(track_cancel);
+  const std::vector<uint32_t> rank = RanksOf(graph, states, track_cancel);
+  const std::vector<std::vector<uint32_t>> above = Contract(states, rank, budget, track_cancel);
+  const auto vertex_count = static_cast<uint32_t>(states.arc.size());
+
+  Parts parts;
+  const std::vector<uint32_t> state_at = PlaceVertices(states, rank, parts);
+  ListArcs(above, vertex_count, parts);
+  ListSteps(states, rank, state_at, parts);
+  for (Arc arc = 0; arc < graph.ArcCount(); ++arc) parts.arc_vertex.push_back(rank[arc]);
+  for (uint32_t state = graph.ArcCount(); state < vertex_count; ++state) parts.pending_vertices.push_back(rank[state]);
+  ListLevels(vertex_count, parts);
   return parts;
 }
 
@@ -322,7 +342,8 @@ bool AllWithin(std::span<const uint32_t> ours, std::span<const uint32_t> theirs)
   return found == ours.size();
 }
 
-void Check(const Hierarchy& h, const Graph& graph) {
+/// Every list has its size and every index its bound.
+void ExpectSizesAndBounds(const Hierarchy& h, const Graph& graph) {
   const size_t vertices = h.vertex_arc.size();
   const size_t arcs = h.arc_low.size();
   Expect(h.vertex_pending.size() == vertices && h.arc_high.size() == arcs && h.down_arcs.size() == arcs);
@@ -338,10 +359,13 @@ void Check(const Hierarchy& h, const Graph& graph) {
   ExpectBelow(h.arc_high, vertices);
   ExpectBelow(h.down_arcs, arcs);
   ExpectBelow(h.step_arc, 2 * arcs, true);
-  // The arcs up from a vertex ascend by their higher ends, and every vertex that they reach but the first, its parent,
-  // lies above that parent too: the climbs and sweeps walk the elimination tree, and take the vertices above one for
-  // its ancestors. The arcs down to a vertex ascend by their lower ends, so each is listed once, and all are listed.
-  Expect(HoldsForAll(static_cast<uint32_t>(vertices), [&](uint32_t vertex) {
+}
+
+/// The arcs up from a vertex ascend by their higher ends, and every vertex that they reach but the first, its parent,
+/// lies above that parent too: the climbs and sweeps walk the elimination tree, and take the vertices above one for
+/// its ancestors. The arcs down to a vertex ascend by their lower ends, so each is listed once, and all are listed.
+void ExpectArcsOfEveryVertex(const Hierarchy& h, const Graph& graph) {
+  Expect(HoldsForAll(static_cast<uint32_t>(h.vertex_arc.size()), [&](uint32_t vertex) {
     bool joined = true;
     const uint32_t first = h.first_up[vertex];
     const uint32_t last = h.first_up[vertex + 1];
@@ -360,13 +384,13 @@ void Check(const Hierarchy& h, const Graph& graph) {
     }
     return joined && h.first_step[vertex + 1] - h.first_step[vertex] == graph.Degree(graph.head[h.vertex_arc[vertex]]);
   }));
+}
+
+/// What the customization relies on: a level depends only on levels before it. The arcs down to a vertex are the
+/// arcs whose higher end it is, so taking every arc in its own order checks the same and reads memory in order.
+void ExpectLevelsInOrder(const Hierarchy& h) {
+  const size_t vertices = h.vertex_arc.size();
   bool whole = true;
-  for (Arc arc = 0; arc < graph.ArcCount(); ++arc) {
-    whole &= h.vertex_arc[h.arc_vertex[arc]] == arc && h.vertex_pending[h.arc_vertex[arc]] == kNoIndex;
-  }
-  Expect(whole);
-  // What the customization relies on: a level depends only on levels before it. The arcs down to a vertex are the
-  // arcs whose higher end it is, so taking every arc in its own order checks the same and reads memory in order.
   std::vector<uint32_t> level(vertices, kNoIndex);
   for (uint32_t at = 0; at + 1 < h.first_level.size(); ++at) {
     for (uint32_t i = h.first_level[at]; i < h.first_level[at + 1]; ++i) {
@@ -376,8 +400,19 @@ void Check(const Hierarchy& h, const Graph& graph) {
     }
   }
   Expect(whole);
-  Expect(HoldsForAll(static_cast<uint32_t>(arcs),
+  Expect(HoldsForAll(static_cast<uint32_t>(h.arc_low.size()),
                      [&](uint32_t arc) { return level[h.arc_low[arc]] < level[h.arc_high[arc]]; }));
+}
+
+void Check(const Hierarchy& h, const Graph& graph) {
+  ExpectSizesAndBounds(h, graph);
+  ExpectArcsOfEveryVertex(h, graph);
+  bool whole = true;
+  for (Arc arc = 0; arc < graph.ArcCount(); ++arc) {
+    whole &= h.vertex_arc[h.arc_vertex[arc]] == arc && h.vertex_pending[h.arc_vertex[arc]] == kNoIndex;
+  }
+  Expect(whole);
+  ExpectLevelsInOrder(h);
   Expect(std::ranges::is_sorted(h.pending_vertices, {}, [&](uint32_t vertex) {
     return std::pair(h.vertex_arc[vertex], h.vertex_pending[vertex]);
   }));

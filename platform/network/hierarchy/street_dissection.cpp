@@ -53,6 +53,107 @@ struct PartStreets {
   }
 };
 
+/// Pushes flow from the sources to the sinks in phases: each lays levels by breadth from the sources, then pushes
+/// along paths of rising levels until none is left.
+class LevelledFlow {
+ public:
+  /// `residual`, by flow arc, holds what more each arc can carry, and is kept up to date.
+  LevelledFlow(const PartStreets& streets, const std::vector<Side>& side, std::vector<uint32_t>& residual)
+      : streets_(streets),
+        side_(side),
+        residual_(residual),
+        count_(streets.JunctionCount()),
+        level_(count_),
+        next_arc_(count_) {}
+
+  /// Gives the flow pushed.
+  uint64_t Push() {
+    uint64_t value = 0;
+    while (LayLevels()) {
+      for (uint32_t junction = 0; junction < count_; ++junction) next_arc_[junction] = streets_.first[junction];
+      for (uint32_t source = 0; source < count_; ++source) {
+        if (side_[source] != Side::kSource) continue;
+        // Paths along rising levels, each to a sink, until the source has none left.
+        while (FindPathToSink(source)) value += PushAlongPath();
+      }
+    }
+    return value;
+  }
+
+ private:
+  /// Levels by breadth from the sources; whether a sink is reached.
+  bool LayLevels() {
+    std::ranges::fill(level_, kNoIndex);
+    queue_.clear();
+    for (uint32_t junction = 0; junction < count_; ++junction) {
+      if (side_[junction] == Side::kSource) {
+        level_[junction] = 0;
+        queue_.push_back(junction);
+      }
+    }
+    bool reached = false;
+    for (size_t at = 0; at < queue_.size(); ++at) {
+      const uint32_t junction = queue_[at];
+      for (const uint32_t flow_arc : streets_.Around(junction)) {
+        const uint32_t to = streets_.Head(flow_arc);
+        if (residual_[flow_arc] == 0 || level_[to] != kNoIndex) continue;
+        level_[to] = level_[junction] + 1;
+        if (side_[to] == Side::kSink) {
+          reached = true;
+        } else {
+          queue_.push_back(to);
+        }
+      }
+    }
+    return reached;
+  }
+
+  /// A path from the source to a sink along rising levels into `path_`; false when the source has none left. A
+  /// junction that leads to no sink is left out of the rest of the phase.
+  bool FindPathToSink(uint32_t source) {
+    path_.clear();
+    uint32_t at = source;
+    while (side_[at] != Side::kSink) {
+      for (; next_arc_[at] < streets_.first[at + 1]; ++next_arc_[at]) {
+        const uint32_t flow_arc = streets_.around[next_arc_[at]];
+        const uint32_t to = streets_.Head(flow_arc);
+        if (residual_[flow_arc] > 0 && level_[to] == level_[at] + 1) break;
+      }
+      if (next_arc_[at] < streets_.first[at + 1]) {
+        path_.push_back(streets_.around[next_arc_[at]]);
+        at = streets_.Head(path_.back());
+        continue;
+      }
+      if (path_.empty()) return false;
+      level_[at] = kNoIndex;
+      at = streets_.Head(path_.back() ^ 1);
+      path_.pop_back();
+      ++next_arc_[at];
+    }
+    return true;
+  }
+
+  /// Pushes along `path_` what its narrowest arc can carry, and gives that.
+  uint32_t PushAlongPath() {
+    uint32_t push = UINT32_MAX;
+    for (const uint32_t flow_arc : path_) push = std::min(push, residual_[flow_arc]);
+    for (const uint32_t flow_arc : path_) {
+      residual_[flow_arc] -= push;
+      residual_[flow_arc ^ 1] += push;
+    }
+    return push;
+  }
+
+  const PartStreets& streets_;
+  const std::vector<Side>& side_;
+  std::vector<uint32_t>& residual_;
+  uint32_t count_;
+  std::vector<uint32_t> level_;
+  std::vector<uint32_t> next_arc_;
+  std::vector<uint32_t> queue_;
+  std::vector<uint32_t> path_;
+};
+
 class StreetDissection {
  public:
   StreetDissection(const Graph& graph, const StateSteps& states, const DissectionThreads& threads,
@@ -296,80 +397,13 @@ class StreetDissection {
   /// Pushes the most flow from the sources to the sinks, a street carrying its capacity either way: the cost of the
   /// least cut between them.
   static Flow MaxFlow(const PartStreets& streets, const std::vector<Side>& side) {
-    const uint32_t count = streets.JunctionCount();
     Flow flow;
     std::vector<uint32_t>& residual = flow.residual;
     residual.resize(2 * streets.edge.size());
     for (size_t street = 0; street < streets.edge.size(); ++street) {
       residual[2 * street] = residual[2 * street + 1] = streets.capacity[street];
     }
-    std::vector<uint32_t> level(count);
-    std::vector<uint32_t> next_arc(count);
-    std::vector<uint32_t> queue;
-    // Levels by breadth from the sources; whether a sink is reached.
-    const auto lay_levels = [&] {
-      std::ranges::fill(level, kNoIndex);
-      queue.clear();
-      for (uint32_t junction = 0; junction < count; ++junction) {
-        if (side[junction] == Side::kSource) {
-          level[junction] = 0;
-          queue.push_back(junction);
-        }
-      }
-      bool reached = false;
-      for (size_t at = 0; at < queue.size(); ++at) {
-        const uint32_t junction = queue[at];
-        for (const uint32_t flow_arc : streets.Around(junction)) {
-          const uint32_t to = streets.Head(flow_arc);
-          if (residual[flow_arc] == 0 || level[to] != kNoIndex) continue;
-          level[to] = level[junction] + 1;
-          if (side[to] == Side::kSink) {
-            reached = true;
-          } else {
-            queue.push_back(to);
-          }
-        }
-      }
-      return reached;
-    };
-    std::vector<uint32_t> path;
-    while (lay_levels()) {
-      for (uint32_t junction = 0; junction < count; ++junction) next_arc[junction] = streets.first[junction];
-      for (uint32_t source = 0; source < count; ++source) {
-        if (side[source] != Side::kSource) continue;
-        // Paths along rising levels, each to a sink, until the source has none left; a junction that leads to no
-        // sink is left out of the rest of the phase.
-        for (;;) {
-          path.clear();
-          uint32_t at = source;
-          while (side[at] != Side::kSink) {
-            for (; next_arc[at] < streets.first[at + 1]; ++next_arc[at]) {
-              const uint32_t flow_arc = streets.around[next_arc[at]];
-              const uint32_t to = streets.Head(flow_arc);
-              if (residual[flow_arc] > 0 && level[to] == level[at] + 1) break;
-            }
-            if (next_arc[at] < streets.first[at + 1]) {
-              path.push_back(streets.around[next_arc[at]]);
-              at = streets.Head(path.back());
-              continue;
-            }
-            if (path.empty()) break;
-            level[at] = kNoIndex;
-            at = streets.Head(path.back() ^ 1);
-            path.pop_back();
-            ++next_arc[at];
-          }
-          if (side[at] != Side::kSink) break;
-          uint32_t push = UINT32_MAX;
-          for (const uint32_t flow_arc : path) push = std::min(push, residual[flow_arc]);
-          for (const uint32_t flow_arc : path) {
-            residual[flow_arc] -= push;
-            residual[flow_arc ^ 1] += push;
-          }
-          flow.value += push;
-        }
-      }
-    }
+    flow.value = LevelledFlow(streets, side, residual).Push();
     return flow;
   }
 

@@ -134,6 +134,10 @@ class IndexWriter {
   void NumberEdges();
   void FindVias();
   Customized Customize(const ModeCosts& costs) const;
+  /// The cost of every step of every vertex, by weight; a step impassable by the first weight is impassable by all.
+  void SetStepCosts(const ModeCosts& costs, Customized& result) const;
+  /// The shortcuts over each vertex in turn, each where the way through the vertex is cheaper than the one it has.
+  void ShortcutThroughEachVertex(const ModeCosts& costs, Customized& result) const;
   void NumberShortcuts();
   void WriteAdjacencies();
 
@@ -197,13 +201,30 @@ void IndexWriter::FindVias() {
   }
 }
 
+namespace {
+
+/// The costs of a directed arc of the hierarchy, by weight.
+std::span<double> CostsOf(Customized& result, size_t weights, size_t directed) {
+  return std::span(result.costs).subspan(directed * weights, weights);
+}
+
+}  // namespace
+
 Customized IndexWriter::Customize(const ModeCosts& costs) const {
   const Hierarchy& h = hierarchy_;
   const size_t weights = costs.WeightCount();
   Customized result;
   result.costs.assign(2 * size_t{h.ArcCount()} * weights, kImpassable);
   result.through_middle.assign(2 * size_t{h.ArcCount()}, 0);
-  const auto cost = [&](size_t directed) { return std::span(result.costs).subspan(directed * weights, weights); };
+  SetStepCosts(costs, result);
+  // Lowest vertex first: the arcs down from a vertex are final once every vertex below it has been through.
+  ShortcutThroughEachVertex(costs, result);
+  return result;
+}
+
+void IndexWriter::SetStepCosts(const ModeCosts& costs, Customized& result) const {
+  const Hierarchy& h = hierarchy_;
+  const size_t weights = costs.WeightCount();
   for (const uint32_t vertex : std::views::iota(uint32_t{0}, h.VertexCount())) {
     Poll(vertex);
     const std::span<const uint32_t> steps = h.StepArcs(vertex);
@@ -211,12 +232,16 @@ Customized IndexWriter::Customize(const ModeCosts& costs) const {
       if (steps[i] == kNoIndex) continue;
       const Arc from = h.vertex_arc[vertex];
       const Arc to = StepTarget(vertex, i);
-      const std::span<double> step = cost(steps[i]);
+      const std::span<double> step = CostsOf(result, weights, steps[i]);
       for (size_t k = 0; k < weights; ++k) step[k] = costs.StepCost(k, from, to);
       if (step[0] >= kImpassable) std::ranges::fill(step, kImpassable);
     }
   }
-  // Lowest vertex first: the arcs down from a vertex are final once every vertex below it has been through.
+}
+
+void IndexWriter::ShortcutThroughEachVertex(const ModeCosts& costs, Customized& result) const {
+  const Hierarchy& h = hierarchy_;
+  const size_t weights = costs.WeightCount();
   std::vector<double> middle(weights);
   for (const uint32_t w : std::views::iota(uint32_t{0}, h.VertexCount())) {
     Poll(w);
@@ -232,11 +257,11 @@ Customized IndexWriter::Customize(const ModeCosts& costs) const {
         const std::pair<size_t, size_t> ways[2] = {{2 * size_t{*a} + 1, 2 * size_t{*b}},
                                                    {2 * size_t{*b} + 1, 2 * size_t{*a}}};
         for (int direction = 0; direction < 2; ++direction) {
-          const std::span<const double> first = cost(ways[direction].first);
-          const std::span<const double> second = cost(ways[direction].second);
+          const std::span<const double> first = CostsOf(result, weights, ways[direction].first);
+          const std::span<const double> second = CostsOf(result, weights, ways[direction].second);
           if (first[0] >= kImpassable || second[0] >= kImpassable) continue;
           const size_t directed = 2 * size_t{shortcut} + direction;
-          const std::span<double> best = cost(directed);
+          const std::span<double> best = CostsOf(result, weights, directed);
           const double total = first[0] + middle[0] + second[0];
           if (!(total < best[0])) continue;
           for (size_t k = 0; k < weights; ++k) best[k] = first[k] + middle[k] + second[k];
@@ -245,7 +270,6 @@ Customized IndexWriter::Customize(const ModeCosts& costs) const {
       }
     }
   }
-  return result;
 }
 
 void IndexWriter::NumberShortcuts() {

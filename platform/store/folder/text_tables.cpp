@@ -64,64 +64,83 @@ struct CsvRecord {
   size_t line = 0;
 };
 
+class CsvRecordReading {
+ public:
+  /// Takes the character at `i` of the text; a doubled quote within quotes takes the next one too.
+  void Take(std::wstring_view text, size_t& i) {
+    const wchar_t c = text[i];
+    if (quoted_) {
+      TakeQuoted(text, i);
+    } else if (c == L'"' && !field_begun_) {
+      quoted_ = pending_ = field_begun_ = true;
+      quote_line_ = line_;
+    } else if (c == L',') {
+      record_.fields.push_back(std::exchange(field_, {}));
+      pending_ = true;
+      field_begun_ = false;
+    } else if (c == L'\n') {
+      EndRecord();
+      ++line_;
+    } else if (c != L'\r') {
+      field_ += c;
+      pending_ = true;
+      field_begun_ |= c != L' ' && c != L'\t';
+    }
+  }
+
+  void EndRecord() {
+    if (pending_ || !record_.fields.empty()) {
+      record_.fields.push_back(std::move(field_));
+      records_.push_back(std::move(record_));
+    }
+    record_ = {.line = line_ + 1};
+    field_.clear();
+    pending_ = field_begun_ = false;
+  }
+
+  /// The line of the quote that opened a text not closed yet, or none.
+  std::optional<size_t> OpenQuoteLine() const { return quoted_ ? std::optional(quote_line_) : std::nullopt; }
+  std::vector<CsvRecord> Records() && { return std::move(records_); }
+
+ private:
+  void TakeQuoted(std::wstring_view text, size_t& i) {
+    const wchar_t c = text[i];
+    if (c == L'\n') ++line_;
+    if (c != L'"') {
+      field_ += c;
+    } else if (i + 1 < text.size() && text[i + 1] == L'"') {
+      field_ += c;
+      ++i;
+    } else {
+      quoted_ = false;
+    }
+  }
+
+  std::vector<CsvRecord> records_;
+  CsvRecord record_{.line = 1};
+  size_t line_ = 1;
+  size_t quote_line_ = 0;
+  std::wstring field_;
+  bool quoted_ = false;
+  bool pending_ = false;
+  /// Whether the field has more than blanks, or a quote.
+  bool field_begun_ = false;
+};
+
 /// The records of RFC 4180: fields between commas, in double quotes if they hold commas, quotes or line breaks. A
 /// quote opens a quoted text only at the start of its field, after blanks at most, as in `A, "B, C"`: within a text
 /// without quotes, as in 12" pipe, it is a character of the text, so that it does not take the rest of the file into
 /// one field.
 std::vector<CsvRecord> CsvRecords(std::wstring_view name, std::wstring_view text) {
-  std::vector<CsvRecord> records;
-  CsvRecord record{.line = 1};
-  size_t line = 1;
-  size_t quote_line = 0;
-  std::wstring field;
-  bool quoted = false;
-  bool pending = false;
-  // Whether the field has more than blanks, or a quote.
-  bool field_begun = false;
-  const auto end_record = [&] {
-    if (pending || !record.fields.empty()) {
-      record.fields.push_back(std::move(field));
-      records.push_back(std::move(record));
-    }
-    record = {.line = line + 1};
-    field.clear();
-    pending = field_begun = false;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (quoted) {
-      if (c == L'\n') ++line;
-      if (c != L'"') {
-        field += c;
-      } else if (i + 1 < text.size() && text[i + 1] == L'"') {
-        field += c;
-        ++i;
-      } else {
-        quoted = false;
-      }
-    } else if (c == L'"' && !field_begun) {
-      quoted = pending = field_begun = true;
-      quote_line = line;
-    } else if (c == L',') {
-      record.fields.push_back(std::exchange(field, {}));
-      pending = true;
-      field_begun = false;
-    } else if (c == L'\n') {
-      end_record();
-      ++line;
-    } else if (c != L'\r') {
-      field += c;
-      pending = true;
-      field_begun |= c != L' ' && c != L'\t';
-    }
-  }
-  if (quoted) {
+  CsvRecordReading reading;
+  for (size_t i = 0; i < text.size(); ++i) reading.Take(text, i);
+  if (const std::optional<size_t> quote_line = reading.OpenQuoteLine()) {
     Refuse(name, Format(L"the double quote that opens a field on line {} is not closed, so the rest of the file would "
                         L"be one text. Close it, and double each quote within the text.",
-                        quote_line));
+                        *quote_line));
   }
-  end_record();
-  return records;
+  reading.EndRecord();
+  return std::move(reading).Records();
 }
 
 std::optional<double> NumberIn(std::wstring_view text) {
@@ -282,6 +301,28 @@ std::wstring TextOfFile(const fs::path& file, std::wstring_view name) {
   return text;
 }
 
+/// A value beyond the header's fields has no field to go into, as after a comma in a text without quotes.
+void RefuseValuesBeyondHeader(std::wstring_view name, size_t header_size, const CsvRecord& record) {
+  const std::vector<std::wstring>& values = record.fields;
+  const auto beyond = std::ranges::find_if(values.begin() + std::min(values.size(), header_size), values.end(),
+                                           [](const std::wstring& value) { return !Trim(value).empty(); });
+  if (beyond != values.end()) {
+    Refuse(name, Format(L"line {} has \"{}\" beyond its {} fields, which would be lost. Put a text that holds a "
+                        L"comma in double quotes.",
+                        record.line, *beyond, header_size));
+  }
+}
+
+/// The record's values in the fields from `first` on, as the fields' types read them.
+void SetCsvValues(Row& row, int first, size_t header_size, const std::vector<std::wstring>& values) {
+  for (size_t column = 0; column < header_size; ++column) {
+    const int field = first + static_cast<int>(column);
+    const std::wstring value = column < values.size() ? values[column] : L"";
+    const FieldType type = row.GetFields()[field].type;
+    row.Set(field, type == FieldType::kString ? Variant(value) : CellValue(value, type));
+  }
+}
+
 void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   const CsvOptions options = ReadOptions(name);
   const std::wstring text = TextOfFile(file, name);
@@ -310,20 +351,8 @@ void ReadCsv(const fs::path& file, std::wstring_view name, InMemoryClassBase& ta
   const Ref<SpatialReference> reference = has_points ? table.GetSpatialReference() : nullptr;
   for (size_t record = 1; record < records.size(); ++record) {
     const std::vector<std::wstring>& values = records[record].fields;
-    // A value beyond the header's fields has no field to go into, as after a comma in a text without quotes.
-    const auto beyond = std::ranges::find_if(values.begin() + std::min(values.size(), header.size()), values.end(),
-                                             [](const std::wstring& value) { return !Trim(value).empty(); });
-    if (beyond != values.end()) {
-      Refuse(name, Format(L"line {} has \"{}\" beyond its {} fields, which would be lost. Put a text that holds a "
-                          L"comma in double quotes.",
-                          records[record].line, *beyond, header.size()));
-    }
-    for (size_t column = 0; column < header.size(); ++column) {
-      const int field = first + static_cast<int>(column);
-      const std::wstring value = column < values.size() ? values[column] : L"";
-      const FieldType type = row->GetFields()[field].type;
-      row->Set(field, type == FieldType::kString ? Variant(value) : CellValue(value, type));
-    }
+    RefuseValuesBeyondHeader(name, header.size(), records[record]);
+    SetCsvValues(*row, first, header.size(), values);
     if (has_points) {
       const std::optional<double> px = CoordinateIn(name, header, records[record], x);
       const std::optional<double> py = CoordinateIn(name, header, records[record], y);
@@ -410,6 +439,84 @@ Ref<SpatialReference> GeoJsonReference(const Json* crs) {
   return SpatialReference::FromText(name);
 }
 
+/// Each property's column, named as its first feature spells it, and the values of the features that have it; and the
+/// type of the first shape.
+struct GeoJsonColumns {
+  NoCaseMap<size_t> columns;
+  std::vector<std::wstring> names;
+  std::vector<std::vector<const Json*>> values;
+  GeometryType shape_type = GeometryType::kNull;
+};
+
+/// A feature's members are each looked up once; where a feature spells one name twice, its first is read.
+GeoJsonColumns SurveyFeatures(const Json& features, std::wstring_view name) {
+  GeoJsonColumns survey;
+  std::vector<size_t> last_read_in;
+  for (size_t feature = 0; feature < features.items().size(); ++feature) {
+    const Json& geometry = features.items()[feature][L"geometry"];
+    // A shape written another way, as a text of well-known text, would otherwise be read as none.
+    if (!geometry.IsObject() && !geometry.IsNull()) {
+      Refuse(name, Format(L"the geometry of its feature {} is neither an object nor null.", feature + 1));
+    }
+    if (survey.shape_type == GeometryType::kNull && geometry.IsObject()) survey.shape_type = TypeOf(geometry);
+    const Json& properties = features.items()[feature][L"properties"];
+    if (!properties.IsObject()) continue;
+    for (const auto& [property, value] : properties.members()) {
+      const auto [found, added] = survey.columns.try_emplace(property, survey.names.size());
+      if (added) {
+        survey.names.push_back(property);
+        survey.values.emplace_back();
+        last_read_in.push_back(features.items().size());
+      }
+      const size_t column = found->second;
+      if (last_read_in[column] == feature) continue;
+      last_read_in[column] = feature;
+      survey.values[column].push_back(&value);
+    }
+  }
+  return survey;
+}
+
+void CreateGeoJsonTable(const GeoJsonColumns& survey, const Ref<SpatialReference>& reference, std::wstring_view name,
+                        InMemoryClassBase& table) {
+  RenamedFields fields(
+      {MakeIdField(L"OID"),
+       MakeShapeField(
+           {survey.shape_type == GeometryType::kNull ? GeometryType::kPoint : survey.shape_type, reference})});
+  for (size_t column = 0; column < survey.names.size(); ++column) {
+    fields.Append({survey.names[column], JsonFieldType(survey.values[column])});
+  }
+  table.Create(MakeTableSchema({std::wstring(name), std::move(fields).Take()}));
+}
+
+void InsertFeatures(const Json& features, const GeoJsonColumns& survey, const Ref<SpatialReference>& reference,
+                    std::wstring_view name, InMemoryClassBase& table) {
+  const Ref<Row> row = table.CreateRowBuffer();
+  std::vector<const Json*> feature_values(survey.names.size());
+  int64_t id = 0;
+  for (const Json& feature : features.items()) {
+    const Json& geometry = feature[L"geometry"];
+    if (geometry.IsObject() && TypeOf(geometry) != survey.shape_type) {
+      Refuse(name, L"its features have shapes of more than one type.");
+    }
+    row->SetShape(geometry.IsObject() ? GeometryFromJson(PlatformShape(geometry, name), reference).get() : nullptr);
+    std::ranges::fill(feature_values, nullptr);
+    const Json& properties = feature[L"properties"];
+    if (properties.IsObject()) {
+      for (const auto& [property, value] : properties.members()) {
+        const Json*& column = feature_values[survey.columns.find(property)->second];
+        if (!column) column = &value;
+      }
+    }
+    for (size_t column = 0; column < survey.names.size(); ++column) {
+      const int field = static_cast<int>(column) + 2;
+      row->Set(field, JsonValue(feature_values[column], row->GetFields()[field].type));
+    }
+    row->SetId(id++);
+    table.InsertKeepingId(*row);
+  }
+}
+
 void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   if (name.find(L'?') != name.npos) Refuse(name, L"a GeoJSON file takes no options.");
   const std::optional<Json> document = Json::TryParse(TextOfFile(file, name));
@@ -419,68 +526,9 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
   const Json& features = (*document)[L"features"];
   if (!features.IsArray()) Refuse(name, L"it has no array of features.");
   const Ref<SpatialReference> reference = GeoJsonReference(document->Find(L"crs"));
-
-  // Each property's column, named as its first feature spells it, and the values of the features that have it. A
-  // feature's members are each looked up once; where a feature spells one name twice, its first is read.
-  NoCaseMap<size_t> columns;
-  std::vector<std::wstring> names;
-  std::vector<std::vector<const Json*>> values;
-  std::vector<size_t> last_read_in;
-  GeometryType shape_type = GeometryType::kNull;
-  for (size_t feature = 0; feature < features.items().size(); ++feature) {
-    const Json& geometry = features.items()[feature][L"geometry"];
-    // A shape written another way, as a text of well-known text, would otherwise be read as none.
-    if (!geometry.IsObject() && !geometry.IsNull()) {
-      Refuse(name, Format(L"the geometry of its feature {} is neither an object nor null.", feature + 1));
-    }
-    if (shape_type == GeometryType::kNull && geometry.IsObject()) shape_type = TypeOf(geometry);
-    const Json& properties = features.items()[feature][L"properties"];
-    if (!properties.IsObject()) continue;
-    for (const auto& [property, value] : properties.members()) {
-      const auto [found, added] = columns.try_emplace(property, names.size());
-      if (added) {
-        names.push_back(property);
-        values.emplace_back();
-        last_read_in.push_back(features.items().size());
-      }
-      const size_t column = found->second;
-      if (last_read_in[column] == feature) continue;
-      last_read_in[column] = feature;
-      values[column].push_back(&value);
-    }
-  }
-  RenamedFields fields(
-      {MakeIdField(L"OID"),
-       MakeShapeField({shape_type == GeometryType::kNull ? GeometryType::kPoint : shape_type, reference})});
-  for (size_t column = 0; column < names.size(); ++column) {
-    fields.Append({names[column], JsonFieldType(values[column])});
-  }
-  table.Create(MakeTableSchema({std::wstring(name), std::move(fields).Take()}));
-
-  const Ref<Row> row = table.CreateRowBuffer();
-  std::vector<const Json*> feature_values(names.size());
-  int64_t id = 0;
-  for (const Json& feature : features.items()) {
-    const Json& geometry = feature[L"geometry"];
-    if (geometry.IsObject() && TypeOf(geometry) != shape_type) {
-      Refuse(name, L"its features have shapes of more than one type.");
-    }
-    row->SetShape(geometry.IsObject() ? GeometryFromJson(PlatformShape(geometry, name), reference).get() : nullptr);
-    std::ranges::fill(feature_values, nullptr);
-    const Json& properties = feature[L"properties"];
-    if (properties.IsObject()) {
-      for (const auto& [property, value] : properties.members()) {
-        const Json*& column = feature_values[columns.find(property)->second];
-        if (!column) column = &value;
-      }
-    }
-    for (size_t column = 0; column < names.size(); ++column) {
-      const int field = static_cast<int>(column) + 2;
-      row->Set(field, JsonValue(feature_values[column], row->GetFields()[field].type));
-    }
-    row->SetId(id++);
-    table.InsertKeepingId(*row);
-  }
+  const GeoJsonColumns survey = SurveyFeatures(features, name);
+  CreateGeoJsonTable(survey, reference, name, table);
+  InsertFeatures(features, survey, reference, name, table);
 }
 
 }  // namespace

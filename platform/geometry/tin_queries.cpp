@@ -43,7 +43,7 @@ Ref<Geometry> PolygonOfLeftRings(std::vector<std::vector<Vertex>> rings) {
 }
 
 /// Follows each directed segment to the next one from its end, and gives the closed loops. Where several leave one
-/// end, the one that turns farthest right is taken, so that loops that touch at a point stay apart. Where rounding
+/// end, the one that turns farthest left is taken, so that loops that touch at a point stay apart. Where rounding
 /// leaves a piece with hardly a direction, two arrivals can pick one departure; each departure then goes to the
 /// arrival it turns least from, so that every segment still lies on a loop.
 template <class Key>
@@ -73,7 +73,7 @@ class LoopChaining {
     return turn <= 0 ? turn + 2 * std::numbers::pi : turn;
   }
 
-  /// Each segment's successor: the only one that leaves its end, or of several the one that turns farthest right.
+  /// Each segment's successor: the only one that leaves its end, or of several the one that turns farthest left.
   void ChooseSuccessors() {
     successor_.assign(segments_.size(), SIZE_MAX);
     for (size_t i = 0; i < segments_.size(); ++i) {

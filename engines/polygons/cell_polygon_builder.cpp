@@ -297,8 +297,8 @@ void CellPolygonBuilder::SizeSet(CellSet& set, const CellWindow& window) {
 
 namespace {
 
-/// How many of a range's cells, from its start, lie farther than the trim from its last cell, and at least the one
-/// where it starts.
+/// How many of a range's cells to keep: those from its start up to the last one that lies at least the trim (in whole
+/// cells) from its last cell, and at least the one where it starts.
 size_t CellsBeforeBreakEnd(const std::vector<int64_t>& cells, const CellWindow& window, uint32_t trim_cells) {
   size_t kept = 1;
   if (cells.size() > trim_cells) {

@@ -55,15 +55,20 @@ bool HasParametersOf(const gp::Parameters* parameters) {
   return parameters && parameters->size() >= Make<Tool>()->ParameterInfo().size();
 }
 
-/// Validation findings stay on the parameters, and are copied into `messages`.
+/// Where a tool's validation findings go: onto the parameters only, or into the messages too.
+enum class Findings { kOnParameters, kAlsoInMessages };
+
+/// Validation findings stay on the parameters, where the host shows them beside the values.
 template <class Tool>
 HRESULT ValidateThroughExport(gp::Parameters* parameters, bool update_values, gp::Environment* environment,
-                              Messages* messages) {
+                              Messages* messages, Findings findings = Findings::kOnParameters) {
   if (!HasParametersOf<Tool>(parameters) || !environment || !messages) return E_UNEXPECTED;
   return RunExportedTool([&] {
     Make<Tool>()->Validate(*parameters, update_values, *environment);
-    for (const gp::Parameter& parameter : *parameters) {
-      if (!parameter.message.text.empty()) messages->Add(parameter.message);
+    if (findings == Findings::kAlsoInMessages) {
+      for (const gp::Parameter& parameter : *parameters) {
+        if (!parameter.message.text.empty()) messages->Add(parameter.message);
+      }
     }
     return S_OK;
   });
@@ -105,7 +110,8 @@ HRESULT ExecuteThroughExport(gp::Parameters* parameters, TrackCancel* track_canc
 
 HRESULT BuildOpenLRCache_Validate(gp::Parameters* parameters, bool update_values, gp::Environment* environment,
                                   Messages* messages) {
-  return ValidateThroughExport<GPRZBuildOpenLRCache>(parameters, update_values, environment, messages);
+  return ValidateThroughExport<GPRZBuildOpenLRCache>(parameters, update_values, environment, messages,
+                                                     Findings::kAlsoInMessages);
 }
 
 HRESULT BuildOpenLRCache_Execute(gp::Parameters* parameters, TrackCancel* track_cancel, gp::Environment* environment,

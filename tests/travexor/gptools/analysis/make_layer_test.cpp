@@ -587,9 +587,12 @@ TEST_F(MakeLayerTools, AHostThatCallsTheLastMileExportsMakesTheLayer) {
   environment.SaveMap();
   EXPECT_TRUE(As<IRZLastMileDeliverySolver>(Get(Reopen(), &IRZContextSource::get_Definition).solver));
 
-  // A value that the tool refuses stops the run, and says why.
+  // A value that the tool refuses is told on its parameter alone by validation, and stops the run, which says why.
   parameters[L"travel_mode"].Give(L"CUSTOM", environment);
   const Ref<Messages> refused = Make<Messages>();
+  EXPECT_EQ(MakeLastMileDeliveryAnalysisLayer_Validate(&parameters, true, &environment, refused), S_OK);
+  EXPECT_EQ(parameters[L"travel_mode"].message.code, 800);
+  EXPECT_TRUE(refused->All().empty());
   EXPECT_EQ(MakeLastMileDeliveryAnalysisLayer_Execute(&parameters, cancel, &environment, refused), E_FAIL);
   EXPECT_THAT(refused->All(), Contains(testing::Field(&GPMessage::code, 800)));
 

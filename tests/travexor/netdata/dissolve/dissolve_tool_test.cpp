@@ -78,6 +78,12 @@ TEST_F(DissolveTool, AHostThatCallsTheExportsValidatesAndDissolves) {
   parameters[L"out_workspace_location"].Give(Output(), environment_);
   ASSERT_EQ(DissolveNetwork_Validate(&parameters, true, &environment_, messages), S_OK);
   EXPECT_EQ(parameters[L"out_network_dataset"].Text(), Output() + L"/main/Streets_ND");
+  // A refused value is told on its parameter alone, where the host shows it.
+  gp::Parameters refused = parameters;
+  refused[L"out_workspace_location"].Give(PathText(folder_.path() / "out.kxc"), environment_);
+  EXPECT_EQ(DissolveNetwork_Validate(&refused, true, &environment_, messages), S_OK);
+  EXPECT_TRUE(refused[L"out_workspace_location"].HasError());
+  EXPECT_TRUE(messages->All().empty());
 
   ASSERT_EQ(DissolveNetwork_Execute(&parameters, cancel, &environment_, messages), S_OK);
   EXPECT_EQ(OpenNetworkDataset(Output() + L"/main/Streets_ND")->SourceTable(1)->RowCount(), 1);

@@ -14,6 +14,8 @@ class Parameters;
 }  // namespace gp
 }  // namespace kovu
 
+// The library shows only these names; the rest of what it is built of stays inside it.
+#pragma GCC visibility push(default)
 extern "C" {
 
 /// The factory of one of the module's classes, or CLASS_E_CLASSNOTAVAILABLE.
@@ -55,3 +57,4 @@ kovu::HRESULT MakeLastMileDeliveryAnalysisLayer_Execute(kovu::gp::Parameters* pa
                                                         kovu::TrackCancel* track_cancel,
                                                         kovu::gp::Environment* environment, kovu::Messages* messages);
 }
+#pragma GCC visibility pop

@@ -3,8 +3,10 @@
 #include "platform/framework/files.h"
 #include "travexor/base/unknown.h"
 #include "travexor/gptools/analysis/delete_layer/delete_layer.h"
+#include "travexor/gptools/analysis/make_layer/last_mile_layer_tool.h"
 #include "travexor/gptools/helpers/exported_tool.h"
 #include "travexor/gptools/network_dataset/build_openlr_cache.h"
+#include "travexor/gptools/network_dataset/dissolve_network.h"
 #include "travexor/module/object_map.h"
 #include "travexor/module/registration.h"
 
@@ -46,32 +48,55 @@ HRESULT DeleteNetworkAnalysisLayer_Execute(gp::Parameters* parameters, TrackCanc
 
 namespace {
 
-/// Both parameters of the tool, or none: a host that passes fewer has made a mistake that no message can explain.
-bool HasBuildOpenLRCacheParameters(gp::Parameters* parameters) {
-  return GetParameterAt(parameters, 0) && GetParameterAt(parameters, 1);
+/// Every parameter that the tool has, or E_UNEXPECTED: a host that passes fewer has made a mistake that no message can
+/// explain.
+template <class Tool>
+bool HasParametersOf(const gp::Parameters* parameters) {
+  return parameters && parameters->size() >= Make<Tool>()->ParameterInfo().size();
 }
 
-}  // namespace
+/// Where a tool's validation findings go: onto the parameters only, or into the messages too.
+enum class Findings { kOnParameters, kAlsoInMessages };
 
-HRESULT BuildOpenLRCache_Validate(gp::Parameters* parameters, bool update_values, gp::Environment* environment,
-                                  Messages* messages) {
-  if (!HasBuildOpenLRCacheParameters(parameters) || !environment || !messages) return E_UNEXPECTED;
+/// Validation findings stay on the parameters, where the host shows them beside the values.
+template <class Tool>
+HRESULT ValidateThroughExport(gp::Parameters* parameters, bool update_values, gp::Environment* environment,
+                              Messages* messages, Findings findings = Findings::kOnParameters) {
+  if (!HasParametersOf<Tool>(parameters) || !environment || !messages) return E_UNEXPECTED;
   return RunExportedTool([&] {
-    Make<GPRZBuildOpenLRCache>()->Validate(*parameters, update_values, *environment);
-    for (const gp::Parameter& parameter : *parameters) {
-      if (!parameter.message.text.empty()) messages->Add(parameter.message);
+    Make<Tool>()->Validate(*parameters, update_values, *environment);
+    if (findings == Findings::kAlsoInMessages) {
+      for (const gp::Parameter& parameter : *parameters) {
+        if (!parameter.message.text.empty()) messages->Add(parameter.message);
+      }
     }
     return S_OK;
   });
 }
 
-HRESULT BuildOpenLRCache_Execute(gp::Parameters* parameters, TrackCancel* track_cancel, gp::Environment* environment,
-                                 Messages* messages) {
-  if (!HasBuildOpenLRCacheParameters(parameters) || !track_cancel || !environment || !messages) return E_UNEXPECTED;
+/// What a tool learns while it validates, and keeps for its run, rather than in the parameters.
+enum class ToolState { kInParameters, kInTool };
+
+/// A failure says so in the messages and gives its code; a cancel gives E_ABORT and no message. A tool that keeps
+/// what it validated is validated again first, and a value that it refuses stops the run with E_FAIL.
+template <class Tool>
+HRESULT ExecuteThroughExport(gp::Parameters* parameters, TrackCancel* track_cancel, gp::Environment* environment,
+                             Messages* messages, ToolState state = ToolState::kInParameters) {
+  if (!HasParametersOf<Tool>(parameters) || !track_cancel || !environment || !messages) return E_UNEXPECTED;
   return RunExportedTool([&]() -> HRESULT {
     gp::Execution run{*environment, *messages, *track_cancel};
     try {
-      Make<GPRZBuildOpenLRCache>()->Execute(*parameters, run);
+      const Ref<Tool> tool = Make<Tool>();
+      if (state == ToolState::kInTool) {
+        tool->Validate(*parameters, false, *environment);
+        if (parameters->HasError()) {
+          for (const gp::Parameter& parameter : *parameters) {
+            if (parameter.HasError()) messages->Add(parameter.message);
+          }
+          return E_FAIL;
+        }
+      }
+      tool->Execute(*parameters, run);
       return S_OK;
     } catch (const HrException& failure) {
       if (failure.Code() == E_ABORT) return E_ABORT;
@@ -79,4 +104,41 @@ HRESULT BuildOpenLRCache_Execute(gp::Parameters* parameters, TrackCancel* track_
       return failure.Code();
     }
   });
+}
+
+}  // namespace
+
+HRESULT BuildOpenLRCache_Validate(gp::Parameters* parameters, bool update_values, gp::Environment* environment,
+                                  Messages* messages) {
+  return ValidateThroughExport<GPRZBuildOpenLRCache>(parameters, update_values, environment, messages,
+                                                     Findings::kAlsoInMessages);
+}
+
+HRESULT BuildOpenLRCache_Execute(gp::Parameters* parameters, TrackCancel* track_cancel, gp::Environment* environment,
+                                 Messages* messages) {
+  return ExecuteThroughExport<GPRZBuildOpenLRCache>(parameters, track_cancel, environment, messages);
+}
+
+HRESULT DissolveNetwork_Validate(gp::Parameters* parameters, bool update_values, gp::Environment* environment,
+                                 Messages* messages) {
+  const HRESULT validated =
+      ValidateThroughExport<GPRZDissolveNetwork>(parameters, update_values, environment, messages);
+  if (validated != S_OK) return validated;
+  return (*parameters)[0].IsEmpty() || (*parameters)[1].IsEmpty() ? E_INVALIDARG : S_OK;
+}
+
+HRESULT DissolveNetwork_Execute(gp::Parameters* parameters, TrackCancel* track_cancel, gp::Environment* environment,
+                                Messages* messages) {
+  return ExecuteThroughExport<GPRZDissolveNetwork>(parameters, track_cancel, environment, messages);
+}
+
+HRESULT MakeLastMileDeliveryAnalysisLayer_Validate(gp::Parameters* parameters, bool update_values,
+                                                   gp::Environment* environment, Messages* messages) {
+  return ValidateThroughExport<GPRZMakeLastMileDeliveryAnalysisLayer>(parameters, update_values, environment, messages);
+}
+
+HRESULT MakeLastMileDeliveryAnalysisLayer_Execute(gp::Parameters* parameters, TrackCancel* track_cancel,
+                                                  gp::Environment* environment, Messages* messages) {
+  return ExecuteThroughExport<GPRZMakeLastMileDeliveryAnalysisLayer>(parameters, track_cancel, environment, messages,
+                                                                     ToolState::kInTool);
 }

@@ -14,6 +14,8 @@ class Parameters;
 }  // namespace gp
 }  // namespace kovu
 
+// The library shows only these names; the rest of what it is built of stays inside it.
+#pragma GCC visibility push(default)
 extern "C" {
 
 /// The factory of one of the module's classes, or CLASS_E_CLASSNOTAVAILABLE.
@@ -41,4 +43,18 @@ kovu::HRESULT BuildOpenLRCache_Validate(kovu::gp::Parameters* parameters, bool u
 /// E_ABORT and no message.
 kovu::HRESULT BuildOpenLRCache_Execute(kovu::gp::Parameters* parameters, kovu::TrackCancel* track_cancel,
                                        kovu::gp::Environment* environment, kovu::Messages* messages);
+
+/// The same two, for the tools that dissolve a network and make a last-mile delivery layer, except that validation
+/// findings stay on the parameters and add no message. A host that passes fewer parameters than the tool has gets
+/// E_UNEXPECTED. A dissolve whose input or output is not given yet validates to E_INVALIDARG.
+kovu::HRESULT DissolveNetwork_Validate(kovu::gp::Parameters* parameters, bool update_values,
+                                       kovu::gp::Environment* environment, kovu::Messages* messages);
+kovu::HRESULT DissolveNetwork_Execute(kovu::gp::Parameters* parameters, kovu::TrackCancel* track_cancel,
+                                      kovu::gp::Environment* environment, kovu::Messages* messages);
+kovu::HRESULT MakeLastMileDeliveryAnalysisLayer_Validate(kovu::gp::Parameters* parameters, bool update_values,
+                                                         kovu::gp::Environment* environment, kovu::Messages* messages);
+kovu::HRESULT MakeLastMileDeliveryAnalysisLayer_Execute(kovu::gp::Parameters* parameters,
+                                                        kovu::TrackCancel* track_cancel,
+                                                        kovu::gp::Environment* environment, kovu::Messages* messages);
 }
+#pragma GCC visibility pop

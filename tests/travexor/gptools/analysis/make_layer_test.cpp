@@ -2,6 +2,7 @@
 #include "platform/network/travel_mode.h"
 #include "tests/travexor/gptools/analysis/town_project.h"
 #include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
+#include "travexor/module/exports.h"
 
 namespace kovu::test {
 namespace {
@@ -570,6 +571,37 @@ TEST_F(MakeLayerTools, ALastMileLayerOfARoutingServiceOffersTheLargerDistanceUni
       EXPECT_EQ(units.message.code, 0) << outcome.Log();
     }
   }
+}
+
+TEST_F(MakeLayerTools, AHostThatCallsTheLastMileExportsMakesTheLayer) {
+  gp::Environment environment(folder_.path());
+  gp::Parameters parameters = Require<gp::Tool>(gp::FindTool(L"MakeLastMileDeliveryAnalysisLayer"))->ParameterInfo();
+  const Ref<Messages> messages = Make<Messages>();
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  parameters[L"network_data_source"].Give(town_->CatalogPath(), environment);
+  parameters[L"layer_name"].Give(L"L", environment);
+  ASSERT_EQ(MakeLastMileDeliveryAnalysisLayer_Validate(&parameters, true, &environment, messages), S_OK);
+  environment.BeginChanges();
+  ASSERT_EQ(MakeLastMileDeliveryAnalysisLayer_Execute(&parameters, cancel, &environment, messages), S_OK)
+      << ToUtf8(messages->All().empty() ? L"" : messages->All().back().text);
+  environment.SaveMap();
+  EXPECT_TRUE(As<IRZLastMileDeliverySolver>(Get(Reopen(), &IRZContextSource::get_Definition).solver));
+
+  // A value that the tool refuses is told on its parameter alone by validation, and stops the run, which says why.
+  parameters[L"travel_mode"].Give(L"CUSTOM", environment);
+  const Ref<Messages> refused = Make<Messages>();
+  EXPECT_EQ(MakeLastMileDeliveryAnalysisLayer_Validate(&parameters, true, &environment, refused), S_OK);
+  EXPECT_EQ(parameters[L"travel_mode"].message.code, 800);
+  EXPECT_TRUE(refused->All().empty());
+  EXPECT_EQ(MakeLastMileDeliveryAnalysisLayer_Execute(&parameters, cancel, &environment, refused), E_FAIL);
+  EXPECT_THAT(refused->All(), Contains(testing::Field(&GPMessage::code, 800)));
+
+  // A host that passes fewer parameters than the tool has is told so by the code alone.
+  gp::Parameters too_few({parameters[0], parameters[1]});
+  const Ref<Messages> none = Make<Messages>();
+  EXPECT_EQ(MakeLastMileDeliveryAnalysisLayer_Validate(&too_few, true, &environment, none), E_UNEXPECTED);
+  EXPECT_EQ(MakeLastMileDeliveryAnalysisLayer_Execute(&too_few, cancel, &environment, none), E_UNEXPECTED);
+  EXPECT_TRUE(none->All().empty());
 }
 
 // Only a fleet halts at a location that cannot be located unless told otherwise.

@@ -8,12 +8,15 @@
 #include "platform/store/catalog.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
+#include "travexor/module/exports.h"
 
 namespace kovu::test {
 namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Field;
+using ::testing::HasSubstr;
 using ::testing::Not;
 
 /// The street network in a database of its own, as a user would have it.
@@ -63,6 +66,37 @@ TEST_F(DissolveTool, AnOutputLocationThatEndsInASeparatorNamesTheNetworkWithOne)
               environment_);
   ASSERT_TRUE(outcome.succeeded) << outcome.Log();
   EXPECT_EQ(outcome.Text(L"out_network_dataset"), Output() + L"/main/Streets_ND");
+}
+
+TEST_F(DissolveTool, AHostThatCallsTheExportsValidatesAndDissolves) {
+  gp::Parameters parameters = Require<gp::Tool>(gp::FindTool(L"DissolveNetwork"))->ParameterInfo();
+  const Ref<Messages> messages = Make<Messages>();
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  EXPECT_EQ(DissolveNetwork_Validate(&parameters, true, &environment_, messages), E_INVALIDARG);
+  parameters[L"in_network_dataset"].Give(Input(), environment_);
+  EXPECT_EQ(DissolveNetwork_Validate(&parameters, true, &environment_, messages), E_INVALIDARG);
+  parameters[L"out_workspace_location"].Give(Output(), environment_);
+  ASSERT_EQ(DissolveNetwork_Validate(&parameters, true, &environment_, messages), S_OK);
+  EXPECT_EQ(parameters[L"out_network_dataset"].Text(), Output() + L"/main/Streets_ND");
+  // A refused value is told on its parameter alone, where the host shows it.
+  gp::Parameters refused = parameters;
+  refused[L"out_workspace_location"].Give(PathText(folder_.path() / "out.kxc"), environment_);
+  EXPECT_EQ(DissolveNetwork_Validate(&refused, true, &environment_, messages), S_OK);
+  EXPECT_TRUE(refused[L"out_workspace_location"].HasError());
+  EXPECT_TRUE(messages->All().empty());
+
+  ASSERT_EQ(DissolveNetwork_Execute(&parameters, cancel, &environment_, messages), S_OK);
+  EXPECT_EQ(OpenNetworkDataset(Output() + L"/main/Streets_ND")->SourceTable(1)->RowCount(), 1);
+  // A second run fails, and says why.
+  EXPECT_TRUE(Failed(DissolveNetwork_Execute(&parameters, cancel, &environment_, messages)));
+  EXPECT_THAT(messages->All(), Contains(Field(&GPMessage::text, HasSubstr(L"already exists in the output workspace"))));
+
+  // A host that passes fewer parameters than the tool has is told so by the code alone.
+  gp::Parameters too_few({parameters[0], parameters[1]});
+  const Ref<Messages> none = Make<Messages>();
+  EXPECT_EQ(DissolveNetwork_Validate(&too_few, true, &environment_, none), E_UNEXPECTED);
+  EXPECT_EQ(DissolveNetwork_Execute(&too_few, cancel, &environment_, none), E_UNEXPECTED);
+  EXPECT_TRUE(none->All().empty());
 }
 
 TEST_F(DissolveTool, RefusesAnOutputThatIsNoFileDatabase) {

@@ -346,7 +346,8 @@ TEST_F(VehicleRoutingObject, SchemaOneSpecialtiesGoToTheirClassAndLeaveWithTheir
 }
 
 // A schema-1 field such as "TimeWindowStart1" feeds its class field only as the script's mappings say: one that they
-// leave unmapped, or whose class field they fill from another field, is not taken by its name behind their back.
+// leave unmapped, or whose class field they fill from another field, is not taken by its name behind their back. The
+// default mappings that a script reads show it mapped, as a load without mappings takes it.
 TEST_F(VehicleRoutingObject, SchemaOneServiceFieldsFollowTheScriptsMappings) {
   const Ref<Table> orders =
       PlaceClass(L"Windowed", {{L"TimeWindowStart1", FieldType::kDate}, {L"Opens", FieldType::kDate}});
@@ -369,6 +370,10 @@ TEST_F(VehicleRoutingObject, SchemaOneServiceFieldsFollowTheScriptsMappings) {
     const auto object = Script<GPRZVehicleRoutingProblemSolver>();
     Ref<IRZClassFieldMap> mappings;
     ASSERT_OK(object->FieldMappings(0, false, orders.get(), &mappings));
+    // The mappings that a script reads are those that a load takes by default.
+    std::wstring mapped;
+    ASSERT_OK(mappings->get_MappedFieldName(L"TimeWindowStart1", &mapped));
+    EXPECT_EQ(mapped, L"TimeWindowStart1");
     if (c.start1) {
       ASSERT_OK(mappings->put_MappedFieldName(L"TimeWindowStart1", *c.start1));
     }

@@ -342,6 +342,94 @@ std::vector<Limit_group> group_by_limit(size_t count, double limit, std::span<co
   return groups;
 }
 
+/// A facility's delay is spent before it sets out.
+std::vector<double> delays_of(std::span<const Search_location> facilities) {
+  std::vector<double> delays;
+  for (const Search_location& facility : facilities) delays.push_back(facility.added_cost.value);
+  return delays;
+}
+
+/// Where a group's tree was started, and what each of its facilities had spent by then.
+struct Group_roots {
+  std::vector<Endpoint> endpoints;
+  std::vector<double> spent;
+};
+
+/// One run over the trees of its limit groups: the tree whose next label weighs least settles it, and the edges that
+/// its trees enter go into `parts`.
+struct Limit_search {
+  const Graph& graph;
+  bool forward;
+  /// Without avoid or prefer factors a label's weight is its cost, and the search ends at the limit. With them a label
+  /// that weighs more may cost less, so the search goes on and the costs alone decide what lies within the limit, and
+  /// so which edges are finished.
+  bool weight_is_cost;
+  std::vector<Limit_group>& groups;
+  Edge_parts& parts;
+
+  /// Starts the group's tree at its facilities, each with its delay spent.
+  Group_roots start_tree(Limit_group& group, std::span<const Search_location> facilities,
+                         const std::vector<double>& delays) const {
+    std::vector<Search_location> members;
+    std::vector<double> spent;
+    for (const uint32_t f : group.members) {
+      members.push_back(facilities[f]);
+      spent.push_back(delays[f]);
+    }
+    Group_roots roots{endpoints_of(graph, members, forward ? Role::origin : Role::destination), std::move(spent)};
+    group.tree->start(roots.endpoints, roots.spent);
+    return roots;
+  }
+
+  /// The facilities' own edges, from their places on them.
+  void enter_facility_edges(const Limit_group& group, const Group_roots& roots) const {
+    for (const Endpoint& root : roots.endpoints) {
+      if (root.arc == kNoIndex) continue;
+      const double place = forward ? root.stretch.from : root.stretch.to;
+      parts.add(root.arc, place, roots.spent[root.location],
+                {group.members[root.location], group.number, kNoIndex, group.limit});
+    }
+  }
+
+  /// The tree whose next label weighs least, of those that may still reach something within their limits.
+  Limit_group* next_group() const {
+    Limit_group* next = nullptr;
+    for (Limit_group& group : groups) {
+      const Search_tree& tree = *group.tree;
+      if (tree.frontier().empty() || (weight_is_cost && tree.next_weight() > group.limit)) continue;
+      if (!next || tree.next_weight() < next->tree->next_weight()) next = &group;
+    }
+    return next;
+  }
+
+  /// Settles the group's next label and enters the edges on from its junction, unless it lies beyond the limit.
+  void settle_next(Limit_group& group) const {
+    Search_tree& tree = *group.tree;
+    const Label_index index = tree.settle_next();
+    if (index == kNoIndex) return;
+    const Label& label = tree[index];
+    if (label.price.cost > group.limit) return;  // and so is all that follows it
+    const Way way{group.members[note_member(group, index, label)], group.number, index, group.limit};
+    for (const Arc leaving : graph.ArcsFrom(label.junction)) {
+      const Arc arc = forward ? leaving : graph.opposite[leaving];
+      const Price entry = label.price + tree.turn_onto(label, arc);
+      if (entry.is_blocked()) continue;
+      parts.add(arc, forward ? 0 : 1, entry.cost, way);
+    }
+  }
+
+  /// Notes and answers whose way a newly settled label is. A label is settled after its parent, so the parent's
+  /// facility is known.
+  static uint32_t note_member(Limit_group& group, Label_index index, const Label& label) {
+    const Search_tree& tree = *group.tree;
+    std::vector<uint32_t>& member_of = group.member_of;
+    if (member_of.size() < tree.label_count()) member_of.resize(tree.label_count(), 0);
+    const uint32_t member = label.parent == kNoIndex ? tree.root(index).location : member_of[label.parent];
+    member_of[index] = member;
+    return member;
+  }
+};
+
 }  // namespace
 
 Sa_search::Sa_search(tn::View view, int32_t impedance_id, Cancel cancel)
@@ -364,75 +452,29 @@ std::vector<ServiceAreaEdge> Sa_search::run(std::span<const Search_location> fac
   space().model.set_time(settings.time);
   const bool forward = settings.from_facility;
   const Cost_model& model = space().model;
-  const Graph& graph = model.graph();
-  // A facility's delay is spent before it sets out.
-  std::vector<double> delays;
-  for (const Search_location& facility : facilities) delays.push_back(facility.added_cost.value);
-
+  const std::vector<double> delays = delays_of(facilities);
   Edge_parts parts(model, forward);
   std::vector<Limit_group> groups = group_by_limit(facilities.size(), cutoff.value, settings.limits);
+  const Limit_search search{model.graph(), forward, !model.scales_costs(), groups, parts};
   std::vector<std::unique_ptr<Path_totals>> totals;
   for (Limit_group& group : groups) {
     group.tree = &tree_of_limit(group.number, forward);
-    std::vector<Search_location> members;
-    std::vector<double> spent;
-    for (const uint32_t f : group.members) {
-      members.push_back(facilities[f]);
-      spent.push_back(delays[f]);
-    }
-    const auto roots = endpoints_of(graph, members, forward ? Role::origin : Role::destination);
-    group.tree->start(roots, spent);
+    const Group_roots roots = search.start_tree(group, facilities, delays);
     if (!settings.accumulate.empty()) totals.push_back(std::make_unique<Path_totals>(*group.tree, settings.accumulate));
-    // The facilities' own edges, from their places on them.
-    for (const Endpoint& root : roots) {
-      if (root.arc == kNoIndex) continue;
-      const double place = forward ? root.stretch.from : root.stretch.to;
-      parts.add(root.arc, place, spent[root.location],
-                {group.members[root.location], group.number, kNoIndex, group.limit});
-    }
+    search.enter_facility_edges(group, roots);
   }
   // Handed over, a batch at a time, as they are finished.
   const auto hand_over = [&](int threads) {
     if (parts.untaken() == 0) return;
     settings.take(parts.parts(parts.take_finished(), totals, threads));
   };
-  // Without avoid or prefer factors a label's weight is its cost, and the search ends at the limit. With them a label
-  // that weighs more may cost less, so the search goes on and the costs alone decide what lies within the limit, and
-  // so which edges are finished.
-  const bool weight_is_cost = !model.scales_costs();
-  // The tree whose next label weighs least, of those that may still reach something within their limits.
-  const auto next_group = [&]() -> Limit_group* {
-    Limit_group* next = nullptr;
-    for (Limit_group& group : groups) {
-      const Search_tree& tree = *group.tree;
-      if (tree.frontier().empty() || (weight_is_cost && tree.next_weight() > group.limit)) continue;
-      if (!next || tree.next_weight() < next->tree->next_weight()) next = &group;
-    }
-    return next;
-  };
-  while (Limit_group* group = next_group()) {
-    Search_tree& tree = *group->tree;
-    if (weight_is_cost) {
+  while (Limit_group* group = search.next_group()) {
+    if (search.weight_is_cost) {
       // What any tree reaches from here on costs at least as much.
-      parts.finish_below(tree.next_weight());
+      parts.finish_below(group->tree->next_weight());
       if (settings.take && parts.untaken() >= settings.edges_to_a_batch) hand_over(1);
     }
-    const Label_index index = tree.settle_next();
-    if (index == kNoIndex) continue;
-    const Label& label = tree[index];
-    if (label.price.cost > group->limit) continue;  // and so is all that follows it
-    // A label is settled after its parent, so the parent's facility is known.
-    std::vector<uint32_t>& member_of = group->member_of;
-    if (member_of.size() < tree.label_count()) member_of.resize(tree.label_count(), 0);
-    const uint32_t member = label.parent == kNoIndex ? tree.root(index).location : member_of[label.parent];
-    member_of[index] = member;
-    const Way way{group->members[member], group->number, index, group->limit};
-    for (const Arc leaving : graph.ArcsFrom(label.junction)) {
-      const Arc arc = forward ? leaving : graph.opposite[leaving];
-      const Price entry = label.price + tree.turn_onto(label, arc);
-      if (entry.is_blocked()) continue;
-      parts.add(arc, forward ? 0 : 1, entry.cost, way);
-    }
+    search.settle_next(*group);
   }
   parts.finish_all();
   if (!settings.take) return parts.parts(parts.take_finished(), totals, settings.threads);

@@ -97,6 +97,48 @@ bool SameInSqlite(std::wstring_view a, std::wstring_view b) {
   return std::ranges::equal(a, b, {}, folded, folded);
 }
 
+/// A name beside `place` that no other draft of this process has.
+fs::path NewDraftBeside(const fs::path& place) {
+  static std::atomic<int> drafts = 0;
+  return PathBeside(place, ".draft-" + std::to_string(getpid()) + "-" + std::to_string(++drafts));
+}
+
+/// Makes the draft's empty folder or file; errors name the database at `path`.
+void MakeEmptyDraft(const fs::path& draft, const fs::path& path, WorkspaceKind kind) {
+  std::error_code ignored;
+  // Of a killed process that had this one's number. Why one stays is the cause to give: making its folder again
+  // fails with no error.
+  std::error_code removal;
+  RemoveFiles(draft, kind, removal);
+  if (removal && fs::exists(draft, ignored)) CannotCreate(path, removal.value());
+  // The draft's place is beside the database's, so that a folder there is not, or is a file, says so in its own
+  // words.
+  if (kind == WorkspaceKind::kFileDatabase && !fs::create_directory(draft, ignored))
+    CannotCreate(path, ignored.value());
+  // SQLite makes a file that it cannot make read-write by opening it to read, and then tells why that failed. The
+  // mode is the one SQLite gives the files it makes.
+  if (kind != WorkspaceKind::kFileDatabase) {
+    const int made = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made < 0) CannotCreate(path, errno);
+    close(made);
+  }
+}
+
+/// Programs look for the marks in the file itself, so they are set before there is a log. An empty file has nothing to
+/// lose, so none of this waits for the disk until it is whole. The size of a page is fixed by the first write: a
+/// layer's saved result of megabytes and a matrix of a million lines then take a quarter of the pages, log frames and
+/// calls to write and copy them that 4 KiB pages would, for at most a page more of each table and index.
+void WriteMarksAndCoreTables(const fs::path& draft, WorkspaceKind kind) {
+  sqlite::Connection db(Database::FileOf(draft, kind), Mode::kCreate);
+  RegisterSqlFunctions(db);
+  db.RunScript("PRAGMA synchronous = OFF");
+  db.SetPageSize(16384);
+  db.RunScript("PRAGMA application_id = 0x47504B47; PRAGMA user_version = 10200");
+  db.Run("BEGIN IMMEDIATE");
+  CreateCoreTables(db);
+  db.Run("COMMIT");
+}
+
 }  // namespace
 
 PlacingCalls Database::placing_calls = {RenameNoReplace, link};
@@ -130,40 +172,10 @@ Ref<Database> Database::CreateNew(const fs::path& path, WorkspaceKind kind) {
   const fs::path linked =
       kind == WorkspaceKind::kFileDatabase && fs::is_symlink(path, ignored) ? fs::canonical(path, ignored) : fs::path();
   const fs::path& place = linked.empty() ? path : linked;
-  static std::atomic<int> drafts = 0;
-  const fs::path draft = PathBeside(place, ".draft-" + std::to_string(getpid()) + "-" + std::to_string(++drafts));
+  const fs::path draft = NewDraftBeside(place);
   try {
-    // Of a killed process that had this one's number. Why one stays is the cause to give: making its folder again
-    // fails with no error.
-    std::error_code removal;
-    RemoveFiles(draft, kind, removal);
-    if (removal && fs::exists(draft, ignored)) CannotCreate(path, removal.value());
-    // The draft's place is beside the database's, so that a folder there is not, or is a file, says so in its own
-    // words.
-    if (kind == WorkspaceKind::kFileDatabase && !fs::create_directory(draft, ignored))
-      CannotCreate(path, ignored.value());
-    // SQLite makes a file that it cannot make read-write by opening it to read, and then tells why that failed. The
-    // mode is the one SQLite gives the files it makes.
-    if (kind != WorkspaceKind::kFileDatabase) {
-      const int made = open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      if (made < 0) CannotCreate(path, errno);
-      close(made);
-    }
-    {
-      // Programs look for the marks in the file itself, so they are set before there is a log. An empty file has
-      // nothing to lose, so none of this waits for the disk until it is whole. The size of a page is fixed by the
-      // first write: a layer's saved result of megabytes and a matrix of a million lines then take a quarter of the
-      // pages, log frames and calls to write and copy them that 4 KiB pages would, for at most a page more of each
-      // table and index.
-      sqlite::Connection db(FileOf(draft, kind), Mode::kCreate);
-      RegisterSqlFunctions(db);
-      db.RunScript("PRAGMA synchronous = OFF");
-      db.SetPageSize(16384);
-      db.RunScript("PRAGMA application_id = 0x47504B47; PRAGMA user_version = 10200");
-      db.Run("BEGIN IMMEDIATE");
-      CreateCoreTables(db);
-      db.Run("COMMIT");
-    }
+    MakeEmptyDraft(draft, path, kind);
+    WriteMarksAndCoreTables(draft, kind);
     FlushToDisk(FileOf(draft, kind), path);
     MoveIntoPlace(draft, place, kind);
   } catch (const HrException& failure) {

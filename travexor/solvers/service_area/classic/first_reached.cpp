@@ -24,11 +24,11 @@ CostRange RangeOf(const ServiceAreaLineRecord& record) {
   return {record.from_source_position, record.to_source_position, record.from_cost, record.to_cost};
 }
 
-}  // namespace
+double LowEnd(const CostRange& r) { return std::min(r.from_position, r.to_position); }
+double HighEnd(const CostRange& r) { return std::max(r.from_position, r.to_position); }
 
-std::vector<std::vector<CostRange>> LeastCostStretches(std::span<const CostRange> ranges) {
-  const auto low_end = [](const CostRange& r) { return std::min(r.from_position, r.to_position); };
-  const auto high_end = [](const CostRange& r) { return std::max(r.from_position, r.to_position); };
+/// The places, in order, between which no range begins or ends and no two ranges' costs cross.
+std::vector<double> CutsOfRanges(std::span<const CostRange> ranges) {
   std::vector<double> ends;
   for (const CostRange& r : ranges) ends.insert(ends.end(), {r.from_position, r.to_position});
   std::vector<double> cuts = ends;
@@ -49,33 +49,50 @@ std::vector<std::vector<CostRange>> LeastCostStretches(std::span<const CostRange
   }
   std::ranges::sort(cuts);
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  return cuts;
+}
+
+/// The index of the range that reaches `position` at the least cost, the earlier of equals; the count of ranges
+/// where none reaches it.
+size_t CheapestAt(std::span<const CostRange> ranges, double position) {
+  size_t best = ranges.size();
+  for (size_t k = 0; k < ranges.size(); ++k) {
+    if (position < LowEnd(ranges[k]) || position > HighEnd(ranges[k])) continue;
+    if (best == ranges.size() || CostAt(ranges[k], position) < CostAt(ranges[best], position) - kSameCost) best = k;
+  }
+  return best;
+}
+
+/// Adds the stretch from `a` to `b` to the pieces that `range` keeps, lengthening the last where it `goes_on` from
+/// the stretch before.
+void KeepStretch(const CostRange& range, double a, double b, bool goes_on, std::vector<CostRange>& pieces) {
+  const bool ascending = range.from_position <= range.to_position;
+  // The ends of ranges that meet at one place can lie a hair apart, as those of the two ranges that leave a
+  // facility do: a stretch between them keeps within the range that takes it.
+  const double low = std::max(a, LowEnd(range)), high = std::min(b, HighEnd(range));
+  const double near = ascending ? low : high, far = ascending ? high : low;
+  if (goes_on) {
+    (ascending ? pieces.back().to_position : pieces.back().from_position) = ascending ? far : near;
+    (ascending ? pieces.back().high : pieces.back().low) = CostAt(range, ascending ? far : near);
+  } else {
+    pieces.push_back({near, far, CostAt(range, near), CostAt(range, far)});
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<CostRange>> LeastCostStretches(std::span<const CostRange> ranges) {
+  const std::vector<double> cuts = CutsOfRanges(ranges);
   std::vector<std::vector<CostRange>> kept(ranges.size());
   size_t last = ranges.size();
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-    const double a = cuts[i], b = cuts[i + 1], middle = (a + b) / 2;
-    size_t best = ranges.size();
-    for (size_t k = 0; k < ranges.size(); ++k) {
-      if (middle < low_end(ranges[k]) || middle > high_end(ranges[k])) continue;
-      if (best == ranges.size() || CostAt(ranges[k], middle) < CostAt(ranges[best], middle) - kSameCost) best = k;
-    }
+    const double a = cuts[i], b = cuts[i + 1];
+    const size_t best = CheapestAt(ranges, (a + b) / 2);
     if (best == ranges.size()) {
       last = best;
       continue;
     }
-    const CostRange& range = ranges[best];
-    const bool ascending = range.from_position <= range.to_position;
-    // The ends of ranges that meet at one place can lie a hair apart, as those of the two ranges that leave a
-    // facility do: a stretch between them keeps within the range that takes it.
-    const double low = std::max(a, low_end(range)), high = std::min(b, high_end(range));
-    const double near = ascending ? low : high, far = ascending ? high : low;
-    std::vector<CostRange>& pieces = kept[best];
-    if (best == last) {
-      // It goes on from the stretch before.
-      (ascending ? pieces.back().to_position : pieces.back().from_position) = ascending ? far : near;
-      (ascending ? pieces.back().high : pieces.back().low) = CostAt(range, ascending ? far : near);
-    } else {
-      pieces.push_back({near, far, CostAt(range, near), CostAt(range, far)});
-    }
+    KeepStretch(ranges[best], a, b, best == last, kept[best]);
     last = best;
   }
   return kept;

@@ -73,6 +73,39 @@ struct FacilityEdge {
   std::optional<ArcRange> entered[2];  ///< Along, against.
 };
 
+/// A junction that the search expands, as it was reached, and what its expansion has found so far.
+struct JunctionArrival {
+  uint32_t facility;
+  const SearchLabel* predecessor;  ///< Null at a facility.
+  double cost;
+  /// The turn that the way to the junction has begun and not completed.
+  Edge pending;
+  /// The source of the way to the junction, or of the junction itself at a facility.
+  int32_t source = 0;
+  /// The ways on from the junction began a new route piece.
+  bool new_piece = false;
+  /// No later arrival can do better: nothing depended on the way the junction was reached.
+  bool fully = true;
+};
+
+/// The sweep of one arc of an edge that holds facilities, over the stretches between the facilities' places.
+struct ArcSweep {
+  Arc arc;
+  const Edge& edge;
+  const FacilityEdge& held;
+  bool against;     ///< The arc runs against the edge's digitized direction.
+  bool restricted;  ///< No facility sets out on it.
+};
+
+/// A stretch of a sweep, between places k and k + 1; `start_place` is where the search along the arc enters it, and
+/// `start` and `end` are fractions of the arc.
+struct SweptStretch {
+  size_t k;
+  double start_place;
+  double start;
+  double end;
+};
+
 /// Puts back the hierarchy of a forward star, which a hierarchical search changes as it goes.
 class HierarchyOfStar {
  public:
@@ -343,61 +376,80 @@ class ServiceAreaNetworkSearch::Impl {
   bool ExpandJunction(uint32_t facility, const SearchLabel* predecessor, JunctionIndex junction, double cost,
                       int32_t rank_limit) {
     ++outcome_.junction_expansions;
-    bool fully = true;
+    JunctionArrival arrival{.facility = facility, .predecessor = predecessor, .cost = cost};
+    QueryWaysOn(arrival, junction, rank_limit);
+    arrival.source = predecessor ? graph_.SourceOf(predecessor->arc) : Junction(graph_, junction).SourceId();
+    if (accumulated_) ArrivalTotals(predecessor, Junction(graph_, junction));
+    for (const Adjacency& adjacency : adjacencies_) LabelWayOn(arrival, adjacency);
+    return arrival.fully;
+  }
+
+  /// Lists the ways on from the junction, within the rank limit, into `adjacencies_`.
+  void QueryWaysOn(JunctionArrival& arrival, JunctionIndex junction, int32_t rank_limit) {
     if (settings_.hierarchy_id >= 0) star_.SetHierarchyLimit(rank_limit);
-    const Edge arrival = predecessor ? Edge(graph_, predecessor->arc) : Edge();
-    const Edge pending = predecessor ? Edge(graph_, predecessor->pending) : Edge();
-    star_.QueryAdjacencies(Junction(graph_, junction), arrival, pending, adjacencies_);
-    if (adjacencies_.depends_on_arrival) fully = false;
+    const SearchLabel* predecessor = arrival.predecessor;
+    const Edge edge_before = predecessor ? Edge(graph_, predecessor->arc) : Edge();
+    arrival.pending = predecessor ? Edge(graph_, predecessor->pending) : Edge();
+    star_.QueryAdjacencies(Junction(graph_, junction), edge_before, arrival.pending, adjacencies_);
+    if (adjacencies_.depends_on_arrival) arrival.fully = false;
     if (!predecessor && settings_.hierarchy_id >= 0) {
       // A facility at a junction starts on the highest rank of the ways from it.
       for (const Adjacency& adjacency : adjacencies_) top_rank_ = std::max(top_rank_, Rank(adjacency.edge.arc()));
     }
-    const int32_t arrival_source =
-        predecessor ? graph_.SourceOf(predecessor->arc) : Junction(graph_, junction).SourceId();
-    if (accumulated_) ArrivalTotals(predecessor, Junction(graph_, junction));
-    bool new_piece = false;
-    for (const Adjacency& adjacency : adjacencies_) {
-      double entry = cost;
-      if (adjacency.turn) {
-        const std::optional<double> turn_cost = TurnCost(adjacency.turn);
-        if (!turn_cost) continue;
-        if (*turn_cost != 0) fully = false;
-        entry += *turn_cost;
-        if (entry > facilities_[facility].cutoff) continue;
-      }
-      const Arc arc = adjacency.edge.arc();
-      if (forward_ ? adjacency.from != 0 : adjacency.to != 1) continue;
-      const Arc next_pending = star_.PendingTurnAfter(adjacency.edge, pending).arc();
-      if (next_pending != star_.PendingTurnAfter(adjacency.edge, Edge()).arc()) fully = false;
-      if (settled_[arc] || (next_pending != kNoIndex && settled_turns_.contains(TurnKey(arc, next_pending)))) {
-        continue;
-      }
-      const double far = forward_ ? adjacency.to : adjacency.from;
-      const std::optional<double> edge_cost = EdgeCost(arc, forward_ ? 0 : 1, far, entry);
-      if (!edge_cost) continue;
-      const int32_t source = graph_.SourceOf(arc);
-      if (!new_piece && source != arrival_source && StartsNewPiece(arrival_source, source)) {
-        new_piece = true;
-        ++sequence_;
-      }
-      Offer({.arc = arc,
-             .pending = next_pending,
-             .to_junction = adjacency.far_junction_blocked ? kNoIndex : adjacency.far_junction.index(),
-             .facility = facility,
-             .rank = Rank(arc),
-             .predecessor_rank = predecessor ? predecessor->rank : -1,
-             .sequence = !predecessor || new_piece ? sequence_ : predecessor->sequence,
-             .totals = accumulated_ ? EntryTotals(adjacency.turn) : 0,
-             .entered_at_end = true,
-             .start_cost = entry,
-             .end_cost = entry + *edge_cost,
-             .far = far,
-             .predecessor = predecessor ? predecessor->arc : kNoIndex,
-             .predecessor_cost = predecessor ? predecessor->end_cost : 0,
-             .turn = adjacency.turn});
+  }
+
+  /// Offers the label of one way on from the junction, unless a restriction, the cutoff or a settled label bars it.
+  void LabelWayOn(JunctionArrival& arrival, const Adjacency& adjacency) {
+    const std::optional<double> entry = EntryCost(arrival, adjacency.turn);
+    if (!entry) return;
+    const Arc arc = adjacency.edge.arc();
+    if (forward_ ? adjacency.from != 0 : adjacency.to != 1) return;
+    const Arc next_pending = star_.PendingTurnAfter(adjacency.edge, arrival.pending).arc();
+    if (next_pending != star_.PendingTurnAfter(adjacency.edge, Edge()).arc()) arrival.fully = false;
+    if (settled_[arc] || (next_pending != kNoIndex && settled_turns_.contains(TurnKey(arc, next_pending)))) return;
+    const double far = forward_ ? adjacency.to : adjacency.from;
+    const std::optional<double> edge_cost = EdgeCost(arc, forward_ ? 0 : 1, far, *entry);
+    if (!edge_cost) return;
+    NotePieceOf(arrival, arc);
+    const SearchLabel* predecessor = arrival.predecessor;
+    Offer({.arc = arc,
+           .pending = next_pending,
+           .to_junction = adjacency.far_junction_blocked ? kNoIndex : adjacency.far_junction.index(),
+           .facility = arrival.facility,
+           .rank = Rank(arc),
+           .predecessor_rank = predecessor ? predecessor->rank : -1,
+           .sequence = !predecessor || arrival.new_piece ? sequence_ : predecessor->sequence,
+           .totals = accumulated_ ? EntryTotals(adjacency.turn) : 0,
+           .entered_at_end = true,
+           .start_cost = *entry,
+           .end_cost = *entry + *edge_cost,
+           .far = far,
+           .predecessor = predecessor ? predecessor->arc : kNoIndex,
+           .predecessor_cost = predecessor ? predecessor->end_cost : 0,
+           .turn = adjacency.turn});
+  }
+
+  /// The cost of setting out on a way from the junction, through its turn if it has one; none when the turn is
+  /// restricted or takes the cost beyond the facility's cutoff.
+  std::optional<double> EntryCost(JunctionArrival& arrival, const Turn& turn) const {
+    double entry = arrival.cost;
+    if (turn) {
+      const std::optional<double> turn_cost = TurnCost(turn);
+      if (!turn_cost) return std::nullopt;
+      if (*turn_cost != 0) arrival.fully = false;
+      entry += *turn_cost;
+      if (entry > facilities_[arrival.facility].cutoff) return std::nullopt;
     }
-    return fully;
+    return entry;
+  }
+
+  /// Starts a new route piece, once in an expansion, where the way onto `arc` leaves the listed sources.
+  void NotePieceOf(JunctionArrival& arrival, Arc arc) {
+    const int32_t source = graph_.SourceOf(arc);
+    if (!arrival.new_piece && source != arrival.source && StartsNewPiece(arrival.source, source)) {
+      arrival.new_piece = true;
+      ++sequence_;
+    }
   }
 
   /// Whether leaving one of the listed sources for a source that is not listed begins a new route piece.
@@ -711,8 +763,8 @@ class ServiceAreaNetworkSearch::Impl {
     const size_t stretches = places.size() - 1;
     std::vector<ArcRange> ranges(stretches);
     const Edge edge(graph_, arc);
-    const bool restricted = star_.IsRestricted(edge);
-    const auto fraction = [&](double position) { return against ? 1 - position : position; };
+    const ArcSweep sweep{
+        .arc = arc, .edge = edge, .held = held, .against = against, .restricted = star_.IsRestricted(edge)};
     // Stretch k lies between places k and k + 1; in the order of the search along the arc the stretches come
     // upward when the search on the arc runs from low to high places.
     const bool upward = forward_ != against;
@@ -722,48 +774,73 @@ class ServiceAreaNetworkSearch::Impl {
       carried->to_cost = carried->from_cost;
     }
     for (size_t step = 0; step < stretches; ++step) {
-      const size_t k = upward ? step : stretches - 1 - step;
-      const double start_place = upward ? places[k] : places[k + 1];
-      const double end_place = upward ? places[k + 1] : places[k];
-      const double start = fraction(start_place), end = fraction(end_place);
+      const SweptStretch stretch = StretchOf(places, upward ? step : stretches - 1 - step, upward, against);
       // The best way to be at the start of the stretch.
-      std::optional<ArcRange> best = carried;
-      bool carried_on = best && step > 0;
-      if (best) {
-        if (accumulated_) best->totals = TotalsUpTo(*best, best->to);
-        best->from = best->to, best->from_cost = best->to_cost;
-      }
-      for (const EdgeSeed& seed : held.seeds) {
-        if (seed.position != start_place || restricted || !(against ? seed.against : seed.along)) continue;
-        if (!best || seed.start_cost < best->from_cost) {
-          carried_on = false;
-          best = ArcRange{.arc = arc,
-                          .from = start,
-                          .from_cost = seed.start_cost,
-                          .facility = seed.facility,
-                          .rank = Rank(arc),
-                          .sequence = seed.sequence,
-                          .totals = 0};
-        }
-      }
+      bool carried_on = carried && step > 0;
+      std::optional<ArcRange> best = CarriedToStart(carried);
+      SetOutFromSeeds(sweep, stretch, best, carried_on);
       carried.reset();
-      if (!best) continue;
-      const OpenPiece open = star_.OpenPieceAt(edge, start);
-      if (open.IsBlocked()) continue;
-      const double stop = forward_ ? std::min(end, open.to) : std::max(end, open.from);
-      const std::optional<double> cost = EdgeCost(arc, start, stop, best->from_cost);
-      if (!cost) continue;
-      ArcRange& range = ranges[k];
-      range = *best;
-      range.from = start;
-      range.to = stop;
-      range.to_cost = best->from_cost + *cost;
-      range.from_previous_stretch = carried_on;
-      const bool passes_end = forward_ ? open.to > end || (open.to == end && open.includes_to)
-                                       : open.from < end || (open.from == end && open.includes_from);
-      if (stop == end && passes_end) carried = range;
+      if (best) CoverStretch(sweep, stretch, *best, carried_on, ranges[stretch.k], carried);
     }
     return ranges;
+  }
+
+  /// Stretch `k` of a sweep, from the place where the search along the arc enters it.
+  static SweptStretch StretchOf(const std::vector<double>& places, size_t k, bool upward, bool against) {
+    const auto fraction = [&](double position) { return against ? 1 - position : position; };
+    const double start_place = upward ? places[k] : places[k + 1];
+    const double end_place = upward ? places[k + 1] : places[k];
+    return {.k = k, .start_place = start_place, .start = fraction(start_place), .end = fraction(end_place)};
+  }
+
+  /// The range carried on from the stretch before, set out again from where it ended.
+  std::optional<ArcRange> CarriedToStart(const std::optional<ArcRange>& carried) {
+    std::optional<ArcRange> best = carried;
+    if (best) {
+      if (accumulated_) best->totals = TotalsUpTo(*best, best->to);
+      best->from = best->to, best->from_cost = best->to_cost;
+    }
+    return best;
+  }
+
+  /// Lets a facility at the start of the stretch set out on it where it starts cheaper than `best`.
+  void SetOutFromSeeds(const ArcSweep& sweep, const SweptStretch& stretch, std::optional<ArcRange>& best,
+                       bool& carried_on) const {
+    for (const EdgeSeed& seed : sweep.held.seeds) {
+      if (seed.position != stretch.start_place || sweep.restricted || !(sweep.against ? seed.against : seed.along)) {
+        continue;
+      }
+      if (!best || seed.start_cost < best->from_cost) {
+        carried_on = false;
+        best = ArcRange{.arc = sweep.arc,
+                        .from = stretch.start,
+                        .from_cost = seed.start_cost,
+                        .facility = seed.facility,
+                        .rank = Rank(sweep.arc),
+                        .sequence = seed.sequence,
+                        .totals = 0};
+      }
+    }
+  }
+
+  /// Covers the stretch from `best` as far as the arc is open, into `range`, and carries the range on where it passes
+  /// the stretch's end.
+  void CoverStretch(const ArcSweep& sweep, const SweptStretch& stretch, const ArcRange& best, bool carried_on,
+                    ArcRange& range, std::optional<ArcRange>& carried) const {
+    const OpenPiece open = star_.OpenPieceAt(sweep.edge, stretch.start);
+    if (open.IsBlocked()) return;
+    const double end = stretch.end;
+    const double stop = forward_ ? std::min(end, open.to) : std::max(end, open.from);
+    const std::optional<double> cost = EdgeCost(sweep.arc, stretch.start, stop, best.from_cost);
+    if (!cost) return;
+    range = best;
+    range.from = stretch.start;
+    range.to = stop;
+    range.to_cost = best.from_cost + *cost;
+    range.from_previous_stretch = carried_on;
+    const bool passes_end = forward_ ? open.to > end || (open.to == end && open.includes_to)
+                                     : open.from < end || (open.from == end && open.includes_from);
+    if (stop == end && passes_end) carried = range;
   }
 
   // Pieces of the tree

@@ -295,6 +295,15 @@ class ServerTest : public testing::Test {
     return answer;
   }
 
+  /// The results of a route from the depot to the school whose layer the server keeps; their token names the layer.
+  static Ref<IRZServerSolverResults> SolveKeepingLayer(RZServer& server) {
+    const Ref<RZServerRouteParams> request = RouteRequest(server, {L"Depot", L"School"});
+    Check(request->put_SaveLayerOnServer(true));
+    Ref<IRZServerSolverResults> results;
+    Check(server.Solve(request, &results));
+    return results;
+  }
+
   /// The code and description of a failed solve.
   static std::pair<HRESULT, std::wstring> Refusal(RZServer& server, IRZServerSolverParams& request) {
     Ref<IRZServerSolverResults> results;
@@ -1383,10 +1392,7 @@ TEST_F(ServerTest, StopsThatAPublishedLayerBringsFromAnEarlierBuildOfItsNetworkA
 
 TEST_F(ServerTest, ALayerKeptOnTheServerTellsTheBuildOnWhichItsRowsWereLocated) {
   const Ref<RZServer> server = Start();
-  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
-  Check(request->put_SaveLayerOnServer(true));
-  Ref<IRZServerSolverResults> results;
-  ASSERT_OK(server->Solve(request, &results));
+  const Ref<IRZServerSolverResults> results = SolveKeepingLayer(*server);
   const std::wstring token = Get(results, &IRZServerSolverResults::get_LayerToken);
   const auto kept = Require<IRZLayer>(carto::OpenLayerFile(layers_.path() / ("_lqs_rz" + ToUtf8(token) + ".lyr")));
   const Ref<IRZSolver> solver = Get(Get(kept, &IRZLayer::get_Context), &IRZContext::get_Solver);
@@ -1998,10 +2004,7 @@ TEST_F(ServerTest, ACallerNeedsThePrivilegeOfTheAnalysisWhenTheServiceChecks) {
 
 TEST_F(ServerTest, ALayerSavedOnTheServerSolvesAgainOnItsToken) {
   const Ref<RZServer> server = Start();
-  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
-  Check(request->put_SaveLayerOnServer(true));
-  Ref<IRZServerSolverResults> results;
-  ASSERT_OK(server->Solve(request, &results));
+  const Ref<IRZServerSolverResults> results = SolveKeepingLayer(*server);
   const std::wstring token = Get(results, &IRZServerSolverResults::get_LayerToken);
   ASSERT_TRUE(IsLayerToken(token)) << ToUtf8(token);
   const std::vector<double> totals =
@@ -2044,10 +2047,7 @@ TEST_F(ServerTest, ALayerPackageIsWrittenForDownloadAndItsAddressAnswered) {
 
 TEST_F(ServerTest, TheParametersOfALayerCanCarryItsRows) {
   const Ref<RZServer> server = Start();
-  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
-  Check(request->put_SaveLayerOnServer(true));
-  Ref<IRZServerSolverResults> results;
-  ASSERT_OK(server->Solve(request, &results));
+  const Ref<IRZServerSolverResults> results = SolveKeepingLayer(*server);
   const std::wstring token = Get(results, &IRZServerSolverResults::get_LayerToken);
 
   const Ref<RZServerRouteParams> saved =

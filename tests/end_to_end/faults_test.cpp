@@ -1,6 +1,5 @@
 // Commands that are killed, run out of space or meet each other leave the project as it was before or after.
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -11,6 +10,7 @@
 
 #include "platform/network/network_dataset.h"
 #include "tests/end_to_end/town_folder.h"
+#include "tests/support/basics/file_size_limit.h"
 
 namespace kovu::test {
 namespace {
@@ -19,24 +19,6 @@ namespace fs = std::filesystem;
 using Arguments = std::vector<std::string>;
 
 constexpr char kJunctions[] = "town.lms/Streets_ND_Junctions";
-
-/// Programs started meanwhile cannot write beyond this offset of any file.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &before_);
-    const rlimit limit{bytes, before_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, handler_);
-  }
-
- private:
-  rlimit before_;
-  void (*handler_)(int) = std::signal(SIGXFSZ, SIG_IGN);
-};
 
 /// A solved cost matrix, to which each of the commands under test makes a difference.
 class SolvedTown : public TownFolder {

@@ -1,13 +1,11 @@
 #include "travexor/traffic/providers/speed_file.h"
 
 #include <gmock/gmock.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "tests/support/basics/file_size_limit.h"
 #include "travexor/traffic/providers/gzip_file.h"
 #include "travexor/traffic/providers/incident_file.h"
 #include "travexor/traffic/providers/temporary_folders.h"
@@ -15,6 +13,7 @@
 namespace kovu {
 namespace {
 
+using test::FileSizeLimit;
 using ::testing::ElementsAre;
 using ::testing::Optional;
 
@@ -78,23 +77,18 @@ TEST(SpeedFile, ARecordThatCannotReachTheDiskFailsTheFileAndLeavesNone) {
   SpeedFileWriter writer(folder.path());
   writer.BeginSpeedFile(kBase, SpeedFileKind::kPredicted);
   for (const SpeedSlice& slice : FourSlices().slices) writer.AddTimeSlice(slice);
-  // Every record fits the stream's buffer, so only closing the file meets the disk's limit.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 200;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  for (int i = 0; i < 10; ++i) writer.WriteSpeedRecord(L"105+0000" + std::to_wstring(i), std::vector<float>{30});
   std::wstring said;
-  try {
-    writer.Close();
-  } catch (const HrException& error) {
-    said = error.GetErrorDescription();
+  {
+    // Every record fits the stream's buffer, so only closing the file meets the disk's limit.
+    const FileSizeLimit small(200);
+    for (int i = 0; i < 10; ++i) writer.WriteSpeedRecord(L"105+0000" + std::to_wstring(i), std::vector<float>{30});
+    try {
+      writer.Close();
+    } catch (const HrException& error) {
+      said = error.GetErrorDescription();
+    }
   }
   EXPECT_THAT(said, testing::EndsWith(L": File too large."));
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_handler);
   EXPECT_TRUE(writer.files().empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
@@ -116,21 +110,16 @@ TEST(IncidentFile, ACommitThatCannotReachTheDiskNamesTheFileAndWhy) {
   writer.BeginIncidentFile(CreateIncidentFields());
   writer.Put(0, std::wstring(300, L'x'));
   writer.FlushIncidentRow();
-  // The rows wait in the stream's buffer, so only the commit meets the disk's limit.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 200;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::wstring said;
-  try {
-    writer.Commit();
-  } catch (const HrException& error) {
-    said = error.GetErrorDescription();
+  {
+    // The rows wait in the stream's buffer, so only the commit meets the disk's limit.
+    const FileSizeLimit small(200);
+    try {
+      writer.Commit();
+    } catch (const HrException& error) {
+      said = error.GetErrorDescription();
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(said, L"Cannot write the incident file " + PathText(writer.path()) + L": File too large.");
 }
 

@@ -801,6 +801,7 @@ HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fie
       Check(loader->InitializeFromContext(context_, InputClassName(input_class), input));
       Ref<IRZClassFieldMap> map = Get(loader, &RZClassLoader::get_FieldMap);
       if (!use_location_fields) RemoveLocationFieldMappings(*Require<RZClassFieldMap>(map));
+      PairFixedNames(InputClassName(input_class), *input, *map);
       *mappings = map;
     } else {
       *mappings = Make<RZClassFieldMap>();
@@ -1016,11 +1017,7 @@ bool GPRZSolverBase::MapsNetworkLocation(IRZClassFieldMap& map, const Table& inp
   });
 }
 
-Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
-                                                     IRZClassFieldMap* given, RZClassLoader& loader) const {
-  const TravelMode& mode = RequireTravelMode();
-  const Ref<IRZClassFieldMap> map = given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
-                                          : Get(&loader, &RZClassLoader::get_FieldMap);
+void GPRZSolverBase::PairFixedNames(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map) const {
   // The fixed names that the input has, so that they can move to the fields of the travel mode's attributes.
   std::vector<std::wstring> fixed = {L"AdditionalTime",
                                      L"ScaledTimeFactor",
@@ -1038,9 +1035,17 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   for (const std::wstring& name : fixed) {
     std::wstring mapped;
     const int field = input.FindField(name);
-    if (field >= 0 && map->get_MappedFieldName(name, &mapped) != S_OK)
-      Check(map->put_MappedFieldName(name, (*input.GetFields())[field].name));
+    if (field >= 0 && map.get_MappedFieldName(name, &mapped) != S_OK)
+      Check(map.put_MappedFieldName(name, (*input.GetFields())[field].name));
   }
+}
+
+Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
+                                                     IRZClassFieldMap* given, RZClassLoader& loader) const {
+  const TravelMode& mode = RequireTravelMode();
+  const Ref<IRZClassFieldMap> map = given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
+                                          : Get(&loader, &RZClassLoader::get_FieldMap);
+  PairFixedNames(class_name, input, *map);
   AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
       MovesFixedNamesToAttributeFields() ? AdjustInputFieldMapping(*map, input.GetFields().get(), mode, schema()) : map;

@@ -247,6 +247,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   void ApplyLocateOverrides();
   /// Adds the input-ID field to the class and maps it from the input's object ID field.
   void MapInputIds(std::wstring_view class_name, Table& target, const Table& input, IRZClassFieldMap& map) const;
+  /// Maps the fixed names and the extra fields of the class that `input` has, where `map` does not speak of them yet,
+  /// to the input's fields of those names: the default mappings of a load, as a script reads them too.
+  void PairFixedNames(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map) const;
   /// The mapping that loads `input`: the script's own or the default, with the fixed names moved to the travel
   /// mode's attribute fields. A script's bearings add their fields to the class.
   Ref<IRZClassFieldMap> LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,

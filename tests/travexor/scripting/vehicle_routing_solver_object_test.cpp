@@ -345,6 +345,52 @@ TEST_F(VehicleRoutingObject, SchemaOneSpecialtiesGoToTheirClassAndLeaveWithTheir
   EXPECT_TRUE(specialties().empty());
 }
 
+// A schema-1 field such as "TimeWindowStart1" feeds its class field only as the script's mappings say: one that they
+// leave unmapped, or whose class field they fill from another field, is not taken by its name behind their back. The
+// default mappings that a script reads show it mapped, as a load without mappings takes it.
+TEST_F(VehicleRoutingObject, SchemaOneServiceFieldsFollowTheScriptsMappings) {
+  const Ref<Table> orders =
+      PlaceClass(L"Windowed", {{L"TimeWindowStart1", FieldType::kDate}, {L"Opens", FieldType::kDate}});
+  orders->Insert({{L"Shape", town_.Point("BC", 0.5, 5)},
+                  {L"Name", L"BC"},
+                  {L"TimeWindowStart1", Variant(OleDate{9.0 / 24})},
+                  {L"Opens", Variant(OleDate{11.0 / 24})}});
+  struct Case {
+    const char* what;
+    std::optional<std::wstring> start1, start;
+    std::optional<double> loaded;
+  };
+  const Case cases[] = {
+      {"default mappings", std::nullopt, std::nullopt, 9.0 / 24},
+      {"left unmapped", L"", std::nullopt, std::nullopt},
+      {"filled from another field", L"", L"Opens", 11.0 / 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto object = Script<GPRZVehicleRoutingProblemSolver>();
+    Ref<IRZClassFieldMap> mappings;
+    ASSERT_OK(object->FieldMappings(0, false, orders.get(), &mappings));
+    // The mappings that a script reads are those that a load takes by default.
+    std::wstring mapped;
+    ASSERT_OK(mappings->get_MappedFieldName(L"TimeWindowStart1", &mapped));
+    EXPECT_EQ(mapped, L"TimeWindowStart1");
+    if (c.start1) {
+      ASSERT_OK(mappings->put_MappedFieldName(L"TimeWindowStart1", *c.start1));
+    }
+    if (c.start) {
+      ASSERT_OK(mappings->put_MappedFieldName(L"TimeWindowStart", *c.start));
+    }
+    ASSERT_OK(object->Load(0, orders, mappings, false, kNoRowLimit));
+    const Ref<Table> loaded = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), L"Orders");
+    const int field = loaded->FindField(L"TimeWindowStart");
+    std::vector<std::optional<double>> starts;
+    for (Row& row : loaded->Search()) {
+      starts.push_back(row.IsNull(field) ? std::nullopt : std::optional(row.Value(field).ToDouble()));
+    }
+    EXPECT_EQ(starts, std::vector<std::optional<double>>{c.loaded});
+  }
+}
+
 // A load that fails as a cursor's rows go in, here for a cancel, fails the cursor's release of its rows: letting go of
 // the cursor afterwards writes none of them again.
 TEST_F(VehicleRoutingObject, AnInsertCursorWhoseLoadFailedLetsGoWithoutWritingItsRowsAgain) {

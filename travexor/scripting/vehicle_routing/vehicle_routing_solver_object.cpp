@@ -41,16 +41,14 @@ double PenaltyFactor(int32_t code) {
   return kPenaltyFactors[static_cast<size_t>(code)];
 }
 
-std::wstring MappedName(IRZClassFieldMap& mapping, std::wstring_view target) {
-  std::wstring mapped;
-  return Succeeded(mapping.get_MappedFieldName(target, &mapped)) ? mapped : std::wstring();
-}
-
-/// The input's field that feeds `target`: the mapping's, or the input's own field of that name.
+/// The input's field that feeds `target`: the mapping's, or, when the mapping does not speak of `target`, the input's
+/// own field of that name. A target that the mapping leaves unmapped takes nothing.
 std::wstring SourceField(IRZClassFieldMap* mapping, const Table& input, std::wstring_view target) {
   if (mapping) {
-    const std::wstring mapped = MappedName(*mapping, target);
-    if (!mapped.empty() && input.FindField(mapped) >= 0) return mapped;
+    std::wstring mapped;
+    if (mapping->get_MappedFieldName(target, &mapped) == S_OK) {
+      return !mapped.empty() && input.FindField(mapped) >= 0 ? mapped : std::wstring();
+    }
   }
   return input.FindField(target) >= 0 ? std::wstring(target) : std::wstring();
 }

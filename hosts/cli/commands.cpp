@@ -9,9 +9,9 @@
 #include "hosts/cli/tool_help.h"
 #include "platform/com/calls.h"
 #include "platform/framework/files.h"
+#include "platform/framework/lock_wait.h"
 #include "platform/geoprocessing/factories.h"
 #include "platform/geoprocessing/nearest_words.h"
-#include "platform/store/lock_wait.h"
 
 namespace kovu::cli {
 namespace {

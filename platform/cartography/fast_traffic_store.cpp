@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
@@ -30,7 +31,10 @@ std::filesystem::path CreateTrafficDirectory(const NetworkDataset& network) {
   const std::filesystem::path folder = network.FastTrafficFolder();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) throw HrException(E_FAIL, L"Cannot create the fast-traffic folder " + PathText(folder) + L".");
+  if (error) {
+    throw HrException(E_FAIL, L"Cannot create the fast-traffic folder " + PathText(folder) + L": " +
+                                  FromUtf8(error.message()) + L".");
+  }
   return folder;
 }
 

@@ -1,8 +1,10 @@
 #include "platform/geoprocessing/gp_server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <limits>
+#include <system_error>
 #include <unordered_set>
 
 #include "platform/com/error.h"
@@ -370,10 +372,16 @@ void GPServer::Download(std::wstring_view file_url, const std::filesystem::path&
   if (!response.Succeeded())
     throw HrException(
         E_FAIL, L"The data file " + shown + L" could not be fetched (HTTP " + std::to_wstring(response.status) + L").");
+  const auto failed = [&](int error) {
+    return HrException(
+        E_FAIL, L"Cannot write " + PathText(target) + L": " + FromUtf8(std::generic_category().message(error)) + L".");
+  };
   std::ofstream file(target, std::ios::binary | std::ios::trunc);
+  if (!file) throw failed(errno);
   file.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+  // What the stream could not take shows at the latest when the close writes it out.
   file.close();
-  if (!file) throw HrException(E_FAIL, L"Cannot write " + PathText(target) + L".");
+  if (!file) throw failed(errno);
 }
 
 namespace {

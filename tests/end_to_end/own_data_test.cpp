@@ -538,10 +538,10 @@ TEST_F(TownFolder, CtrlCEndsTheWaitForAnothersFolderLock) {
       const LockHolder holder(project_.path(),
                               "import fcntl, os\nfcntl.flock(os.open('.', os.O_RDONLY), fcntl.LOCK_EX)");
       RunningProgram waiting(project_.path(), {"MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip"});
-      // Time to reach the lock: a signal before it stops the command elsewhere, and shows less.
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const ProgramResult stopped = InterruptWhenItSays(waiting, "");
+      // The same notice as for another's database.
+      const ProgramResult stopped = InterruptWhenItSays(waiting, "Waiting for another command to finish with");
       EXPECT_EQ(stopped.signal, SIGINT) << stopped;
+      EXPECT_THAT(stopped.err, HasSubstr("Waiting for another command to finish with \"" + project_.path().string()));
       EXPECT_THAT(stopped.err, HasSubstr("Cancelled function"));
       EXPECT_TRUE(holder.Holds());
     }

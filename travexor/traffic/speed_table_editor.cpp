@@ -1,9 +1,12 @@
 #include "travexor/traffic/speed_table_editor.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 
 namespace kovu {
@@ -48,7 +51,14 @@ void CsvSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
   const std::string name =
       fmt::format("{:04}_{:02}_{:02}_{:02}_{:02}_{:02}.csv", t.year, t.month, t.day, t.hour, t.minute, t.second);
   file_ = std::ofstream(folder_ / name, std::ios::trunc);
-  if (!file_) return;
+  if (!file_) {
+    const int error = errno;
+    if (messages_ != nullptr) {
+      messages_->AddWarning(Format(L"The traffic CSV file \"{}\" cannot be written: {}.", PathText(folder_ / name),
+                                   FromUtf8(std::generic_category().message(error))));
+    }
+    return;
+  }
   file_ << "TMC,Key";
   double start = grid.first_slice_start.days;
   const double length = grid.slice_minutes / kMinutesPerDay;
@@ -87,10 +97,10 @@ bool WantsCsvSpeedTables() {
 }
 
 std::unique_ptr<SpeedTableEditor> MakeSpeedUpdateEditor(const std::filesystem::path& output_folder,
-                                                        TrafficFolderSettings settings) {
+                                                        TrafficFolderSettings settings, Messages* messages) {
   auto chain = std::make_unique<ChainedSpeedTableEditor>();
   chain->Add(std::make_unique<TrafficFolderEditor>(output_folder, settings));
-  if (WantsCsvSpeedTables()) chain->Add(std::make_unique<CsvSpeedTableEditor>(output_folder));
+  if (WantsCsvSpeedTables()) chain->Add(std::make_unique<CsvSpeedTableEditor>(output_folder, messages));
   return chain;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/framework/gp_messages.h"
 #include "platform/network/traffic_table.h"
 
 namespace kovu {
@@ -61,10 +62,11 @@ class TrafficFolderEditor final : public SpeedTableEditor {
 };
 
 /// A copy of each table as CSV, for inspection: "<time stamp>.csv" in the output folder. A file that cannot be
-/// opened is skipped, since the traffic tables are what counts.
+/// opened is skipped with a warning to `messages`, if given, since the traffic tables are what counts.
 class CsvSpeedTableEditor final : public SpeedTableEditor {
  public:
-  explicit CsvSpeedTableEditor(std::filesystem::path output_folder) : folder_(std::move(output_folder)) {}
+  explicit CsvSpeedTableEditor(std::filesystem::path output_folder, Messages* messages = nullptr)
+      : folder_(std::move(output_folder)), messages_(messages) {}
 
   void Begin(const SpeedTableGrid& grid) override;
   void WriteRow(std::wstring_view location, uint32_t key, std::span<const float> speeds) override;
@@ -72,6 +74,7 @@ class CsvSpeedTableEditor final : public SpeedTableEditor {
 
  private:
   std::filesystem::path folder_;
+  Messages* messages_;
   std::ofstream file_;
 };
 
@@ -91,9 +94,10 @@ class ChainedSpeedTableEditor final : public SpeedTableEditor {
 /// Whether the environment asks for the CSV copy: LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT is exactly "1".
 bool WantsCsvSpeedTables();
 
-/// The editors of a speed update: the traffic tables, and the CSV copy when the environment asks for it.
+/// The editors of a speed update: the traffic tables, and the CSV copy when the environment asks for it, which warns
+/// to `messages`.
 std::unique_ptr<SpeedTableEditor> MakeSpeedUpdateEditor(const std::filesystem::path& output_folder,
-                                                        TrafficFolderSettings settings);
+                                                        TrafficFolderSettings settings, Messages* messages = nullptr);
 
 /// The key of a TMC code, for the traffic tables. Throws E_INVALIDARG for a text that is no TMC code.
 uint32_t TrafficKeyOfLocation(std::wstring_view tmc);

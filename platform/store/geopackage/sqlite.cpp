@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "platform/framework/files.h"
+#include "platform/framework/lock_wait.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/store/errors.h"
-#include "platform/store/lock_wait.h"
 #include "platform/store/write_faults.h"
 
 namespace kovu::sqlite {

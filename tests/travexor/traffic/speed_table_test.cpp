@@ -40,12 +40,18 @@ TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
   csv.Finish();
   EXPECT_EQ(ReadFile(folder.path() / "2024_05_01_12_00_00.csv"), "TMC,Key,07:00:30-07:15:30\n");
 
-  CsvSpeedTableEditor nowhere(folder.path() / "missing");
+  // A copy that cannot be made is passed over, with a word to the user.
+  const auto messages = Make<Messages>();
+  CsvSpeedTableEditor nowhere(folder.path() / "missing", messages.get());
   EXPECT_NO_THROW({
     nowhere.Begin(Grid(At(7, 0)));
     nowhere.WriteRow(L"", 1, std::vector<float>{1, 2, 3, 4});
     nowhere.Finish();
   });
+  ASSERT_EQ(messages->size(), 1u);
+  EXPECT_EQ(messages->All()[0].severity, Severity::kWarning);
+  EXPECT_THAT(messages->All()[0].text,
+              testing::EndsWith(L"2024_05_01_12_00_00.csv\" cannot be written: No such file or directory."));
 }
 
 TEST(TrafficFolderEditor, WritesIntoV1AgainAndPurgesByAge) {

@@ -3,8 +3,10 @@
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
@@ -23,6 +25,9 @@ struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 
+/// The system's reason for a failed call, as ": Reason.".
+std::wstring Why(int error) { return L": " + FromUtf8(std::generic_category().message(error)) + L"."; }
+
 }  // namespace
 
 bool IsGzipFile(const std::filesystem::path& path) {
@@ -35,11 +40,11 @@ void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::p
   const std::wstring name = PathText(gzip);
   if (!IsGzipFile(gzip)) throw HrException(E_FAIL, L"The file " + name + L" is not compressed with gzip.");
   std::unique_ptr<gzFile_s, GzCloser> input(gzopen(gzip.c_str(), "rb"));
-  if (!input) throw HrException(E_FAIL, L"Cannot open the gzip file " + name + L".");
+  if (!input) throw HrException(E_FAIL, L"Cannot open the gzip file " + name + Why(errno));
 
   TemporaryFile output(destination);
   std::unique_ptr<FILE, FileCloser> file(std::fopen(destination.c_str(), "wb"));
-  if (!file) throw HrException(E_FAIL, L"Cannot create the file " + PathText(destination) + L".");
+  if (!file) throw HrException(E_FAIL, L"Cannot create the file " + PathText(destination) + Why(errno));
   std::array<char, kBlockBytes> block;
   uint64_t unpacked = 0;
   for (;;) {
@@ -51,7 +56,7 @@ void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::p
           E_FAIL, L"The gzip file " + name + L" unpacks to more than " + std::to_wstring(most_bytes) + L" bytes.");
     }
     if (std::fwrite(block.data(), 1, read, file.get()) != static_cast<size_t>(read)) {
-      throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + L".");
+      throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + Why(errno));
     }
   }
   int error = Z_OK;
@@ -60,7 +65,7 @@ void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::p
     throw HrException(E_FAIL, L"The gzip file " + name + L" is damaged or cut short: " + FromUtf8(reason) + L".");
   }
   if (std::fclose(file.release()) != 0)
-    throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + L".");
+    throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + Why(errno));
   output.Keep();
 }
 

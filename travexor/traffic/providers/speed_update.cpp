@@ -34,7 +34,8 @@ void WriteRegionSpeeds(RegionSpeedEnumerator& speeds, SpeedUnit provider_units, 
   const RegionCounts counts = LoadRegionSpeeds(speeds, collector, handler, cancel);
   ForwardRegionMessages(handler, counts, messages, L"No region gave traffic speeds.");
 
-  const std::unique_ptr<SpeedTableEditor> editor = MakeSpeedUpdateEditor(request.output_folder, request.folder);
+  const std::unique_ptr<SpeedTableEditor> editor =
+      MakeSpeedUpdateEditor(request.output_folder, request.folder, messages);
   collector.Write(*editor, provider_units, request.unit);
 }
 

@@ -2,8 +2,10 @@
 
 #include <boost/beast/core/detail/base64.hpp>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/com/error.h"
@@ -88,10 +90,16 @@ void ThrowForFailedAnswer(const http::Response& response, const std::wstring& ad
 
 void WriteTrafficFile(const std::filesystem::path& destination, const http::Response& response) {
   TemporaryFile file(destination);
+  const auto failed = [&](int error) {
+    return HrException(E_FAIL, L"Cannot write the traffic file " + PathText(destination) + L": " +
+                                   FromUtf8(std::generic_category().message(error)) + L".");
+  };
   std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+  if (!out) throw failed(errno);
   out.write(response.body.data(), static_cast<std::streamsize>(response.body.size()));
+  // What the stream could not take shows at the latest when the close writes it out.
   out.close();
-  if (!out) throw HrException(E_FAIL, L"Cannot write the traffic file " + PathText(destination) + L".");
+  if (!out) throw failed(errno);
   file.Keep();
 }
 

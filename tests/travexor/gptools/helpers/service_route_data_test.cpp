@@ -132,6 +132,17 @@ TEST_F(RouteDataOfAService, AFileOnAnotherServerIsNotFetched) {
   EXPECT_TRUE(fs::is_empty(sentinel.path()));
 }
 
+TEST_F(RouteDataOfAService, AFileThatCannotBeWrittenIsToldWhy) {
+  FinishedJob job = Run("old_version");
+  TemporaryFolder folder;
+  try {
+    job.server->Download(job.data_file.file_url, folder.path() / "missing" / "RouteData.zip");
+    ADD_FAILURE() << "written";
+  } catch (const HrException& error) {
+    EXPECT_THAT(error.GetErrorDescription(), testing::EndsWith(L"RouteData.zip: No such file or directory."));
+  }
+}
+
 TEST_F(RouteDataOfAService, TheTokenIsNotShownWhereAFileAddressThatHoldsItCannotBeFetched) {
   FinishedJob job = Run("old_version");
   const std::wstring server = FromUtf8(server_->Address(true));

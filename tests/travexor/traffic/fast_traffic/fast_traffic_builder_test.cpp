@@ -211,6 +211,18 @@ TEST_F(FastTraffic, ABuildThatFailsLeavesNoDisplayClassBehind) {
   EXPECT_FALSE(workspace_->FindTable(network_->schema().name + L"_FastTraffic"));
 }
 
+TEST_F(FastTraffic, AFolderThatCannotBeMadeIsToldWhy) {
+  const std::filesystem::path folder = network_->FastTrafficFolder();
+  std::filesystem::create_directories(folder.parent_path());
+  WriteFile(folder, "a file in the folder's place");
+  try {
+    CreateTrafficDirectory(*network_);
+    ADD_FAILURE() << "no error";
+  } catch (const HrException& error) {
+    EXPECT_THAT(error.GetErrorDescription(), testing::EndsWith(PathText(folder) + L": Not a directory."));
+  }
+}
+
 /// The town with a traffic index for each direction of its streets, a driving side, and the fields of road data that
 /// promote and exclude features.
 class FastTrafficOfRoadData : public testing::Test {

@@ -208,6 +208,21 @@ TEST(GzipFile, UnpacksAWholeFileAndRefusesAPlainOrCutOne) {
   EXPECT_FALSE(std::filesystem::exists(plain));
 }
 
+TEST(GzipFile, AFileThatCannotBeMadeIsToldWhy) {
+  const TemporaryFolder folder;
+  const auto packed = folder.path() / "feed.gz";
+  // "hello\n" compressed by gzip -n
+  kovu::WriteFile(packed, std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\xe7\x02\x00\x20"
+                                      "\x30\x3a\x36\x06\x00\x00\x00",
+                                      26));
+  try {
+    ExtractGzipFile(packed, folder.path() / "missing" / "feed.xml");
+    ADD_FAILURE() << "no error";
+  } catch (const HrException& error) {
+    EXPECT_THAT(error.what(), testing::EndsWith("feed.xml: No such file or directory."));
+  }
+}
+
 TEST(TemporaryFolderProvider, GivesNewFoldersAndRemovesThemWithTheirFiles) {
   const TemporaryFolder parent;
   std::filesystem::path first, second;

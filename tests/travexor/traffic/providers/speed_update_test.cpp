@@ -469,6 +469,16 @@ TEST(DownloadTrafficFile, EndsWithinItsTimeOutThoughTheServerSendsSomethingWithi
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "feed.xml"));
 }
 
+TEST(DownloadTrafficFile, AFileThatCannotBeWrittenIsToldWhy) {
+  const test::LocalServer server("http_behaviours.py", {});
+  const TemporaryFolder folder;
+  const std::wstring url = FromUtf8(server.Address() + "/echo");
+  const test::Outcome outcome =
+      test::OutcomeOf([&] { DownloadTrafficFile({}, url, folder.path() / "missing" / "feed.xml", false); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_THAT(outcome.description, testing::EndsWith("feed.xml: No such file or directory."));
+}
+
 TEST(TrafficMlLayoutOfUrl, IsReadFromTheVersionAfterTheServer) {
   const std::pair<std::wstring_view, TrafficMlLayout> cases[] = {
       {L"https://host/ver3.2/flow.xml.gz", TrafficMlLayout::kUpTo32},

@@ -1,4 +1,4 @@
-#include "platform/store/lock_wait.h"
+#include "platform/framework/lock_wait.h"
 
 #include <atomic>
 #include <mutex>
@@ -20,10 +20,10 @@ void SetLockWaitNotice(LockWaitNotice notice) {
   Notice() = std::move(notice);
 }
 
-void NoteLockWait(const std::filesystem::path& database) {
+void NoteLockWait(const std::filesystem::path& what) {
   if (noted.exchange(true)) return;
   const std::scoped_lock lock(notice_mutex);
-  if (Notice()) Notice()(database);
+  if (Notice()) Notice()(what);
 }
 
 }  // namespace kovu

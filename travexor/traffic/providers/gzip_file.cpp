@@ -25,7 +25,8 @@ struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 
-/// The system's reason for a failed call, as ": Reason.".
+/// The system's reason for a failed call, as ": Reason.". The caller takes errno before it builds any text, which
+/// may allocate and so set errno anew.
 std::wstring Why(int error) { return L": " + FromUtf8(std::generic_category().message(error)) + L"."; }
 
 }  // namespace
@@ -40,11 +41,17 @@ void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::p
   const std::wstring name = PathText(gzip);
   if (!IsGzipFile(gzip)) throw HrException(E_FAIL, L"The file " + name + L" is not compressed with gzip.");
   std::unique_ptr<gzFile_s, GzCloser> input(gzopen(gzip.c_str(), "rb"));
-  if (!input) throw HrException(E_FAIL, L"Cannot open the gzip file " + name + Why(errno));
+  if (!input) {
+    const int error = errno;
+    throw HrException(E_FAIL, L"Cannot open the gzip file " + name + Why(error));
+  }
 
   TemporaryFile output(destination);
   std::unique_ptr<FILE, FileCloser> file(std::fopen(destination.c_str(), "wb"));
-  if (!file) throw HrException(E_FAIL, L"Cannot create the file " + PathText(destination) + Why(errno));
+  if (!file) {
+    const int error = errno;
+    throw HrException(E_FAIL, L"Cannot create the file " + PathText(destination) + Why(error));
+  }
   std::array<char, kBlockBytes> block;
   uint64_t unpacked = 0;
   for (;;) {
@@ -56,7 +63,8 @@ void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::p
           E_FAIL, L"The gzip file " + name + L" unpacks to more than " + std::to_wstring(most_bytes) + L" bytes.");
     }
     if (std::fwrite(block.data(), 1, read, file.get()) != static_cast<size_t>(read)) {
-      throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + Why(errno));
+      const int error = errno;
+      throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + Why(error));
     }
   }
   int error = Z_OK;
@@ -64,8 +72,10 @@ void ExtractGzipFile(const std::filesystem::path& gzip, const std::filesystem::p
   if (error != Z_OK && error != Z_STREAM_END) {
     throw HrException(E_FAIL, L"The gzip file " + name + L" is damaged or cut short: " + FromUtf8(reason) + L".");
   }
-  if (std::fclose(file.release()) != 0)
-    throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + Why(errno));
+  if (std::fclose(file.release()) != 0) {
+    const int closing = errno;
+    throw HrException(E_FAIL, L"Cannot write the file " + PathText(destination) + Why(closing));
+  }
   output.Keep();
 }
 

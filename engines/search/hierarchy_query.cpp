@@ -1118,9 +1118,163 @@ int64_t Hierarchy_query::sweep(const Targets& targets) {
   return static_cast<int64_t>(places);
 }
 
+/// The best ways found from one origin to the destinations, until they are kept in its pairs.
+struct Hierarchy_query::Offers {
+  Offers(size_t destination_count, size_t total_count)
+      : best(destination_count), best_weight(destination_count, infinity), total_count(total_count) {}
+
+  void offer(uint32_t destination, Price price, std::span<const double> first, std::span<const double> second) {
+    Found& found = best[destination];
+    if (!(price.weight < found.price.weight)) return;
+    if (found.price.is_blocked()) touched.push_back(destination);
+    found.price = price;
+    best_weight[destination] = price.weight;
+    found.totals.resize(total_count);
+    for (size_t i = 0; i < total_count; ++i) found.totals[i] = first[i] + (second.empty() ? 0 : second[i]);
+  }
+
+  std::vector<Found> best;
+  /// The weights of best, which most ways are only compared with.
+  std::vector<double> best_weight;
+  std::vector<uint32_t> touched;
+  const size_t total_count;
+
+  /// Puts the ways offered from the origin that are within both places' cutoffs into their rows, and clears the
+  /// offers for the next origin.
+  void keep_within_cutoffs(const Pair_request& request, uint32_t origin, std::span<const Search_location> origins,
+                           std::span<const Search_location> destinations, std::vector<Row_pairs>& pairs);
+};
+
+void Hierarchy_query::offer_direct_ways(std::span<const Endpoint> starts, const Destinations& placed,
+                                        Offers& offers) const {
+  for (const Endpoint& start : starts) {
+    const auto near = [&](uint64_t key) {
+      return std::ranges::equal_range(placed.near_ends, key, {}, &std::pair<uint64_t, uint32_t>::first);
+    };
+    for (const auto keys = {near_key(false, start.junction), near_key(true, start.arc)}; const uint64_t key : keys) {
+      if (key == near_key(true, kNoIndex)) continue;
+      for (const auto& [unused, destination] : near(key)) {
+        for (const Endpoint& end : placed.ends_of[destination]) {
+          Found direct;
+          find_direct(start, end, direct);
+          if (!direct.price.is_blocked()) offers.offer(destination, direct.price, direct.totals, {});
+        }
+      }
+    }
+  }
+}
+
+void Hierarchy_query::offer_swept_targets(const Targets& targets, Offers& offers) {
+  const size_t total_count = offers.total_count;
+  ++metrics_.hierarchy_target_sweeps;
+  if (targets.laid_out) {
+    metrics_.adjacency_queries += sweep(targets);
+  } else {
+    metrics_.adjacency_queries += sweep_down(targets);
+  }
+  // The seeds' vertices lie all over the climb's arrays, and most were just written on other threads.
+  constexpr size_t ahead = 16;
+  for (size_t i = 0; i < targets.seeds.size(); ++i) {
+    if (i + ahead < targets.seeds.size()) {
+      __builtin_prefetch(targets.laid_out ? &sweep_weights_[targets.seed_places[i + ahead]]
+                                          : &down_->weight[targets.seeds[i + ahead].vertex]);
+    }
+    const Seed& seed = targets.seeds[i];
+    const uint32_t vertex = seed.vertex;
+    const uint32_t at = targets.laid_out ? targets.seed_places[i] : 0;
+    const double weight = targets.laid_out ? sweep_weights_[at] : down_->weight[vertex];
+    if (weight == infinity) continue;
+    const Price price = Price{weight, targets.laid_out ? sweep_costs_[at] : down_->cost[vertex]} + seed.price;
+    if (!(price.weight < offers.best_weight[seed.end.location])) continue;
+    offers.offer(
+        seed.end.location, price,
+        targets.laid_out ? std::span(sweep_totals_).subspan(at * total_count, total_count) : down_->totals_at(vertex),
+        seed.totals);
+  }
+}
+
+void Hierarchy_query::offer_bucket_entries(const Buckets& buckets, Offers& offers) const {
+  const size_t total_count = offers.total_count;
+  for (const uint32_t vertex : up_->reached) {
+    if (!up_->has(vertex) || buckets.first_entry[vertex] == buckets.first_entry[vertex + 1] ||
+        !up_->is_tight(metric_, vertex, true)) {
+      continue;
+    }
+    const Price reached{up_->weight[vertex], up_->cost[vertex]};
+    const double* const weights = buckets.entry_weights.data();
+    const uint32_t* const to = buckets.entry_destinations.data();
+    const auto betters = [&](uint32_t i) { return reached.weight + weights[i] < offers.best_weight[to[i]]; };
+    const auto take = [&](uint32_t i) {
+      const Bucket_entry& entry = buckets.entries[i];
+      offers.offer(entry.destination, reached + entry.price, up_->totals_at(vertex),
+                   std::span(buckets.totals).subspan(entry.totals, total_count));
+    };
+    // Two entries at a time, most of which better nothing. A bucket holds each destination once, so taking the
+    // first does not change what the second is compared with.
+    uint32_t i = buckets.first_entry[vertex];
+    const uint32_t end = buckets.first_entry[vertex + 1];
+    for (; i + 1 < end; i += 2) {
+      const bool first_betters = betters(i);
+      const bool second_betters = betters(i + 1);
+      if (!(first_betters | second_betters)) continue;
+      if (first_betters) take(i);
+      if (second_betters) take(i + 1);
+    }
+    if (i < end && betters(i)) take(i);
+  }
+}
+
+void Hierarchy_query::Offers::keep_within_cutoffs(const Pair_request& request, uint32_t origin,
+                                                  std::span<const Search_location> origins,
+                                                  std::span<const Search_location> destinations,
+                                                  std::vector<Row_pairs>& pairs) {
+  for (const uint32_t destination : touched) {
+    Found& found = best[destination];
+    const Search_location& from = origins[origin];
+    const Search_location& to = destinations[destination];
+    const double cost = found.price.cost + (from.added_cost + to.added_cost).value;
+    if (cost <= from.cutoff.value && cost <= to.cutoff.value) {
+      Row_pairs& row = pairs[request.rows_are_origins ? origin : destination];
+      row.columns.push_back(request.rows_are_origins ? destination : origin);
+      row.values.push_back(cost);
+      row.values.insert(row.values.end(), found.totals.begin(), found.totals.end());
+    }
+    found.price = blocked;
+    best_weight[destination] = infinity;
+  }
+  touched.clear();
+}
+
+std::vector<std::vector<Endpoint>> Hierarchy_query::starts_of_origins(std::span<const Search_location> origins) const {
+  std::vector<std::vector<Endpoint>> starts_of(origins.size());
+  for (const Endpoint& start : endpoints_of(model().graph(), origins, Role::origin)) {
+    starts_of[start.location].push_back(start);
+  }
+  return starts_of;
+}
+
+std::vector<uint32_t> Hierarchy_query::search_order(std::span<const std::vector<Endpoint>> starts_of,
+                                                    bool reads_paths) const {
+  // Each row is ranked in full at the end, so the order of the origins changes nothing but where the paths' room
+  // runs out, which goes by row.
+  std::vector<uint32_t> order(starts_of.size());
+  if (reads_paths || starts_of.size() < 2) {
+    std::iota(order.begin(), order.end(), 0);
+  } else {
+    order = in_order_of_climbs(starts_of);
+  }
+  return order;
+}
+
+void Hierarchy_query::climb_from_origin(std::span<const Endpoint> starts, std::vector<Seed>& seeds) {
+  seeds.clear();
+  seed_origins(starts, seeds);
+  ++metrics_.hierarchy_searches;
+  metrics_.adjacency_queries += up_->run(metric_, seeds, true);
+}
+
 std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) {
   const Search_timer timer(metrics_);
-  const Graph& graph = model().graph();
   const std::span<const Search_location> origins = request.rows_are_origins ? request.rows : request.columns;
   const std::span<const Search_location> destinations = request.rows_are_origins ? request.columns : request.rows;
   const size_t total_count = metric_.accumulated_ids().size();
@@ -1139,122 +1293,19 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   std::vector<Seed> seeds;
 
   std::vector<Row_pairs> pairs(request.rows.size());
-  std::vector<Found> best(destinations.size());
-  /// The weights of best, which most ways are only compared with.
-  std::vector<double> best_weight(destinations.size(), infinity);
-  std::vector<uint32_t> touched;
-  std::vector<std::vector<Endpoint>> starts_of(origins.size());
+  Offers offers(destinations.size(), total_count);
+  const std::vector<std::vector<Endpoint>> starts_of = starts_of_origins(origins);
   const bool reads_paths = request.path_elements > 0 && request.rows_are_origins;
   size_t path_room = request.path_elements;
-  for (const Endpoint& start : endpoints_of(graph, origins, Role::origin)) starts_of[start.location].push_back(start);
-  // Each row is ranked in full at the end, so the order of the origins changes nothing but where the paths' room
-  // runs out, which goes by row.
-  std::vector<uint32_t> order(origins.size());
-  if (reads_paths || origins.size() < 2) {
-    std::iota(order.begin(), order.end(), 0);
-  } else {
-    order = in_order_of_climbs(starts_of);
-  }
-  for (const uint32_t origin : order) {
-    seeds.clear();
-    seed_origins(starts_of[origin], seeds);
-    ++metrics_.hierarchy_searches;
-    metrics_.adjacency_queries += up_->run(metric_, seeds, true);
-    const auto offer = [&](uint32_t destination, Price price, std::span<const double> first,
-                           std::span<const double> second) {
-      Found& found = best[destination];
-      if (!(price.weight < found.price.weight)) return;
-      if (found.price.is_blocked()) touched.push_back(destination);
-      found.price = price;
-      best_weight[destination] = price.weight;
-      found.totals.resize(total_count);
-      for (size_t i = 0; i < total_count; ++i) found.totals[i] = first[i] + (second.empty() ? 0 : second[i]);
-    };
-    for (const Endpoint& start : starts_of[origin]) {
-      const auto near = [&](uint64_t key) {
-        return std::ranges::equal_range(placed.near_ends, key, {}, &std::pair<uint64_t, uint32_t>::first);
-      };
-      for (const auto keys = {near_key(false, start.junction), near_key(true, start.arc)}; const uint64_t key : keys) {
-        if (key == near_key(true, kNoIndex)) continue;
-        for (const auto& [unused, destination] : near(key)) {
-          for (const Endpoint& end : placed.ends_of[destination]) {
-            Found direct;
-            find_direct(start, end, direct);
-            if (!direct.price.is_blocked()) offer(destination, direct.price, direct.totals, {});
-          }
-        }
-      }
-    }
+  for (const uint32_t origin : search_order(starts_of, reads_paths)) {
+    climb_from_origin(starts_of[origin], seeds);
+    offer_direct_ways(starts_of[origin], placed, offers);
     if (targets) {
-      ++metrics_.hierarchy_target_sweeps;
-      if (targets->laid_out) {
-        metrics_.adjacency_queries += sweep(*targets);
-      } else {
-        metrics_.adjacency_queries += sweep_down(*targets);
-      }
-      // The seeds' vertices lie all over the climb's arrays, and most were just written on other threads.
-      constexpr size_t ahead = 16;
-      for (size_t i = 0; i < targets->seeds.size(); ++i) {
-        if (i + ahead < targets->seeds.size()) {
-          __builtin_prefetch(targets->laid_out ? &sweep_weights_[targets->seed_places[i + ahead]]
-                                               : &down_->weight[targets->seeds[i + ahead].vertex]);
-        }
-        const Seed& seed = targets->seeds[i];
-        const uint32_t vertex = seed.vertex;
-        const uint32_t at = targets->laid_out ? targets->seed_places[i] : 0;
-        const double weight = targets->laid_out ? sweep_weights_[at] : down_->weight[vertex];
-        if (weight == infinity) continue;
-        const Price price = Price{weight, targets->laid_out ? sweep_costs_[at] : down_->cost[vertex]} + seed.price;
-        if (!(price.weight < best_weight[seed.end.location])) continue;
-        offer(seed.end.location, price,
-              targets->laid_out ? std::span(sweep_totals_).subspan(at * total_count, total_count)
-                                : down_->totals_at(vertex),
-              seed.totals);
-      }
+      offer_swept_targets(*targets, offers);
     } else {
-      for (const uint32_t vertex : up_->reached) {
-        if (!up_->has(vertex) || buckets->first_entry[vertex] == buckets->first_entry[vertex + 1] ||
-            !up_->is_tight(metric_, vertex, true)) {
-          continue;
-        }
-        const Price reached{up_->weight[vertex], up_->cost[vertex]};
-        const double* const weights = buckets->entry_weights.data();
-        const uint32_t* const to = buckets->entry_destinations.data();
-        const auto betters = [&](uint32_t i) { return reached.weight + weights[i] < best_weight[to[i]]; };
-        const auto take = [&](uint32_t i) {
-          const Bucket_entry& entry = buckets->entries[i];
-          offer(entry.destination, reached + entry.price, up_->totals_at(vertex),
-                std::span(buckets->totals).subspan(entry.totals, total_count));
-        };
-        // Two entries at a time, most of which better nothing. A bucket holds each destination once, so taking the
-        // first does not change what the second is compared with.
-        uint32_t i = buckets->first_entry[vertex];
-        const uint32_t end = buckets->first_entry[vertex + 1];
-        for (; i + 1 < end; i += 2) {
-          const bool first_betters = betters(i);
-          const bool second_betters = betters(i + 1);
-          if (!(first_betters | second_betters)) continue;
-          if (first_betters) take(i);
-          if (second_betters) take(i + 1);
-        }
-        if (i < end && betters(i)) take(i);
-      }
+      offer_bucket_entries(*buckets, offers);
     }
-    for (const uint32_t destination : touched) {
-      Found& found = best[destination];
-      const Search_location& from = origins[origin];
-      const Search_location& to = destinations[destination];
-      const double cost = found.price.cost + (from.added_cost + to.added_cost).value;
-      if (cost <= from.cutoff.value && cost <= to.cutoff.value) {
-        Row_pairs& row = pairs[request.rows_are_origins ? origin : destination];
-        row.columns.push_back(request.rows_are_origins ? destination : origin);
-        row.values.push_back(cost);
-        row.values.insert(row.values.end(), found.totals.begin(), found.totals.end());
-      }
-      found.price = blocked;
-      best_weight[destination] = infinity;
-    }
-    touched.clear();
+    offers.keep_within_cutoffs(request, origin, origins, destinations, pairs);
     // A row of an origin has all its pairs by now.
     if (reads_paths) {
       keep_nearest(pairs[origin], origins[origin].target_count, 1 + total_count);

@@ -879,6 +879,78 @@ constexpr size_t climbs_to_sample = 8;
 
 }  // namespace
 
+uint64_t Hierarchy_query::seed_and_mark_ancestors(Targets& targets, std::span<uint64_t> selected) {
+  const size_t destination_count = targets.ends_of.size();
+  if (!team_) {
+    for (const std::vector<Endpoint>& ends : targets.ends_of) seed_destinations(ends, targets.seeds);
+    return mark_ancestors<false>(hierarchy_, std::span<const Seed>(targets.seeds), selected);
+  }
+  // Each share seeds its destinations and climbs from them at once; its seeds follow the last share's.
+  constexpr size_t destinations_per_share = 32;
+  std::vector<std::vector<Seed>> seeds_of((destination_count + destinations_per_share - 1) / destinations_per_share);
+  std::vector<uint64_t> arcs_of(seeds_of.size());
+  team_->run(seeds_of.size(), [&](size_t share, size_t) {
+    const size_t first = share * destinations_per_share;
+    const size_t end = std::min(first + destinations_per_share, destination_count);
+    for (size_t destination = first; destination < end; ++destination) {
+      seed_destinations(targets.ends_of[destination], seeds_of[share]);
+    }
+    arcs_of[share] = mark_ancestors<true>(hierarchy_, std::span<const Seed>(seeds_of[share]), selected);
+  });
+  const uint64_t sweep_arcs = std::reduce(arcs_of.begin(), arcs_of.end());
+  for (std::vector<Seed>& seeds : seeds_of) std::ranges::move(seeds, std::back_inserter(targets.seeds));
+  return sweep_arcs;
+}
+
+std::pair<double, size_t> Hierarchy_query::sample_climbs(std::span<const Seed> seeds) {
+  const auto arcs_up = [&](uint32_t vertex) {
+    return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
+  };
+  // The seeds come by destination. Each climb of a destination is walked until it meets one of its others.
+  climbed_by_.resize(hierarchy_.VertexCount(), kNoIndex);
+  double sampled_arcs = 0;
+  size_t sampled = 0;
+  size_t sampled_seeds = 0;
+  for (size_t first = 0; first < seeds.size() && sampled < climbs_to_sample; ++sampled) {
+    const uint32_t destination = seeds[first].end.location;
+    size_t end = first;
+    for (; end < seeds.size() && seeds[end].end.location == destination; ++end) {
+      for (uint32_t vertex = seeds[end].vertex; vertex != kNoIndex && climbed_by_[vertex] != destination;
+           vertex = hierarchy_.Parent(vertex)) {
+        climbed_by_[vertex] = destination;
+        sampled_arcs += arcs_up(vertex);
+      }
+    }
+    first = end;
+    sampled_seeds = end;
+  }
+  for (size_t i = 0; i < sampled_seeds; ++i) {
+    for (uint32_t vertex = seeds[i].vertex; vertex != kNoIndex && climbed_by_[vertex] != kNoIndex;
+         vertex = hierarchy_.Parent(vertex)) {
+      climbed_by_[vertex] = kNoIndex;
+    }
+  }
+  return {sampled_arcs, sampled};
+}
+
+namespace {
+
+/// The vertices whose bits are set, descending. Counted first, so that they are listed ascending from the end: taking
+/// the lowest bit is the quicker step.
+void list_marked_descending(std::span<const uint64_t> marks, std::vector<uint32_t>& vertices) {
+  size_t marked = 0;
+  for (const uint64_t word : marks) marked += std::popcount(word);
+  vertices.resize(marked);
+  uint32_t* listed = vertices.data() + marked;
+  for (size_t word = 0; word < marks.size(); ++word) {
+    for (uint64_t bits = marks[word]; bits != 0; bits &= bits - 1) {
+      *--listed = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
+    }
+  }
+}
+
+}  // namespace
+
 // A bucket costs a climb from its destination; a sweep costs the arcs up from every ancestor of them all, once for
 // each origin. The climbs of a few destinations tell what the buckets would take.
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
@@ -890,67 +962,12 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   // from there up.
   std::vector<uint64_t> selected((hierarchy_.VertexCount() + 63) / 64, 0);
   // Whole numbers, so that their sum is the same whichever thread adds which.
-  uint64_t sweep_arcs = 0;
-  if (shared) {
-    // Each share seeds its destinations and climbs from them at once; its seeds follow the last share's.
-    constexpr size_t destinations_per_share = 32;
-    std::vector<std::vector<Seed>> seeds_of((destinations.size() + destinations_per_share - 1) /
-                                            destinations_per_share);
-    std::vector<uint64_t> arcs_of(seeds_of.size());
-    team_->run(seeds_of.size(), [&](size_t share, size_t) {
-      const size_t first = share * destinations_per_share;
-      const size_t end = std::min(first + destinations_per_share, destinations.size());
-      for (size_t destination = first; destination < end; ++destination) {
-        seed_destinations(targets->ends_of[destination], seeds_of[share]);
-      }
-      arcs_of[share] = mark_ancestors<true>(hierarchy_, std::span<const Seed>(seeds_of[share]), selected);
-    });
-    sweep_arcs = std::reduce(arcs_of.begin(), arcs_of.end());
-    for (std::vector<Seed>& seeds : seeds_of) std::ranges::move(seeds, std::back_inserter(targets->seeds));
-  } else {
-    for (const std::vector<Endpoint>& ends : targets->ends_of) seed_destinations(ends, targets->seeds);
-    sweep_arcs = mark_ancestors<false>(hierarchy_, std::span<const Seed>(targets->seeds), selected);
-  }
-  const auto arcs_up = [&](uint32_t vertex) {
-    return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
-  };
-  // The seeds come by destination. Each climb of a destination is walked until it meets one of its others.
-  climbed_by_.resize(hierarchy_.VertexCount(), kNoIndex);
-  double sampled_arcs = 0;
-  size_t sampled = 0;
-  size_t sampled_seeds = 0;
-  for (size_t first = 0; first < targets->seeds.size() && sampled < climbs_to_sample; ++sampled) {
-    const uint32_t destination = targets->seeds[first].end.location;
-    size_t end = first;
-    for (; end < targets->seeds.size() && targets->seeds[end].end.location == destination; ++end) {
-      for (uint32_t vertex = targets->seeds[end].vertex; vertex != kNoIndex && climbed_by_[vertex] != destination;
-           vertex = hierarchy_.Parent(vertex)) {
-        climbed_by_[vertex] = destination;
-        sampled_arcs += arcs_up(vertex);
-      }
-    }
-    first = end;
-    sampled_seeds = end;
-  }
-  for (size_t i = 0; i < sampled_seeds; ++i) {
-    for (uint32_t vertex = targets->seeds[i].vertex; vertex != kNoIndex && climbed_by_[vertex] != kNoIndex;
-         vertex = hierarchy_.Parent(vertex)) {
-      climbed_by_[vertex] = kNoIndex;
-    }
-  }
+  const uint64_t sweep_arcs = seed_and_mark_ancestors(*targets, selected);
+  const auto [sampled_arcs, sampled] = sample_climbs(targets->seeds);
   // Where no destination is reached from any vertex, their buckets are empty.
   if (sampled == 0) return targets;
   targets->bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
-  // Counted first, so that they are listed ascending from the end: taking the lowest bit is the quicker step.
-  size_t marked = 0;
-  for (const uint64_t word : selected) marked += std::popcount(word);
-  targets->vertices.resize(marked);
-  uint32_t* listed = targets->vertices.data() + marked;
-  for (size_t word = 0; word < selected.size(); ++word) {
-    for (uint64_t bits = selected[word]; bits != 0; bits &= bits - 1) {
-      *--listed = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
-    }
-  }
+  list_marked_descending(selected, targets->vertices);
   targets->sweep_arcs = static_cast<double>(sweep_arcs);
   if (shared) share_out(*targets);
   return targets;

@@ -82,6 +82,12 @@ class Hierarchy_query {
   std::shared_ptr<const Buckets> help_build(Bucket_build& build);
   void climb_run(Bucket_build& build, size_t run);
   void put_together(Bucket_build& build);
+  /// Seeds the targets' destinations and marks every ancestor of their seeds in `selected`, on the team's threads
+  /// when there is one. Answers how many arcs lead up from the marked vertices.
+  uint64_t seed_and_mark_ancestors(Targets& targets, std::span<uint64_t> selected);
+  /// Walks the climbs of the first few destinations of the seeds. Answers how many arcs lead up from their vertices,
+  /// and how many destinations were walked.
+  std::pair<double, size_t> sample_climbs(std::span<const Seed> seeds);
   /// The destinations' ancestors, with what one sweep down over them costs against their buckets.
   std::shared_ptr<const Targets> select_targets(std::span<const Search_location> destinations);
   /// The same, with their arcs laid out for sweeps.

@@ -360,6 +360,14 @@ struct Hierarchy_query::Targets : Destinations {
   /// Whether a search from so many origins sweeps down over the targets rather than meets their buckets: by the places
   /// alone, for the two add up the weights of a path in another order, and what was kept for the places before must
   /// not change a row by a bit.
+  /// Room for `laid` arcs, with their costs and directions where the search needs them.
+  void size_arcs(size_t laid, bool scales_costs, bool accumulates) {
+    arc_from.resize(laid);
+    arc_weights.resize(laid);
+    if (scales_costs) arc_costs.resize(laid);
+    if (accumulates) arc_directed.resize(laid);
+  }
+
   bool sweeps_for(size_t origin_count) const {
     return !seeds.empty() && static_cast<double>(origin_count) * sweep_arcs <= bucket_arcs;
   }
@@ -1022,6 +1030,41 @@ int64_t Hierarchy_query::sweep_down(const Targets& targets) {
   return static_cast<int64_t>(vertices.size());
 }
 
+namespace {
+
+/// Calls `lay(first, end)` for each block of the places, on the team's threads when there is one.
+template <class Lay>
+void lay_in_blocks(Work_team* team, size_t places, const Lay& lay) {
+  constexpr size_t places_per_block = 4096;
+  const size_t blocks = (places + places_per_block - 1) / places_per_block;
+  const auto block_of = [&](size_t block, size_t) {
+    lay(block * places_per_block, std::min(places, (block + 1) * places_per_block));
+  };
+  if (team) {
+    team->run(blocks, block_of);
+  } else {
+    for (size_t block = 0; block < blocks; ++block) block_of(block, 0);
+  }
+}
+
+/// Calls `take(arc, weight)` for each arc down to the vertex of the place that can be passed.
+template <class Take>
+inline void for_each_passable_down(const Hierarchy_metric& metric, std::span<const uint32_t> vertices, size_t at,
+                                   Take&& take) {
+  const Hierarchy& h = metric.hierarchy();
+  constexpr size_t ahead = 8;
+  if (at + ahead < vertices.size()) prefetch_arcs_up(metric, vertices[at + ahead]);
+  const uint32_t first = h.first_up[vertices[at]];
+  const uint32_t end = h.first_up[vertices[at] + 1];
+  const double* const down = weights_down(metric, first, end);
+  for (uint32_t arc = first; arc < end; ++arc) {
+    const double weight = down ? down[2 * (arc - first)] : metric.weight(2 * arc + 1);
+    if (weight != infinity) take(arc, weight);
+  }
+}
+
+}  // namespace
+
 // The arcs up from every ancestor end at ancestors, which come before it. The arcs that can be passed are counted
 // first, so that blocks of places can then be laid out side by side, each where the counts put it.
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const Targets& selected) {
@@ -1034,30 +1077,8 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const T
   Unset_vector<uint32_t>& first_arc = targets->first_arc;
   first_arc.resize(vertices.size() + 1);
   first_arc[0] = 0;
-  constexpr size_t places_per_block = 4096;
-  const size_t blocks = (vertices.size() + places_per_block - 1) / places_per_block;
-  const auto in_blocks = [&](auto&& lay) {
-    const auto block_of = [&](size_t block, size_t) {
-      lay(block * places_per_block, std::min(vertices.size(), (block + 1) * places_per_block));
-    };
-    if (team_) {
-      team_->run(blocks, block_of);
-    } else {
-      for (size_t block = 0; block < blocks; ++block) block_of(block, 0);
-    }
-  };
-  // Calls `take(arc, weight)` for each arc down to the vertex of the place that can be passed.
-  constexpr size_t ahead = 8;
-  const auto each_passable = [&](size_t at, auto&& take) {
-    if (at + ahead < vertices.size()) prefetch_arcs_up(metric_, vertices[at + ahead]);
-    const uint32_t first = hierarchy_.first_up[vertices[at]];
-    const uint32_t end = hierarchy_.first_up[vertices[at] + 1];
-    const double* const down = weights_down(metric_, first, end);
-    for (uint32_t arc = first; arc < end; ++arc) {
-      const double weight = down ? down[2 * (arc - first)] : metric_.weight(2 * arc + 1);
-      if (weight != infinity) take(arc, weight);
-    }
-  };
+  const auto in_blocks = [&](auto&& lay) { lay_in_blocks(team_, vertices.size(), lay); };
+  const auto each_passable = [&](size_t at, auto&& take) { for_each_passable_down(metric_, vertices, at, take); };
   in_blocks([&](size_t first, size_t end) {
     for (size_t at = first; at < end; ++at) {
       place_of[vertices[at]] = static_cast<uint32_t>(at);
@@ -1068,10 +1089,7 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const T
   });
   std::partial_sum(first_arc.begin(), first_arc.end(), first_arc.begin());
   const size_t laid = first_arc[vertices.size()];
-  targets->arc_from.resize(laid);
-  targets->arc_weights.resize(laid);
-  if (scales_costs) targets->arc_costs.resize(laid);
-  if (accumulates) targets->arc_directed.resize(laid);
+  targets->size_arcs(laid, scales_costs, accumulates);
   uint32_t* const arc_from = targets->arc_from.data();
   double* const arc_weights = targets->arc_weights.data();
   in_blocks([&](size_t first, size_t end) {

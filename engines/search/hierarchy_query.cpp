@@ -360,6 +360,14 @@ struct Hierarchy_query::Targets : Destinations {
   /// Whether a search from so many origins sweeps down over the targets rather than meets their buckets: by the places
   /// alone, for the two add up the weights of a path in another order, and what was kept for the places before must
   /// not change a row by a bit.
+  /// Room for `laid` arcs, with their costs and directions where the search needs them.
+  void size_arcs(size_t laid, bool scales_costs, bool accumulates) {
+    arc_from.resize(laid);
+    arc_weights.resize(laid);
+    if (scales_costs) arc_costs.resize(laid);
+    if (accumulates) arc_directed.resize(laid);
+  }
+
   bool sweeps_for(size_t origin_count) const {
     return !seeds.empty() && static_cast<double>(origin_count) * sweep_arcs <= bucket_arcs;
   }
@@ -879,6 +887,78 @@ constexpr size_t climbs_to_sample = 8;
 
 }  // namespace
 
+uint64_t Hierarchy_query::seed_and_mark_ancestors(Targets& targets, std::span<uint64_t> selected) {
+  const size_t destination_count = targets.ends_of.size();
+  if (!team_) {
+    for (const std::vector<Endpoint>& ends : targets.ends_of) seed_destinations(ends, targets.seeds);
+    return mark_ancestors<false>(hierarchy_, std::span<const Seed>(targets.seeds), selected);
+  }
+  // Each share seeds its destinations and climbs from them at once; its seeds follow the last share's.
+  constexpr size_t destinations_per_share = 32;
+  std::vector<std::vector<Seed>> seeds_of((destination_count + destinations_per_share - 1) / destinations_per_share);
+  std::vector<uint64_t> arcs_of(seeds_of.size());
+  team_->run(seeds_of.size(), [&](size_t share, size_t) {
+    const size_t first = share * destinations_per_share;
+    const size_t end = std::min(first + destinations_per_share, destination_count);
+    for (size_t destination = first; destination < end; ++destination) {
+      seed_destinations(targets.ends_of[destination], seeds_of[share]);
+    }
+    arcs_of[share] = mark_ancestors<true>(hierarchy_, std::span<const Seed>(seeds_of[share]), selected);
+  });
+  const uint64_t sweep_arcs = std::reduce(arcs_of.begin(), arcs_of.end());
+  for (std::vector<Seed>& seeds : seeds_of) std::ranges::move(seeds, std::back_inserter(targets.seeds));
+  return sweep_arcs;
+}
+
+std::pair<double, size_t> Hierarchy_query::sample_climbs(std::span<const Seed> seeds) {
+  const auto arcs_up = [&](uint32_t vertex) {
+    return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
+  };
+  // The seeds come by destination. Each climb of a destination is walked until it meets one of its others.
+  climbed_by_.resize(hierarchy_.VertexCount(), kNoIndex);
+  double sampled_arcs = 0;
+  size_t sampled = 0;
+  size_t sampled_seeds = 0;
+  for (size_t first = 0; first < seeds.size() && sampled < climbs_to_sample; ++sampled) {
+    const uint32_t destination = seeds[first].end.location;
+    size_t end = first;
+    for (; end < seeds.size() && seeds[end].end.location == destination; ++end) {
+      for (uint32_t vertex = seeds[end].vertex; vertex != kNoIndex && climbed_by_[vertex] != destination;
+           vertex = hierarchy_.Parent(vertex)) {
+        climbed_by_[vertex] = destination;
+        sampled_arcs += arcs_up(vertex);
+      }
+    }
+    first = end;
+    sampled_seeds = end;
+  }
+  for (size_t i = 0; i < sampled_seeds; ++i) {
+    for (uint32_t vertex = seeds[i].vertex; vertex != kNoIndex && climbed_by_[vertex] != kNoIndex;
+         vertex = hierarchy_.Parent(vertex)) {
+      climbed_by_[vertex] = kNoIndex;
+    }
+  }
+  return {sampled_arcs, sampled};
+}
+
+namespace {
+
+/// The vertices whose bits are set, descending. Counted first, so that they are listed ascending from the end: taking
+/// the lowest bit is the quicker step.
+void list_marked_descending(std::span<const uint64_t> marks, std::vector<uint32_t>& vertices) {
+  size_t marked = 0;
+  for (const uint64_t word : marks) marked += std::popcount(word);
+  vertices.resize(marked);
+  uint32_t* listed = vertices.data() + marked;
+  for (size_t word = 0; word < marks.size(); ++word) {
+    for (uint64_t bits = marks[word]; bits != 0; bits &= bits - 1) {
+      *--listed = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
+    }
+  }
+}
+
+}  // namespace
+
 // A bucket costs a climb from its destination; a sweep costs the arcs up from every ancestor of them all, once for
 // each origin. The climbs of a few destinations tell what the buckets would take.
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
@@ -890,67 +970,12 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::select_targets(
   // from there up.
   std::vector<uint64_t> selected((hierarchy_.VertexCount() + 63) / 64, 0);
   // Whole numbers, so that their sum is the same whichever thread adds which.
-  uint64_t sweep_arcs = 0;
-  if (shared) {
-    // Each share seeds its destinations and climbs from them at once; its seeds follow the last share's.
-    constexpr size_t destinations_per_share = 32;
-    std::vector<std::vector<Seed>> seeds_of((destinations.size() + destinations_per_share - 1) /
-                                            destinations_per_share);
-    std::vector<uint64_t> arcs_of(seeds_of.size());
-    team_->run(seeds_of.size(), [&](size_t share, size_t) {
-      const size_t first = share * destinations_per_share;
-      const size_t end = std::min(first + destinations_per_share, destinations.size());
-      for (size_t destination = first; destination < end; ++destination) {
-        seed_destinations(targets->ends_of[destination], seeds_of[share]);
-      }
-      arcs_of[share] = mark_ancestors<true>(hierarchy_, std::span<const Seed>(seeds_of[share]), selected);
-    });
-    sweep_arcs = std::reduce(arcs_of.begin(), arcs_of.end());
-    for (std::vector<Seed>& seeds : seeds_of) std::ranges::move(seeds, std::back_inserter(targets->seeds));
-  } else {
-    for (const std::vector<Endpoint>& ends : targets->ends_of) seed_destinations(ends, targets->seeds);
-    sweep_arcs = mark_ancestors<false>(hierarchy_, std::span<const Seed>(targets->seeds), selected);
-  }
-  const auto arcs_up = [&](uint32_t vertex) {
-    return static_cast<double>(hierarchy_.first_up[vertex + 1] - hierarchy_.first_up[vertex]);
-  };
-  // The seeds come by destination. Each climb of a destination is walked until it meets one of its others.
-  climbed_by_.resize(hierarchy_.VertexCount(), kNoIndex);
-  double sampled_arcs = 0;
-  size_t sampled = 0;
-  size_t sampled_seeds = 0;
-  for (size_t first = 0; first < targets->seeds.size() && sampled < climbs_to_sample; ++sampled) {
-    const uint32_t destination = targets->seeds[first].end.location;
-    size_t end = first;
-    for (; end < targets->seeds.size() && targets->seeds[end].end.location == destination; ++end) {
-      for (uint32_t vertex = targets->seeds[end].vertex; vertex != kNoIndex && climbed_by_[vertex] != destination;
-           vertex = hierarchy_.Parent(vertex)) {
-        climbed_by_[vertex] = destination;
-        sampled_arcs += arcs_up(vertex);
-      }
-    }
-    first = end;
-    sampled_seeds = end;
-  }
-  for (size_t i = 0; i < sampled_seeds; ++i) {
-    for (uint32_t vertex = targets->seeds[i].vertex; vertex != kNoIndex && climbed_by_[vertex] != kNoIndex;
-         vertex = hierarchy_.Parent(vertex)) {
-      climbed_by_[vertex] = kNoIndex;
-    }
-  }
+  const uint64_t sweep_arcs = seed_and_mark_ancestors(*targets, selected);
+  const auto [sampled_arcs, sampled] = sample_climbs(targets->seeds);
   // Where no destination is reached from any vertex, their buckets are empty.
   if (sampled == 0) return targets;
   targets->bucket_arcs = sampled_arcs / static_cast<double>(sampled) * static_cast<double>(destinations.size());
-  // Counted first, so that they are listed ascending from the end: taking the lowest bit is the quicker step.
-  size_t marked = 0;
-  for (const uint64_t word : selected) marked += std::popcount(word);
-  targets->vertices.resize(marked);
-  uint32_t* listed = targets->vertices.data() + marked;
-  for (size_t word = 0; word < selected.size(); ++word) {
-    for (uint64_t bits = selected[word]; bits != 0; bits &= bits - 1) {
-      *--listed = static_cast<uint32_t>(word * 64 + std::countr_zero(bits));
-    }
-  }
+  list_marked_descending(selected, targets->vertices);
   targets->sweep_arcs = static_cast<double>(sweep_arcs);
   if (shared) share_out(*targets);
   return targets;
@@ -1005,6 +1030,41 @@ int64_t Hierarchy_query::sweep_down(const Targets& targets) {
   return static_cast<int64_t>(vertices.size());
 }
 
+namespace {
+
+/// Calls `lay(first, end)` for each block of the places, on the team's threads when there is one.
+template <class Lay>
+void lay_in_blocks(Work_team* team, size_t places, const Lay& lay) {
+  constexpr size_t places_per_block = 4096;
+  const size_t blocks = (places + places_per_block - 1) / places_per_block;
+  const auto block_of = [&](size_t block, size_t) {
+    lay(block * places_per_block, std::min(places, (block + 1) * places_per_block));
+  };
+  if (team) {
+    team->run(blocks, block_of);
+  } else {
+    for (size_t block = 0; block < blocks; ++block) block_of(block, 0);
+  }
+}
+
+/// Calls `take(arc, weight)` for each arc down to the vertex of the place that can be passed.
+template <class Take>
+inline void for_each_passable_down(const Hierarchy_metric& metric, std::span<const uint32_t> vertices, size_t at,
+                                   Take&& take) {
+  const Hierarchy& h = metric.hierarchy();
+  constexpr size_t ahead = 8;
+  if (at + ahead < vertices.size()) prefetch_arcs_up(metric, vertices[at + ahead]);
+  const uint32_t first = h.first_up[vertices[at]];
+  const uint32_t end = h.first_up[vertices[at] + 1];
+  const double* const down = weights_down(metric, first, end);
+  for (uint32_t arc = first; arc < end; ++arc) {
+    const double weight = down ? down[2 * (arc - first)] : metric.weight(2 * arc + 1);
+    if (weight != infinity) take(arc, weight);
+  }
+}
+
+}  // namespace
+
 // The arcs up from every ancestor end at ancestors, which come before it. The arcs that can be passed are counted
 // first, so that blocks of places can then be laid out side by side, each where the counts put it.
 std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const Targets& selected) {
@@ -1017,30 +1077,8 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const T
   Unset_vector<uint32_t>& first_arc = targets->first_arc;
   first_arc.resize(vertices.size() + 1);
   first_arc[0] = 0;
-  constexpr size_t places_per_block = 4096;
-  const size_t blocks = (vertices.size() + places_per_block - 1) / places_per_block;
-  const auto in_blocks = [&](auto&& lay) {
-    const auto block_of = [&](size_t block, size_t) {
-      lay(block * places_per_block, std::min(vertices.size(), (block + 1) * places_per_block));
-    };
-    if (team_) {
-      team_->run(blocks, block_of);
-    } else {
-      for (size_t block = 0; block < blocks; ++block) block_of(block, 0);
-    }
-  };
-  // Calls `take(arc, weight)` for each arc down to the vertex of the place that can be passed.
-  constexpr size_t ahead = 8;
-  const auto each_passable = [&](size_t at, auto&& take) {
-    if (at + ahead < vertices.size()) prefetch_arcs_up(metric_, vertices[at + ahead]);
-    const uint32_t first = hierarchy_.first_up[vertices[at]];
-    const uint32_t end = hierarchy_.first_up[vertices[at] + 1];
-    const double* const down = weights_down(metric_, first, end);
-    for (uint32_t arc = first; arc < end; ++arc) {
-      const double weight = down ? down[2 * (arc - first)] : metric_.weight(2 * arc + 1);
-      if (weight != infinity) take(arc, weight);
-    }
-  };
+  const auto in_blocks = [&](auto&& lay) { lay_in_blocks(team_, vertices.size(), lay); };
+  const auto each_passable = [&](size_t at, auto&& take) { for_each_passable_down(metric_, vertices, at, take); };
   in_blocks([&](size_t first, size_t end) {
     for (size_t at = first; at < end; ++at) {
       place_of[vertices[at]] = static_cast<uint32_t>(at);
@@ -1051,10 +1089,7 @@ std::shared_ptr<const Hierarchy_query::Targets> Hierarchy_query::lay_out(const T
   });
   std::partial_sum(first_arc.begin(), first_arc.end(), first_arc.begin());
   const size_t laid = first_arc[vertices.size()];
-  targets->arc_from.resize(laid);
-  targets->arc_weights.resize(laid);
-  if (scales_costs) targets->arc_costs.resize(laid);
-  if (accumulates) targets->arc_directed.resize(laid);
+  targets->size_arcs(laid, scales_costs, accumulates);
   uint32_t* const arc_from = targets->arc_from.data();
   double* const arc_weights = targets->arc_weights.data();
   in_blocks([&](size_t first, size_t end) {
@@ -1118,9 +1153,163 @@ int64_t Hierarchy_query::sweep(const Targets& targets) {
   return static_cast<int64_t>(places);
 }
 
+/// The best ways found from one origin to the destinations, until they are kept in its pairs.
+struct Hierarchy_query::Offers {
+  Offers(size_t destination_count, size_t total_count)
+      : best(destination_count), best_weight(destination_count, infinity), total_count(total_count) {}
+
+  void offer(uint32_t destination, Price price, std::span<const double> first, std::span<const double> second) {
+    Found& found = best[destination];
+    if (!(price.weight < found.price.weight)) return;
+    if (found.price.is_blocked()) touched.push_back(destination);
+    found.price = price;
+    best_weight[destination] = price.weight;
+    found.totals.resize(total_count);
+    for (size_t i = 0; i < total_count; ++i) found.totals[i] = first[i] + (second.empty() ? 0 : second[i]);
+  }
+
+  std::vector<Found> best;
+  /// The weights of best, which most ways are only compared with.
+  std::vector<double> best_weight;
+  std::vector<uint32_t> touched;
+  const size_t total_count;
+
+  /// Puts the ways offered from the origin that are within both places' cutoffs into their rows, and clears the
+  /// offers for the next origin.
+  void keep_within_cutoffs(const Pair_request& request, uint32_t origin, std::span<const Search_location> origins,
+                           std::span<const Search_location> destinations, std::vector<Row_pairs>& pairs);
+};
+
+void Hierarchy_query::offer_direct_ways(std::span<const Endpoint> starts, const Destinations& placed,
+                                        Offers& offers) const {
+  for (const Endpoint& start : starts) {
+    const auto near = [&](uint64_t key) {
+      return std::ranges::equal_range(placed.near_ends, key, {}, &std::pair<uint64_t, uint32_t>::first);
+    };
+    for (const auto keys = {near_key(false, start.junction), near_key(true, start.arc)}; const uint64_t key : keys) {
+      if (key == near_key(true, kNoIndex)) continue;
+      for (const auto& [unused, destination] : near(key)) {
+        for (const Endpoint& end : placed.ends_of[destination]) {
+          Found direct;
+          find_direct(start, end, direct);
+          if (!direct.price.is_blocked()) offers.offer(destination, direct.price, direct.totals, {});
+        }
+      }
+    }
+  }
+}
+
+void Hierarchy_query::offer_swept_targets(const Targets& targets, Offers& offers) {
+  const size_t total_count = offers.total_count;
+  ++metrics_.hierarchy_target_sweeps;
+  if (targets.laid_out) {
+    metrics_.adjacency_queries += sweep(targets);
+  } else {
+    metrics_.adjacency_queries += sweep_down(targets);
+  }
+  // The seeds' vertices lie all over the climb's arrays, and most were just written on other threads.
+  constexpr size_t ahead = 16;
+  for (size_t i = 0; i < targets.seeds.size(); ++i) {
+    if (i + ahead < targets.seeds.size()) {
+      __builtin_prefetch(targets.laid_out ? &sweep_weights_[targets.seed_places[i + ahead]]
+                                          : &down_->weight[targets.seeds[i + ahead].vertex]);
+    }
+    const Seed& seed = targets.seeds[i];
+    const uint32_t vertex = seed.vertex;
+    const uint32_t at = targets.laid_out ? targets.seed_places[i] : 0;
+    const double weight = targets.laid_out ? sweep_weights_[at] : down_->weight[vertex];
+    if (weight == infinity) continue;
+    const Price price = Price{weight, targets.laid_out ? sweep_costs_[at] : down_->cost[vertex]} + seed.price;
+    if (!(price.weight < offers.best_weight[seed.end.location])) continue;
+    offers.offer(
+        seed.end.location, price,
+        targets.laid_out ? std::span(sweep_totals_).subspan(at * total_count, total_count) : down_->totals_at(vertex),
+        seed.totals);
+  }
+}
+
+void Hierarchy_query::offer_bucket_entries(const Buckets& buckets, Offers& offers) const {
+  const size_t total_count = offers.total_count;
+  for (const uint32_t vertex : up_->reached) {
+    if (!up_->has(vertex) || buckets.first_entry[vertex] == buckets.first_entry[vertex + 1] ||
+        !up_->is_tight(metric_, vertex, true)) {
+      continue;
+    }
+    const Price reached{up_->weight[vertex], up_->cost[vertex]};
+    const double* const weights = buckets.entry_weights.data();
+    const uint32_t* const to = buckets.entry_destinations.data();
+    const auto betters = [&](uint32_t i) { return reached.weight + weights[i] < offers.best_weight[to[i]]; };
+    const auto take = [&](uint32_t i) {
+      const Bucket_entry& entry = buckets.entries[i];
+      offers.offer(entry.destination, reached + entry.price, up_->totals_at(vertex),
+                   std::span(buckets.totals).subspan(entry.totals, total_count));
+    };
+    // Two entries at a time, most of which better nothing. A bucket holds each destination once, so taking the
+    // first does not change what the second is compared with.
+    uint32_t i = buckets.first_entry[vertex];
+    const uint32_t end = buckets.first_entry[vertex + 1];
+    for (; i + 1 < end; i += 2) {
+      const bool first_betters = betters(i);
+      const bool second_betters = betters(i + 1);
+      if (!(first_betters | second_betters)) continue;
+      if (first_betters) take(i);
+      if (second_betters) take(i + 1);
+    }
+    if (i < end && betters(i)) take(i);
+  }
+}
+
+void Hierarchy_query::Offers::keep_within_cutoffs(const Pair_request& request, uint32_t origin,
+                                                  std::span<const Search_location> origins,
+                                                  std::span<const Search_location> destinations,
+                                                  std::vector<Row_pairs>& pairs) {
+  for (const uint32_t destination : touched) {
+    Found& found = best[destination];
+    const Search_location& from = origins[origin];
+    const Search_location& to = destinations[destination];
+    const double cost = found.price.cost + (from.added_cost + to.added_cost).value;
+    if (cost <= from.cutoff.value && cost <= to.cutoff.value) {
+      Row_pairs& row = pairs[request.rows_are_origins ? origin : destination];
+      row.columns.push_back(request.rows_are_origins ? destination : origin);
+      row.values.push_back(cost);
+      row.values.insert(row.values.end(), found.totals.begin(), found.totals.end());
+    }
+    found.price = blocked;
+    best_weight[destination] = infinity;
+  }
+  touched.clear();
+}
+
+std::vector<std::vector<Endpoint>> Hierarchy_query::starts_of_origins(std::span<const Search_location> origins) const {
+  std::vector<std::vector<Endpoint>> starts_of(origins.size());
+  for (const Endpoint& start : endpoints_of(model().graph(), origins, Role::origin)) {
+    starts_of[start.location].push_back(start);
+  }
+  return starts_of;
+}
+
+std::vector<uint32_t> Hierarchy_query::search_order(std::span<const std::vector<Endpoint>> starts_of,
+                                                    bool reads_paths) const {
+  // Each row is ranked in full at the end, so the order of the origins changes nothing but where the paths' room
+  // runs out, which goes by row.
+  std::vector<uint32_t> order(starts_of.size());
+  if (reads_paths || starts_of.size() < 2) {
+    std::iota(order.begin(), order.end(), 0);
+  } else {
+    order = in_order_of_climbs(starts_of);
+  }
+  return order;
+}
+
+void Hierarchy_query::climb_from_origin(std::span<const Endpoint> starts, std::vector<Seed>& seeds) {
+  seeds.clear();
+  seed_origins(starts, seeds);
+  ++metrics_.hierarchy_searches;
+  metrics_.adjacency_queries += up_->run(metric_, seeds, true);
+}
+
 std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) {
   const Search_timer timer(metrics_);
-  const Graph& graph = model().graph();
   const std::span<const Search_location> origins = request.rows_are_origins ? request.rows : request.columns;
   const std::span<const Search_location> destinations = request.rows_are_origins ? request.columns : request.rows;
   const size_t total_count = metric_.accumulated_ids().size();
@@ -1139,122 +1328,19 @@ std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) 
   std::vector<Seed> seeds;
 
   std::vector<Row_pairs> pairs(request.rows.size());
-  std::vector<Found> best(destinations.size());
-  /// The weights of best, which most ways are only compared with.
-  std::vector<double> best_weight(destinations.size(), infinity);
-  std::vector<uint32_t> touched;
-  std::vector<std::vector<Endpoint>> starts_of(origins.size());
+  Offers offers(destinations.size(), total_count);
+  const std::vector<std::vector<Endpoint>> starts_of = starts_of_origins(origins);
   const bool reads_paths = request.path_elements > 0 && request.rows_are_origins;
   size_t path_room = request.path_elements;
-  for (const Endpoint& start : endpoints_of(graph, origins, Role::origin)) starts_of[start.location].push_back(start);
-  // Each row is ranked in full at the end, so the order of the origins changes nothing but where the paths' room
-  // runs out, which goes by row.
-  std::vector<uint32_t> order(origins.size());
-  if (reads_paths || origins.size() < 2) {
-    std::iota(order.begin(), order.end(), 0);
-  } else {
-    order = in_order_of_climbs(starts_of);
-  }
-  for (const uint32_t origin : order) {
-    seeds.clear();
-    seed_origins(starts_of[origin], seeds);
-    ++metrics_.hierarchy_searches;
-    metrics_.adjacency_queries += up_->run(metric_, seeds, true);
-    const auto offer = [&](uint32_t destination, Price price, std::span<const double> first,
-                           std::span<const double> second) {
-      Found& found = best[destination];
-      if (!(price.weight < found.price.weight)) return;
-      if (found.price.is_blocked()) touched.push_back(destination);
-      found.price = price;
-      best_weight[destination] = price.weight;
-      found.totals.resize(total_count);
-      for (size_t i = 0; i < total_count; ++i) found.totals[i] = first[i] + (second.empty() ? 0 : second[i]);
-    };
-    for (const Endpoint& start : starts_of[origin]) {
-      const auto near = [&](uint64_t key) {
-        return std::ranges::equal_range(placed.near_ends, key, {}, &std::pair<uint64_t, uint32_t>::first);
-      };
-      for (const auto keys = {near_key(false, start.junction), near_key(true, start.arc)}; const uint64_t key : keys) {
-        if (key == near_key(true, kNoIndex)) continue;
-        for (const auto& [unused, destination] : near(key)) {
-          for (const Endpoint& end : placed.ends_of[destination]) {
-            Found direct;
-            find_direct(start, end, direct);
-            if (!direct.price.is_blocked()) offer(destination, direct.price, direct.totals, {});
-          }
-        }
-      }
-    }
+  for (const uint32_t origin : search_order(starts_of, reads_paths)) {
+    climb_from_origin(starts_of[origin], seeds);
+    offer_direct_ways(starts_of[origin], placed, offers);
     if (targets) {
-      ++metrics_.hierarchy_target_sweeps;
-      if (targets->laid_out) {
-        metrics_.adjacency_queries += sweep(*targets);
-      } else {
-        metrics_.adjacency_queries += sweep_down(*targets);
-      }
-      // The seeds' vertices lie all over the climb's arrays, and most were just written on other threads.
-      constexpr size_t ahead = 16;
-      for (size_t i = 0; i < targets->seeds.size(); ++i) {
-        if (i + ahead < targets->seeds.size()) {
-          __builtin_prefetch(targets->laid_out ? &sweep_weights_[targets->seed_places[i + ahead]]
-                                               : &down_->weight[targets->seeds[i + ahead].vertex]);
-        }
-        const Seed& seed = targets->seeds[i];
-        const uint32_t vertex = seed.vertex;
-        const uint32_t at = targets->laid_out ? targets->seed_places[i] : 0;
-        const double weight = targets->laid_out ? sweep_weights_[at] : down_->weight[vertex];
-        if (weight == infinity) continue;
-        const Price price = Price{weight, targets->laid_out ? sweep_costs_[at] : down_->cost[vertex]} + seed.price;
-        if (!(price.weight < best_weight[seed.end.location])) continue;
-        offer(seed.end.location, price,
-              targets->laid_out ? std::span(sweep_totals_).subspan(at * total_count, total_count)
-                                : down_->totals_at(vertex),
-              seed.totals);
-      }
+      offer_swept_targets(*targets, offers);
     } else {
-      for (const uint32_t vertex : up_->reached) {
-        if (!up_->has(vertex) || buckets->first_entry[vertex] == buckets->first_entry[vertex + 1] ||
-            !up_->is_tight(metric_, vertex, true)) {
-          continue;
-        }
-        const Price reached{up_->weight[vertex], up_->cost[vertex]};
-        const double* const weights = buckets->entry_weights.data();
-        const uint32_t* const to = buckets->entry_destinations.data();
-        const auto betters = [&](uint32_t i) { return reached.weight + weights[i] < best_weight[to[i]]; };
-        const auto take = [&](uint32_t i) {
-          const Bucket_entry& entry = buckets->entries[i];
-          offer(entry.destination, reached + entry.price, up_->totals_at(vertex),
-                std::span(buckets->totals).subspan(entry.totals, total_count));
-        };
-        // Two entries at a time, most of which better nothing. A bucket holds each destination once, so taking the
-        // first does not change what the second is compared with.
-        uint32_t i = buckets->first_entry[vertex];
-        const uint32_t end = buckets->first_entry[vertex + 1];
-        for (; i + 1 < end; i += 2) {
-          const bool first_betters = betters(i);
-          const bool second_betters = betters(i + 1);
-          if (!(first_betters | second_betters)) continue;
-          if (first_betters) take(i);
-          if (second_betters) take(i + 1);
-        }
-        if (i < end && betters(i)) take(i);
-      }
+      offer_bucket_entries(*buckets, offers);
     }
-    for (const uint32_t destination : touched) {
-      Found& found = best[destination];
-      const Search_location& from = origins[origin];
-      const Search_location& to = destinations[destination];
-      const double cost = found.price.cost + (from.added_cost + to.added_cost).value;
-      if (cost <= from.cutoff.value && cost <= to.cutoff.value) {
-        Row_pairs& row = pairs[request.rows_are_origins ? origin : destination];
-        row.columns.push_back(request.rows_are_origins ? destination : origin);
-        row.values.push_back(cost);
-        row.values.insert(row.values.end(), found.totals.begin(), found.totals.end());
-      }
-      found.price = blocked;
-      best_weight[destination] = infinity;
-    }
-    touched.clear();
+    offers.keep_within_cutoffs(request, origin, origins, destinations, pairs);
     // A row of an origin has all its pairs by now.
     if (reads_paths) {
       keep_nearest(pairs[origin], origins[origin].target_count, 1 + total_count);

@@ -47,6 +47,7 @@ class Hierarchy_query {
   struct Targets;
   struct Kept;
   struct Bucket_build;
+  struct Offers;
   /// A run of the targets' ancestors that one thread sweeps, once the part that it comes `after` is swept (kNoIndex for
   /// none): the ancestors of its vertices lie in that part, or in those that it comes after in turn.
   struct Sweep_part {
@@ -81,6 +82,12 @@ class Hierarchy_query {
   std::shared_ptr<const Buckets> help_build(Bucket_build& build);
   void climb_run(Bucket_build& build, size_t run);
   void put_together(Bucket_build& build);
+  /// Seeds the targets' destinations and marks every ancestor of their seeds in `selected`, on the team's threads
+  /// when there is one. Answers how many arcs lead up from the marked vertices.
+  uint64_t seed_and_mark_ancestors(Targets& targets, std::span<uint64_t> selected);
+  /// Walks the climbs of the first few destinations of the seeds. Answers how many arcs lead up from their vertices,
+  /// and how many destinations were walked.
+  std::pair<double, size_t> sample_climbs(std::span<const Seed> seeds);
   /// The destinations' ancestors, with what one sweep down over them costs against their buckets.
   std::shared_ptr<const Targets> select_targets(std::span<const Search_location> destinations);
   /// The same, with their arcs laid out for sweeps.
@@ -94,6 +101,19 @@ class Hierarchy_query {
   /// The best ways from the origin of the last climb up to every place of the targets. Answers how many places it
   /// expanded.
   int64_t sweep(const Targets& targets);
+
+  /// The ends of each origin, by origin.
+  std::vector<std::vector<Endpoint>> starts_of_origins(std::span<const Search_location> origins) const;
+  /// The origins in the order to search from them.
+  std::vector<uint32_t> search_order(std::span<const std::vector<Endpoint>> starts_of, bool reads_paths) const;
+  /// Seeds the origin's ends and climbs from them, in `up_`.
+  void climb_from_origin(std::span<const Endpoint> starts, std::vector<Seed>& seeds);
+  /// Offers the ways from the starts to the destinations near them that need no arc of the hierarchy.
+  void offer_direct_ways(std::span<const Endpoint> starts, const Destinations& placed, Offers& offers) const;
+  /// Sweeps from the last climb over the targets' ancestors and offers the ways down to each of their seeds.
+  void offer_swept_targets(const Targets& targets, Offers& offers);
+  /// Offers the ways through each vertex of the last climb to the destinations in its bucket.
+  void offer_bucket_entries(const Buckets& buckets, Offers& offers) const;
 
   const Cost_model& model() const { return metric_.model(); }
 

@@ -357,9 +357,6 @@ struct Hierarchy_query::Targets : Destinations {
   /// Whether the arcs are laid out. Laying them out costs about a sweep, which further runs to the same places save.
   bool laid_out = false;
 
-  /// Whether a search from so many origins sweeps down over the targets rather than meets their buckets: by the places
-  /// alone, for the two add up the weights of a path in another order, and what was kept for the places before must
-  /// not change a row by a bit.
   /// Room for `laid` arcs, with their costs and directions where the search needs them.
   void size_arcs(size_t laid, bool scales_costs, bool accumulates) {
     arc_from.resize(laid);
@@ -368,6 +365,9 @@ struct Hierarchy_query::Targets : Destinations {
     if (accumulates) arc_directed.resize(laid);
   }
 
+  /// Whether a search from so many origins sweeps down over the targets rather than meets their buckets: by the places
+  /// alone, for the two add up the weights of a path in another order, and what was kept for the places before must
+  /// not change a row by a bit.
   bool sweeps_for(size_t origin_count) const {
     return !seeds.empty() && static_cast<double>(origin_count) * sweep_arcs <= bucket_arcs;
   }

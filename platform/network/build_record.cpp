@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <random>
 #include <system_error>
 
@@ -22,7 +22,9 @@ BuildRecord BuildRecord::Begin(uint32_t previous_hash) {
   do {
     record.hash = hashes(random);
   } while (record.hash == previous_hash);
-  record.time = std::time(nullptr);
+  // Not time(), which gives the clock as it stood at the last tick: for the first milliseconds of each second it still
+  // says the second before, so a build begun after a script saw the clock turn would take the earlier build's time.
+  record.time = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   return record;
 }
 

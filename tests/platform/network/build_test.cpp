@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -457,6 +459,20 @@ TEST(Build, StateFollowsBuildsAndEdits) {
 
   town->Delete();
   EXPECT_FALSE(town.workspace()->Contains(L"Streets_ND") || town.workspace()->Contains(L"Streets_ND_Junctions"));
+}
+
+// Path costs tell a build from the one before it by its time alone, so a script that waits for the clock to show the
+// next second must see its rebuild take that second, however soon after the second began it starts.
+TEST(Build, ABuildThatBeginsAsASecondBeginsTakesThatSecond) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  using std::chrono::system_clock;
+  const auto seconds = [] { return system_clock::to_time_t(system_clock::now()); };
+  const std::time_t before = seconds();
+  std::time_t turned = before;
+  while (turned == before) turned = seconds();
+  town->Build();
+  EXPECT_GE(town->BuildTime(), turned);
+  EXPECT_GE(OpenNetworkDataset(town->CatalogPath())->BuildTime(), turned) << "as stored";
 }
 
 TEST(Build, RecordsTheRankOfTheLowestRoadsOfTheHierarchy) {

@@ -1,5 +1,6 @@
 #include "travexor/solvers/last_mile/last_mile_solver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/framework/files.h"
@@ -38,34 +39,16 @@ HRESULT Refuse(HRESULT code, std::wstring_view text) {
   return ReportSolverError(code, text, IRZLastMileDeliverySolver::kIid);
 }
 
-/// Reads the time units by their word: a unit that is no time unit fails the read; the word of no unit keeps the
-/// setting.
-auto TimeUnitsByWord(LastMileSettings& s) {
-  return [&s](const Variant& word) {
+/// Reads units by their word into `units`: a unit that `fits` refuses fails the read, as does a word of no unit; an
+/// empty word keeps the setting.
+auto UnitsByWord(Units& units, bool (*fits)(Units)) {
+  return [&units, fits](const Variant& word) {
     if (word.Text().empty()) return;
-    for (const Keyword<Units>& name : kRZUnitsEnumNames) {
-      if (name.word == word.Text()) {
-        if (!IsAnalysisTimeUnit(name.value)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
-        s.time_units = name.value;
-        return;
-      }
+    const auto named = std::ranges::find(kRZUnitsEnumNames, word.Text(), &Keyword<Units>::word);
+    if (named == std::ranges::end(kRZUnitsEnumNames) || !fits(named->value)) {
+      throw HrException(E_INVALIDARG, Message::InvalidArgument);
     }
-    throw HrException(E_INVALIDARG, Message::InvalidArgument);
-  };
-}
-
-/// Reads the distance units by their word, as TimeUnitsByWord reads the time units.
-auto DistanceUnitsByWord(LastMileSettings& s) {
-  return [&s](const Variant& word) {
-    if (word.Text().empty()) return;
-    for (const Keyword<Units>& name : kRZUnitsEnumNames) {
-      if (name.word == word.Text()) {
-        if (!IsAnalysisDistanceUnit(name.value)) throw HrException(E_INVALIDARG, Message::InvalidArgument);
-        s.distance_units = name.value;
-        return;
-      }
-    }
-    throw HrException(E_INVALIDARG, Message::InvalidArgument);
+    units = named->value;
   };
 }
 
@@ -198,8 +181,8 @@ void RZLastMileDeliverySolver::InternalSolve(SolveSession& session) { SolveLastM
 
 Settings RZLastMileDeliverySolver::DocumentSettings() {
   auto& s = settings_;
-  const auto time_units = TimeUnitsByWord(s);
-  const auto distance_units = DistanceUnitsByWord(s);
+  const auto time_units = UnitsByWord(s.time_units, IsAnalysisTimeUnit);
+  const auto distance_units = UnitsByWord(s.distance_units, IsAnalysisDistanceUnit);
   const auto word_of = [](Units units) { return Variant(KeywordOf(kRZUnitsEnumNames, units)); };
   const auto optional = [](Variant& member, VarType type) {
     return Setting(

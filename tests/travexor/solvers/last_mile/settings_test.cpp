@@ -41,13 +41,23 @@ TEST(LastMileSettings, KeepTheirValuesInEveryForm) {
   }
 }
 
-TEST(LastMileSettings, AUnitOfTheWrongKindFailsTheRead) {
+TEST(LastMileSettings, AUnitOfTheWrongKindOrOfNoNameFailsTheReadAndAnEmptyOneKeepsTheSetting) {
+  for (const auto& [key, word] : {std::pair{L"timeUnits", L"kovuRZUMeters"},
+                                  {L"distanceUnits", L"kovuRZUMinutes"},
+                                  {L"timeUnits", L"kovuRZUFortnights"},
+                                  {L"distanceUnits", L"Kilometers"}}) {
+    SCOPED_TRACE(ToUtf8(word));
+    Json json = ToJson(Variant(Changed()));
+    json.Set(key, Json(word));
+    EXPECT_THROW(FromJson<RZLastMileDeliverySolver>(json), HrException);
+  }
   Json json = ToJson(Variant(Changed()));
-  json.Set(L"timeUnits", Json(L"kovuRZUMeters"));
-  EXPECT_THROW(FromJson<RZLastMileDeliverySolver>(json), HrException);
-  json = ToJson(Variant(Changed()));
-  json.Set(L"distanceUnits", Json(L"kovuRZUMinutes"));
-  EXPECT_THROW(FromJson<RZLastMileDeliverySolver>(json), HrException);
+  json.Set(L"timeUnits", Json(L""));
+  json.Set(L"distanceUnits", Json(L"kovuRZUMiles"));
+  const auto read = FromJson<RZLastMileDeliverySolver>(json);
+  // A document read makes a new solver, whose setting an empty word leaves as it was made.
+  EXPECT_EQ(read->settings().time_units, Make<RZLastMileDeliverySolver>()->settings().time_units);
+  EXPECT_EQ(read->settings().distance_units, Units::kMiles);
 }
 
 }  // namespace

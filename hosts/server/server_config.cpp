@@ -67,9 +67,8 @@ std::map<std::wstring, KnownUser> ReadUsers(const std::filesystem::path& file) {
   try {
     users = Json::ParseUtf8(ReadFile(file));
   } catch (const HrException& error) {
-    std::wstring reason = error.GetErrorDescription();
-    reason.resize(std::min(reason.size(), reason.find(L"; last read:")));
-    throw HrException(E_INVALIDARG, Format(L"{}: {}", PathText(file), reason));
+    throw HrException(E_INVALIDARG,
+                      Format(L"{}: {}", PathText(file), Json::RefusalWithoutText(error.GetErrorDescription())));
   }
   if (!users.IsObject()) Refuse(file, L"users", L"must be an object of tokens");
   std::map<std::wstring, KnownUser> known;

@@ -53,6 +53,9 @@ class Json {
   static Json Parse(std::wstring_view text);
   static Json ParseUtf8(std::string_view text);
   static std::optional<Json> TryParse(std::wstring_view text);
+  /// The description of Parse's refusal as a sentence, without the text that the parser last read: a file may hold
+  /// secrets, such as a portal's token.
+  static std::wstring RefusalWithoutText(std::wstring description);
 
   /// Compact when `indent` is 0. A number that is not finite is written as null.
   std::wstring ToString(int indent = 0) const;

@@ -98,6 +98,12 @@ Json Json::ParseUtf8(std::string_view text) {
   return builder.Take();
 }
 
+std::wstring Json::RefusalWithoutText(std::wstring description) {
+  description.resize(std::min(description.size(), description.find(L"; last read:")));
+  if (!description.ends_with(L'.')) description += L'.';
+  return description;
+}
+
 std::optional<Json> Json::TryParse(std::wstring_view text) {
   const std::string bytes = kovu::ToUtf8(text);
   if (!nlohmann::json::accept(bytes)) return std::nullopt;

@@ -102,10 +102,8 @@ class CachedSettings {
       if (root.IsObject() || root.IsNull()) return root;
       problem_ = Format(L"The settings in \"{}\" are not used. The file does not hold a JSON object.", PathText(path));
     } catch (const HrException& error) {
-      // Without the text that the parser last read: the file may hold secrets, such as a portal's token.
-      std::wstring reason = error.GetErrorDescription();
-      reason.resize(std::min(reason.size(), reason.find(L"; last read:")));
-      problem_ = Format(L"The settings in \"{}\" are not used. {}", PathText(path), reason);
+      problem_ = Format(L"The settings in \"{}\" are not used. {}", PathText(path),
+                        Json::RefusalWithoutText(error.GetErrorDescription()));
     }
     return {};
   }

@@ -87,7 +87,7 @@ TEST(Settings, ADamagedFileGivesDefaultsAndIsNotOverwritten) {
   ASSERT_EQ(SettingsFileProblems().size(), 1u);
   EXPECT_THAT(SettingsFileProblems()[0],
               testing::AllOf(testing::HasSubstr(PathText(settings.path())), testing::HasSubstr(L"Invalid JSON"),
-                             testing::Not(testing::HasSubstr(L"{o"))));
+                             testing::Not(testing::HasSubstr(L"{o")), testing::EndsWith(L".")));
   WriteFile(settings.path(), "[1]");
   EXPECT_THAT(SettingsFileProblems(), testing::ElementsAre(testing::HasSubstr(L"does not hold a JSON object")));
   WriteFile(settings.path(), "{}");

@@ -45,12 +45,6 @@ RegionSeeding::RegionSeeding(const CellWindow& window, const Envelope& envelope)
   for (CellSet* set : {&search_visited_, &tried_, &preferred_}) SizeFor(*set, window.CellCount(), window.Width());
 }
 
-void RegionSeeding::ClearPass() {
-  tried_.ClearMembers();
-  search_visited_.ClearMembers();
-  preferred_.ClearMembers();
-}
-
 int64_t RegionSeeding::Distance(int64_t a, int64_t b) const {
   const int64_t w = window_.Width();
   return std::abs(a / w - b / w) + std::abs(a % w - b % w);

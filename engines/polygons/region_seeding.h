@@ -79,8 +79,6 @@ class RegionSeeding {
   int64_t RegionCellsAdded() const { return region_cells_added_; }
   /// Where the searches of the last call began: the cell of the element within the break with the least from cost.
   int64_t StartCell() const { return start_cell_; }
-  /// Forgets the cells tried and preferred, as between passes.
-  void ClearPass();
 
  private:
   struct SearchNode {

@@ -70,8 +70,6 @@ StopOnSignal::~StopOnSignal() {
   interruptible = nullptr;
 }
 
-int InterruptingSignal() { return first_signal; }
-
 int EndAfterSignals(int status) {
   if (first_signal == 0) return status;
   std::fflush(nullptr);

@@ -17,9 +17,6 @@ class StopOnSignal {
   ~StopOnSignal();
 };
 
-/// The first SIGINT or SIGTERM that the program has taken, or 0.
-int InterruptingSignal();
-
 /// Gives `status` back, the exit status of a command; but a command that a signal interrupted ends here, once its
 /// output is written, by that signal. Shells see the status 128 plus the signal either way, and a script stops at a
 /// command that a signal ended, where it would go on after one that exited.

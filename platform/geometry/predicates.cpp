@@ -17,9 +17,6 @@ constexpr double kInCircleBound = (10 + 96 * kEpsilon) * kEpsilon;
 class Expansion {
  public:
   Expansion() = default;
-  explicit Expansion(double value) {
-    if (value != 0) parts_.push_back(value);
-  }
   static Expansion Difference(double a, double b) {
     const double sum = a - b;
     const double b_virtual = a - sum;

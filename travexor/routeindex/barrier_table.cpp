@@ -38,13 +38,6 @@ bool RouteIndexBarrierTable::HasBarriers(uint32_t side, uint32_t element) const 
   return barriers_[SideIndex(side)].contains(element);
 }
 
-std::vector<uint32_t> RouteIndexBarrierTable::BarrierEdges() const {
-  std::vector<uint32_t> edges;
-  for (const auto& [edge, records] : barriers_[kEdgeSide]) edges.push_back(edge);
-  std::ranges::sort(edges);
-  return edges;
-}
-
 size_t RouteIndexBarrierTable::WeightIndex(uint32_t weight) const {
   const auto found = std::ranges::find(weight_ids_, weight);
   Require(found != weight_ids_.end(), "Error: The barrier table has no stored costs for this weight id.");

@@ -37,8 +37,6 @@ class RouteIndexBarrierTable {
   /// Throws "Barrier should be located on either junctions or edges." for another side.
   void GetBarriers(uint32_t side, uint32_t element, std::vector<RouteIndexBarrier>& out) const;
   bool HasBarriers(uint32_t side, uint32_t element) const;
-  /// Edges with a barrier record.
-  std::vector<uint32_t> BarrierEdges() const;
 
   bool Has(uint32_t element, uint32_t kind) const { return kind < 4 && codes_[kind].contains(element); }
   /// Whether any cost is stored.

@@ -297,8 +297,6 @@ struct Outputs {
   bool detailed = false;
   /// Whether the lines of a job's search are stored while it goes on.
   bool streamed_lines = false;
-
-  bool SearchedAlone() const { return !shared_polygons && !shared_lines; }
 };
 
 /// What the searches of one job give. Facilities searched alone keep the job's order.

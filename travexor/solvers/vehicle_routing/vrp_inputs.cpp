@@ -65,16 +65,6 @@ bool IsBlank(const std::wstring& text) {
   return std::ranges::all_of(text, [](wchar_t c) { return std::iswspace(c) != 0; });
 }
 
-/// The fields of a class by name, -1 for those it lacks.
-class Fields {
- public:
-  explicit Fields(const Table& table) : table_(table) {}
-  int operator[](std::wstring_view name) const { return table_.FindField(name); }
-
- private:
-  const Table& table_;
-};
-
 /// One row being read: its values, and the warnings that make it bad.
 class RowReader {
  public:

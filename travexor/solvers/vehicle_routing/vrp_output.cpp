@@ -37,7 +37,6 @@ class Writer {
   void Quantities(std::span<const std::wstring_view> fields, const VRP::Quantities& amounts, int count) {
     for (int k = 0; k < count; ++k) Put(fields[k], amounts[k]);
   }
-  Row& row() { return row_; }
 
  private:
   Row& row_;

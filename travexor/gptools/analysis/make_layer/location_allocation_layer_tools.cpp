@@ -41,7 +41,6 @@ struct Choices {
   bool SearchesCount() const {
     return problem == Problem::kMaximizeCoverageMinimizeFacilities || problem == Problem::kTargetMarketShare;
   }
-  bool IsLinear(const gp::Parameter& decay_type) const { return EqualsNoCase(decay_type.Text(), L"LINEAR"); }
 };
 
 void CheckShareAndCapacity(const Choices& choices, gp::Parameter& share, gp::Parameter& capacity) {

@@ -21,7 +21,6 @@ class GPRZMakeServiceAreaAnalysisLayer final : public TravelModeLayerTool {
   static constexpr std::wstring_view kDirection = L"travel_direction";
   static constexpr std::wstring_view kCutoffs = L"cutoffs";
   static constexpr std::wstring_view kTimeOfDay = L"time_of_day";
-  static constexpr std::wstring_view kTimeZone = L"time_zone";
   static constexpr std::wstring_view kOutputType = L"output_type";
   static constexpr std::wstring_view kPolygonDetail = L"polygon_detail";
   static constexpr std::wstring_view kGeometryAtOverlaps = L"geometry_at_overlaps";

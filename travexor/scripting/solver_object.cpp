@@ -111,6 +111,16 @@ bool IsScriptFieldType(int32_t type) {
          });
 }
 
+/// Why the class cannot take a copy of a field of the input as it is; empty when it can. The class's own workspace, not
+/// the input's, says which names it takes.
+std::wstring RefusalOfInputField(const Table& target, const Field& field) {
+  if (!IsScriptFieldType(static_cast<int32_t>(field.type)))
+    return Message::InvalidFieldType(std::wstring(KeywordOf(FieldTypeNames, field.type)));
+  if (ValidFieldName(field.name, target.GetWorkspace().get()) != field.name)
+    return Format(L"Invalid field name: \"{}\"", field.name);
+  return {};
+}
+
 /// The field of a script's description, whose default is turned into the field's type. Fails for a name that the
 /// class has already, a type that a script cannot add or that the service does not take, or a default that does not
 /// turn into it.
@@ -834,6 +844,13 @@ Ref<IRZClassFieldMap> GPRZSolverBase::CreateInputFieldMappings(std::wstring_view
     if (is_mapped && !IsShapeFieldToken(entry.mapped_field) && candidates->Find(entry.mapped_field) < 0)
       unfilled.push_back(entry.field);
   }
+  // Nor does the script's load offer a field of the candidates' own that the class could not take under its name.
+  for (const FieldMapEntry& entry : entries.Entries()) {
+    const int candidate = candidates->Find(entry.field);
+    if (table->FindField(entry.field) < 0 && extra->Find(entry.field) < 0 && candidate >= 0 &&
+        EqualsNoCase(entry.mapped_field, entry.field) && !RefusalOfInputField(*table, (*candidates)[candidate]).empty())
+      unfilled.push_back(entry.field);
+  }
   for (const std::wstring& field : unfilled) Check(entries.RemoveField(field));
   if (!from_context_) MapAttributeFields(*table, *candidates, entries);
   return map;
@@ -1135,12 +1152,7 @@ void GPRZSolverBase::AddMappedInputFields(Table& target, const Table& input, IRZ
     const int source = sources.Find(mapped);
     if (source < 0) continue;
     Field field = sources[source];
-    // The class's own workspace, not the input's, says which names and types it takes.
-    if (!IsScriptFieldType(static_cast<int32_t>(field.type))) {
-      FailWith(Message::InvalidFieldType(std::wstring(KeywordOf(FieldTypeNames, field.type))));
-    }
-    if (ValidFieldName(field.name, target.GetWorkspace().get()) != field.name)
-      FailWith(Format(L"Invalid field name: \"{}\"", field.name));
+    if (std::wstring refusal = RefusalOfInputField(target, field); !refusal.empty()) FailWith(std::move(refusal));
     field.nullable = true;
     field.required = false;
     field.editable = true;

@@ -606,21 +606,26 @@ TEST_F(InputFields, AScriptsMappingsCarryTheTablesOwnFieldsIntoTheClass) {
     EXPECT_EQ(anns, 3);
   }
 
-  // A field that a script could not add is refused before any row is written.
+  // The mappings offer none of the table's fields that the class could not take under its name, and load unchanged. A
+  // field that a script could not add, mapped all the same, is refused before the class loses a row.
   const Ref<Table> pictures = CreateMemoryWorkspace(L"Pictures")
                                   ->CreateTable({L"Pictures",
                                                  {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
                                                   {L"Name", FieldType::kString},
+                                                  {L"Customer Name", FieldType::kString},
                                                   {L"Picture", FieldType::kBlob}}});
-  pictures->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"p1"}});
+  pictures->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"p1"}, {L"Customer Name", L"Ann"}});
   const auto route = Script<GPRZRouteSolver>();
   const Ref<IRZClassFieldMap> map = Get(route.get(), &GPRZRouteSolver::FieldMappings, kStops, false, pictures.get());
+  std::wstring mapped;
+  EXPECT_EQ(map->get_MappedFieldName(L"Customer Name", &mapped), S_FALSE);
+  ASSERT_OK(route->Load(kStops, pictures, map, false, 10));
   ASSERT_OK(map->put_MappedFieldName(L"Picture", L"Picture"));
   EXPECT_EQ(route->Load(kStops, pictures, map, false, 10), E_FAIL);
   const std::optional<ErrorInfo> refused = GetErrorInfo();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->description, L"Invalid field type: \"Blob\"");
-  EXPECT_EQ(Get(route.get(), &GPRZRouteSolver::get_Count, kStops), 0);
+  EXPECT_EQ(Get(route.get(), &GPRZRouteSolver::get_Count, kStops), 1);
 }
 
 }  // namespace

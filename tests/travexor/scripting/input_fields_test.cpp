@@ -628,5 +628,42 @@ TEST_F(InputFields, AScriptsMappingsCarryTheTablesOwnFieldsIntoTheClass) {
   EXPECT_EQ(Get(route.get(), &GPRZRouteSolver::get_Count, kStops), 1);
 }
 
+// A table's "TimeWindowStart" fills the field of that name, which the class's own orders and stops are given by; a
+// schema-1 fleet's orders take theirs as "TimeWindowStart1", and their "TimeWindowStart" only from a solve.
+TEST_F(InputFields, ATimeWindowLoadsByItsNameWhereTheClassTakesItByThatName) {
+  const Ref<Table> calls = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+      {L"Calls",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"Name", FieldType::kString},
+        {L"TimeWindowStart", FieldType::kDate}}});
+  calls->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"c1"}, {L"TimeWindowStart", OleDate{45000.5}}});
+  const auto vrp2 = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(vrp2->InitializeWithVersion(town_.network(), nullptr, 2));
+  const struct {
+    const char* name;
+    Ref<GPRZSolverBase> object;
+    int32_t input;
+    const wchar_t* class_name;
+    bool loads;
+  } cases[] = {
+      {"route", Script<GPRZRouteSolver>(), kStops, L"Stops", true},
+      {"last mile", Script<GPRZLastMileDeliverySolver>(), 200, L"Orders", true},
+      {"vehicle routing, schema 2", vrp2, 100, L"Orders", true},
+      {"vehicle routing, schema 1", Script<GPRZVehicleRoutingProblemSolver>(), 0, L"Orders", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_OK(c.object->Load(c.input, calls, nullptr, false, 10));
+    const Ref<Table> target = FindMember<Table>(Get(c.object->context(), &IRZContext::get_Classes), c.class_name);
+    std::vector<Variant> loaded;
+    for (const Row& row : target->Search()) loaded.push_back(row.Value(L"TimeWindowStart"));
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].HasValue(), c.loads);
+    if (c.loads) {
+      EXPECT_DOUBLE_EQ(loaded[0].ToDouble(), 45000.5);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -628,39 +628,60 @@ TEST_F(InputFields, AScriptsMappingsCarryTheTablesOwnFieldsIntoTheClass) {
   EXPECT_EQ(Get(route.get(), &GPRZRouteSolver::get_Count, kStops), 1);
 }
 
-// A table's "TimeWindowStart" fills the field of that name, which the class's own orders and stops are given by; a
-// schema-1 fleet's orders take theirs as "TimeWindowStart1", and their "TimeWindowStart" only from a solve.
-TEST_F(InputFields, ATimeWindowLoadsByItsNameWhereTheClassTakesItByThatName) {
-  const Ref<Table> calls = CreateMemoryWorkspace(L"Inputs")->CreateTable(
-      {L"Calls",
-       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
-        {L"Name", FieldType::kString},
-        {L"TimeWindowStart", FieldType::kDate}}});
-  calls->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"c1"}, {L"TimeWindowStart", OleDate{45000.5}}});
+// A table's "TimeWindowStart" fills the field of that name, whether the load takes the default mappings or the ones
+// that a script reads. A schema-1 fleet's orders and depots are given theirs as "TimeWindowStart1", which the table's
+// "TimeWindowStart" gives where the table has no such field.
+TEST_F(InputFields, ATimeWindowLoadsByItsNameWhereverTheClassHasAFieldOfThatName) {
+  const auto calls = [&](bool numbered_too) {
+    std::vector<Field> fields = {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                 {L"Name", FieldType::kString},
+                                 {L"TimeWindowStart", FieldType::kDate}};
+    if (numbered_too) fields.push_back({L"TimeWindowStart1", FieldType::kDate});
+    const Ref<Table> table = CreateMemoryWorkspace(L"Inputs")->CreateTable({L"Calls", fields});
+    const Variant shape = town_.Point("BC", 0.5, 5);
+    if (numbered_too) {
+      table->Insert({{L"Shape", shape},
+                     {L"Name", L"c1"},
+                     {L"TimeWindowStart", OleDate{45000.5}},
+                     {L"TimeWindowStart1", OleDate{45000.25}}});
+    } else {
+      table->Insert({{L"Shape", shape}, {L"Name", L"c1"}, {L"TimeWindowStart", OleDate{45000.5}}});
+    }
+    return table;
+  };
+  const Ref<Table> named = calls(false), numbered = calls(true);
   const auto vrp2 = Make<GPRZVehicleRoutingProblemSolver>();
   Check(vrp2->InitializeWithVersion(town_.network(), nullptr, 2));
+  const auto vrp1 = Script<GPRZVehicleRoutingProblemSolver>();
   const struct {
     const char* name;
     Ref<GPRZSolverBase> object;
     int32_t input;
     const wchar_t* class_name;
-    bool loads;
+    const Ref<Table>& table;
+    double loaded;
   } cases[] = {
-      {"route", Script<GPRZRouteSolver>(), kStops, L"Stops", true},
-      {"last mile", Script<GPRZLastMileDeliverySolver>(), 200, L"Orders", true},
-      {"vehicle routing, schema 2", vrp2, 100, L"Orders", true},
-      {"vehicle routing, schema 1", Script<GPRZVehicleRoutingProblemSolver>(), 0, L"Orders", false},
+      {"route", Script<GPRZRouteSolver>(), kStops, L"Stops", named, 45000.5},
+      {"last mile", Script<GPRZLastMileDeliverySolver>(), 200, L"Orders", named, 45000.5},
+      {"vehicle routing, schema 2", vrp2, 100, L"Orders", named, 45000.5},
+      {"vehicle routing, schema 1", vrp1, 0, L"Orders", named, 45000.5},
+      {"vehicle routing, schema 1, depots", vrp1, 1, L"Depots", named, 45000.5},
+      {"vehicle routing, schema 1, numbered too", vrp1, 0, L"Orders", numbered, 45000.25},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_OK(c.object->Load(c.input, calls, nullptr, false, 10));
-    const Ref<Table> target = FindMember<Table>(Get(c.object->context(), &IRZContext::get_Classes), c.class_name);
-    std::vector<Variant> loaded;
-    for (const Row& row : target->Search()) loaded.push_back(row.Value(L"TimeWindowStart"));
-    ASSERT_EQ(loaded.size(), 1u);
-    EXPECT_EQ(loaded[0].HasValue(), c.loads);
-    if (c.loads) {
-      EXPECT_DOUBLE_EQ(loaded[0].ToDouble(), 45000.5);
+    for (const bool read_back : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (read_back ? ", mappings read back" : ", default mappings"));
+      Ref<IRZClassFieldMap> map;
+      if (read_back) {
+        ASSERT_OK(c.object->FieldMappings(c.input, false, c.table, &map));
+      }
+      ASSERT_OK(c.object->Load(c.input, c.table, map, false, 10));
+      const Ref<Table> target = FindMember<Table>(Get(c.object->context(), &IRZContext::get_Classes), c.class_name);
+      std::vector<Variant> loaded;
+      for (const Row& row : target->Search()) loaded.push_back(row.Value(L"TimeWindowStart"));
+      ASSERT_EQ(loaded.size(), 1u);
+      ASSERT_TRUE(loaded[0].HasValue());
+      EXPECT_DOUBLE_EQ(loaded[0].ToDouble(), c.loaded);
     }
   }
 }

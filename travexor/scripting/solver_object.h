@@ -260,8 +260,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// as by its fixed name.
   static void MapAttributeFields(Table& target, const Fields& candidates, RZClassFieldMap& map);
   /// Whether the default mappings leave out the class fields that only a solve fills, such as the schema-1 orders'
-  /// "TimeWindowStart", which the script gives as "TimeWindowStart1".
-  virtual bool MappingsOmitReservedFields() const { return schema_version_ == 1; }
+  /// "TimeWindowStart", which the script gives as "TimeWindowStart1": at schema 1, which every analysis but a schema-2
+  /// fleet and last-mile delivery (schema 3, whose orders take their windows by those names) works at.
+  bool MappingsOmitReservedFields() const { return schema_version_ == 1; }
   /// Gives the class a copy of each field of the input that the script's mappings (`given`, and `map` made of them for
   /// the load) load into a field of the same name that the class lacks, as AddFields would.
   void AddMappedInputFields(Table& target, const Table& input, IRZClassFieldMap& given, IRZClassFieldMap& map) const;

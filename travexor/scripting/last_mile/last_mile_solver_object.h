@@ -46,8 +46,6 @@ class GPRZLastMileDeliverySolver final
   std::vector<std::wstring> GetLocationClassNames() const override { return {L"Orders", L"Depots"}; }
   /// Its barriers have "Additional_Time" and the like, in the analysis's units, in place of attribute fields.
   bool MovesFixedNamesToAttributeFields() const override { return false; }
-  /// Its orders and depots take their time windows by the names that a solve also fills.
-  bool MappingsOmitReservedFields() const override { return false; }
   /// Only the bearings: the barrier classes have their cost fields of their own.
   std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
   std::wstring GetServiceHelperName() const override { return L"asyncFleetRouting"; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,18 +274,41 @@ class InsertCursor {
 };
 
 /// Which input field fills each field of one input class, and the value that a field takes where none does. A class
-/// field is read and set through `FieldMappings[name]`; the names are the class fields that a load may fill.
+/// field is read and set through `FieldMappings[name]`; the names are the class fields that a load may fill, then the
+/// table's own fields that a load with these mappings adds to the class.
 class FieldMappings {
  public:
-  /// `class_defaults` holds the default of each of the `fields`, in their order.
+  /// `class_defaults` holds the default of each of the `fields`, in their order. `own_fields` are mapped in `map` to
+  /// the table's fields of their names.
   FieldMappings(Ref<IRZClassFieldMap> map, int32_t input, bool use_location_fields, std::vector<std::wstring> fields,
-                std::vector<Variant> class_defaults, ZonedTime zoned)
+                std::vector<Variant> class_defaults, const std::vector<std::wstring>& own_fields, ZonedTime zoned)
       : map_(std::move(map)),
         input_(input),
         use_location_fields_(use_location_fields),
         fields_(std::move(fields)),
+        class_field_count_(fields_.size()),
         class_defaults_(std::move(class_defaults)),
-        zoned_(zoned) {}
+        zoned_(zoned) {
+    fields_.insert(fields_.end(), own_fields.begin(), own_fields.end());
+  }
+
+  /// The entries of `map` that no class field has, and that are mapped to a field of `input` of their own name: the
+  /// fields of the table that a load of it with the map gives the class. `class_fields` are the class's.
+  static std::vector<std::wstring> OwnFields(IRZClassFieldMap& map, const Table& input,
+                                             const std::vector<std::wstring>& class_fields) {
+    std::vector<std::wstring> own;
+    int32_t count = 0;
+    Call(map.get_FieldCount(&count));
+    for (int32_t i = 0; i < count; ++i) {
+      std::wstring field, mapped;
+      Call(map.get_FieldName(i, &field));
+      Call(map.get_MappedFieldName(field, &mapped));
+      const auto same = [&](const std::wstring& name) { return EqualsNoCase(name, field); };
+      if (EqualsNoCase(mapped, field) && input.FindField(mapped) >= 0 && std::ranges::none_of(class_fields, same))
+        own.push_back(field);
+    }
+    return own;
+  }
 
   bool UsesLocationFields() const { return use_location_fields_; }
 
@@ -295,7 +319,8 @@ class FieldMappings {
     const auto has = [&](const std::wstring& name) {
       return std::ranges::any_of(fields, [&](const std::wstring& field) { return EqualsNoCase(field, name); });
     };
-    if (input != input_ || !std::ranges::all_of(fields_, has))
+    const auto class_fields = std::span(fields_).first(class_field_count_);
+    if (input != input_ || !std::ranges::all_of(class_fields, has))
       throw HrException(E_INVALIDARG, L"The field mappings were made for another input type than the one loaded.");
   }
 
@@ -357,13 +382,16 @@ class FieldMappings {
   }
   Variant ClassDefault(const std::wstring& field) const {
     const auto found = std::ranges::find(fields_, field);
-    return found == fields_.end() ? Variant() : class_defaults_[found - fields_.begin()];
+    const auto index = static_cast<size_t>(found - fields_.begin());
+    return index < class_defaults_.size() ? class_defaults_[index] : Variant();
   }
 
   Ref<IRZClassFieldMap> map_;
   int32_t input_;
   bool use_location_fields_;
   std::vector<std::wstring> fields_;
+  /// The class's fields come first in `fields_`.
+  size_t class_field_count_;
   std::vector<Variant> class_defaults_;
   ZonedTime zoned_;
 };
@@ -451,6 +479,8 @@ class SolverObject {
             bool use_location_fields, const FieldMappings* field_mappings) {
     if (field_mappings) field_mappings->CheckInput(input, FieldNames(input, field_mappings->UsesLocationFields()));
     const Ref<IRZClassFieldMap> given = field_mappings ? field_mappings->Copy() : nullptr;
+    const std::vector<std::wstring> class_fields =
+        !given && use_location_fields ? FieldNames(input, true) : std::vector<std::wstring>{};
     const HRESULT code = Interruptibly([&] {
       // The table opens here too, without the GIL: its database may have to wait for another process's lock.
       const Ref<Table> rows = OpenTable(table);
@@ -459,6 +489,9 @@ class SolverObject {
         FieldMappings::CheckInputFields(*given, *rows, table);
       } else if (use_location_fields) {
         if (const HRESULT made = inputs_->FieldMappings(input, true, rows, &mappings); Failed(made)) return made;
+        // Only a script's own mappings give the class the table's own fields.
+        for (const std::wstring& own : FieldMappings::OwnFields(*mappings, *rows, class_fields))
+          Call(mappings->RemoveField(own));
       }
       return inputs_->Load(input, rows, mappings, append, max_count.value_or(kNoRowLimit));
     });
@@ -473,13 +506,16 @@ class SolverObject {
   /// The mappings that a load of `table` would take, for the script to change.
   FieldMappings Mappings(int32_t input, const std::wstring& table, bool use_location_fields) {
     Ref<IRZClassFieldMap> map;
+    std::vector<std::wstring> fields = FieldNames(input, use_location_fields);
+    std::vector<std::wstring> own_fields;
     const HRESULT code = Interruptibly([&] {
       const Ref<Table> rows = OpenTable(table);
-      return inputs_->FieldMappings(input, use_location_fields, rows, &map);
+      const HRESULT made = inputs_->FieldMappings(input, use_location_fields, rows, &map);
+      if (Succeeded(made)) own_fields = FieldMappings::OwnFields(*map, *rows, fields);
+      return made;
     });
     RaiseIfInterrupted(code);
     Call(code);
-    std::vector<std::wstring> fields = FieldNames(input, use_location_fields);
     std::vector<Variant> defaults(fields.size());
     Call(InTurn(turns_, [&] {
       for (size_t i = 0; i < fields.size(); ++i) {
@@ -488,7 +524,7 @@ class SolverObject {
       }
       return S_OK;
     }));
-    return FieldMappings(std::move(map), input, use_location_fields, std::move(fields), std::move(defaults),
+    return FieldMappings(std::move(map), input, use_location_fields, std::move(fields), std::move(defaults), own_fields,
                          TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
   }
   std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields) const {

@@ -23,6 +23,7 @@
 #include "platform/store/memory/in_memory_class_base.h"
 #include "platform/store/name_rules.h"
 #include "travexor/base/walking.h"
+#include "travexor/context/class_helper.h"
 #include "travexor/context/class_locators.h"
 #include "travexor/context/class_table.h"
 #include "travexor/context/errors.h"
@@ -31,6 +32,7 @@
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/gptools/analysis/solve/service_solve.h"
 #include "travexor/gptools/helpers/extra_input_fields.h"
+#include "travexor/gptools/helpers/field_mappings_helper.h"
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/routing_services.h"
@@ -47,6 +49,7 @@
 #include "travexor/layer/layer_factory.h"
 #include "travexor/locating/class_field_map.h"
 #include "travexor/locating/class_loader.h"
+#include "travexor/locating/field_map_text.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/words.h"
@@ -106,6 +109,16 @@ bool IsScriptFieldType(int32_t type) {
   return type != static_cast<int32_t>(FieldType::kBlob) && std::ranges::any_of(FieldTypeNames, [&](const auto& name) {
            return static_cast<int32_t>(name.value) == type;
          });
+}
+
+/// Why the class cannot take a copy of a field of the input as it is; empty when it can. The class's own workspace, not
+/// the input's, says which names it takes.
+std::wstring RefusalOfInputField(const Table& target, const Field& field) {
+  if (!IsScriptFieldType(static_cast<int32_t>(field.type)))
+    return Message::InvalidFieldType(std::wstring(KeywordOf(FieldTypeNames, field.type)));
+  if (ValidFieldName(field.name, target.GetWorkspace().get()) != field.name)
+    return Format(L"Invalid field name: \"{}\"", field.name);
+  return {};
 }
 
 /// The field of a script's description, whose default is turned into the field's type. Fails for a name that the
@@ -796,17 +809,67 @@ HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fie
   return Guard([&] {
     if (input) CheckCandidateFieldTypes(*input->GetFields());
     InputClass(input_class);
-    const Ref<RZClassLoader> loader = Make<RZClassLoader>();
-    if (input) {
-      Check(loader->InitializeFromContext(context_, InputClassName(input_class), input));
-      Ref<IRZClassFieldMap> map = Get(loader, &RZClassLoader::get_FieldMap);
-      if (!use_location_fields) RemoveLocationFieldMappings(*Require<RZClassFieldMap>(map));
-      PairFixedNames(InputClassName(input_class), *input, *map);
-      *mappings = map;
-    } else {
+    if (!input) {
       *mappings = Make<RZClassFieldMap>();
+      return;
     }
+    const std::wstring name = InputClassName(input_class);
+    const Ref<IRZClassFieldMap> map = CreateInputFieldMappings(name, use_location_fields, input->GetFields().get());
+    PairFixedNames(name, *input, *map);
+    *mappings = map;
   });
+}
+
+Ref<IRZClassFieldMap> GPRZSolverBase::CreateInputFieldMappings(std::wstring_view class_name, bool use_location_fields,
+                                                               const Fields* candidates) const {
+  if (class_name.empty()) throw HrException(E_INVALIDARG);
+  const Ref<Table> table = FindAnalysisClass(class_name);
+  if (!table) throw HrException(E_INVALIDARG);
+  const auto extra = Make<Fields>(GetExtraInputFields(class_name, false));
+  const auto helper = Make<RZClassFieldMappingsHelper>();
+  Check(helper->BuildMappings(table, {.include_location_fields = use_location_fields,
+                                      .input_fields = candidates,
+                                      .extra_fields = extra,
+                                      .initialize = from_context_,
+                                      .omit_reserved_fields = MappingsOmitReservedFields()}));
+  const Ref<IRZClassFieldMap> map = Get(helper, &RZClassFieldMappingsHelper::GetFieldMap);
+  if (!map) throw HrException(E_FAIL);
+  if (!candidates) return map;
+  // The helper maps such a field to its own name, for a script to fill; rows of these candidates leave it to its
+  // default, as their load would.
+  RZClassFieldMap& entries = *Require<RZClassFieldMap>(map);
+  std::vector<std::wstring> unfilled;
+  for (const FieldMapEntry& entry : entries.Entries()) {
+    const bool is_mapped = !entry.mapped_field.empty() && entry.mapped_field != field_map_text::kAbsent;
+    if (is_mapped && !IsShapeFieldToken(entry.mapped_field) && candidates->Find(entry.mapped_field) < 0)
+      unfilled.push_back(entry.field);
+  }
+  // Nor does the script's load offer a field of the candidates' own that the class could not take under its name.
+  for (const FieldMapEntry& entry : entries.Entries()) {
+    const int candidate = candidates->Find(entry.field);
+    if (table->FindField(entry.field) < 0 && extra->Find(entry.field) < 0 && candidate >= 0 &&
+        EqualsNoCase(entry.mapped_field, entry.field) && !RefusalOfInputField(*table, (*candidates)[candidate]).empty())
+      unfilled.push_back(entry.field);
+  }
+  for (const std::wstring& field : unfilled) Check(entries.RemoveField(field));
+  if (!from_context_) MapAttributeFields(*table, *candidates, entries);
+  return map;
+}
+
+void GPRZSolverBase::MapAttributeFields(Table& target, const Fields& candidates, RZClassFieldMap& map) {
+  const Ref<RZClassDefinition> definition = ClassDefinitionOf(target);
+  for (const Field& field : *target.GetFields()) {
+    std::wstring mapped;
+    if (!HasSublayerFieldPrefix(field.name) || !IsEditableInput(*definition, field.name) ||
+        map.get_MappedFieldName(field.name, &mapped) == S_OK)
+      continue;
+    const std::vector<std::wstring> names = Get(definition, &IRZClassDefinition::get_FieldStringArray, field.name);
+    const auto found =
+        std::ranges::find_if(names, [&](const std::wstring& name) { return candidates.Find(name) >= 0; });
+    if (found == names.end()) continue;
+    Check(map.put_MappedFieldName(field.name, candidates[candidates.Find(*found)].name));
+    Check(map.put_DefaultValue(field.name, TypedDefault(field)));
+  }
 }
 
 HRESULT GPRZSolverBase::get_FieldMappingNames(int32_t input_class, bool use_location_fields, Ref<StringArray>* names) {
@@ -974,7 +1037,7 @@ GPRZSolverBase::PreparedLoad GPRZSolverBase::PrepareLoad(std::wstring_view class
                                                          IRZClassFieldMap* mappings) {
   PreparedLoad load{.loader = Make<RZClassLoader>()};
   Check(load.loader->InitializeFromContext(context_, class_name, &input));
-  load.map = LoadingMapping(class_name, target, input, mappings, *load.loader);
+  load.map = LoadingMapping(class_name, target, input, mappings);
   MapInputIds(class_name, target, input, *load.map);
   // What the load warns of waits for the next solve only when rows of the load are there to be solved.
   load.warnings = Make<Messages>();
@@ -1041,10 +1104,10 @@ void GPRZSolverBase::PairFixedNames(std::wstring_view class_name, const Table& i
 }
 
 Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
-                                                     IRZClassFieldMap* given, RZClassLoader& loader) const {
+                                                     IRZClassFieldMap* given) const {
   const TravelMode& mode = RequireTravelMode();
   const Ref<IRZClassFieldMap> map = given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
-                                          : Get(&loader, &RZClassLoader::get_FieldMap);
+                                          : CreateInputFieldMappings(class_name, true, input.GetFields().get());
   PairFixedNames(class_name, input, *map);
   AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
@@ -1059,6 +1122,8 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
       if (is_bearing && target.FindField(extra.name) < 0) target.AddField(extra);
     }
   }
+  // A field of the script's own that its mappings load joins the class; without them, only the class's fields load.
+  if (given) AddMappedInputFields(target, input, *given, *adjusted);
   // What the class has no field for cannot be loaded.
   const int32_t count = Get(adjusted, &IRZClassFieldMap::get_FieldCount);
   std::vector<std::wstring> missing;
@@ -1068,6 +1133,33 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   }
   for (const std::wstring& property : missing) adjusted->RemoveField(property);
   return adjusted;
+}
+
+void GPRZSolverBase::AddMappedInputFields(Table& target, const Table& input, IRZClassFieldMap& given,
+                                          IRZClassFieldMap& map) const {
+  const Fields& sources = *input.GetFields();
+  const int32_t count = Get(&map, &IRZClassFieldMap::get_FieldCount);
+  std::vector<Field> added;
+  // A fixed name that the load paired by itself, which an analysis without attribute fields keeps, is not the script's.
+  const auto maps_to_itself = [](IRZClassFieldMap& mappings, const std::wstring& property) {
+    std::wstring mapped;
+    return mappings.get_MappedFieldName(property, &mapped) == S_OK && EqualsNoCase(mapped, property);
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const std::wstring property = Get(&map, &IRZClassFieldMap::get_FieldName, i);
+    if (target.FindField(property) >= 0 || !maps_to_itself(map, property) || !maps_to_itself(given, property)) continue;
+    const std::wstring mapped = Get(&map, &IRZClassFieldMap::get_MappedFieldName, property);
+    const int source = sources.Find(mapped);
+    if (source < 0) continue;
+    Field field = sources[source];
+    if (std::wstring refusal = RefusalOfInputField(target, field); !refusal.empty()) FailWith(std::move(refusal));
+    field.nullable = true;
+    field.required = false;
+    field.editable = true;
+    field.domain = nullptr;
+    added.push_back(std::move(field));
+  }
+  for (Field& field : added) AddInputField(target, std::move(field));
 }
 
 void GPRZSolverBase::LocateByBearing(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map,

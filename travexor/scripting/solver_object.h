@@ -27,6 +27,7 @@ struct IdRun;
 
 class NetworkDataset;
 class GPRZSolverResultBase;
+class RZClassFieldMap;
 class RZClassLoader;
 class TaskRequest;
 struct InsertCursorIds;
@@ -247,13 +248,31 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   void ApplyLocateOverrides();
   /// Adds the input-ID field to the class and maps it from the input's object ID field.
   void MapInputIds(std::wstring_view class_name, Table& target, const Table& input, IRZClassFieldMap& map) const;
+  /// The mappings of a load into the class from rows of the `candidates` fields: each class field that a script may
+  /// fill, and each extra field of the class, from the candidate of its name; with candidates, also each candidate that
+  /// is none of them, to a field of its own name that the class is yet to be given. Without candidates, every field
+  /// that a script may name. A context handed in keeps the mappings that its classes' definitions make. A class field
+  /// whose name no candidate has is left to its default.
+  Ref<IRZClassFieldMap> CreateInputFieldMappings(std::wstring_view class_name, bool use_location_fields,
+                                                 const Fields* candidates) const;
+  /// Maps the class's fields that are named for a network attribute, such as "Attr_Minutes", from the candidates that
+  /// their definition names, as a context's classes do: a script may give such a value by the class's own name as well
+  /// as by its fixed name.
+  static void MapAttributeFields(Table& target, const Fields& candidates, RZClassFieldMap& map);
+  /// Whether the default mappings leave out the class fields that only a solve fills, such as the schema-1 orders'
+  /// "TimeWindowStart", which the script gives as "TimeWindowStart1": at schema 1, which every analysis but a schema-2
+  /// fleet and last-mile delivery (schema 3, whose orders take their windows by those names) works at.
+  bool MappingsOmitReservedFields() const { return schema_version_ == 1; }
+  /// Gives the class a copy of each field of the input that the script's mappings (`given`, and `map` made of them for
+  /// the load) load into a field of the same name that the class lacks, as AddFields would.
+  void AddMappedInputFields(Table& target, const Table& input, IRZClassFieldMap& given, IRZClassFieldMap& map) const;
   /// Maps the fixed names and the extra fields of the class that `input` has, where `map` does not speak of them yet,
   /// to the input's fields of those names: the default mappings of a load, as a script reads them too.
   void PairFixedNames(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map) const;
   /// The mapping that loads `input`: the script's own or the default, with the fixed names moved to the travel
   /// mode's attribute fields. A script's bearings add their fields to the class.
   Ref<IRZClassFieldMap> LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
-                                       IRZClassFieldMap* given, RZClassLoader& loader) const;
+                                       IRZClassFieldMap* given) const;
   /// The mapping gives all four fields of a network location from fields of `input`.
   static bool MapsNetworkLocation(IRZClassFieldMap& map, const Table& input);
   /// Has the loader place each input point on a street that runs the way the point's mapped bearing says.

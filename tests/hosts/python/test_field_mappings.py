@@ -87,7 +87,8 @@ class FieldMappingsTest(unittest.TestCase):
         table = stops_table(temporary_folder(self), "StoreName", "Minutes")
         route = travexor.Route(self.network)
         mappings = route.fieldMappings(STOPS, table)
-        self.assertEqual(list(mappings), route.fieldNames(STOPS))
+        # The class's fields, then the table's own, which a load with these mappings gives the class.
+        self.assertEqual(list(mappings), route.fieldNames(STOPS) + ["StoreName", "Minutes"])
         self.assertIsNone(mappings["Name"].mappedFieldName)
         mappings["Name"].mappedFieldName = "StoreName"
         mappings["Attr_Minutes"].defaultValue = 1.5
@@ -133,6 +134,38 @@ class FieldMappingsTest(unittest.TestCase):
                 with self.assertRaisesRegex(travexor.Error, "made for another input type"):
                     solver.load(other, table, field_mappings=mappings)
                 self.assertEqual(solver.count(other), 0)
+
+    def test_the_table_s_own_fields_travel_with_the_rows_that_its_mappings_load(self):
+        folder = temporary_folder(self)
+        table = stops_table(folder, "Name", "Minutes")
+        outputs = travexor.RouteOutputDataType
+        plain = travexor.Route(self.network)
+        plain.load(STOPS, table)
+        plain.load(STOPS, table, use_location_fields=True)
+        self.assertNotIn("Minutes", plain.solve().fieldNames(outputs.STOPS))
+
+        route = travexor.Route(self.network)
+        mappings = route.fieldMappings(STOPS, table)
+        self.assertEqual(mappings["minutes"].mappedFieldName, "Minutes")
+        self.assertNotIn("Minutes", route.fieldNames(STOPS))
+        route.load(STOPS, table, field_mappings=mappings)
+        self.assertIn("Minutes", route.fieldNames(STOPS))
+        route.load(STOPS, table, field_mappings=mappings)
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        with result.searchCursor(outputs.STOPS, ["Name", "Minutes"]) as cursor:
+            self.assertEqual(sorted(cursor), [("P1", 2.0), ("P1", 2.0), ("P5", 3.0), ("P5", 3.0)])
+        exported = os.path.join(folder, "out.gpkg")
+        ogr.GetDriverByName("GPKG").CreateDataSource(exported)
+        result.export(outputs.STOPS, exported + "/Stops")
+        stops = ogr.Open(exported)
+        self.assertEqual(sorted(f.GetField("Minutes") for f in stops.GetLayerByName("Stops")), [2.0, 2.0, 3.0, 3.0])
+
+        unmapped = travexor.Route(self.network)
+        mappings = unmapped.fieldMappings(STOPS, table)
+        mappings["Minutes"].mappedFieldName = None
+        unmapped.load(STOPS, table, field_mappings=mappings)
+        self.assertNotIn("Minutes", unmapped.fieldNames(STOPS))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,9 @@
 #include "platform/framework/arrays.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/memory/in_memory_workspace_base.h"
+#include "tests/support/solving/analysis.h"
 #include "tests/travexor/scripting/scripting_project.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
@@ -198,8 +200,9 @@ TEST_F(InputFields, AStopsBearingFromAScriptChoosesTheStreetThatRunsThatWay) {
     tolerances.push_back(tolerance.HasValue() ? tolerance.ToDouble() : -1);
   }
   EXPECT_EQ(chosen, (std::vector<std::wstring>{L"BE", L"BC"}));
-  // The class keeps what the script gave, for locating again at the solve.
-  EXPECT_EQ(tolerances, (std::vector<double>{20, -1}));
+  // The class keeps what the script gave, for locating again at the solve; a stop that gave no tolerance takes the
+  // field's default, with which it was located.
+  EXPECT_EQ(tolerances, (std::vector<double>{20, 30}));
 }
 
 /// Two stops whose names come from a text field of the given length, in a table in memory.
@@ -514,6 +517,173 @@ TEST_F(InputFields, AShapefileKeepsTheNameOfAnAddedFieldThatALongerNameShortensT
   std::vector<Names> rows;
   for (const Row& row : written->Search()) rows.push_back({row.Text(written->FindField(L"TimeWindow"))});
   EXPECT_EQ(rows, (std::vector<Names>{{L"mornings"}, {L"evenings"}}));
+}
+
+// A script's mappings made from its table map the table's own fields, such as "CustomerName", to themselves; a load
+// with them adds those fields to the class, which then keep the rows' values as fields that AddFields adds do. A load
+// with the default mappings adds none, nor do mappings that unmap the field, nor mappings made in a context that the
+// object is given, whose classes map only their own fields.
+TEST_F(InputFields, AScriptsMappingsCarryTheTablesOwnFieldsIntoTheClass) {
+  const Ref<Table> calls = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+      {L"Calls",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"Name", FieldType::kString},
+        {L"CustomerName", FieldType::kString, 40},
+        {L"Visits", FieldType::kInteger}}});
+  calls->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"c1"}, {L"CustomerName", L"Ann"}, {L"Visits", 3}});
+  calls->Insert({{L"Shape", town_.Point("DE", 0.5, 5)}, {L"Name", L"c2"}});
+  const auto vrp2 = [&] {
+    const auto vrp = Make<GPRZVehicleRoutingProblemSolver>();
+    Check(vrp->InitializeWithVersion(town_.network(), nullptr, 2));
+    return Ref<GPRZSolverBase>(vrp);
+  };
+  Analysis analysis(town_.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+  const auto in_context = [&] {
+    const auto route = Make<GPRZRouteSolver>();
+    Check(route->Initialize(&analysis.context(), nullptr, nullptr));
+    return Ref<GPRZSolverBase>(route);
+  };
+  enum class Mappings { kScripts, kUnmapped, kDefault };
+  const struct {
+    const char* name;
+    std::function<Ref<GPRZSolverBase>()> make;
+    int32_t input;
+    const wchar_t* class_name;
+    Mappings mappings = Mappings::kScripts;
+    bool adds = true;
+  } cases[] = {
+      {"route", [&] { return Ref<GPRZSolverBase>(Script<GPRZRouteSolver>()); }, kStops, L"Stops"},
+      {"closest facility", [&] { return Ref<GPRZSolverBase>(Script<GPRZClosestFacilitySolver>()); },
+       static_cast<int32_t>(ClosestFacilityInput::kIncidents), L"Incidents"},
+      {"OD cost matrix", [&] { return Ref<GPRZSolverBase>(Script<GPRZODCostMatrixSolver>()); },
+       static_cast<int32_t>(ODCostMatrixInput::kOrigins), L"Origins"},
+      {"service area", [&] { return Ref<GPRZSolverBase>(Script<GPRZServiceAreaSolver>()); },
+       static_cast<int32_t>(ServiceAreaInput::kFacilities), L"Facilities"},
+      {"location-allocation", [&] { return Ref<GPRZSolverBase>(Script<GPRZLocationAllocationSolver>()); },
+       static_cast<int32_t>(LocationAllocationInput::kDemandPoints), L"DemandPoints"},
+      {"vehicle routing, schema 1", [&] { return Ref<GPRZSolverBase>(Script<GPRZVehicleRoutingProblemSolver>()); }, 0,
+       L"Orders"},
+      {"vehicle routing, schema 2", vrp2, 100, L"Orders"},
+      {"last mile", [&] { return Ref<GPRZSolverBase>(Script<GPRZLastMileDeliverySolver>()); }, 200, L"Orders"},
+      {"unmapped", [&] { return Ref<GPRZSolverBase>(Script<GPRZRouteSolver>()); }, kStops, L"Stops",
+       Mappings::kUnmapped, false},
+      {"default mappings", [&] { return Ref<GPRZSolverBase>(Script<GPRZRouteSolver>()); }, kStops, L"Stops",
+       Mappings::kDefault, false},
+      {"in a context", in_context, kStops, L"Stops", Mappings::kScripts, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ref<GPRZSolverBase> object = c.make();
+    Ref<IRZClassFieldMap> map;
+    if (c.mappings != Mappings::kDefault) {
+      ASSERT_OK(object->FieldMappings(c.input, false, calls, &map));
+      if (c.mappings == Mappings::kUnmapped) {
+        ASSERT_OK(map->put_MappedFieldName(L"CustomerName", L""));
+        ASSERT_OK(map->put_MappedFieldName(L"Visits", L""));
+      }
+    }
+    ASSERT_OK(object->Load(c.input, calls, map, false, 10));
+    const Ref<Table> target = FindMember<Table>(Get(object->context(), &IRZContext::get_Classes), c.class_name);
+    const Names names = Get(object.get(), &GPRZSolverBase::get_FieldMappingNames, c.input, false)->Items();
+    EXPECT_EQ(std::ranges::count(names, L"CustomerName"), c.adds ? 1 : 0);
+    if (!c.adds) {
+      EXPECT_LT(target->FindField(L"CustomerName"), 0);
+      continue;
+    }
+    const Fields& fields = *target->GetFields();
+    ASSERT_GE(target->FindField(L"Visits"), 0);
+    EXPECT_EQ(fields[target->FindField(L"CustomerName")].length, 40);
+    EXPECT_EQ(fields[target->FindField(L"Visits")].type, FieldType::kInteger);
+    std::vector<std::pair<std::wstring, Variant>> rows;
+    for (const Row& row : target->Search()) rows.emplace_back(row.Value(L"CustomerName").Text(), row.Value(L"Visits"));
+    EXPECT_THAT(rows, testing::UnorderedElementsAre(std::pair(std::wstring(L"Ann"), Variant(3)),
+                                                    std::pair(std::wstring(), Variant::Null())));
+    // A second load with the same mappings finds the field there, and the default mappings now fill it too.
+    ASSERT_OK(object->Load(c.input, calls, map, true, 10));
+    ASSERT_OK(object->Load(c.input, calls, nullptr, true, 10));
+    int anns = 0;
+    for (const Row& row : target->Search()) anns += row.Value(L"CustomerName") == L"Ann" ? 1 : 0;
+    EXPECT_EQ(anns, 3);
+  }
+
+  // The mappings offer none of the table's fields that the class could not take under its name, and load unchanged. A
+  // field that a script could not add, mapped all the same, is refused before the class loses a row.
+  const Ref<Table> pictures = CreateMemoryWorkspace(L"Pictures")
+                                  ->CreateTable({L"Pictures",
+                                                 {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                                  {L"Name", FieldType::kString},
+                                                  {L"Customer Name", FieldType::kString},
+                                                  {L"Picture", FieldType::kBlob}}});
+  pictures->Insert({{L"Shape", town_.Point("BC", 0.5, 5)}, {L"Name", L"p1"}, {L"Customer Name", L"Ann"}});
+  const auto route = Script<GPRZRouteSolver>();
+  const Ref<IRZClassFieldMap> map = Get(route.get(), &GPRZRouteSolver::FieldMappings, kStops, false, pictures.get());
+  std::wstring mapped;
+  EXPECT_EQ(map->get_MappedFieldName(L"Customer Name", &mapped), S_FALSE);
+  ASSERT_OK(route->Load(kStops, pictures, map, false, 10));
+  ASSERT_OK(map->put_MappedFieldName(L"Picture", L"Picture"));
+  EXPECT_EQ(route->Load(kStops, pictures, map, false, 10), E_FAIL);
+  const std::optional<ErrorInfo> refused = GetErrorInfo();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->description, L"Invalid field type: \"Blob\"");
+  EXPECT_EQ(Get(route.get(), &GPRZRouteSolver::get_Count, kStops), 1);
+}
+
+// A table's "TimeWindowStart" fills the field of that name, whether the load takes the default mappings or the ones
+// that a script reads. A schema-1 fleet's orders and depots are given theirs as "TimeWindowStart1", which the table's
+// "TimeWindowStart" gives where the table has no such field.
+TEST_F(InputFields, ATimeWindowLoadsByItsNameWhereverTheClassHasAFieldOfThatName) {
+  const auto calls = [&](bool numbered_too) {
+    std::vector<Field> fields = {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+                                 {L"Name", FieldType::kString},
+                                 {L"TimeWindowStart", FieldType::kDate}};
+    if (numbered_too) fields.push_back({L"TimeWindowStart1", FieldType::kDate});
+    const Ref<Table> table = CreateMemoryWorkspace(L"Inputs")->CreateTable({L"Calls", fields});
+    const Variant shape = town_.Point("BC", 0.5, 5);
+    if (numbered_too) {
+      table->Insert({{L"Shape", shape},
+                     {L"Name", L"c1"},
+                     {L"TimeWindowStart", OleDate{45000.5}},
+                     {L"TimeWindowStart1", OleDate{45000.25}}});
+    } else {
+      table->Insert({{L"Shape", shape}, {L"Name", L"c1"}, {L"TimeWindowStart", OleDate{45000.5}}});
+    }
+    return table;
+  };
+  const Ref<Table> named = calls(false), numbered = calls(true);
+  const auto vrp2 = Make<GPRZVehicleRoutingProblemSolver>();
+  Check(vrp2->InitializeWithVersion(town_.network(), nullptr, 2));
+  const auto vrp1 = Script<GPRZVehicleRoutingProblemSolver>();
+  const struct {
+    const char* name;
+    Ref<GPRZSolverBase> object;
+    int32_t input;
+    const wchar_t* class_name;
+    const Ref<Table>& table;
+    double loaded;
+  } cases[] = {
+      {"route", Script<GPRZRouteSolver>(), kStops, L"Stops", named, 45000.5},
+      {"last mile", Script<GPRZLastMileDeliverySolver>(), 200, L"Orders", named, 45000.5},
+      {"vehicle routing, schema 2", vrp2, 100, L"Orders", named, 45000.5},
+      {"vehicle routing, schema 1", vrp1, 0, L"Orders", named, 45000.5},
+      {"vehicle routing, schema 1, depots", vrp1, 1, L"Depots", named, 45000.5},
+      {"vehicle routing, schema 1, numbered too", vrp1, 0, L"Orders", numbered, 45000.25},
+  };
+  for (const auto& c : cases) {
+    for (const bool read_back : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (read_back ? ", mappings read back" : ", default mappings"));
+      Ref<IRZClassFieldMap> map;
+      if (read_back) {
+        ASSERT_OK(c.object->FieldMappings(c.input, false, c.table, &map));
+      }
+      ASSERT_OK(c.object->Load(c.input, c.table, map, false, 10));
+      const Ref<Table> target = FindMember<Table>(Get(c.object->context(), &IRZContext::get_Classes), c.class_name);
+      std::vector<Variant> loaded;
+      for (const Row& row : target->Search()) loaded.push_back(row.Value(L"TimeWindowStart"));
+      ASSERT_EQ(loaded.size(), 1u);
+      ASSERT_TRUE(loaded[0].HasValue());
+      EXPECT_DOUBLE_EQ(loaded[0].ToDouble(), c.loaded);
+    }
+  }
 }
 
 }  // namespace

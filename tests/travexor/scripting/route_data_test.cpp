@@ -320,6 +320,48 @@ TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
             L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
 }
 
+TEST(LayerFiles, AFieldThatAScriptsMappingsGaveTheStopsOpensWithTheLayerAndTakesTheNextLoadsAndSolves) {
+  const TestNetwork town = HoursAndFeet();
+  const auto calls_at = [&](std::string_view letters, const wchar_t* customer) {
+    const Ref<Table> calls = Points(town, letters);
+    calls->AddField({.name = L"CustomerName", .type = FieldType::kString, .length = 40});
+    for (Row& row : calls->Update()) {
+      row.Set(L"CustomerName", std::wstring(customer) + row.Value(L"Name").ToString());
+      row.Store();
+    }
+    return calls;
+  };
+  const auto stops = static_cast<int32_t>(RouteInput::kStops);
+  const auto customers = [](IRZContext& context) {
+    std::vector<std::wstring> names;
+    for (const Row& row : FindMember<Table>(Get(&context, &IRZContext::get_Classes), L"Stops")->Search()) {
+      names.push_back(row.Value(L"CustomerName").ToString());
+    }
+    return names;
+  };
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  const Ref<Table> calls = calls_at("AF", L"Ann ");
+  const Ref<IRZClassFieldMap> map = Get(route.get(), &GPRZRouteSolver::FieldMappings, stops, false, calls.get());
+  ASSERT_OK(route->Load(stops, calls, map, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(route->Solve(&result));
+  TemporaryFolder folder;
+  ASSERT_OK(result->SaveAsLayerFile(PathText(folder.path() / "calls.lyr")));
+
+  const Ref<IRZContext> context =
+      Get(Require<IRZLayer>(carto::OpenLayerFile(folder.path() / "calls.lyr")), &IRZLayer::get_Context);
+  EXPECT_THAT(customers(*context), testing::UnorderedElementsAre(L"Ann A", L"Ann F"));
+  const auto again = Make<GPRZRouteSolver>();
+  Check(again->Initialize(context.get(), nullptr, nullptr));
+  ASSERT_OK(again->Load(stops, calls_at("D", L"Bo "), nullptr, true, kNoRowLimit));
+  ASSERT_OK(again->Solve(&result));
+  EXPECT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_THAT(Get(Require<IGPRZResultOutputs>(result), &IGPRZResultOutputs::get_FieldNames, stops)->Items(),
+              testing::Contains(L"CustomerName"));
+  EXPECT_THAT(customers(*context), testing::UnorderedElementsAre(L"Ann A", L"Ann F", L"Bo D"));
+}
+
 TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedChangedOrSolvedAgain) {
   // The layer is the solver object's analysis, which a later load or solve rewrites: an earlier result would save
   // the rows of another solve under its name.

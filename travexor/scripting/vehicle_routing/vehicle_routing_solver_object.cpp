@@ -311,7 +311,10 @@ void GPRZVehicleRoutingProblemSolver::AddFixedNameMappings(std::wstring_view, co
                                                            IRZClassFieldMap& map) const {
   if (schema_version_ != 1) return;
   for (const auto& [old_name, name] : kSchema1Renames) {
-    const std::wstring source = SourceField(&map, input, old_name);
+    std::wstring source = SourceField(&map, input, old_name);
+    // A table without the numbered name may give the value by the class field's own name, which the mappings at this
+    // schema do not offer: it loads all the same, rather than being passed over without a word.
+    if (source.empty() && input.FindField(old_name) < 0) source = SourceField(&map, input, name);
     if (!source.empty()) Check(map.put_MappedFieldName(name, source));
   }
   // A list of quantities, parted by blanks, fills the numbered fields in its order.

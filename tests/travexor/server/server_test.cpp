@@ -1672,6 +1672,27 @@ TEST_F(ServerTest, AnImpedanceThatTheNetworkCannotUseIsRefusedWithWhy) {
   }
 }
 
+TEST_F(ServerTest, AttributesThatTheNetworkLacksAreLeftOutOfTheSolveAndNamed) {
+  const Ref<RZServer> server = Start();
+  const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  const auto definition = Require<IRZSolverDefinition>(request);
+  Check(definition->put_AccumulateAttributeNames(
+      Make<StringArray>(std::vector<std::wstring>{L"Leagues", L"Meters", L"Furlongs"})));
+  Check(definition->put_RestrictionAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"Oneway", L"Flying"})));
+  Check(definition->put_AttributeParameterValue(L"Oneway", L"Wingspan", Variant(3.0)));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  // The names are told last first, as they are taken out.
+  EXPECT_THAT(MessageTexts(*results),
+              testing::IsSupersetOf(
+                  {std::wstring(L"The following cost attributes are not valid and were ignored:  Furlongs, Leagues"),
+                   std::wstring(L"The following restriction attributes are not valid and were ignored:  Flying"),
+                   std::wstring(L"The attribute name [Oneway] or parameter name [Wingspan] is invalid.")}));
+  EXPECT_EQ(Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TotalImpedances)->Items(),
+            plain.totals);
+}
+
 TEST_F(ServerTest, ATravelModeGivenAsJsonIsReadAsTheServerWritesOne) {
   const Ref<RZServer> server = Start();
   // A mode always has its parameter values, if none: a mode without them is refused, not taken as one without any.

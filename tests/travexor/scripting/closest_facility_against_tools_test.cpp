@@ -83,6 +83,17 @@ TEST_F(ClosestFacilityAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactor
     EXPECT_DOUBLE_EQ(std::stod(miles[i]), std::stod(kilometers[i]) / 1.609344);
   }
   EXPECT_THROW(Column(*metric, kRoutes, L"Total_Hours"), HrException);
+  // Units other than miles and kilometres get a field of their own beside those two.
+  const Ref<Result> fine = solve(Units::kSeconds, Units::kMeters, 75, 30);
+  EXPECT_EQ(Column(*fine, kRoutes, L"IncidentOID"), Column(*metric, kRoutes, L"IncidentOID"));
+  const auto seconds = Column(*fine, kRoutes, L"Total_Seconds");
+  const auto meters = Column(*fine, kRoutes, L"Total_Meters");
+  ASSERT_EQ(meters.size(), kilometers.size());
+  for (size_t i = 0; i < meters.size(); ++i) {
+    EXPECT_DOUBLE_EQ(std::stod(seconds[i]), std::stod(minutes[i]) * 60);
+    EXPECT_DOUBLE_EQ(std::stod(meters[i]), std::stod(kilometers[i]) * 1000);
+  }
+  EXPECT_EQ(Column(*fine, kRoutes, L"Total_Kilometers"), kilometers);
 }
 
 TEST_F(ClosestFacilityAgainstTools, RoutesNameTheirEndsByTheScriptsIdsAndExportThemAsTheyAreRead) {

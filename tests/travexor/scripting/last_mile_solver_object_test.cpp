@@ -91,6 +91,19 @@ TEST_F(LastMileObject, SolvesAndGivesTheClasses) {
   EXPECT_EQ(ErrorDescription(E_FAIL),
             L"The DirectionPoints and DirectionLines output types are unavailable because "
             L"the returnDirections property is False.");
+  const int32_t direction_lines = kDirectionPointsOut + 1;
+  Envelope extent;
+  Ref<IGPRZSolverResultSearchCursor> cursor;
+  for (const HRESULT refused : {result->Export(direction_lines, PathText(zoned_folder_.path() / "lines.shp")),
+                                result->get_Extent(direction_lines, &extent),
+                                result->SearchCursor(kDirectionPointsOut, nullptr, L"", &cursor)}) {
+    EXPECT_EQ(refused, E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL),
+              L"The DirectionPoints and DirectionLines output types are unavailable because "
+              L"the returnDirections property is False.");
+  }
+  EXPECT_FALSE(cursor);
+  EXPECT_FALSE(std::filesystem::exists(zoned_folder_.path() / "lines.shp"));
   EXPECT_EQ(result->get_Count(7, &count), E_INVALIDARG);
   Ref<IGPRZPathCosts> costs;
   EXPECT_EQ(result->get_PathCosts(&costs), E_NOTIMPL);

@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "platform/com/class_registry.h"
@@ -243,6 +245,12 @@ TEST_F(CommonParams, RefuseWhatCannotBeApplied) {
       {LR"({"attributeParameterValues":{"attributeName":"Height"}})",
        "The attributeParameterValues parameter must be a JSON array containing JSON objects with 'attributeName', "
        "'parameterName', and 'value' keys."},
+      {LR"({"attributeParameterValues":[{"parameterName":"Vehicle Height","value":4}]})",
+       "The attributeParameterValues parameter is missing the 'attributeName' key for the attributeParameterValue JSON "
+       "object."},
+      {LR"({"attributeParameterValues":[{"attributeName":"Height","value":4}]})",
+       "The attributeParameterValues parameter is missing the 'parameterName' key for the attributeParameterValue JSON "
+       "object for attribute [Height]."},
       {LR"({"attributeParameterValues":[{"attributeName":"Height","parameterName":"Vehicle Height"}]})",
        "The attributeParameterValues parameter is missing the 'value' key for the attributeParameterValue JSON "
        "object for attribute [Height] and parameter [Vehicle Height]."},
@@ -304,6 +312,31 @@ std::vector<double> Breaks(const RestSolveRequest& request) {
   Ref<DoubleArray> breaks;
   Check(Require<IRZServiceAreaSolver>(request.parameters)->get_DefaultBreaks(&breaks));
   return breaks ? std::vector<double>(breaks->begin(), breaks->end()) : std::vector<double>{};
+}
+
+TEST(KindParams, NowIsTheTimeOfTheRequestInUtcWhateverTheFlagSays) {
+  const struct {
+    Guid solver;
+    std::wstring_view input;
+  } cases[] = {
+      {CLSID_RZRouteSolver, LR"({"startTime":"NOW","startTimeIsUTC":false})"},
+      {CLSID_RZServiceAreaSolver, LR"({"timeOfDay":"now","timeOfDayIsUTC":false})"},
+      {CLSID_RZClosestFacilitySolver, LR"({"timeOfDay":"Now","timeOfDayIsUTC":"false"})"},
+  };
+  const auto now = [] {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    return OleDate::FromUnixMilliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count())
+        .days;
+  };
+  for (const auto& c : cases) {
+    const double before = now();
+    const RestSolveRequest request = KindRequest(c.solver, c.input);
+    const double after = now();
+    const auto time = Require<IRZTimeAwareSolverSettings>(request.parameters);
+    EXPECT_GE(Get(time.get(), &IRZTimeAwareSolverSettings::get_TimeOfDay), before) << ToUtf8(c.input);
+    EXPECT_LE(Get(time.get(), &IRZTimeAwareSolverSettings::get_TimeOfDay), after) << ToUtf8(c.input);
+    EXPECT_TRUE(Get(time.get(), &IRZTimeAwareSolverSettings::get_TimeOfDayIsUTC)) << ToUtf8(c.input);
+  }
 }
 
 TEST(KindParams, ATimeWithAnOffsetKeepsItsClockTimeUnlessItIsUtc) {

@@ -807,6 +807,50 @@ TEST_F(ServerTest, AClosestFacilityRequestFindsNoMoreFacilitiesThanTheServiceAll
   }
 }
 
+TEST_F(ServerTest, AClosestFacilityRequestWithoutTheHierarchyIsCutOffWhereTheServiceWouldForceIt) {
+  // Twice 10 km at 50 km/h is 24 minutes: a cutoff that is not set or is longer becomes that; a shorter one stays.
+  const Ref<RZServer> server = Start({{L"ClosestFacility_ForceHierarchyBeyondDistance", L"10"},
+                                      {L"ClosestFacility_ForceHierarchyBeyondDistanceUnits", L"kovuKilometers"}});
+  const struct {
+    Variant cutoff;
+    std::wstring logged;
+  } cases[] = {
+      {Variant(), L"Setting an implicit default cutoff to 24.000000 (kovuRZUMinutes)."},
+      {Variant(300.0), L"Overriding default cutoff of 300.000000 to 24.000000 (kovuRZUMinutes)."},
+      {Variant(10.0), L""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.logged));
+    const Ref<RZServerClosestFacilityParams> request =
+        Require<RZServerClosestFacilityParams>(Get(server, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+    Check(request->putref_Facilities(Places(L"Stops", {L"Depot", L"Sawmill"})));
+    Check(request->putref_Incidents(Places(L"Stops", {L"School"})));
+    Check(Require<IRZSolverDefinition>(request)->put_UseHierarchy(false));
+    Check(Require<IRZClosestFacilitySolver>(request)->put_DefaultCutoff(test.cutoff));
+    const size_t before = host_->EntriesWithCode(13028).size();
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server->Solve(request, &results));
+    const std::vector<TestHost::Entry> logged = host_->EntriesWithCode(13028);
+    if (test.logged.empty()) {
+      EXPECT_EQ(logged.size(), before);
+    } else {
+      ASSERT_EQ(logged.size(), before + 1);
+      EXPECT_EQ(logged.back().text, test.logged);
+    }
+  }
+  // Places further apart than the distance have the hierarchy forced on them, and then no cutoff.
+  const Ref<RZServer> near = Start({{L"ClosestFacility_ForceHierarchyBeyondDistance", L"1"},
+                                    {L"ClosestFacility_ForceHierarchyBeyondDistanceUnits", L"kovuMeters"}});
+  const Ref<RZServerClosestFacilityParams> request =
+      Require<RZServerClosestFacilityParams>(Get(near, &IRZServer::GetSolverParameters2, L"Closest", L"", false));
+  Check(request->putref_Facilities(Places(L"Stops", {L"Depot", L"Sawmill"})));
+  Check(request->putref_Incidents(Places(L"Stops", {L"School"})));
+  Check(Require<IRZSolverDefinition>(request)->put_UseHierarchy(false));
+  EXPECT_EQ(Totals(*near, *request).size(), 1u);
+  EXPECT_EQ(host_->EntriesWithCode(13013).size(), 1u);
+  EXPECT_TRUE(host_->EntriesWithCode(13028).empty());
+}
+
 TEST_F(ServerTest, AServiceAreaLayerAnswersAPolygonForEachBreak) {
   const Ref<RZServer> server = Start();
   Ref<IRZServerSolverResults> results;
@@ -1670,6 +1714,27 @@ TEST_F(ServerTest, AnImpedanceThatTheNetworkCannotUseIsRefusedWithWhy) {
     EXPECT_TRUE(Failed(code));
     EXPECT_EQ(ToUtf8(text), why);
   }
+}
+
+TEST_F(ServerTest, AttributesThatTheNetworkLacksAreLeftOutOfTheSolveAndNamed) {
+  const Ref<RZServer> server = Start();
+  const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  const auto definition = Require<IRZSolverDefinition>(request);
+  Check(definition->put_AccumulateAttributeNames(
+      Make<StringArray>(std::vector<std::wstring>{L"Leagues", L"Meters", L"Furlongs"})));
+  Check(definition->put_RestrictionAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"Oneway", L"Flying"})));
+  Check(definition->put_AttributeParameterValue(L"Oneway", L"Wingspan", Variant(3.0)));
+  Ref<IRZServerSolverResults> results;
+  ASSERT_OK(server->Solve(request, &results));
+  // The names are told last first, as they are taken out.
+  EXPECT_THAT(MessageTexts(*results),
+              testing::IsSupersetOf(
+                  {std::wstring(L"The following cost attributes are not valid and were ignored:  Furlongs, Leagues"),
+                   std::wstring(L"The following restriction attributes are not valid and were ignored:  Flying"),
+                   std::wstring(L"The attribute name [Oneway] or parameter name [Wingspan] is invalid.")}));
+  EXPECT_EQ(Get(Require<IRZServerRouteResults>(results), &IRZServerRouteResults::get_TotalImpedances)->Items(),
+            plain.totals);
 }
 
 TEST_F(ServerTest, ATravelModeGivenAsJsonIsReadAsTheServerWritesOne) {

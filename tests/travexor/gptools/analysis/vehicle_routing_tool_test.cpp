@@ -449,6 +449,20 @@ TEST_F(VehicleRoutingTool, RefusesWhatTheNetworkDoesNotHaveBeforeItSolves) {
   EXPECT_THAT(twice.Log(), testing::HasSubstr("duplicate")) << twice.Log();
 }
 
+TEST_F(VehicleRoutingTool, SolvesWithATravelModeByNameWhoseImpedanceIsItsTime) {
+  const ToolOutcome custom = Solve();
+  ASSERT_TRUE(custom.succeeded) << custom.Log();
+  const Texts times = Column(L"Routes", L"TotalTime");
+  const ToolOutcome driving = Solve({{L"travel_mode", L"Driving Time"}});
+  ASSERT_TRUE(driving.succeeded) << driving.Log();
+  EXPECT_EQ(Column(L"Routes", L"TotalTime"), times);
+  EXPECT_EQ(driving.parameters.Find(L"time_attribute")->Text(), L"Minutes");
+
+  const ToolOutcome distance = Solve({{L"travel_mode", L"Driving Distance"}}, true);
+  EXPECT_FALSE(distance.succeeded);
+  EXPECT_THAT(distance.Codes(), testing::Contains(msg::kTravelModeNotTimeBased)) << distance.Log();
+}
+
 TEST_F(VehicleRoutingTool, AnAttributeParameterValueThatDoesNotConvertIsNamedWhenTheRunStops) {
   const Ref<Table> values = town_.workspace()->CreateTable({L"ParameterValues",
                                                             {{L"AttributeName", FieldType::kString},

@@ -619,6 +619,29 @@ TEST(LastMileSolver, ASolveThatCannotFollowItsRoutesLeavesNoOrderOnARoute) {
   EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(3));
 }
 
+TEST(LastMileSolver, AnOrderGoesOnlyOnARouteThatHasAllItsSpecialties) {
+  // Without specialties one van serves all: the lorry costs more to send out.
+  LastMile lmd("BCF", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.AddRoute(L"Lorry", 'A', {{L"FixedCost", 1000.0}});
+  const auto attach = [&lmd](std::wstring_view table, std::wstring_view field, std::wstring owner,
+                             std::wstring specialty) {
+    lmd.table(table)->Insert({{field, std::move(owner)}, {L"SpecialtyName", std::move(specialty)}});
+  };
+  attach(L"OrderSpecialties", L"OrderName", L"F", L"Fridge");
+  attach(L"OrderSpecialties", L"OrderName", L"F", L"Tail-lift");
+  attach(L"OrderSpecialties", L"OrderName", L"B", L"Tail-lift");
+  attach(L"OrderSpecialties", L"OrderName", L"C", L"Crane");
+  attach(L"RouteSpecialties", L"RouteName", L"Lorry", L"Fridge");
+  attach(L"RouteSpecialties", L"RouteName", L"Lorry", L"Tail-lift");
+  attach(L"RouteSpecialties", L"RouteName", L"Van", L"Tail-lift");
+  ASSERT_OK(lmd.Solve());
+  // F needs both of the lorry's specialties; B could go on either and goes with F; no route has a crane for C.
+  EXPECT_EQ(lmd.Visits(L"Lorry"), L"BF");
+  EXPECT_EQ(lmd.Visits(L"Van"), L"");
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"ViolatedConstraint_1"), ElementsAre(-1, 6, -1));
+}
+
 TEST(LastMileSolver, KeepsAValidPreassignedSequence) {
   LastMile lmd("BCDE", "A");
   lmd.AddRoute(L"Van", 'A');
@@ -696,6 +719,16 @@ TEST(LastMileSolver, ChecksEachPreassignedRouteBeforeItIsLoaded) {
         L"Routes (Name = \"Van\") has a pre-assignment that exceeds its Capacities value.", loaded},
        {-1, -1, -1, 1, -1, -1},
        1},
+      {"an order that needs a specialty the van lacks",
+       [&](LastMile& lmd) {
+         lmd.table(L"OrderSpecialties")
+             ->Insert({{L"OrderName", std::wstring(L"C")}, {L"SpecialtyName", std::wstring(L"Fridge")}});
+         preassign(lmd, 2, 1);
+       },
+       {L"Routes (Name = \"Van\") has a pre-assigned Orders (Name = \"C\") whose SpecialtyNames value is incompatible.",
+        loaded},
+       {-1, 6, -1, -1, -1, -1},
+       6},
       {"an order outside the van's hard zone",
        [&](LastMile& lmd) {
          AddZoneNear(lmd, 'C');
@@ -1362,6 +1395,37 @@ TEST(LastMileSolver, RefusesAnImpedanceThatPublicTransitGives) {
   EXPECT_EQ(lmd.Solve(), solver_error::kInvalidContext);
   EXPECT_EQ(lmd.CountMessages(L"The travel mode uses an attribute \"Bus\" configured with an unsupported evaluator."),
             1);
+}
+
+TEST(LastMileSolver, RefusesAtTheSolveSettingsThatTheEngineCannotTake) {
+  struct Case {
+    std::string_view name;
+    std::function<void(LastMile&)> set;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {"no distance to accumulate", [](LastMile& lmd) { lmd.Accumulate({}); }, L"An accumulate attribute is required."},
+      {"a time to accumulate", [](LastMile& lmd) { lmd.Accumulate({L"Minutes"}); },
+       L"Accumulate attribute is not distance-based."},
+      {"a distance for impedance", [](LastMile& lmd) { Check(lmd.solver()->put_ImpedanceAttributeName(L"Meters")); },
+       L"Impedance attribute is not time-based."},
+      {"routes longer than a year", [](LastMile& lmd) { Check(lmd.solver()->put_MaxRouteTotalTime(366.0 * 24 * 60)); },
+       L"Maximum route total time cannot be longer than one year."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A');
+    test.set(lmd);
+    EXPECT_EQ(lmd.Solve(), solver_error::kInvalidContext);
+    EXPECT_EQ(lmd.CountMessages(test.message), 1);
+    EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1));
+  }
+  // More than one distance is refused as it is set.
+  LastMile lmd("BC", "A");
+  EXPECT_EQ(
+      lmd.solver()->put_AccumulateAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"Meters", L"Meters"})),
+      MakeHResult(0x800450CC));
 }
 
 TEST(LastMileSolver, RefusesBadSettings) {

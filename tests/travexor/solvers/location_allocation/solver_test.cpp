@@ -198,6 +198,111 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
             1);
 }
 
+TEST(LocationAllocationSolver, LeavesOutTheRowsWhoseValuesItsProblemTypeCannotTake) {
+  struct Case {
+    std::string_view name;
+    Problem type;
+    std::wstring_view table;
+    std::wstring_view field;
+    Variant value;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {"a facility without weight", Problem::kMinimizeWeightedImpedance, L"Facilities", L"Weight", 0.0,
+       L"Facilities (Name = \"C\") has a weight that is less than or equal to zero."},
+      {"a competitor", Problem::kMinimizeWeightedImpedance, L"Facilities", L"FacilityType", 2,
+       L"Facilities (Name = \"C\") has a facility type of competitor and was excluded from the problem."},
+      {"a facility without capacity", Problem::kMaximizeCapacitatedCoverage, L"Facilities", L"Capacity", 0.0,
+       L"Facilities (Name = \"C\") has a capacity that is less than or equal to zero."},
+      {"an unknown transformation", Problem::kMinimizeWeightedImpedance, L"DemandPoints", L"ImpedanceTransformation", 3,
+       L"Demand Points (Name = \"C\") has an invalid impedance transformation type."},
+      {"a transformation parameter of zero", Problem::kMinimizeWeightedImpedance, L"DemandPoints",
+       L"ImpedanceParameter", 0.0,
+       L"Demand Points (Name = \"C\") has an invalid impedance transformation parameter of zero."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    LocationAllocation la("ACE", "ABCDE");
+    la->put_ProblemType(test.type);
+    la->put_DefaultCutoff(10.0);
+    const bool of_facilities = test.table == L"Facilities";
+    // C is the median: without it the solve chooses another facility; demand at C is left unallocated.
+    la.Edit(test.table, of_facilities ? 2 : 3, {{test.field, test.value}});
+    ASSERT_OK(la.Solve());
+    EXPECT_EQ(la.CountMessages(test.message), 1);
+    if (of_facilities) {
+      EXPECT_NE(la.Column<int32_t>(L"Facilities", L"FacilityType")[1], 3);
+      EXPECT_NE(la.Column<int32_t>(L"DemandPoints", L"FacilityID")[2], 2);
+    } else {
+      EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), ElementsAre(2, 2, -1, 2, 2));
+    }
+  }
+}
+
+TEST(LocationAllocationSolver, TellsOfWhatItsProblemTypeAndCutoffsLeaveOut) {
+  struct Case {
+    std::string_view name;
+    std::string_view facilities;
+    std::string_view demand;
+    std::function<void(LocationAllocation&)> set;
+    HRESULT result;
+    Severity severity;
+    std::wstring message;
+  };
+  const std::wstring none_within =
+      L"No entries in \"Demand Points\" could reach any entry in \"Facilities\", possibly due "
+      L"to the presence of a cutoff.";
+  const Case cases[] = {
+      {"two required facilities, one to locate", "ACE", "ABCDE",
+       [](LocationAllocation& la) {
+         la.Edit(L"Facilities", 1, {{L"FacilityType", 1}});
+         la.Edit(L"Facilities", 3, {{L"FacilityType", 1}});
+       },
+       E_FAIL, Severity::kError, L"The number of required Facilities exceeds the number of Facilities to locate."},
+      {"groups in a market share", "ACE", "ABCDE",
+       [](LocationAllocation& la) {
+         la->put_ProblemType(Problem::kMaximizeMarketShare);
+         la->put_DefaultCutoff(10.0);
+         la.Edit(L"DemandPoints", 1, {{L"GroupName", std::wstring(L"G")}});
+         la.Edit(L"DemandPoints", 2, {{L"GroupName", std::wstring(L"G")}});
+       },
+       S_OK, Severity::kWarning,
+       L"Demand groups are not used when solving a target marketshare problem or a market share maximization problem."},
+      {"every demand point beyond the cutoff", "A", "CDE",
+       [](LocationAllocation& la) {
+         la->put_ProblemType(Problem::kMaximizeCoverage);
+         la->put_DefaultCutoff(1.5);
+       },
+       S_OK, Severity::kWarning, none_within},
+      {"every demand point beyond the cutoff, invalid locations not ignored", "A", "CDE",
+       [](LocationAllocation& la) {
+         la->put_ProblemType(Problem::kMaximizeCoverage);
+         la->put_DefaultCutoff(1.5);
+         la->put_IgnoreInvalidLocations(false);
+       },
+       E_INVALIDARG, Severity::kError, none_within},
+      {"some demand points beyond the cutoff of the fewest facilities", "A", "ABCDE",
+       [](LocationAllocation& la) {
+         la->put_ProblemType(Problem::kMaximizeCoverageMinimizeFacilities);
+         la->put_DefaultCutoff(1.5);
+       },
+       S_OK, Severity::kWarning,
+       L"Some entries in \"Demand Points\" were excluded from the problem because no entries in \"Facilities\" were "
+       L"within the specified cutoff."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    LocationAllocation la(test.facilities, test.demand);
+    test.set(la);
+    EXPECT_EQ(la.Solve(), test.result);
+    int told = 0;
+    for (const GPMessage& message : la.messages().All()) {
+      if (message.text == test.message && message.severity == test.severity) ++told;
+    }
+    EXPECT_EQ(told, 1);
+  }
+}
+
 TEST(LocationAllocationSolver, NamesTheInputsThatAreMissing) {
   constexpr std::wstring_view kNoDemand = L"Demand Points contains no entries.";
   constexpr std::wstring_view kTooMany = L"The number of Facilities to locate exceeds the valid Facilities count.";

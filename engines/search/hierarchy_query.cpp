@@ -162,8 +162,9 @@ struct Hierarchy_query::Climb {
     }
   }
 
-  /// Each seed's climb rises until it meets one walked before, so each adds an ascending run of new vertices, which
-  /// is merged into those reached before.
+  /// Stamps `from` and those of its ancestors not reached yet into `reached`, with no way to them so far, and keeps
+  /// `reached` ascending: the climb from a seed rises until it meets a vertex walked before, so it adds an ascending
+  /// run of new vertices, which is merged into those reached before.
   void reach_ancestors(const Hierarchy& h, uint32_t from) {
     const size_t sorted = reached.size();
     for (uint32_t vertex = from; vertex != kNoIndex && stamp[vertex] != search; vertex = h.Parent(vertex)) {
@@ -178,7 +179,8 @@ struct Hierarchy_query::Climb {
     }
   }
 
-  /// Starts the climb at the seed's vertex, unless an earlier seed starts it at no more.
+  /// Starts the climb at the seed's vertex, unless an earlier seed starts it at no more. The vertex must be reached
+  /// by now, so that the way to it that this compares with is of this search.
   void take_seed(const Seed& start, uint32_t index) {
     if (!(start.price.weight < weight[start.vertex])) return;
     weight[start.vertex] = start.price.weight;

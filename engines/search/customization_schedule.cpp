@@ -63,57 +63,82 @@ Customization_schedule::Customization_schedule(const Hierarchy& h, int threads) 
   if (threads > 1) make_chains(h);
 }
 
+/// The chains as they are found, from the top down, before they are put in order.
+struct Customization_schedule::Found_chains {
+  std::vector<Chain> chains;
+  /// By chain, how many chains lie above it.
+  std::vector<uint32_t> depth;
+  /// By place in `above`, the chain of the vertex there.
+  std::vector<uint32_t> chain_of;
+};
+
 // A vertex in no task has its parent in no task, so the chains are cut only where the tree branches.
 void Customization_schedule::make_chains(const Hierarchy& h) {
-  const auto place_of = [&](uint32_t vertex) {
-    const auto found = std::ranges::lower_bound(above, vertex);
-    return found != above.end() && *found == vertex ? static_cast<uint32_t>(found - above.begin()) : kNoIndex;
-  };
+  Found_chains found;
+  if (!find_chains(h, count_children(h), found)) return;
+  const std::vector<uint32_t> renumbered = take_level_by_level(found);
+  for (size_t task = 0; task < task_count(); ++task) {
+    const uint32_t parent = h.Parent(this->task(task).back());
+    const uint32_t place = parent == kNoIndex ? kNoIndex : place_above(parent);
+    chain_above_task.push_back(place == kNoIndex ? kNoIndex : renumbered[found.chain_of[place]]);
+  }
+}
+
+uint32_t Customization_schedule::place_above(uint32_t vertex) const {
+  const auto found = std::ranges::lower_bound(above, vertex);
+  return found != above.end() && *found == vertex ? static_cast<uint32_t>(found - above.begin()) : kNoIndex;
+}
+
+std::vector<uint32_t> Customization_schedule::count_children(const Hierarchy& h) const {
   std::vector<uint32_t> children(above.size(), 0);
   const auto count_child = [&](uint32_t vertex) {
     const uint32_t parent = h.Parent(vertex);
-    if (const uint32_t place = parent == kNoIndex ? kNoIndex : place_of(parent); place != kNoIndex) ++children[place];
+    if (const uint32_t place = parent == kNoIndex ? kNoIndex : place_above(parent); place != kNoIndex) {
+      ++children[place];
+    }
   };
   for (const uint32_t vertex : above) count_child(vertex);
   for (size_t task = 0; task < task_count(); ++task) count_child(this->task(task).back());
+  return children;
+}
 
-  // Found from the top down, so that a chain comes after the chain above it.
-  std::vector<Chain> found;
-  std::vector<uint32_t> depth;
-  std::vector<uint32_t> chain_of(above.size());
+// Found from the top down, so that a chain comes after the chain above it.
+bool Customization_schedule::find_chains(const Hierarchy& h, std::span<const uint32_t> children,
+                                         Found_chains& found) const {
+  found.chain_of.resize(above.size());
   for (uint32_t place = static_cast<uint32_t>(above.size()); place-- > 0;) {
     const uint32_t vertex = above[place];
     const uint32_t parent = h.Parent(vertex);
-    const uint32_t parent_place = parent == kNoIndex ? kNoIndex : place_of(parent);
-    if (parent != kNoIndex && parent_place == kNoIndex) return;
+    const uint32_t parent_place = parent == kNoIndex ? kNoIndex : place_above(parent);
+    if (parent != kNoIndex && parent_place == kNoIndex) return false;
     if (parent == kNoIndex || children[parent_place] > 1) {
-      const uint32_t above_it = parent == kNoIndex ? kNoIndex : chain_of[parent_place];
-      chain_of[place] = static_cast<uint32_t>(found.size());
-      found.push_back({vertex, vertex, above_it});
-      depth.push_back(above_it == kNoIndex ? 0 : depth[above_it] + 1);
+      const uint32_t above_it = parent == kNoIndex ? kNoIndex : found.chain_of[parent_place];
+      found.chain_of[place] = static_cast<uint32_t>(found.chains.size());
+      found.chains.push_back({vertex, vertex, above_it});
+      found.depth.push_back(above_it == kNoIndex ? 0 : found.depth[above_it] + 1);
       continue;
     }
-    Chain& chain = found[chain_of[parent_place]];
-    if (chain.low != vertex + 1) return;
+    Chain& chain = found.chains[found.chain_of[parent_place]];
+    if (chain.low != vertex + 1) return false;
     chain.low = vertex;
-    chain_of[place] = chain_of[parent_place];
+    found.chain_of[place] = found.chain_of[parent_place];
   }
-  // Level by level of the tree of chains, so that threads that take them in turn seldom wait for one another.
-  std::vector<uint32_t> order(found.size());
+  return true;
+}
+
+// Level by level of the tree of chains, so that threads that take them in turn seldom wait for one another.
+std::vector<uint32_t> Customization_schedule::take_level_by_level(const Found_chains& found) {
+  std::vector<uint32_t> order(found.chains.size());
   std::iota(order.begin(), order.end(), 0);
-  std::ranges::stable_sort(order, {}, [&](uint32_t chain) { return depth[chain]; });
-  std::vector<uint32_t> renumbered(found.size());
+  std::ranges::stable_sort(order, {}, [&](uint32_t chain) { return found.depth[chain]; });
+  std::vector<uint32_t> renumbered(found.chains.size());
   for (uint32_t at = 0; at < order.size(); ++at) renumbered[order[at]] = at;
   for (const uint32_t chain : order) {
-    Chain taken = found[chain];
+    Chain taken = found.chains[chain];
     if (taken.above != kNoIndex) taken.above = renumbered[taken.above];
     chains.push_back(taken);
   }
-  for (size_t task = 0; task < task_count(); ++task) {
-    const uint32_t parent = h.Parent(this->task(task).back());
-    const uint32_t place = parent == kNoIndex ? kNoIndex : place_of(parent);
-    chain_above_task.push_back(place == kNoIndex ? kNoIndex : renumbered[chain_of[place]]);
-  }
+  return renumbered;
 }
 
 }  // namespace kovu::rz

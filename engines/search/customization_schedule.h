@@ -43,7 +43,17 @@ struct Customization_schedule {
   std::vector<uint32_t> chain_above_task;
 
  private:
+  struct Found_chains;
   void make_chains(const Hierarchy& hierarchy);
+  /// The place of the vertex in `above`, or kNoIndex for one in a task.
+  uint32_t place_above(uint32_t vertex) const;
+  /// By place in `above`, how many children the vertex there has, in `above` or at the roots of tasks.
+  std::vector<uint32_t> count_children(const Hierarchy& hierarchy) const;
+  /// Whether the vertices in no task make chains of consecutive vertices, which it then finds.
+  bool find_chains(const Hierarchy& hierarchy, std::span<const uint32_t> children, Found_chains& found) const;
+  /// Takes the chains found into `chains`, level by level; answers the new number of each, by the number it was
+  /// found as.
+  std::vector<uint32_t> take_level_by_level(const Found_chains& found);
 };
 
 }  // namespace kovu::rz

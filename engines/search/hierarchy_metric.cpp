@@ -37,6 +37,17 @@ struct Chunked_weights {
   }
 };
 
+/// Asks for what the triangles of an arc down will read first: its lower end, its weights both ways and its higher
+/// end. Inlined from the first: the compiler takes a function that only prefetches for one that does nothing, and
+/// drops the calls to it.
+template <class Weights>
+[[gnu::always_inline]] inline void prefetch_arc_down(uint32_t down, const uint32_t* lows, const uint32_t* highs,
+                                                     const Weights& weights) {
+  __builtin_prefetch(&lows[down]);
+  __builtin_prefetch(&weights[2 * size_t{down}]);
+  __builtin_prefetch(&highs[down]);
+}
+
 }  // namespace
 
 /// The values of a vertex's arcs, kept while it is worked out again.
@@ -101,6 +112,14 @@ class Hierarchy_metric::Customizer {
   template <class Weights>
   void relax(uint32_t vertex, std::span<const uint32_t> downs, size_t thread, Weights weights,
              std::pair<uint32_t, uint32_t>* parts);
+  /// Adds triangles to those weighed since the thread last looked at the cancel, and looks at it once they are
+  /// enough: a cancel throws.
+  void count_towards_cancel(uint64_t& unchecked, uint32_t triangles) const {
+    if ((unchecked += triangles) >= triangles_between_cancel_checks) {
+      unchecked = 0;
+      cancel_.throw_if_cancelled();
+    }
+  }
   /// Sets the middles of all the vertex's arcs, and the costs and accumulated values of the ways taken, once all its
   /// triangles are weighed.
   void join_ways(uint32_t vertex, const Parts& parts);
@@ -268,22 +287,14 @@ void Hierarchy_metric::Customizer::relax(uint32_t vertex, std::span<const uint32
   // Each arc down lies among the arcs of another vertex, so ask for the next ones' memory early.
   constexpr size_t ahead = 8;
   for (size_t i = 0; i < downs.size(); ++i) {
-    if (i + ahead < downs.size()) {
-      const uint32_t later = downs[i + ahead];
-      __builtin_prefetch(&lows[later]);
-      __builtin_prefetch(&weights[2 * size_t{later}]);
-      __builtin_prefetch(&highs[later]);
-    }
+    if (i + ahead < downs.size()) prefetch_arc_down(downs[i + ahead], lows, highs, weights);
     const uint32_t down = downs[i];
     const uint32_t low = lows[down];
     const double to_low = weights[2 * down + 1];
     const double from_low = weights[2 * down];
     if (to_low == infinity && from_low == infinity) continue;
     const uint32_t end = first_up[low + 1];
-    if ((unchecked += end - down - 1) >= triangles_between_cancel_checks) {
-      unchecked = 0;
-      cancel_.throw_if_cancelled();
-    }
+    count_towards_cancel(unchecked, end - down - 1);
     for (uint32_t rising = down + 1; rising < end; ++rising) {
       const uint32_t arc = to[highs[rising]];
       if (arc == kNoIndex) continue;

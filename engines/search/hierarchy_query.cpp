@@ -140,33 +140,60 @@ struct Hierarchy_query::Climb {
   /// Upwards from the seeds when `rising`, else the ways down to them. Answers how many vertices it expanded, which
   /// count as the queries of their adjacency.
   int64_t run(const Hierarchy_metric& metric, std::span<const Seed> seeds, bool rising) {
-    const Hierarchy& h = metric.hierarchy();
+    begin_search();
+    reach_from_seeds(metric.hierarchy(), seeds);
+    return expand_reached(metric, rising);
+  }
+
+  /// Starts a search with every vertex unstamped: in constant time, but for a fill each time the stamps wrap round.
+  void begin_search() {
     if (++search == 0) {
       std::ranges::fill(stamp, 0);
       search = 1;
     }
+  }
+
+  /// Stamps every ancestor of the seeds into `reached`, ascending, and starts the climb at each seed.
+  void reach_from_seeds(const Hierarchy& h, std::span<const Seed> seeds) {
     reached.clear();
-    // Each seed's climb rises until it meets one walked before, so each adds an ascending run of new vertices.
     for (uint32_t index = 0; index < seeds.size(); ++index) {
-      const Seed& start = seeds[index];
-      const size_t sorted = reached.size();
-      for (uint32_t vertex = start.vertex; vertex != kNoIndex && stamp[vertex] != search; vertex = h.Parent(vertex)) {
-        stamp[vertex] = search;
-        weight[vertex] = infinity;
-        reached.push_back(vertex);
-      }
-      if (sorted > 0 && sorted < reached.size()) {
-        merged.resize(reached.size());
-        std::ranges::merge(std::span(reached).first(sorted), std::span(reached).subspan(sorted), merged.begin());
-        reached.swap(merged);
-      }
-      if (!(start.price.weight < weight[start.vertex])) continue;
-      weight[start.vertex] = start.price.weight;
-      cost[start.vertex] = start.price.cost;
-      via[start.vertex] = kNoIndex;
-      seed[start.vertex] = index;
-      std::ranges::copy(start.totals, totals_at(start.vertex).begin());
+      reach_ancestors(h, seeds[index].vertex);
+      take_seed(seeds[index], index);
     }
+  }
+
+  /// Stamps `from` and those of its ancestors not reached yet into `reached`, with no way to them so far, and keeps
+  /// `reached` ascending: the climb from a seed rises until it meets a vertex walked before, so it adds an ascending
+  /// run of new vertices, which is merged into those reached before.
+  void reach_ancestors(const Hierarchy& h, uint32_t from) {
+    const size_t sorted = reached.size();
+    for (uint32_t vertex = from; vertex != kNoIndex && stamp[vertex] != search; vertex = h.Parent(vertex)) {
+      stamp[vertex] = search;
+      weight[vertex] = infinity;
+      reached.push_back(vertex);
+    }
+    if (sorted > 0 && sorted < reached.size()) {
+      merged.resize(reached.size());
+      std::ranges::merge(std::span(reached).first(sorted), std::span(reached).subspan(sorted), merged.begin());
+      reached.swap(merged);
+    }
+  }
+
+  /// Starts the climb at the seed's vertex, unless an earlier seed starts it at no more. The vertex must be reached
+  /// by now, so that the way to it that this compares with is of this search.
+  void take_seed(const Seed& start, uint32_t index) {
+    if (!(start.price.weight < weight[start.vertex])) return;
+    weight[start.vertex] = start.price.weight;
+    cost[start.vertex] = start.price.cost;
+    via[start.vertex] = kNoIndex;
+    seed[start.vertex] = index;
+    std::ranges::copy(start.totals, totals_at(start.vertex).begin());
+  }
+
+  /// Relaxes the arcs up from each vertex reached, in ascending order, so that each is final when it is expanded.
+  /// Answers how many vertices it expanded.
+  int64_t expand_reached(const Hierarchy_metric& metric, bool rising) {
+    const Hierarchy& h = metric.hierarchy();
     int64_t expanded = 0;
     // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
     constexpr size_t ahead = 2;
@@ -207,10 +234,7 @@ struct Hierarchy_query::Climb {
 
   /// Starts a sweep down from what the climb `up` reached.
   void start_down(const Climb& up) {
-    if (++search == 0) {
-      std::ranges::fill(stamp, 0);
-      search = 1;
-    }
+    begin_search();
     // The few vertices that the climb up reached start from there, so that the sweep reads nothing of the climb.
     for (const uint32_t vertex : up.reached) {
       if (!up.has(vertex)) continue;

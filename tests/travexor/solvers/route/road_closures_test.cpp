@@ -1,21 +1,26 @@
 #include <gmock/gmock.h>
 
+#include <numeric>
+
+#include "platform/framework/arrays.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/traffic/alderwick_feeds.h"
 #include "tests/support/web/tds_feed_server.h"
 #include "travexor/gptools/network_dataset/build_openlr_cache.h"
 #include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/solver_kinds/service_area.h"
 
 namespace kovu::test {
 namespace {
 
-/// A solver kind with the classes of the two ends of a drive and the class that its answer goes into.
+/// A solver kind with the classes of the two ends of a drive, and what its answer is: the meters of the drive, or of
+/// a service area the sum of the meters at which its lines end.
 struct Kind {
   const char* name;
   Guid class_id;
   const wchar_t* from;
-  const wchar_t* to;
+  const wchar_t* to;  ///< Null for a service area.
   const wchar_t* output;
 };
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
@@ -24,6 +29,8 @@ const Kind kKinds[] = {
     {"Route", CLSID_RZRouteSolver, L"Stops", L"Stops", L"Routes"},
     {"ClosestFacility", CLSID_RZClosestFacilitySolver, L"Incidents", L"Facilities", L"CFRoutes"},
     {"ODCostMatrix", CLSID_RZODCostMatrixSolver, L"Origins", L"Destinations", L"ODLines"},
+    {"LocationAllocation", CLSID_RZLocationAllocationSolver, L"Facilities", L"DemandPoints", L"LALines"},
+    {"ServiceArea", CLSID_RZServiceAreaSolver, L"Facilities", nullptr, L"SALines"},
 };
 
 /// Alderwick, whose feed closes the middle block of Main Street, and a drive along Main Street from its west end to
@@ -41,7 +48,7 @@ class ClosedMainStreet : public testing::TestWithParam<std::tuple<Kind, SolvePat
     const ToolOutcome cached = RunTool(tool, {{L"in_network_dataset", town_.CatalogPath()}}, environment);
     ASSERT_TRUE(cached.succeeded) << cached.Log();
     open_ = Meters(nullptr);
-    ASSERT_LT(open_, 1250) << "along Main Street";
+    ASSERT_GT(open_, 0);
     feeds_[0].closures = {{.openlr = main_street[main_street.size() / 2], .description = "roadworks"}};
     server_->Publish(feeds_);
   }
@@ -62,6 +69,15 @@ class ClosedMainStreet : public testing::TestWithParam<std::tuple<Kind, SolvePat
       return MakePoint({536'000 + column * 150, 5'220'000 + 3 * 150}, town_.network()->GetSpatialReference());
     };
     analysis.Add(kind.from, at(eastward ? 0.5 : 8.5));
+    if (!kind.to) {
+      const auto area = analysis.settings<IRZServiceAreaSolver>();
+      Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{60.0}).get()));
+      Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      EXPECT_OK(analysis.Solve());
+      const std::vector<double> ends = analysis.Column<double>(kind.output, L"ToCumul_Meters");
+      EXPECT_FALSE(ends.empty());
+      return std::accumulate(ends.begin(), ends.end(), 0.0);
+    }
     analysis.Add(kind.to, at(eastward ? 8.5 : 0.5));
     EXPECT_OK(analysis.Solve());
     const std::vector<double> meters = analysis.Column<double>(kind.output, L"Total_Meters");
@@ -94,7 +110,7 @@ TEST_P(ClosedMainStreet, GoesAroundTheClosureUnlessTheSolveIgnoresRoadClosures) 
     if (each.along_main_street) {
       EXPECT_DOUBLE_EQ(meters, open_) << "along Main Street, as though the feed closed nothing";
     } else {
-      EXPECT_GT(meters, 1450) << "around the closed block";
+      EXPECT_GT(meters, open_ * 1.05) << "around the closed block";
     }
   }
 }

@@ -103,6 +103,7 @@ TEST_P(ClosedMainStreet, GoesAroundTheClosureUnlessTheSolveIgnoresRoadClosures) 
       {"0", Variant(0), false},
       {"1", Variant(1), true},
       {"the text 1", Variant(L"1"), true},
+      {"no override, after solves that ignored them", std::nullopt, false},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);

@@ -400,16 +400,18 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
 void NetworkDataset::SetParameterValues(std::span<const NetworkParameterValue> values, LiveTraffic live) {
   const std::shared_ptr<AttributeValues>& loaded = LoadedValues();
   loaded->SetParameterValues(values);
-  if (live == LiveTraffic::kTake && TakesLiveTraffic()) loaded->SetLiveSpeeds(CurrentLiveSpeeds(loaded->graph()));
+  if (live != LiveTraffic::kKeep && TakesLiveTraffic()) loaded->SetLiveSpeeds(CurrentLiveSpeeds(loaded->graph(), live));
 }
 
 bool NetworkDataset::TakesLiveTraffic() const { return schema_->live_traffic || !schema_->live_feed_settings.empty(); }
 
-std::shared_ptr<const LiveSpeeds> NetworkDataset::CurrentLiveSpeeds(const Graph& graph) const {
+std::shared_ptr<const LiveSpeeds> NetworkDataset::CurrentLiveSpeeds(const Graph& graph, LiveTraffic live) const {
   std::shared_ptr<const FeedArcs> feeds;
   if (!schema_->live_feed_settings.empty()) {
     if (!FindClass(kLiveFeedReaderClassId)) NotAvailable(L"live traffic feeds");
-    const LiveFeedContent content = Create<ILiveFeedReader>(kLiveFeedReaderClassId)->ReadLiveFeeds(*this);
+    LiveFeedContent content = Create<ILiveFeedReader>(kLiveFeedReaderClassId)->ReadLiveFeeds(*this);
+    // Only the feeds close roads; the tables have speeds alone.
+    if (live == LiveTraffic::kTakeWithoutClosures) content.closures.clear();
     feeds = MapFeedsToArcs(graph, content, ReadOpenLrCache(*workspace_, id_));
   }
   if (live_traffic_) return live_traffic_->Current(std::move(feeds));

@@ -111,6 +111,8 @@ class NetworkDataset final : public Object, public Dataset {
   /// Whether new parameter values also take the live traffic of the moment.
   enum class LiveTraffic {
     kTake,  ///< As a solve begins: the live traffic tables that are there now, and what the live feeds carry now.
+    /// The same, but as if the feeds closed no road: a closed way goes at the speeds it would have without the closure.
+    kTakeWithoutClosures,
     kKeep,  ///< For work that needs no speeds, such as locating, which so downloads no feed.
   };
   /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile.
@@ -160,7 +162,7 @@ class NetworkDataset final : public Object, public Dataset {
   std::shared_ptr<const std::vector<uint32_t>> ReadLiveTrafficKeys(const Graph& graph) const;
   bool TakesLiveTraffic() const;
   /// The TMC tables in the folder and what the live feeds carry now.
-  std::shared_ptr<const LiveSpeeds> CurrentLiveSpeeds(const Graph& graph) const;
+  std::shared_ptr<const LiveSpeeds> CurrentLiveSpeeds(const Graph& graph, LiveTraffic live) const;
 
   Ref<Workspace> workspace_;
   int32_t id_ = 0;

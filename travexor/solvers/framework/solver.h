@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "travexor/interfaces/solver_kinds/output_lines.h"
 #include "travexor/solvers/framework/persistent_solver.h"
@@ -22,6 +23,10 @@ class RZSolver : public Implements<PersistentSolver, IRZSolver, IRZSolverImpl, I
   RZSolver* owner() const { return owner_; }
   void SetOwner(RZSolver* owner) { owner_ = owner; }
   const std::wstring& caller_text() const { return caller_text_; }
+  /// The group of the user's settings of its kind, or where it has none, of its owner's; empty for neither.
+  std::wstring_view settings_group() const {
+    return traits().settings_group.empty() && owner_ ? owner_->traits().settings_group : traits().settings_group;
+  }
   const SharedBarriers& shared_barriers() const { return shared_barriers_; }
 
   /// Whether a solve has a time of day.

@@ -77,6 +77,8 @@ struct SolverTraits {
   /// Whether its solves name every point barrier that is not located or lies on no element of the network
   /// themselves, so that loading the barriers tells of none.
   bool names_barriers_off_the_network = false;
+  /// The group of the user's settings that holds this kind's own, such as settings_key::kVRPSolver; empty for none.
+  std::wstring_view settings_group;
 };
 
 /// The first layer of a solver: the common settings, and the interfaces through which they are read and changed.

@@ -11,6 +11,7 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/solver_schema.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/vrp/time_cost_check.h"
 #include "travexor/solvers/last_mile/errors.h"
 #include "travexor/solvers/last_mile/last_mile_solve.h"
@@ -29,7 +30,8 @@ const SolverTraits kTraits{.kind = SolverKind::kLastMileDelivery,
                            .has_time_fields = true,
                            .can_use_hierarchy = true,
                            .times_follow_impedance = true,
-                           .names_barriers_off_the_network = true};
+                           .names_barriers_off_the_network = true,
+                           .settings_group = settings_key::kLMDSolver};
 
 constexpr double kFirstDate = 25569.0;  // 1970-01-01
 constexpr double kLastDate = 2958464.99999;

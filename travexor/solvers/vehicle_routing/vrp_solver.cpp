@@ -9,6 +9,7 @@
 #include "travexor/context/class_table.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/solver_schema.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/vrp/time_cost_check.h"
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
@@ -31,7 +32,8 @@ const SolverTraits kTraits{.kind = SolverKind::kVRP,
                            .lends_time_of_day = false,
                            .traversal = SolverTraits::Traversal::kNotSupported,
                            .times_follow_impedance = true,
-                           .names_barriers_off_the_network = true};
+                           .names_barriers_off_the_network = true,
+                           .settings_group = settings_key::kVRPSolver};
 
 /// OLE dates of 1970-01-01 and 9999-12-30.
 constexpr double kFirstUsableDate = 25569;

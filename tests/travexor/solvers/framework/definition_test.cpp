@@ -6,12 +6,14 @@
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/solvers/framework/leg_solver.h"
 #include "travexor/base/server_environment.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/solvers/framework/definition/map_units.h"
 #include "travexor/solvers/framework/definition/network_binding.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/definition/travel_modes.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
+#include "travexor/solvers/framework/solver.h"
 
 namespace kovu::test {
 namespace {
@@ -131,6 +133,36 @@ TEST(SolverTuning, ValuesOfTheWrongTypeGiveTheDefaultAndThoseStoredAreTold) {
   EXPECT_THAT(TakeUnusableSettings(),
               testing::ElementsAre(LR"(The setting "Software\KOVU\Travexor\LMDSolver\VrpSeedPointFactor" is "1,5", )"
                                    LR"(which is no number, and is read as 1.)"));
+}
+
+// A kind of solver with a group of its own reads the setting there too, and a solver that another owns reads it in
+// its owner's group.
+TEST(SolverTuning, IgnoreRoadClosuresIsReadUnderTheBaseKeyAndThenUnderTheGroupOfTheSolversKind) {
+  struct Case {
+    std::wstring_view key;
+    Guid kind;
+    std::optional<Guid> owner;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {settings_key::kTravexor, CLSID_RZRouteSolver, std::nullopt, true},
+      {settings_key::kVRPSolver, CLSID_RZRouteSolver, std::nullopt, false},
+      {settings_key::kVRPSolver, CLSID_RZVRPSolver, std::nullopt, true},
+      {settings_key::kLMDSolver, CLSID_RZVRPSolver, std::nullopt, false},
+      {settings_key::kLMDSolver, CLSID_RZLastMileDeliverySolver, std::nullopt, true},
+      {settings_key::kVRPSolver, CLSID_RZODCostMatrixSolver, CLSID_RZVRPSolver, true},
+      {settings_key::kLMDSolver, CLSID_RZRouteSolver, CLSID_RZLastMileDeliverySolver, true},
+      {settings_key::kLMDSolver, CLSID_RZRouteSolver, CLSID_RZVRPSolver, false},
+  };
+  for (const Case& each : cases) {
+    const ScopedSetting setting(each.key, L"IgnoreRoadClosures", 1);
+    const auto solver = Require<RZSolver>(Create<IRZSolver>(each.kind));
+    const Ref<IRZSolver> owner = each.owner ? Create<IRZSolver>(*each.owner) : nullptr;
+    if (owner) solver->SetOwner(Require<RZSolver>(owner).get());
+    SolverTuning tuning(solver->definition());
+    EXPECT_EQ(tuning.GetIgnoreRoadClosures(solver->settings_group()), each.ignored)
+        << ToUtf8(each.key) << " " << ToUtf8(solver->traits().name) << (owner ? " owned" : "");
+  }
 }
 
 TEST(SolverTuning, AServerTakesNoPathFromOverridesAndMayAskForOneThread) {

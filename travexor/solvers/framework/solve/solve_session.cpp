@@ -47,6 +47,8 @@ void SolveSession::ApplyNetworkSettings() {
 }
 
 void SolveSession::ApplyParameterValues(NetworkDataset::LiveTraffic live) {
+  if (live == NetworkDataset::LiveTraffic::kTake && tuning_.GetIgnoreRoadClosures(solver_.settings_group()))
+    live = NetworkDataset::LiveTraffic::kTakeWithoutClosures;
   try {
     network_->SetParameterValues(ParameterValuesOf(definition().parameter_values), live);
   } catch (const BadParameterValue& bad) {

@@ -35,8 +35,9 @@ enum class SearchDirection { kAlongTravel, kAgainstTravel };
 class SolveSession {
  public:
   /// Binds the solver to the context's network and gives that the solver's parameter values, with the live traffic of
-  /// the moment unless `live` keeps it. Throws when the context is another solver's or the network cannot be searched.
-  /// The messages and the cancel tracker may be null.
+  /// the moment unless `live` keeps it; the setting "IgnoreRoadClosures" leaves out the closures of the live feeds.
+  /// Throws when the context is another solver's or the network cannot be searched. The messages and the cancel tracker
+  /// may be null.
   SolveSession(RZSolver& solver, IRZContext& context, Messages* messages, TrackCancel* cancel,
                NetworkDataset::LiveTraffic live = NetworkDataset::LiveTraffic::kTake);
   SolveSession(const SolveSession&) = delete;

@@ -1,5 +1,6 @@
 #include "travexor/server/rest/solve_request.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -558,7 +559,8 @@ void ReadTravelMode(const Json& input, RestSolveRequest& request) {
 void ReadGeometryDecimals(const Json& input, RestSolveRequest& request) {
   const auto decimals = [&](std::wstring_view member) {
     const Json& value = input[member];
-    return value.IsInteger() ? static_cast<int32_t>(value.AsInt64()) : -1;
+    if (!value.IsInteger()) return -1;
+    return static_cast<int32_t>(std::clamp<int64_t>(value.AsInt64(), -1, std::numeric_limits<int32_t>::max()));
   };
   request.precision = {decimals(L"geometryPrecision"), decimals(L"geometryPrecisionZ"),
                        decimals(L"geometryPrecisionM")};

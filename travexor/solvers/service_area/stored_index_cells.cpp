@@ -71,9 +71,23 @@ IndexedEdgeCells::ChainReader StoredIndexCells::LoadedChains() const {
   };
 }
 
+namespace {
+
+bool DrawsOnFineGrid(const ServiceAreaSettings& settings, double trim_meters, const StoredIndexCells& stored) {
+  return settings.output_polygons == OutputPolygonType::kDetailed ||
+         (trim_meters > 0 && trim_meters < stored.CoarseCellMeters());
+}
+
+}  // namespace
+
 void SelectIndexCellSize(const ServiceAreaSettings& settings, double trim_meters, StoredIndexCells& stored) {
-  stored.SelectGrid(settings.output_polygons == OutputPolygonType::kDetailed ||
-                    (trim_meters > 0 && trim_meters < stored.CoarseCellMeters()));
+  stored.SelectGrid(DrawsOnFineGrid(settings, trim_meters, stored));
+}
+
+bool IndexDrawsTrim(const ServiceAreaSettings& settings, double trim_meters, const StoredIndexCells& stored) {
+  constexpr double kMostTrimCells = 1000;
+  const bool fine = DrawsOnFineGrid(settings, trim_meters, stored);
+  return !(trim_meters > kMostTrimCells * (fine ? stored.FineCellMeters() : stored.CoarseCellMeters()));
 }
 
 }  // namespace kovu::sa

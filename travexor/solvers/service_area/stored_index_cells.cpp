@@ -71,23 +71,16 @@ IndexedEdgeCells::ChainReader StoredIndexCells::LoadedChains() const {
   };
 }
 
-namespace {
-
-bool DrawsOnFineGrid(const ServiceAreaSettings& settings, double trim_meters, const StoredIndexCells& stored) {
-  return settings.output_polygons == OutputPolygonType::kDetailed ||
-         (trim_meters > 0 && trim_meters < stored.CoarseCellMeters());
-}
-
-}  // namespace
-
 void SelectIndexCellSize(const ServiceAreaSettings& settings, double trim_meters, StoredIndexCells& stored) {
-  stored.SelectGrid(DrawsOnFineGrid(settings, trim_meters, stored));
+  stored.SelectGrid(settings.output_polygons == OutputPolygonType::kDetailed ||
+                    (trim_meters > 0 && trim_meters < stored.CoarseCellMeters()));
 }
 
-bool IndexDrawsTrim(const ServiceAreaSettings& settings, double trim_meters, const StoredIndexCells& stored) {
-  constexpr double kMostTrimCells = 1000;
-  const bool fine = DrawsOnFineGrid(settings, trim_meters, stored);
-  return !(trim_meters > kMostTrimCells * (fine ? stored.FineCellMeters() : stored.CoarseCellMeters()));
+bool IndexDrawsTrim(double trim_meters, const StoredIndexCells& stored) {
+  // The same reach on both grids, so that detailed polygons, on the fine one, keep the index as far as simplified
+  // ones do; there it is five thousand cells, which the raster's numbers still hold.
+  constexpr double kMostCoarseTrimCells = 1000;
+  return !(trim_meters > kMostCoarseTrimCells * stored.CoarseCellMeters());
 }
 
 }  // namespace kovu::sa

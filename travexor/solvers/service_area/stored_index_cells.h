@@ -25,8 +25,6 @@ class StoredIndexCells {
   /// Native sizes of the cells of the two grids, 25 m and 5 m.
   double CoarseCellSize() const { return native_sizes_[0]; }
   double FineCellSize() const { return native_sizes_[1]; }
-  /// The size of a fine cell in metres.
-  double FineCellMeters() const { return meters_sizes_[1]; }
   /// Reads the chains of the fine grid, or of the coarse one.
   void SelectGrid(bool fine);
   /// The selected grid.
@@ -58,9 +56,9 @@ class StoredIndexCells {
 /// coarse cell, else the coarse one. `trim_meters` is negative where polygons are not trimmed.
 void SelectIndexCellSize(const ServiceAreaSettings& settings, double trim_meters, StoredIndexCells& stored);
 
-/// Whether the grid that `SelectIndexCellSize` chooses can draw a trim of `trim_meters`. A trim of more than a thousand
-/// of its cells would grow a polygon cell by cell for minutes, or beyond the raster's numbers, so it is drawn without
+/// Whether the index draws a trim of `trim_meters`: one of more than a thousand of its coarse cells (25 km), on
+/// either grid, would grow a polygon cell by cell for minutes, or beyond the raster's numbers, so it is drawn without
 /// the index, on the cells of the solve's own raster, which grow with the trim, as on a network that has none.
-bool IndexDrawsTrim(const ServiceAreaSettings& settings, double trim_meters, const StoredIndexCells& stored);
+bool IndexDrawsTrim(double trim_meters, const StoredIndexCells& stored);
 
 }  // namespace kovu::sa

@@ -142,7 +142,8 @@ std::optional<Variant> NumberOrNone(const Json& input, std::wstring_view member)
   if (!value) return std::nullopt;
   if (value->IsNull()) return Variant::Null();
   if (value->IsNumber()) return Variant(value->AsDouble());
-  const std::wstring& text = value->IsString() ? value->AsString() : std::wstring();
+  if (!value->IsString()) throw HrException(E_INVALIDARG, Message::NotAValidNumber(value->ToString()));
+  const std::wstring& text = value->AsString();
   if (EqualsNoCase(text, L"none")) return Variant::Null();
   if (const std::optional<double> number = ParseDouble(Trim(text))) return Variant(*number);
   throw HrException(E_INVALIDARG, Message::NotAValidNumber(text));

@@ -248,7 +248,7 @@ void CellPolygonBuilder::LockJunctionVertices(uint32_t facility) {
 
 void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                 FacilityPolygonResults& results) {
-  if (records.empty() || results.empty()) return;
+  if (records.empty() || results.empty() || !drawable_) return;
   const uint32_t trim_cells = trimCells_;
   const double trim = trim_;
   trimCells_ = 0;

@@ -197,7 +197,12 @@ CellPolygonBuilder::CellPolygonBuilder(CellPolygonSettings settings) : settings_
   std::sort(settings_.excluded_source_ids.begin(), settings_.excluded_source_ids.end());
   trim_ = settings_.trim_distance;
   const double cs = settings_.grid.cell_size;
-  trimCells_ = trim_ > 0 ? static_cast<uint32_t>(std::ceil(trim_ / cs - 1e-9)) : 0;
+  // Beyond this the offsets of a trim's disk no longer fit the window's 32-bit cell steps.
+  constexpr double kMostTrimCells = 20000;
+  const double trim_cells = trim_ > 0 ? std::ceil(trim_ / cs - 1e-9) : 0;
+  drawable_ =
+      std::isfinite(settings_.grid.origin_x) && std::isfinite(settings_.grid.origin_y) && trim_cells <= kMostTrimCells;
+  trimCells_ = drawable_ ? static_cast<uint32_t>(trim_cells) : 0;
 }
 
 void CellPolygonBuilder::BuildFacilityRanges(const std::vector<ServiceAreaLineRecord>& records,
@@ -742,6 +747,7 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
                                              FacilityPolygonResult& result) {
   if (records.empty()) return;
   result.facility = static_cast<int32_t>(records.front().facility_id);
+  if (!drawable_) return;
   facility_envelopes_.clear();
   vertex_kept_.clear();
   if (detailed) {
@@ -833,7 +839,7 @@ void CellPolygonBuilder::SubtractPolygonBarriers(FacilityPolygonResult& result) 
 
 void CellPolygonBuilder::GenerateMergedSimplified(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                   FacilityPolygonResults& results) {
-  if (records.empty() || results.empty()) return;
+  if (records.empty() || results.empty() || !drawable_) return;
   FacilityPolygonResult& result = results.begin()->second;
   PrepareRecords(records, RecordUse::kMerged, result.breaks);
   if (records.empty()) return;

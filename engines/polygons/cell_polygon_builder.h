@@ -248,6 +248,9 @@ class CellPolygonBuilder : public CellRegionBuilder {
   EdgeCells straight_;
   double trim_ = 0;  ///< In map units; not above 0 for no trim.
   uint32_t trimCells_ = 0;
+  /// Whether the raster can be laid: a grid whose corner lies beyond a double, or a trim of more cells than the
+  /// raster's numbers hold, draws no polygon, as an infinite trim draws none.
+  bool drawable_ = true;
   uint32_t maxEdgeSpanCells_ = 0;
   bool keepLargestRingOnly_ = false;
 

@@ -219,7 +219,7 @@ CellWindow CellPolygonBuilder::DetailedWindow(const std::vector<ServiceAreaLineR
 
 void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                                 FacilityPolygonResults& results) {
-  if (records.empty() || results.empty()) return;
+  if (records.empty() || results.empty() || !drawable_) return;
   FacilityPolygonResult& result = results.begin()->second;
   PrepareRecords(records, RecordUse::kMerged, result.breaks);
   if (records.empty()) return;

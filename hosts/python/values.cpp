@@ -132,7 +132,14 @@ Variant VariantFromPython(py::handle value, ZonedTime zoned) {
   if (value.is_none()) return Variant::Null();
   if (py::isinstance<py::bool_>(value)) return Variant(value.cast<bool>());
   if (py::isinstance<py::int_>(value)) {
-    const int64_t number = value.cast<int64_t>();
+    int overflow = 0;
+    const int64_t number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    // Beyond 64 bits a whole number is taken as the float that Python makes of it; beyond a float, that is an error.
+    if (overflow != 0) {
+      const double approximate = PyLong_AsDouble(value.ptr());
+      if (approximate == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+      return Variant(approximate);
+    }
     if (number >= INT32_MIN && number <= INT32_MAX) return Variant(static_cast<int32_t>(number));
     return Variant(number);
   }

@@ -132,6 +132,16 @@ class ODCostMatrixTest(unittest.TestCase):
             self.assertAlmostEqual(hours * 60, minutes, places=9)
             self.assertAlmostEqual(miles * 1.609344, kilometers, places=9)
 
+    def test_a_whole_number_beyond_64_bits_is_a_float_or_refused(self):
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.defaultImpedanceCutoff = 2**64
+        self.assertEqual(matrix.defaultImpedanceCutoff, float(2**64))
+        with self.assertRaises(travexor.Error):
+            matrix.defaultDestinationCount = 2**64
+        with self.assertRaises(OverflowError):
+            matrix.defaultImpedanceCutoff = 10**400
+        self.assertEqual(matrix.defaultImpedanceCutoff, float(2**64))
+
     def test_path_costs_come_back_from_their_files(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P2", "P3"})
         costs = self.solve(table).pathCosts()

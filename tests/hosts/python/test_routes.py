@@ -3,6 +3,7 @@
 import datetime
 import gzip
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -444,6 +445,19 @@ class RoutesTest(unittest.TestCase):
         polygons = rows(result, travexor.ServiceAreaOutputDataType.POLYGONS, ["FacilityOID", "FromBreak", "ToBreak"])
         self.assertEqual(sorted((oid, low, high) for oid, low, high in polygons),
                          [(oid, low, high) for oid in (2, 5, 8) for low, high in ((0, 2), (2, 4))])
+
+    def test_service_areas_trimmed_farther_than_the_raster_reaches_have_no_polygon(self):
+        facilities, _ = gapped_places(temporary_folder(self), {"P1"})
+        for trim in (1e300, 1e305, math.inf):
+            area = travexor.ServiceArea(self.network)
+            area.defaultImpedanceCutoffs = [5.0]
+            area.polygonTrimDistance = trim
+            area.load(travexor.ServiceAreaInputDataType.FACILITIES, facilities)
+            result = area.solve()
+            self.assertTrue(result.solveSucceeded, result.solverMessages())
+            self.assertEqual(rows(result, travexor.ServiceAreaOutputDataType.POLYGONS, ["ToBreak"]), [], trim)
+            self.assertIn('Unable to create service area polygon(s) for Location "P1".',
+                          [text for _, _, text in result.solverMessages()], trim)
 
 
 if __name__ == "__main__":

@@ -454,7 +454,14 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
     ASSERT_OK(Require<IRZTimeAwareSolverSettings>(request.parameters)->get_TimeOfDayUsage(&usage));
     EXPECT_EQ(usage, c.usage) << ToUtf8(c.input);
   }
-  EXPECT_FAILS(E_INVALIDARG, KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":"12,5 km"})"));
+  // The refusal names what was given, a text or another kind of value.
+  for (const auto& [input, refusal] : {std::pair{LR"({"defaultCutoff":"12,5 km"})", "[12,5 km] is not a valid number."},
+                                       std::pair{LR"({"defaultCutoff":true})", "[true] is not a valid number."},
+                                       std::pair{LR"({"defaultCutoff":[5]})", "[[5]] is not a valid number."}}) {
+    const test::Outcome refused = test::OutcomeOf([&] { KindRequest(CLSID_RZClosestFacilitySolver, input); });
+    EXPECT_EQ(refused.code, E_INVALIDARG) << ToUtf8(input);
+    EXPECT_EQ(refused.description, refusal) << ToUtf8(input);
+  }
   Variant cutoff;
   const RestSolveRequest none = KindRequest(CLSID_RZClosestFacilitySolver, LR"({"defaultCutoff":"None"})");
   ASSERT_OK(Require<IRZClosestFacilitySolver>(none.parameters)->get_DefaultCutoff(&cutoff));

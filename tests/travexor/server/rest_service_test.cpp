@@ -309,6 +309,10 @@ TEST_F(RestServiceTest, RoundsTheAnswersCoordinatesToTheRequestedDecimals) {
   EXPECT_DOUBLE_EQ(first_x(LR"(,"geometryPrecision":1)"), std::round(exact * 10) / 10);
   EXPECT_DOUBLE_EQ(first_x(LR"(,"geometryPrecision":0)"), std::round(exact));
   EXPECT_NE(exact, std::round(exact));
+  // More decimals than a double holds, or than a 32-bit count does, keep the coordinate as it is.
+  for (const std::wstring_view decimals : {L"300", L"400", L"2147483647", L"4294967297"}) {
+    EXPECT_DOUBLE_EQ(first_x(Format(LR"(,"geometryPrecision":{})", decimals)), exact) << ToUtf8(decimals);
+  }
 }
 
 TEST_F(RestServiceTest, AnswersBadRequestsWithErrorBodies) {

@@ -8,10 +8,12 @@
 namespace kovu {
 namespace {
 
+/// A value of more decimals than a double holds stays as it is.
 double Rounded(double value, int32_t decimals) {
   if (decimals < 0) return value;
   const double scale = std::pow(10.0, decimals);
-  return std::round(value * scale) / scale;
+  const double scaled = value * scale;
+  return std::isfinite(scaled) ? std::round(scaled) / scale : value;
 }
 
 /// A vertex [x, y, z?, m?], whose third number is its Z when the shape has Z values and its M otherwise.

@@ -1,5 +1,6 @@
 #include "travexor/server/rest/solve_request.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -141,7 +142,8 @@ std::optional<Variant> NumberOrNone(const Json& input, std::wstring_view member)
   if (!value) return std::nullopt;
   if (value->IsNull()) return Variant::Null();
   if (value->IsNumber()) return Variant(value->AsDouble());
-  const std::wstring& text = value->IsString() ? value->AsString() : std::wstring();
+  if (!value->IsString()) throw HrException(E_INVALIDARG, Message::NotAValidNumber(value->ToString()));
+  const std::wstring& text = value->AsString();
   if (EqualsNoCase(text, L"none")) return Variant::Null();
   if (const std::optional<double> number = ParseDouble(Trim(text))) return Variant(*number);
   throw HrException(E_INVALIDARG, Message::NotAValidNumber(text));
@@ -558,7 +560,8 @@ void ReadTravelMode(const Json& input, RestSolveRequest& request) {
 void ReadGeometryDecimals(const Json& input, RestSolveRequest& request) {
   const auto decimals = [&](std::wstring_view member) {
     const Json& value = input[member];
-    return value.IsInteger() ? static_cast<int32_t>(value.AsInt64()) : -1;
+    if (!value.IsInteger()) return -1;
+    return static_cast<int32_t>(std::clamp<int64_t>(value.AsInt64(), -1, std::numeric_limits<int32_t>::max()));
   };
   request.precision = {decimals(L"geometryPrecision"), decimals(L"geometryPrecisionZ"),
                        decimals(L"geometryPrecisionM")};

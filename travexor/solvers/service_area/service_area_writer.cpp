@@ -237,6 +237,7 @@ std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, const
   if (!stored) return nullptr;
   const double trim_meters =
       settings.trim_outer_polygon ? ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters) : -1;
+  if (!IndexDrawsTrim(trim_meters, *stored)) return nullptr;
   SelectIndexCellSize(settings, trim_meters, *stored);
   stored->LoadAll();
   return stored;

@@ -76,4 +76,11 @@ void SelectIndexCellSize(const ServiceAreaSettings& settings, double trim_meters
                     (trim_meters > 0 && trim_meters < stored.CoarseCellMeters()));
 }
 
+bool IndexDrawsTrim(double trim_meters, const StoredIndexCells& stored) {
+  // The same reach on both grids, so that detailed polygons, on the fine one, keep the index as far as simplified
+  // ones do; there it is five thousand cells, which the raster's numbers still hold.
+  constexpr double kMostCoarseTrimCells = 1000;
+  return !(trim_meters > kMostCoarseTrimCells * stored.CoarseCellMeters());
+}
+
 }  // namespace kovu::sa

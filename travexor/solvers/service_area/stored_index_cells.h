@@ -56,4 +56,9 @@ class StoredIndexCells {
 /// coarse cell, else the coarse one. `trim_meters` is negative where polygons are not trimmed.
 void SelectIndexCellSize(const ServiceAreaSettings& settings, double trim_meters, StoredIndexCells& stored);
 
+/// Whether the index draws a trim of `trim_meters`: one of more than a thousand of its coarse cells (25 km), on
+/// either grid, would grow a polygon cell by cell for minutes, or beyond the raster's numbers, so it is drawn without
+/// the index, on the cells of the solve's own raster, which grow with the trim, as on a network that has none.
+bool IndexDrawsTrim(double trim_meters, const StoredIndexCells& stored);
+
 }  // namespace kovu::sa

@@ -207,6 +207,32 @@ TEST(ClassicCellPolygons, AreDrawnOnTheStoredIndexWhereTheNetworkHasOne) {
   }
 }
 
+// A trim of thousands of the index's cells would grow the polygon cell by cell beyond what the raster's numbers hold;
+// it is drawn on the cells of the solve's own raster, as where the network has no index.
+TEST(ClassicCellPolygons, TrimmedFartherThanAThousandCellsOfTheStoredIndexAreDrawnAsWithoutIt) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets(R"(
+      A---B---C
+      |   |   |
+      D---E---F)")
+                               .Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  const auto area_of = [&](SolvePath path) {
+    ClassicServiceArea area(town, {1}, path);
+    Check(area->put_TrimPolygonDistance(1e6));
+    area.AddPlace(L"Facilities", town, town.At('E'));
+    EXPECT_OK(area.Solve());
+    const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+    return rows.size() == 1 ? GeosCheck().Area(*rows[0]->Shape()) : -1.0;
+  };
+  std::vector<double> plain;
+  for (const SolvePath path : kBothPaths) plain.push_back(area_of(path));
+  sa::NetworkServiceAreaIndex(*town.network()).Rebuild();
+  for (size_t i = 0; i < std::size(kBothPaths); ++i) {
+    EXPECT_GT(plain[i], 1e12) << "a square about the trim";
+    EXPECT_DOUBLE_EQ(area_of(kBothPaths[i]), plain[i]);
+  }
+}
+
 TEST(ClassicCellPolygons, ComeWithTheLinesThatTheEngineWrites) {
   std::vector<size_t> lines;
   for (const SolvePath path : kBothPaths) {

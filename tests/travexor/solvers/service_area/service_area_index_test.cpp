@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -366,6 +367,27 @@ TEST(StoredIndexCells, DetailedPolygonsAndThoseTrimmedWithinACoarseCellTakeTheFi
     EXPECT_DOUBLE_EQ(stored->Grid().cell_size, c.fine ? stored->FineCellSize() : stored->CoarseCellSize())
         << c.trim_meters;
   }
+}
+
+// Detailed polygons take the fine grid, on which 25 km is five thousand cells: they keep the index as far as
+// simplified ones do.
+TEST(StoredIndexCells, DrawTrimsOfUpToAThousandCoarseCellsOnEitherGrid) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  const std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(*town.network(), nullptr);
+  ASSERT_TRUE(stored);
+  const struct {
+    double trim_meters;
+    bool drawn;
+  } cases[] = {{-1, true},
+               {10, true},
+               {5001, true},
+               {25000, true},
+               {25001, false},
+               {1e300, false},
+               {std::numeric_limits<double>::infinity(), false}};
+  for (const auto& c : cases) EXPECT_EQ(IndexDrawsTrim(c.trim_meters, *stored), c.drawn) << c.trim_meters;
 }
 
 TEST(ChooseCellSize, ReadsTheIndexBetweenFiveMetresAndFortyCells) {

@@ -92,6 +92,7 @@ class PolygonGrid {
     // The frame keeps the map's units north, in which the tolerance is measured.
     generalization_ = session.definition().GeneralizationTolerance(reference.get(), reference.get());
     stored_ = StoredIndexCells::Open(session.network(), session.cancel());
+    if (stored_ && !IndexDrawsTrim(trim_meters, *stored_)) stored_.reset();
     if (stored_) {
       stored_->SelectGrid(fine);
       if (fine) generalization_ = stored_->FineCellSize() * kFineCellsOfGeneralization;

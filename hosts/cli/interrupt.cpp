@@ -6,6 +6,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace kovu::cli {
 namespace {
@@ -51,6 +53,39 @@ bool IsIgnored(int signal) {
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+sigset_t Interrupts() {
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  return interrupts;
+}
+
+// Libraries that the work calls may put handlers of their own in place for a while: METIS, for one, takes SIGTERM for
+// its own errors during each call and jumps back into that call's frame from whichever thread the signal reaches, which
+// is then lost or ends the program on a broken stack. So the work's threads hold the signals back, and this thread
+// alone takes them, without a handler.
+void TakeSignals() {
+  const sigset_t interrupts = Interrupts();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&interrupts, &signal) != 0) continue;
+    // A signal that waits here is not dropped by the kernel for being ignored.
+    if (!IsIgnored(signal)) OnSignal(signal);
+  }
+}
+
+void StartTakingSignals() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    const sigset_t interrupts = Interrupts();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+    std::thread(TakeSignals).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  });
+}
+
 }  // namespace
 
 StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
@@ -62,10 +97,15 @@ StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
   for (const int signal : {SIGINT, SIGTERM}) {
     if (!IsIgnored(signal)) Handle(signal, OnSignal);
   }
+  StartTakingSignals();
+  // The threads that the work starts from here hold them back as well.
+  const sigset_t interrupts = Interrupts();
+  pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
 }
 
 // A signal that comes later ends the program at the end of the command, and a pending grace still runs out.
 StopOnSignal::~StopOnSignal() {
+  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   SetLockWaitCancel(nullptr);
   interruptible = nullptr;
 }

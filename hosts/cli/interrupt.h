@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 #include "platform/framework/track_cancel.h"
 
 namespace kovu::cli {
@@ -8,13 +10,17 @@ namespace kovu::cli {
 /// and so does a SIGTERM that the work has not answered within a few seconds. A signal that comes once the work is over
 /// ends the program after its command (see EndAfterSignals). A signal that the program was started with ignored, as a
 /// shell starts a command in the background of a script, stays ignored. Waits for another process's lock stop too
-/// (see SetLockWaitCancel).
+/// (see SetLockWaitCancel). While it lives, the thread that made it, and the threads started from it, hold the two
+/// signals back, and a thread of its own takes them.
 class StopOnSignal {
  public:
   explicit StopOnSignal(TrackCancel& track_cancel);
   StopOnSignal(const StopOnSignal&) = delete;
   StopOnSignal& operator=(const StopOnSignal&) = delete;
   ~StopOnSignal();
+
+ private:
+  sigset_t before_;  ///< The signals that the thread held back before.
 };
 
 /// The first SIGINT or SIGTERM that the program has taken, or 0.

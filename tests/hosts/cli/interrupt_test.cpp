@@ -1,6 +1,7 @@
 #include "hosts/cli/interrupt.h"
 
 #include <gtest/gtest.h>
+#include <metis.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/support/basics/child_process.h"
 
@@ -26,7 +28,8 @@ test::ChildProcess StartWork(bool answers, bool ignores_interrupts = false) {
     signal(SIGTERM, SIG_DFL);
     const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
     const StopOnSignal stop(*track_cancel);
-    while (!answers || track_cancel->Continue()) pause();
+    // The work's thread holds the signals back: it sees only that it was asked to stop.
+    while (!answers || track_cancel->Continue()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     _exit(EndAfterSignals(1));
   });
 }
@@ -61,6 +64,45 @@ TEST(StopOnSignal, EndsWorkThatDoesNotAnswerAndEndsByTheSignal) {
   // The Ctrl-C meant for the script's foreground neither stops the work nor counts as the first signal.
   const auto [in_background, background_seconds] = EndOf(StartWork(true, true), {SIGINT, SIGINT, SIGTERM});
   EXPECT_EQ(in_background, SIGTERM);
+}
+
+/// Orders the junctions of a grid of streets by METIS, as a network's hierarchy is built.
+void OrderAGrid() {
+  constexpr idx_t kSide = 120;
+  std::vector<idx_t> first{0};
+  std::vector<idx_t> adjacent;
+  for (idx_t row = 0; row < kSide; ++row) {
+    for (idx_t column = 0; column < kSide; ++column) {
+      if (row > 0) adjacent.push_back((row - 1) * kSide + column);
+      if (column > 0) adjacent.push_back(row * kSide + column - 1);
+      if (column + 1 < kSide) adjacent.push_back(row * kSide + column + 1);
+      if (row + 1 < kSide) adjacent.push_back((row + 1) * kSide + column);
+      first.push_back(static_cast<idx_t>(adjacent.size()));
+    }
+  }
+  idx_t count = kSide * kSide;
+  std::vector<idx_t> order(count);
+  std::vector<idx_t> position(count);
+  ASSERT_EQ(METIS_NodeND(&count, first.data(), adjacent.data(), nullptr, nullptr, order.data(), position.data()),
+            METIS_OK);
+}
+
+// METIS takes SIGTERM for its own errors while it is called, and jumps back into the call from whichever thread the
+// signal reaches.
+TEST(StopOnSignal, ASignalWhileMetisOrdersStopsTheWork) {
+  test::ChildProcess child([] {
+    signal(SIGTERM, SIG_DFL);
+    const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+    const StopOnSignal stop(*track_cancel);
+    std::thread ordering([&] {
+      while (track_cancel->Continue()) OrderAGrid();
+    });
+    ordering.join();
+    _exit(EndAfterSignals(1));
+  });
+  const auto [ended_by, seconds] = EndOf(std::move(child), {SIGTERM});
+  EXPECT_EQ(ended_by, SIGTERM);
+  EXPECT_LT(seconds, 2) << "before the grace of a SIGTERM runs out";
 }
 
 TEST(StopOnSignal, ASignalAfterTheWorkWaitsForItsResults) {

@@ -16,6 +16,7 @@ namespace {
 constexpr unsigned kTerminationGraceSeconds = 3;
 
 std::atomic<TrackCancel*> interruptible = nullptr;
+std::atomic<bool> ends_at_once = false;
 volatile std::sig_atomic_t first_signal = 0;
 
 void Handle(int signal, void (*handler)(int)) {
@@ -71,7 +72,9 @@ void TakeSignals() {
     int signal = 0;
     if (sigwait(&interrupts, &signal) != 0) continue;
     // A signal that waits here is not dropped by the kernel for being ignored.
-    if (!IsIgnored(signal)) OnSignal(signal);
+    if (IsIgnored(signal)) continue;
+    if (ends_at_once) EndBy(signal);
+    OnSignal(signal);
   }
 }
 
@@ -108,6 +111,18 @@ StopOnSignal::~StopOnSignal() {
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   SetLockWaitCancel(nullptr);
   interruptible = nullptr;
+}
+
+EndOnSignal::EndOnSignal() {
+  ends_at_once = true;
+  StartTakingSignals();
+  const sigset_t interrupts = Interrupts();
+  pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
+}
+
+EndOnSignal::~EndOnSignal() {
+  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  ends_at_once = false;
 }
 
 int InterruptingSignal() { return first_signal; }

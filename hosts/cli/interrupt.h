@@ -23,6 +23,21 @@ class StopOnSignal {
   sigset_t before_;  ///< The signals that the thread held back before.
 };
 
+/// Lets SIGINT and SIGTERM end the process at once, as they would without a handler, while it lives, for work that
+/// cannot be asked to stop; a signal that the program was started with ignored stays ignored. The thread that made it,
+/// and the threads started from it, hold the two signals back, and a thread of its own takes them, so that no handler
+/// that a library puts in place for a while takes them instead (see StopOnSignal).
+class EndOnSignal {
+ public:
+  EndOnSignal();
+  EndOnSignal(const EndOnSignal&) = delete;
+  EndOnSignal& operator=(const EndOnSignal&) = delete;
+  ~EndOnSignal();
+
+ private:
+  sigset_t before_;
+};
+
 /// The first SIGINT or SIGTERM that the program has taken, or 0.
 int InterruptingSignal();
 

@@ -105,6 +105,17 @@ TEST(StopOnSignal, ASignalWhileMetisOrdersStopsTheWork) {
   EXPECT_LT(seconds, 2) << "before the grace of a SIGTERM runs out";
 }
 
+TEST(EndOnSignal, ASignalWhileMetisOrdersEndsTheWorkAtOnce) {
+  test::ChildProcess child([] {
+    signal(SIGTERM, SIG_DFL);
+    const EndOnSignal end_on_signal;
+    for (;;) OrderAGrid();
+  });
+  const auto [ended_by, seconds] = EndOf(std::move(child), {SIGTERM});
+  EXPECT_EQ(ended_by, SIGTERM);
+  EXPECT_LT(seconds, 1);
+}
+
 TEST(StopOnSignal, ASignalAfterTheWorkWaitsForItsResults) {
   int output[2];
   ASSERT_EQ(pipe(output), 0);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,8 @@ constexpr unsigned kTerminationGraceSeconds = 3;
 
 std::atomic<TrackCancel*> interruptible = nullptr;
 std::atomic<bool> ends_at_once = false;
+/// The bits `1 << signal` of the signals that the program was started with ignored.
+std::atomic<unsigned> passed_over = 0;
 volatile std::sig_atomic_t first_signal = 0;
 
 void Handle(int signal, void (*handler)(int)) {
@@ -54,6 +57,29 @@ bool IsIgnored(int signal) {
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+/// Notes which of the two signals the program was started with ignored. Their handlers cannot tell it later: METIS
+/// puts one of its own in place of SIG_IGN during each call.
+void NotePassedOver() {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    if (IsIgnored(signal)) passed_over |= 1u << signal;
+  }
+}
+
+/// The signals whose handlers a library may change while the work runs (METIS handles SIGABRT as it does SIGTERM).
+constexpr std::array<int, 3> kKeptHandlers{SIGINT, SIGTERM, SIGABRT};
+
+KeptHandlers HandlersNow() {
+  KeptHandlers handlers{};
+  for (size_t k = 0; k < kKeptHandlers.size(); ++k) sigaction(kKeptHandlers[k], nullptr, &handlers[k]);
+  return handlers;
+}
+
+// Calls of METIS on several threads at once each put back the handler that they found, which may be that of another
+// call, and so can leave in place for good a handler that jumps into a call that is over.
+void PutBack(const KeptHandlers& handlers) {
+  for (size_t k = 0; k < kKeptHandlers.size(); ++k) sigaction(kKeptHandlers[k], &handlers[k], nullptr);
+}
+
 sigset_t Interrupts() {
   sigset_t interrupts;
   sigemptyset(&interrupts);
@@ -72,7 +98,7 @@ void TakeSignals() {
     int signal = 0;
     if (sigwait(&interrupts, &signal) != 0) continue;
     // A signal that waits here is not dropped by the kernel for being ignored.
-    if (IsIgnored(signal)) continue;
+    if ((passed_over & (1u << signal)) != 0) continue;
     if (ends_at_once) EndBy(signal);
     OnSignal(signal);
   }
@@ -97,9 +123,11 @@ StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
   // Work that begins after a signal, such as the report of a failure, is asked to stop at once.
   if (first_signal != 0) track_cancel.Cancel();
   Handle(SIGALRM, OnGraceOver);
+  NotePassedOver();
   for (const int signal : {SIGINT, SIGTERM}) {
     if (!IsIgnored(signal)) Handle(signal, OnSignal);
   }
+  handlers_ = HandlersNow();
   StartTakingSignals();
   // The threads that the work starts from here hold them back as well.
   const sigset_t interrupts = Interrupts();
@@ -108,6 +136,7 @@ StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
 
 // A signal that comes later ends the program at the end of the command, and a pending grace still runs out.
 StopOnSignal::~StopOnSignal() {
+  PutBack(handlers_);
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   SetLockWaitCancel(nullptr);
   interruptible = nullptr;
@@ -115,12 +144,15 @@ StopOnSignal::~StopOnSignal() {
 
 EndOnSignal::EndOnSignal() {
   ends_at_once = true;
+  NotePassedOver();
+  handlers_ = HandlersNow();
   StartTakingSignals();
   const sigset_t interrupts = Interrupts();
   pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
 }
 
 EndOnSignal::~EndOnSignal() {
+  PutBack(handlers_);
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   ends_at_once = false;
 }

@@ -116,6 +116,60 @@ TEST(EndOnSignal, ASignalWhileMetisOrdersEndsTheWorkAtOnce) {
   EXPECT_LT(seconds, 1);
 }
 
+void (*HandlerOf(int signal))(int) {
+  struct sigaction current {};
+  sigaction(signal, nullptr, &current);
+  return current.sa_handler;
+}
+
+// Each METIS call puts its handler of SIGTERM and SIGABRT in place and then the one it found, so that calls on several
+// threads at once can leave the handler of another call, whose frame is gone, for good.
+TEST(StopOnSignal, LeavesTheHandlersAsTheyWereOnceMetisHasRunOnManyThreads) {
+  const int status = test::StatusOfChild([] {
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGABRT, SIG_DFL);
+    void (*ours)(int) = nullptr;
+    {
+      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+      const StopOnSignal stop(*track_cancel);
+      ours = HandlerOf(SIGTERM);
+      std::vector<std::thread> ordering;
+      for (int thread = 0; thread < 4; ++thread) {
+        ordering.emplace_back([] {
+          for (int round = 0; round < 10; ++round) OrderAGrid();
+        });
+      }
+      for (std::thread& thread : ordering) thread.join();
+    }
+    _exit((HandlerOf(SIGTERM) == ours ? 0 : 1) | (HandlerOf(SIGABRT) == SIG_DFL ? 0 : 2));
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: SIGTERM's handler, 2: SIGABRT's";
+}
+
+// METIS puts its handler in place of SIG_IGN during each call.
+TEST(StopOnSignal, ASignalIgnoredFromTheStartStaysIgnoredWhileMetisOrders) {
+  test::ChildProcess child([] {
+    signal(SIGTERM, SIG_IGN);
+    const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+    const StopOnSignal stop(*track_cancel);
+    std::thread ordering([&] {
+      const auto end = steady_clock::now() + std::chrono::milliseconds(600);
+      while (track_cancel->Continue() && steady_clock::now() < end) OrderAGrid();
+    });
+    ordering.join();
+    _exit(track_cancel->Continue() ? 0 : 1);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int sent = 0; sent < 5; ++sent) {
+    kill(child.pid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const int status = child.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the work was asked to stop";
+}
+
 TEST(StopOnSignal, ASignalAfterTheWorkWaitsForItsResults) {
   int output[2];
   ASSERT_EQ(pipe(output), 0);

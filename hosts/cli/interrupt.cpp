@@ -104,15 +104,18 @@ void TakeSignals() {
   }
 }
 
+// A child process that fork makes has none of its parent's other threads, so it starts a thread of its own.
 void StartTakingSignals() {
-  static std::once_flag started;
-  std::call_once(started, [] {
-    const sigset_t interrupts = Interrupts();
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &interrupts, &before);
-    std::thread(TakeSignals).detach();
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  });
+  static std::mutex starting;
+  static pid_t taken_in = 0;
+  const std::lock_guard lock(starting);
+  if (taken_in == getpid()) return;
+  const sigset_t interrupts = Interrupts();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+  std::thread(TakeSignals).detach();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  taken_in = getpid();
 }
 
 }  // namespace

@@ -170,6 +170,31 @@ TEST(StopOnSignal, ASignalIgnoredFromTheStartStaysIgnoredWhileMetisOrders) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the work was asked to stop";
 }
 
+// The thread that takes the signals is not in a child that fork makes after it was started.
+TEST(StopOnSignal, StopsTheWorkOfAChildOfAProcessThatStoppedWorkBefore) {
+  test::ChildProcess child([] {
+    {
+      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+      const StopOnSignal stop(*track_cancel);
+    }
+    const int status = test::StatusOfChild([] {
+      signal(SIGTERM, SIG_DFL);
+      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+      const StopOnSignal stop(*track_cancel);
+      kill(getpid(), SIGTERM);
+      const auto end = steady_clock::now() + std::chrono::seconds(2);
+      while (track_cancel->Continue() && steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      _exit(track_cancel->Continue() ? 1 : 0);
+    });
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+  });
+  const int status = child.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the work was not asked to stop";
+}
+
 TEST(StopOnSignal, ASignalAfterTheWorkWaitsForItsResults) {
   int output[2];
   ASSERT_EQ(pipe(output), 0);

@@ -60,9 +60,11 @@ bool IsIgnored(int signal) {
 /// Notes which of the two signals the program was started with ignored. Their handlers cannot tell it later: METIS
 /// puts one of its own in place of SIG_IGN during each call.
 void NotePassedOver() {
+  unsigned ignored = 0;
   for (const int signal : {SIGINT, SIGTERM}) {
-    if (IsIgnored(signal)) passed_over |= 1u << signal;
+    if (IsIgnored(signal)) ignored |= 1u << signal;
   }
+  passed_over = ignored;
 }
 
 /// The signals whose handlers a library may change while the work runs (METIS handles SIGABRT as it does SIGTERM).

@@ -170,18 +170,20 @@ TEST(StopOnSignal, ASignalIgnoredFromTheStartStaysIgnoredWhileMetisOrders) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the work was asked to stop";
 }
 
-// The thread that takes the signals is not in a child that fork makes after it was started.
+// The thread that takes the signals is not in a child that fork makes after it was started, and the child takes the
+// signals as it has set them, not as its parent had.
 TEST(StopOnSignal, StopsTheWorkOfAChildOfAProcessThatStoppedWorkBefore) {
   test::ChildProcess child([] {
+    signal(SIGINT, SIG_IGN);
     {
       const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
       const StopOnSignal stop(*track_cancel);
     }
     const int status = test::StatusOfChild([] {
-      signal(SIGTERM, SIG_DFL);
+      signal(SIGINT, SIG_DFL);
       const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
       const StopOnSignal stop(*track_cancel);
-      kill(getpid(), SIGTERM);
+      kill(getpid(), SIGINT);
       const auto end = steady_clock::now() + std::chrono::seconds(2);
       while (track_cancel->Continue() && steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -67,21 +66,6 @@ void NotePassedOver() {
   passed_over = ignored;
 }
 
-/// The signals whose handlers a library may change while the work runs (METIS handles SIGABRT as it does SIGTERM).
-constexpr std::array<int, 3> kKeptHandlers{SIGINT, SIGTERM, SIGABRT};
-
-KeptHandlers HandlersNow() {
-  KeptHandlers handlers{};
-  for (size_t k = 0; k < kKeptHandlers.size(); ++k) sigaction(kKeptHandlers[k], nullptr, &handlers[k]);
-  return handlers;
-}
-
-// Calls of METIS on several threads at once each put back the handler that they found, which may be that of another
-// call, and so can leave in place for good a handler that jumps into a call that is over.
-void PutBack(const KeptHandlers& handlers) {
-  for (size_t k = 0; k < kKeptHandlers.size(); ++k) sigaction(kKeptHandlers[k], &handlers[k], nullptr);
-}
-
 sigset_t Interrupts() {
   sigset_t interrupts;
   sigemptyset(&interrupts);
@@ -132,7 +116,6 @@ StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
   for (const int signal : {SIGINT, SIGTERM}) {
     if (!IsIgnored(signal)) Handle(signal, OnSignal);
   }
-  handlers_ = HandlersNow();
   StartTakingSignals();
   // The threads that the work starts from here hold them back as well.
   const sigset_t interrupts = Interrupts();
@@ -141,7 +124,6 @@ StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
 
 // A signal that comes later ends the program at the end of the command, and a pending grace still runs out.
 StopOnSignal::~StopOnSignal() {
-  PutBack(handlers_);
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   SetLockWaitCancel(nullptr);
   interruptible = nullptr;
@@ -150,14 +132,12 @@ StopOnSignal::~StopOnSignal() {
 EndOnSignal::EndOnSignal() {
   ends_at_once = true;
   NotePassedOver();
-  handlers_ = HandlersNow();
   StartTakingSignals();
   const sigset_t interrupts = Interrupts();
   pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
 }
 
 EndOnSignal::~EndOnSignal() {
-  PutBack(handlers_);
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   ends_at_once = false;
 }

@@ -1,22 +1,17 @@
 #pragma once
 
-#include <array>
 #include <csignal>
 
 #include "platform/framework/track_cancel.h"
 
 namespace kovu::cli {
 
-/// The handlers of SIGINT, SIGTERM and SIGABRT, as the work found them.
-using KeptHandlers = std::array<struct sigaction, 3>;
-
 /// Turns SIGINT and SIGTERM into a request to stop the work, while it lives. A second signal ends the process at once,
 /// and so does a SIGTERM that the work has not answered within a few seconds. A signal that comes once the work is over
 /// ends the program after its command (see EndAfterSignals). A signal that the program was started with ignored, as a
 /// shell starts a command in the background of a script, stays ignored. Waits for another process's lock stop too
 /// (see SetLockWaitCancel). While it lives, the thread that made it, and the threads started from it, hold the two
-/// signals back, and a thread of its own takes them; when it ends, the handlers of the signals are put back as they
-/// were when the work began.
+/// signals back, and a thread of its own takes them.
 class StopOnSignal {
  public:
   explicit StopOnSignal(TrackCancel& track_cancel);
@@ -26,14 +21,12 @@ class StopOnSignal {
 
  private:
   sigset_t before_;  ///< The signals that the thread held back before.
-  KeptHandlers handlers_;
 };
 
 /// Lets SIGINT and SIGTERM end the process at once, as they would without a handler, while it lives, for work that
 /// cannot be asked to stop; a signal that the program was started with ignored stays ignored. The thread that made it,
 /// and the threads started from it, hold the two signals back, and a thread of its own takes them, so that no handler
-/// that a library puts in place for a while takes them instead, and the handlers are put back in the end (see
-/// StopOnSignal).
+/// that a library puts in place for a while takes them instead (see StopOnSignal).
 class EndOnSignal {
  public:
   EndOnSignal();
@@ -43,7 +36,6 @@ class EndOnSignal {
 
  private:
   sigset_t before_;
-  KeptHandlers handlers_;
 };
 
 /// The first SIGINT or SIGTERM that the program has taken, or 0.

@@ -116,37 +116,6 @@ TEST(EndOnSignal, ASignalWhileMetisOrdersEndsTheWorkAtOnce) {
   EXPECT_LT(seconds, 1);
 }
 
-void (*HandlerOf(int signal))(int) {
-  struct sigaction current {};
-  sigaction(signal, nullptr, &current);
-  return current.sa_handler;
-}
-
-// Each METIS call puts its handler of SIGTERM and SIGABRT in place and then the one it found, so that calls on several
-// threads at once can leave the handler of another call, whose frame is gone, for good.
-TEST(StopOnSignal, LeavesTheHandlersAsTheyWereOnceMetisHasRunOnManyThreads) {
-  const int status = test::StatusOfChild([] {
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGABRT, SIG_DFL);
-    void (*ours)(int) = nullptr;
-    {
-      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
-      const StopOnSignal stop(*track_cancel);
-      ours = HandlerOf(SIGTERM);
-      std::vector<std::thread> ordering;
-      for (int thread = 0; thread < 4; ++thread) {
-        ordering.emplace_back([] {
-          for (int round = 0; round < 10; ++round) OrderAGrid();
-        });
-      }
-      for (std::thread& thread : ordering) thread.join();
-    }
-    _exit((HandlerOf(SIGTERM) == ours ? 0 : 1) | (HandlerOf(SIGABRT) == SIG_DFL ? 0 : 2));
-  });
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: SIGTERM's handler, 2: SIGABRT's";
-}
-
 // METIS puts its handler in place of SIG_IGN during each call.
 TEST(StopOnSignal, ASignalIgnoredFromTheStartStaysIgnoredWhileMetisOrders) {
   test::ChildProcess child([] {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/network/hierarchy/metis_lock.h"
+
 namespace kovu::cli {
 namespace {
 
@@ -85,7 +87,12 @@ void TakeSignals() {
     if (sigwait(&interrupts, &signal) != 0) continue;
     // A signal that waits here is not dropped by the kernel for being ignored.
     if ((passed_over & (1u << signal)) != 0) continue;
-    if (ends_at_once) EndBy(signal);
+    if (ends_at_once || first_signal != 0) {
+      // METIS puts its handler in place again at the start of each call, which could come between the default action
+      // and the signal and take it: no call starts while the lock is held.
+      const std::scoped_lock no_metis(MetisLock());
+      EndBy(signal);
+    }
     OnSignal(signal);
   }
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/network/hierarchy/metis_lock.h"
 #include "tests/support/basics/child_process.h"
 
 namespace kovu::cli {
@@ -164,6 +165,43 @@ TEST(StopOnSignal, StopsTheWorkOfAChildOfAProcessThatStoppedWorkBefore) {
   const int status = child.Wait(std::chrono::seconds(20));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the work was not asked to stop";
+}
+
+/// Orders a path of a few junctions by METIS, a call of a few microseconds, in turn with every other caller.
+void OrderAPath() {
+  idx_t count = 8;
+  std::vector<idx_t> first{0};
+  std::vector<idx_t> adjacent;
+  for (idx_t junction = 0; junction < count; ++junction) {
+    if (junction > 0) adjacent.push_back(junction - 1);
+    if (junction + 1 < count) adjacent.push_back(junction + 1);
+    first.push_back(static_cast<idx_t>(adjacent.size()));
+  }
+  std::vector<idx_t> order(count);
+  std::vector<idx_t> position(count);
+  const std::scoped_lock lock(MetisLock());
+  METIS_NodeND(&count, first.data(), adjacent.data(), nullptr, nullptr, order.data(), position.data());
+}
+
+// Each METIS call puts its handler of SIGTERM in place again, so that one can come between the default action and the
+// signal that the program ends itself by.
+TEST(EndOnSignal, EndsByTheSignalWhileMetisIsCalledAgainAndAgain) {
+  int ended_otherwise = 0;
+  for (int run = 0; run < 20; ++run) {
+    test::ChildProcess child([] {
+      signal(SIGTERM, SIG_DFL);
+      const EndOnSignal end_on_signal;
+      std::thread ordering([] {
+        for (;;) OrderAPath();
+      });
+      ordering.join();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    kill(child.pid(), SIGTERM);
+    const int status = child.Wait(std::chrono::seconds(20));
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) ++ended_otherwise;
+  }
+  EXPECT_EQ(ended_otherwise, 0) << "of 20 runs";
 }
 
 TEST(StopOnSignal, ASignalAfterTheWorkWaitsForItsResults) {

@@ -6,6 +6,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/network/hierarchy/metis_lock.h"
 
 namespace kovu::cli {
 namespace {
@@ -14,6 +18,9 @@ namespace {
 constexpr unsigned kTerminationGraceSeconds = 3;
 
 std::atomic<TrackCancel*> interruptible = nullptr;
+std::atomic<bool> ends_at_once = false;
+/// The bits `1 << signal` of the signals that the program was started with ignored.
+std::atomic<unsigned> passed_over = 0;
 volatile std::sig_atomic_t first_signal = 0;
 
 void Handle(int signal, void (*handler)(int)) {
@@ -51,6 +58,59 @@ bool IsIgnored(int signal) {
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+/// Notes which of the two signals the program was started with ignored. Their handlers cannot tell it later: METIS
+/// puts one of its own in place of SIG_IGN during each call.
+void NotePassedOver() {
+  unsigned ignored = 0;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    if (IsIgnored(signal)) ignored |= 1u << signal;
+  }
+  passed_over = ignored;
+}
+
+sigset_t Interrupts() {
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  return interrupts;
+}
+
+// Libraries that the work calls may put handlers of their own in place for a while: METIS, for one, takes SIGTERM for
+// its own errors during each call and jumps back into that call's frame from whichever thread the signal reaches, which
+// is then lost or ends the program on a broken stack. So the work's threads hold the signals back, and this thread
+// alone takes them, without a handler.
+void TakeSignals() {
+  const sigset_t interrupts = Interrupts();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&interrupts, &signal) != 0) continue;
+    // A signal that waits here is not dropped by the kernel for being ignored.
+    if ((passed_over & (1u << signal)) != 0) continue;
+    if (ends_at_once || first_signal != 0) {
+      // METIS puts its handler in place again at the start of each call, which could come between the default action
+      // and the signal and take it: no call starts while the lock is held.
+      const std::scoped_lock no_metis(MetisLock());
+      EndBy(signal);
+    }
+    OnSignal(signal);
+  }
+}
+
+// A child process that fork makes has none of its parent's other threads, so it starts a thread of its own.
+void StartTakingSignals() {
+  static std::mutex starting;
+  static pid_t taken_in = 0;
+  const std::lock_guard lock(starting);
+  if (taken_in == getpid()) return;
+  const sigset_t interrupts = Interrupts();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+  std::thread(TakeSignals).detach();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  taken_in = getpid();
+}
+
 }  // namespace
 
 StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
@@ -59,15 +119,34 @@ StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
   // Work that begins after a signal, such as the report of a failure, is asked to stop at once.
   if (first_signal != 0) track_cancel.Cancel();
   Handle(SIGALRM, OnGraceOver);
+  NotePassedOver();
   for (const int signal : {SIGINT, SIGTERM}) {
     if (!IsIgnored(signal)) Handle(signal, OnSignal);
   }
+  StartTakingSignals();
+  // The threads that the work starts from here hold them back as well.
+  const sigset_t interrupts = Interrupts();
+  pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
 }
 
 // A signal that comes later ends the program at the end of the command, and a pending grace still runs out.
 StopOnSignal::~StopOnSignal() {
+  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   SetLockWaitCancel(nullptr);
   interruptible = nullptr;
+}
+
+EndOnSignal::EndOnSignal() {
+  ends_at_once = true;
+  NotePassedOver();
+  StartTakingSignals();
+  const sigset_t interrupts = Interrupts();
+  pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
+}
+
+EndOnSignal::~EndOnSignal() {
+  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  ends_at_once = false;
 }
 
 int EndAfterSignals(int status) {

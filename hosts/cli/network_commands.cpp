@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "hosts/cli/console.h"
+#include "hosts/cli/interrupt.h"
 #include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
@@ -16,6 +17,8 @@ ExitStatus GenerateHierarchy(const Invocation& invocation) {
   constexpr std::wstring_view kUsage = L"Usage: travexor generate-hierarchy NETWORK";
   if (invocation.arguments.size() != 1 || !invocation.arguments[0].name.empty()) throw WrongCall(kUsage);
   const std::wstring& path = invocation.arguments[0].text;
+  // The generation cannot be asked to stop: a signal ends it where it is (its values are written only at its end).
+  const EndOnSignal end_on_signal;
   const Ref<NetworkDataset> network = OpenNetworkDataset(path);
   const std::filesystem::path log = LogFilePath({}, std::to_wstring(getpid()) + L"_HierarchyGenerationLog.txt");
   const HRESULT result = Create<IGPRZUtilitiesImpl>(CLSID_GPRZUtilities)->GenerateHierarchy(network);

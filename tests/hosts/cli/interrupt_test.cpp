@@ -1,6 +1,7 @@
 #include "hosts/cli/interrupt.h"
 
 #include <gtest/gtest.h>
+#include <metis.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "platform/network/hierarchy/metis_lock.h"
 #include "tests/support/basics/child_process.h"
 
 namespace kovu::cli {
@@ -26,7 +29,8 @@ test::ChildProcess StartWork(bool answers, bool ignores_interrupts = false) {
     signal(SIGTERM, SIG_DFL);
     const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
     const StopOnSignal stop(*track_cancel);
-    while (!answers || track_cancel->Continue()) pause();
+    // The work's thread holds the signals back: it sees only that it was asked to stop.
+    while (!answers || track_cancel->Continue()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     _exit(EndAfterSignals(1));
   });
 }
@@ -61,6 +65,143 @@ TEST(StopOnSignal, EndsWorkThatDoesNotAnswerAndEndsByTheSignal) {
   // The Ctrl-C meant for the script's foreground neither stops the work nor counts as the first signal.
   const auto [in_background, background_seconds] = EndOf(StartWork(true, true), {SIGINT, SIGINT, SIGTERM});
   EXPECT_EQ(in_background, SIGTERM);
+}
+
+/// Orders the junctions of a grid of streets by METIS, as a network's hierarchy is built.
+void OrderAGrid() {
+  constexpr idx_t kSide = 120;
+  std::vector<idx_t> first{0};
+  std::vector<idx_t> adjacent;
+  for (idx_t row = 0; row < kSide; ++row) {
+    for (idx_t column = 0; column < kSide; ++column) {
+      if (row > 0) adjacent.push_back((row - 1) * kSide + column);
+      if (column > 0) adjacent.push_back(row * kSide + column - 1);
+      if (column + 1 < kSide) adjacent.push_back(row * kSide + column + 1);
+      if (row + 1 < kSide) adjacent.push_back((row + 1) * kSide + column);
+      first.push_back(static_cast<idx_t>(adjacent.size()));
+    }
+  }
+  idx_t count = kSide * kSide;
+  std::vector<idx_t> order(count);
+  std::vector<idx_t> position(count);
+  ASSERT_EQ(METIS_NodeND(&count, first.data(), adjacent.data(), nullptr, nullptr, order.data(), position.data()),
+            METIS_OK);
+}
+
+// METIS takes SIGTERM for its own errors while it is called, and jumps back into the call from whichever thread the
+// signal reaches.
+TEST(StopOnSignal, ASignalWhileMetisOrdersStopsTheWork) {
+  test::ChildProcess child([] {
+    signal(SIGTERM, SIG_DFL);
+    const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+    const StopOnSignal stop(*track_cancel);
+    std::thread ordering([&] {
+      while (track_cancel->Continue()) OrderAGrid();
+    });
+    ordering.join();
+    _exit(EndAfterSignals(1));
+  });
+  const auto [ended_by, seconds] = EndOf(std::move(child), {SIGTERM});
+  EXPECT_EQ(ended_by, SIGTERM);
+  EXPECT_LT(seconds, 2) << "before the grace of a SIGTERM runs out";
+}
+
+TEST(EndOnSignal, ASignalWhileMetisOrdersEndsTheWorkAtOnce) {
+  test::ChildProcess child([] {
+    signal(SIGTERM, SIG_DFL);
+    const EndOnSignal end_on_signal;
+    for (;;) OrderAGrid();
+  });
+  const auto [ended_by, seconds] = EndOf(std::move(child), {SIGTERM});
+  EXPECT_EQ(ended_by, SIGTERM);
+  EXPECT_LT(seconds, 1);
+}
+
+// METIS puts its handler in place of SIG_IGN during each call.
+TEST(StopOnSignal, ASignalIgnoredFromTheStartStaysIgnoredWhileMetisOrders) {
+  test::ChildProcess child([] {
+    signal(SIGTERM, SIG_IGN);
+    const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+    const StopOnSignal stop(*track_cancel);
+    std::thread ordering([&] {
+      const auto end = steady_clock::now() + std::chrono::milliseconds(600);
+      while (track_cancel->Continue() && steady_clock::now() < end) OrderAGrid();
+    });
+    ordering.join();
+    _exit(track_cancel->Continue() ? 0 : 1);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int sent = 0; sent < 5; ++sent) {
+    kill(child.pid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const int status = child.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the work was asked to stop";
+}
+
+// The thread that takes the signals is not in a child that fork makes after it was started, and the child takes the
+// signals as it has set them, not as its parent had.
+TEST(StopOnSignal, StopsTheWorkOfAChildOfAProcessThatStoppedWorkBefore) {
+  test::ChildProcess child([] {
+    signal(SIGINT, SIG_IGN);
+    {
+      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+      const StopOnSignal stop(*track_cancel);
+    }
+    const int status = test::StatusOfChild([] {
+      signal(SIGINT, SIG_DFL);
+      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+      const StopOnSignal stop(*track_cancel);
+      kill(getpid(), SIGINT);
+      const auto end = steady_clock::now() + std::chrono::seconds(2);
+      while (track_cancel->Continue() && steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      _exit(track_cancel->Continue() ? 1 : 0);
+    });
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+  });
+  const int status = child.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the work was not asked to stop";
+}
+
+/// Orders a path of a few junctions by METIS, a call of a few microseconds, in turn with every other caller.
+void OrderAPath() {
+  idx_t count = 8;
+  std::vector<idx_t> first{0};
+  std::vector<idx_t> adjacent;
+  for (idx_t junction = 0; junction < count; ++junction) {
+    if (junction > 0) adjacent.push_back(junction - 1);
+    if (junction + 1 < count) adjacent.push_back(junction + 1);
+    first.push_back(static_cast<idx_t>(adjacent.size()));
+  }
+  std::vector<idx_t> order(count);
+  std::vector<idx_t> position(count);
+  const std::scoped_lock lock(MetisLock());
+  METIS_NodeND(&count, first.data(), adjacent.data(), nullptr, nullptr, order.data(), position.data());
+}
+
+// Each METIS call puts its handler of SIGTERM in place again, so that one can come between the default action and the
+// signal that the program ends itself by.
+TEST(EndOnSignal, EndsByTheSignalWhileMetisIsCalledAgainAndAgain) {
+  int ended_otherwise = 0;
+  for (int run = 0; run < 20; ++run) {
+    test::ChildProcess child([] {
+      signal(SIGTERM, SIG_DFL);
+      const EndOnSignal end_on_signal;
+      std::thread ordering([] {
+        for (;;) OrderAPath();
+      });
+      ordering.join();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    kill(child.pid(), SIGTERM);
+    const int status = child.Wait(std::chrono::seconds(20));
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) ++ended_otherwise;
+  }
+  EXPECT_EQ(ended_otherwise, 0) << "of 20 runs";
 }
 
 TEST(StopOnSignal, ASignalAfterTheWorkWaitsForItsResults) {

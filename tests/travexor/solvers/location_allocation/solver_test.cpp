@@ -391,6 +391,45 @@ TEST(LocationAllocationSolver, NamesTheDemandThatSomeFacilitiesCannotReach) {
   }
 }
 
+TEST(LocationAllocationSolver, GivesTheInputsThatItsCostMatrixCannotTravelTheirStatus) {
+  const std::wstring kNotTraversable = L"\" in \"Facilities\" is on a non-traversable network element position.";
+  const std::wstring kDemandNotTraversable =
+      L"Location \"Shut\" in \"Demand Points\" is on a non-traversable network element position.";
+  for (const SolvePath path : kBothPaths) {
+    for (const bool ignore : {true, false}) {
+      SCOPED_TRACE(testing::Message() << path << (ignore ? " ignoring" : ""));
+      Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
+      la.KeepLocations();
+      la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(ignore);
+      // Both lie on the edge that a barrier closes, which reading the inputs does not look at.
+      la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});
+      for (const char letter : std::string_view("CE")) {
+        la.AddPlace(L"Facilities", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+      }
+      for (const char letter : std::string_view("CDE")) {
+        la.AddPlace(L"DemandPoints", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+      }
+      la.Add(L"DemandPoints", Town().Point("AB", 0.25), {{L"Name", L"Shut"}});
+      // What locating said of a place stays.
+      la.Edit(L"DemandPoints", 2, {{L"Status", 7}});
+      const int32_t barrier = la.Add(L"Barriers", Town().Point("AB", 0.75), {{L"FullEdge", 1}});
+      EXPECT_EQ(la.Solve(), ignore ? S_OK : E_FAIL);
+      EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"Status"), ElementsAre(3, 0, 0));
+      EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"Status"), ElementsAre(0, 7, 0, 3));
+      EXPECT_EQ(la.CountMessages(L"Location \"Shut" + kNotTraversable), 1);
+      EXPECT_EQ(la.CountMessages(kDemandNotTraversable), 1);
+      if (ignore) {
+        EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), ElementsAre(2, 2, 2, -1));
+      }
+      // The next solve judges them anew.
+      la.table(L"Barriers")->GetRow(barrier)->Delete();
+      ASSERT_OK(la.Solve());
+      EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"Status"), ElementsAre(0, 0, 0));
+      EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"Status"), ElementsAre(0, 7, 0, 0));
+    }
+  }
+}
+
 TEST(LocationAllocationSolver, WritesNoLinesBeyondTheMaximumLineCount) {
   for (const auto& [most, lines] : {std::pair(5, 5u), {4, 0u}}) {
     const ScopedSetting setting(settings_key::kLASolver, L"MaximumLineCount", most);

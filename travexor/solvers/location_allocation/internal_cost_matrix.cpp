@@ -80,16 +80,18 @@ void InternalCostMatrix::Run() {
     Check(outcome);
     PassOnMessages(*messages);
   }
-  // The origins first.
-  const auto unusable = Make<Messages>();
+  // The origins are written first; the demand points are reported first.
+  const auto unusable_facilities = Make<Messages>();
+  const auto unusable_demand = Make<Messages>();
   if (from_facilities) {
-    WriteBackLocationStatus(facility_class, inputs_.facilities, facility_rows, *unusable);
-    WriteBackLocationStatus(demand_class, inputs_.demand, demand_rows, *unusable);
+    WriteBackLocationStatus(facility_class, inputs_.facilities, facility_rows, *unusable_facilities);
+    WriteBackLocationStatus(demand_class, inputs_.demand, demand_rows, *unusable_demand);
   } else {
-    WriteBackLocationStatus(demand_class, inputs_.demand, demand_rows, *unusable);
-    WriteBackLocationStatus(facility_class, inputs_.facilities, facility_rows, *unusable);
+    WriteBackLocationStatus(demand_class, inputs_.demand, demand_rows, *unusable_demand);
+    WriteBackLocationStatus(facility_class, inputs_.facilities, facility_rows, *unusable_facilities);
   }
-  ReportUnusableLocations(*unusable);
+  unusable_demand->Append(*unusable_facilities);
+  ReportUnusableLocations(*unusable_demand);
   matrix_ = As<RZODCostMatrixResult>(Get(context_, &IRZContext::get_Result));
   if (!matrix_) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   const std::vector<std::wstring>& names = matrix_->AttributeNames();

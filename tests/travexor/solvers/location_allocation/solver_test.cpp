@@ -392,15 +392,20 @@ TEST(LocationAllocationSolver, NamesTheDemandThatSomeFacilitiesCannotReach) {
 }
 
 TEST(LocationAllocationSolver, GivesTheInputsThatItsCostMatrixCannotTravelTheirStatus) {
-  const std::wstring kNotTraversable = L"\" in \"Facilities\" is on a non-traversable network element position.";
-  const std::wstring kDemandNotTraversable =
-      L"Location \"Shut\" in \"Demand Points\" is on a non-traversable network element position.";
+  const auto not_traversable = [](std::wstring_view class_name) {
+    return L"Location \"Shut\" in \"" + std::wstring(class_name) +
+           L"\" is on a non-traversable network element position.";
+  };
   for (const SolvePath path : kBothPaths) {
-    for (const bool ignore : {true, false}) {
-      SCOPED_TRACE(testing::Message() << path << (ignore ? " ignoring" : ""));
+    for (const auto& [direction, ignore] : {std::pair(TravelDirection::kFromFacility, true),
+                                            {TravelDirection::kFromFacility, false},
+                                            {TravelDirection::kToFacility, true}}) {
+      SCOPED_TRACE(testing::Message() << path << " direction " << static_cast<int>(direction)
+                                      << (ignore ? " ignoring" : ""));
       Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
       la.KeepLocations();
       la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(ignore);
+      ASSERT_OK(la.settings<RZLocationAllocationSolver>()->put_TravelDirection(direction));
       // Both lie on the edge that a barrier closes, which reading the inputs does not look at.
       la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});
       for (const char letter : std::string_view("CE")) {
@@ -416,8 +421,12 @@ TEST(LocationAllocationSolver, GivesTheInputsThatItsCostMatrixCannotTravelTheirS
       EXPECT_EQ(la.Solve(), ignore ? S_OK : E_FAIL);
       EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"Status"), ElementsAre(3, 0, 0));
       EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"Status"), ElementsAre(0, 7, 0, 3));
-      EXPECT_EQ(la.CountMessages(L"Location \"Shut" + kNotTraversable), 1);
-      EXPECT_EQ(la.CountMessages(kDemandNotTraversable), 1);
+      // The demand points' come first, as those of refused rows do.
+      std::vector<std::wstring> unusable;
+      for (const GPMessage& message : la.messages().All()) {
+        if (message.text.ends_with(L"non-traversable network element position.")) unusable.push_back(message.text);
+      }
+      EXPECT_THAT(unusable, ElementsAre(not_traversable(L"Demand Points"), not_traversable(L"Facilities")));
       if (ignore) {
         EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), ElementsAre(2, 2, 2, -1));
       }

@@ -82,16 +82,8 @@ RowFiller::RowFiller(const LoadSettings& settings, RowNumbering& numbering, cons
                       source.default_value.value_or(fields[field].default_value), source.default_value.has_value()});
   }
 
-  // A list that the mappings give the numbered fields of its kind, as "Capacities" from a table's "Caps" that fills
-  // "Capacity_1" to "Capacity_9", feeds the first two from the same field.
-  for (const auto& numbered : {kDeliveryQuantityFields, kPickupQuantityFields, kCapacityFields}) {
-    const auto source = [&](std::wstring_view name) {
-      const int field = fields.Find(name);
-      const auto plan = std::ranges::find(plans_, field, &FieldPlan::field);
-      return field < 0 || plan == plans_.end() ? -1 : plan->input_field;
-    };
-    if (const int first = source(numbered[0]); first >= 0 && first == source(numbered[1]))
-      quantity_lists_.insert(first);
+  for (const std::wstring& name : settings.quantity_list_fields) {
+    if (const int field = input.Find(name); field >= 0) quantity_lists_.insert(field);
   }
 
   if (const Variant group = group_source_.default_value.value_or(Variant()); group.HasValue())
@@ -153,8 +145,8 @@ Variant RowFiller::NameFor(IRZLocation* location) {
 
 Variant RowFiller::GivenValue(const FieldPlan& plan, const Row& input, int64_t row_number, const Field& field) const {
   Variant value = InputValue(input, plan.input_field);
-  // A list such as "5 2.5" fills the numbered fields of its kind, the first number the first field; a number alone is
-  // a list of one.
+  // A list such as "5 2.5" fills the numbered fields of its kind, the first number the first field; in a field that
+  // the settings name as a list, a number alone is a list of one.
   const int number = GetVRPArrayFieldIndex(field.name);
   const bool is_list =
       number > 0 && (quantity_lists_.contains(plan.input_field) ||

@@ -61,7 +61,7 @@ class RowFiller {
   RowNumbering& numbering_;
   MappedFieldSource group_source_;
   std::vector<FieldPlan> plans_;
-  /// The input fields that hold quantities or capacities as one list, whatever their names.
+  /// The input fields that the settings say hold quantities or capacities as one list, whatever their names.
   std::set<int> quantity_lists_;
   std::vector<std::wstring> cut_text_fields_;
   std::vector<RoundedNumbers> rounded_fields_;

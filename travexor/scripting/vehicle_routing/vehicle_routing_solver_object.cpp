@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/framework/delimited_list.h"
@@ -328,6 +329,16 @@ std::wstring GPRZVehicleRoutingProblemSolver::InputIdField(std::wstring_view cla
   if (EqualsNoCase(class_name, L"Depots")) return L"DepotOID";
   if (EqualsNoCase(class_name, L"Breaks")) return L"BreakOID";
   return {};
+}
+
+std::set<std::wstring> GPRZVehicleRoutingProblemSolver::QuantityListFields(const Table& input,
+                                                                           IRZClassFieldMap* mappings) const {
+  std::set<std::wstring> lists;
+  if (schema_version_ != 1) return lists;
+  for (const std::wstring_view list : {L"DeliveryQuantities", L"PickupQuantities", L"Capacities"}) {
+    if (std::wstring source = SourceField(mappings, input, list); !source.empty()) lists.insert(std::move(source));
+  }
+  return lists;
 }
 
 void GPRZVehicleRoutingProblemSolver::AddFixedNameMappings(std::wstring_view, const Table& input,

@@ -421,10 +421,13 @@ TEST(LocationAllocationSolver, GivesTheInputsThatItsCostMatrixCannotTravelTheirS
       EXPECT_EQ(la.Solve(), ignore ? S_OK : E_FAIL);
       EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"Status"), ElementsAre(3, 0, 0));
       EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"Status"), ElementsAre(0, 7, 0, 3));
-      // The demand points' come first, as those of refused rows do.
+      // The demand points' come first, as those of refused rows do, and they are errors unless ignored.
       std::vector<std::wstring> unusable;
       for (const GPMessage& message : la.messages().All()) {
-        if (message.text.ends_with(L"non-traversable network element position.")) unusable.push_back(message.text);
+        if (!message.text.ends_with(L"non-traversable network element position.")) continue;
+        unusable.push_back(message.text);
+        EXPECT_EQ(message.severity, ignore ? Severity::kWarning : Severity::kError);
+        EXPECT_EQ(message.code, E_INVALIDARG);
       }
       EXPECT_THAT(unusable, ElementsAre(not_traversable(L"Demand Points"), not_traversable(L"Facilities")));
       if (ignore) {

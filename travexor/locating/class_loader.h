@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +30,10 @@ class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPoi
   const std::vector<RoundedNumbers>& RoundedFields() const { return rounded_fields_; }
   /// Call it once the locator is set. Null removes them.
   void SetExtraFieldCopies(std::shared_ptr<const ExtraFieldCopies> copies);
+  /// The input's fields that hold lists of quantities although their names do not say so.
+  void SetQuantityListFields(std::set<std::wstring> input_fields) {
+    settings_.quantity_list_fields = std::move(input_fields);
+  }
 
   HRESULT putref_TargetClass(Table* analysis_class) override;
   HRESULT get_TargetClass(Ref<Table>* analysis_class) override { return Give(analysis_class, settings_.target); }

@@ -3,6 +3,7 @@
 // What a class loader has been told, as the stages of a load read it.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,9 @@ struct LoadSettings {
   bool dates_are_utc = false;
   GPSSource gps;
   std::shared_ptr<const ExtraFieldCopies> extra_field_copies;
+  /// The input's fields that hold lists of quantities, parted by blanks, whatever their names; a field named as a
+  /// list, such as "Capacities", is one without being named here.
+  std::set<std::wstring> quantity_list_fields;
 };
 
 /// What a field map says of one class field.

@@ -82,6 +82,10 @@ RowFiller::RowFiller(const LoadSettings& settings, RowNumbering& numbering, cons
                       source.default_value.value_or(fields[field].default_value), source.default_value.has_value()});
   }
 
+  for (const std::wstring& name : settings.quantity_list_fields) {
+    if (const int field = input.Find(name); field >= 0) quantity_lists_.insert(field);
+  }
+
   if (const Variant group = group_source_.default_value.value_or(Variant()); group.HasValue())
     numbering.Groups().SetDefaultGroup(group);
   numbering.ScanSequences(*settings.target, group_source_.input_field >= 0);
@@ -141,9 +145,13 @@ Variant RowFiller::NameFor(IRZLocation* location) {
 
 Variant RowFiller::GivenValue(const FieldPlan& plan, const Row& input, int64_t row_number, const Field& field) const {
   Variant value = InputValue(input, plan.input_field);
-  // A list such as "5 2.5" fills the numbered fields of its kind, the first number the first field.
-  if (const int number = GetVRPArrayFieldIndex(field.name);
-      number > 0 && value.IsText() && IsVRPQuantityListField(input.GetFields()[plan.input_field].name)) {
+  // A list such as "5 2.5" fills the numbered fields of its kind, the first number the first field; in a field that
+  // the settings name as a list, a number alone is a list of one.
+  const int number = GetVRPArrayFieldIndex(field.name);
+  const bool is_list =
+      number > 0 && (quantity_lists_.contains(plan.input_field) ||
+                     (value.IsText() && IsVRPQuantityListField(input.GetFields()[plan.input_field].name)));
+  if (is_list && value.IsText()) {
     const std::vector<std::wstring> numbers = DelimitedList(value.ToString(), L" ");
     value = Variant::Null();
     if (number <= std::ssize(numbers)) {
@@ -152,6 +160,8 @@ Variant RowFiller::GivenValue(const FieldPlan& plan, const Row& input, int64_t r
       if (!parsed) throw UnsuitableValue(input, row_number, plan.input_field, piece, field.name);
       value = *parsed;
     }
+  } else if (is_list && number > 1) {
+    value = Variant::Null();
   }
   // A blank cell is no value for a field that holds no text.
   if (field.type != FieldType::kString && value.IsText() && Trim(value.Text()).empty()) value = Variant::Null();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ class RowFiller {
   RowNumbering& numbering_;
   MappedFieldSource group_source_;
   std::vector<FieldPlan> plans_;
+  /// The input fields that the settings say hold quantities or capacities as one list, whatever their names.
+  std::set<int> quantity_lists_;
   std::vector<std::wstring> cut_text_fields_;
   std::vector<RoundedNumbers> rounded_fields_;
 };

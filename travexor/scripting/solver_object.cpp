@@ -1038,6 +1038,7 @@ GPRZSolverBase::PreparedLoad GPRZSolverBase::PrepareLoad(std::wstring_view class
   PreparedLoad load{.loader = Make<RZClassLoader>()};
   Check(load.loader->InitializeFromContext(context_, class_name, &input));
   load.map = LoadingMapping(class_name, target, input, mappings);
+  load.loader->SetQuantityListFields(QuantityListFields(input, mappings));
   MapInputIds(class_name, target, input, *load.map);
   // What the load warns of waits for the next solve only when rows of the load are there to be solved.
   load.warnings = Make<Messages>();

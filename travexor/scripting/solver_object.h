@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,10 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// "Cutoff" when the impedance is a time.
   virtual void AddFixedNameMappings(std::wstring_view /*class_name*/, const Table& /*input*/,
                                     IRZClassFieldMap& /*map*/) const {}
+  /// The input's fields that the script's mappings give lists of quantities, whatever their names.
+  virtual std::set<std::wstring> QuantityListFields(const Table& /*input*/, IRZClassFieldMap* /*mappings*/) const {
+    return {};
+  }
   /// Whether loaded fixed names such as "Additional_Time" move to the fields named for the travel mode's attributes.
   /// An analysis whose classes have fixed cost fields of their own loads the mapping as it is.
   virtual bool MovesFixedNamesToAttributeFields() const { return true; }

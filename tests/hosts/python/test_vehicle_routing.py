@@ -12,8 +12,9 @@ import time
 import unittest
 
 import travexor
-from built_networks import (HoldingTheLock, built_network, gapped_places, known_costs, many_orders, pressing_ctrl_c,
-                            temporary_folder)
+from osgeo import ogr
+from built_networks import (HoldingTheLock, built_network, data_folder, gapped_places, known_costs, many_orders,
+                            pressing_ctrl_c, temporary_folder)
 
 ARROW_READER = os.path.join(os.path.dirname(__file__), "..", "..", "support", "arrow", "read_arrow.mjs")
 E_NOTIMPL = -2147467263
@@ -90,6 +91,86 @@ class VehicleRoutingTest(unittest.TestCase):
                 cursor.insertRow(["P6", "5"])
                 cursor.insertRow(["P7", "heavy"])
         self.assertEqual(vrp.count(ORDERS), 2)
+
+    def test_a_schema_one_fleet_takes_its_windows_and_quantity_lists_from_fields_that_the_mappings_name(self):
+        folder = temporary_folder(self)
+        # Times without a date, as the routes start at 8:00 of no date.
+        window = (datetime.datetime(1899, 12, 30, 15), datetime.datetime(1899, 12, 30, 15, 30))
+        orders = fleet_table(folder, "orders", [("Nm", ogr.OFTString), ("From", ogr.OFTDateTime),
+                                                ("To", ogr.OFTDateTime), ("Svc", ogr.OFTReal),
+                                                ("Qtys", ogr.OFTString)],
+                             [("P2", {"Nm": "O2", "From": window[0], "To": window[1], "Svc": 5.0, "Qtys": "2 3"})])
+        more = fleet_table(folder, "more", [("Nm", ogr.OFTString), ("Qty", ogr.OFTReal)],
+                           [("P3", {"Nm": "O3", "Qty": 4.0})])
+        depots = fleet_table(folder, "depots", [("Nm", ogr.OFTString)], [("P1", {"Nm": "D1"})])
+        routes = fleet_table(folder, "routes", [("Nm", ogr.OFTString), ("Home", ogr.OFTString),
+                                                ("Caps", ogr.OFTString)],
+                             [(None, {"Nm": "V1", "Home": "D1", "Caps": "10 10"})])
+        vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"), schema_version=1)
+        for input_type, table, names in (
+                (DEPOTS, depots, {"Name": "Nm"}),
+                (ORDERS, orders, {"Name": "Nm", "TimeWindowStart1": "From", "TimeWindowEnd1": "To",
+                                  "ServiceTime": "Svc", "DeliveryQuantities": "Qtys"}),
+                (ROUTES, routes, {"Name": "Nm", "StartDepotName": "Home", "EndDepotName": "Home",
+                                  "Capacities": "Caps"})):
+            mappings = vrp.fieldMappings(input_type, table)
+            for name, field in names.items():
+                mappings[name].mappedFieldName = field
+            # A name that the class does not have is refused rather than passed over.
+            with self.assertRaisesRegex(KeyError, '"TimeWindowStart9"'):
+                mappings["TimeWindowStart9"].mappedFieldName = "From"
+            vrp.load(input_type, table, field_mappings=mappings)
+        # A numeric field gives the first quantity alone, and defaults stand in for fields that the table lacks.
+        mappings = vrp.fieldMappings(ORDERS, more)
+        mappings["Name"].mappedFieldName = "Nm"
+        mappings["DeliveryQuantities"].mappedFieldName = "Qty"
+        mappings["PickupQuantities"].defaultValue = "0 1"
+        mappings["TimeWindowStart1"].defaultValue = datetime.datetime(1899, 12, 30, 17)
+        mappings["TimeWindowEnd1"].defaultValue = datetime.datetime(1899, 12, 30, 17, 30)
+        vrp.load(ORDERS, more, field_mappings=mappings, append=True)
+        result = vrp.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        stops = {name: (delivered, picked_up, depart) for name, delivered, picked_up, depart, kind in
+                 rows(result, STOPS, ["Name", "DeliveryQuantities", "PickupQuantities", "DepartTime", "StopType"])
+                 if kind == 0}
+        # Each order waits for its window; the first is served for 5 minutes.
+        self.assertEqual(stops["O2"][:2], ("2 3", ""))
+        self.assertEqual(stops["O2"][2].time(), datetime.time(15, 5))
+        self.assertEqual(stops["O3"][:2], ("4", "0 1"))
+        self.assertEqual(stops["O3"][2].time(), datetime.time(17))
+
+        # At schema 2 the numbered names are no fields of the class.
+        vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"), schema_version=2)
+        mappings = vrp.fieldMappings(travexor.VehicleRoutingProblemInputDataType.ORDERS, orders)
+        with self.assertRaisesRegex(KeyError, '"TimeWindowStart1"'):
+            mappings["TimeWindowStart1"].mappedFieldName = "From"
+
+
+def fleet_table(folder, name, fields, features):
+    """A table of FIELDS in FOLDER, a row of values for each of FEATURES, at the place that each names (none: no
+    shape)."""
+    source = ogr.Open(os.path.join(data_folder(), "streets", "liechtenstein.gpkg"))
+    places = source.GetLayerByName("Places")
+    shapes = {place.GetField("Name"): place.GetGeometryRef().Clone() for place in places}
+    path = os.path.join(folder, name + ".gpkg")
+    target = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+    has_shape = any(place for place, _ in features)
+    layer = target.CreateLayer(name, places.GetSpatialRef() if has_shape else None,
+                               ogr.wkbPoint if has_shape else ogr.wkbNone)
+    for field, kind in fields:
+        layer.CreateField(ogr.FieldDefn(field, kind))
+    for place, values in features:
+        feature = ogr.Feature(layer.GetLayerDefn())
+        for field, value in values.items():
+            if isinstance(value, datetime.datetime):
+                feature.SetField(field, value.year, value.month, value.day, value.hour, value.minute, 0, 0)
+            else:
+                feature.SetField(field, value)
+        if place:
+            feature.SetGeometry(shapes[place])
+        layer.CreateFeature(feature)
+    target = None
+    return path + "/" + name
 
 
 def read_arrow(path):

@@ -293,6 +293,31 @@ TEST_P(ClassLoaderTest, ASingleBlankIsNoNameOnlyWhenItComesFromAShapefile) {
 }
 
 }  // namespace
+// A field that a map gives more than one numbered field fills each of them, unless it is a list by its name.
+TEST_P(ClassLoaderTest, AFieldMappedToSeveralNumberedFieldsFillsEachUnlessItIsAList) {
+  const Ref<Table> input = Points({{L"Cap", FieldType::kDouble},
+                                   {L"CapText", FieldType::kString},
+                                   {L"Capacities", FieldType::kString},
+                                   {L"Caps", FieldType::kString}});
+  input->Insert(
+      {{L"Shape", town_.Point("AB")}, {L"Cap", 5.0}, {L"CapText", L"5"}, {L"Capacities", L"5 7"}, {L"Caps", L"5 7"}});
+  for (const auto& [source, code, loaded] : {std::tuple(L"Cap", S_OK, "5,5"),
+                                             {L"CapText", S_OK, "5,5"},
+                                             {L"Capacities", S_OK, "5,7"},
+                                             {L"Caps", locating_error::kInvalidFieldValue, ""}}) {
+    SCOPED_TRACE(testing::Message() << source);
+    stops_->DeleteAllRows();
+    const auto map = Make<RZClassFieldMap>();
+    map->SetAsText(Format(L"Capacity_1 {0} #;Capacity_2 {0} #", source));
+    const Ref<RZClassLoader> loader = analysis_.LoaderFor(L"Stops", input);
+    loader->putref_FieldMap(map);
+    EXPECT_EQ(Load(*loader, input->Search()).code, code);
+    if (code == S_OK) {
+      EXPECT_THAT(Listing(*stops_, {L"Capacity_1", L"Capacity_2"}), ElementsAre(loaded));
+    }
+  }
+}
+
 // A time stamp in text takes its local time, as one of a time stamp field does.
 TEST_P(ClassLoaderTest, ATextInIsoFormWithItsOffsetFillsADateField) {
   const Ref<Table> input = Points({{L"Due", FieldType::kString}});

@@ -93,7 +93,9 @@ std::vector<Field> PointFields() {
           {L"SnapZ", kDouble},
           {L"DistanceToNetworkInMeters", kDouble},
           {L"Street", FieldType::kString},
-          {L"BuildTime", FieldType::kDate}};
+          {L"BuildTime", FieldType::kDate},
+          {L"Capacity_1", kDouble},
+          {L"Capacity_2", kDouble}};
 }
 
 void AddClass(RZContext& context, const std::wstring& name, GeometryDef geometry, std::vector<Field> fields) {

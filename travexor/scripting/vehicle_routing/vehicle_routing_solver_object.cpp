@@ -1,7 +1,13 @@
 #include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <set>
+#include <vector>
 
+#include "platform/framework/delimited_list.h"
+#include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
 #include "travexor/gptools/helpers/extra_input_fields.h"
@@ -51,6 +57,24 @@ std::wstring SourceField(IRZClassFieldMap* mapping, const Table& input, std::wst
     }
   }
   return input.FindField(target) >= 0 ? std::wstring(target) : std::wstring();
+}
+
+/// The default that the mapping gives `field`, or none.
+Variant DefaultOf(IRZClassFieldMap& mapping, std::wstring_view field) {
+  Variant value;
+  return mapping.get_DefaultValue(field, &value) == S_OK ? value : Variant();
+}
+
+/// The numbers of a list default, a number alone being a list of one; a piece that is no number stays as it is, for
+/// the load to refuse with the field that it was meant for.
+std::vector<Variant> ListedDefaults(const Variant& list) {
+  if (!list.IsText()) return {list};
+  std::vector<Variant> values;
+  for (const std::wstring& piece : DelimitedList(list.Text(), L" ")) {
+    const std::optional<double> number = ParseDouble(piece);
+    values.push_back(number ? Variant(*number) : Variant(piece));
+  }
+  return values;
 }
 
 }  // namespace
@@ -307,6 +331,16 @@ std::wstring GPRZVehicleRoutingProblemSolver::InputIdField(std::wstring_view cla
   return {};
 }
 
+std::set<std::wstring> GPRZVehicleRoutingProblemSolver::QuantityListFields(const Table& input,
+                                                                           IRZClassFieldMap* mappings) const {
+  std::set<std::wstring> lists;
+  if (schema_version_ != 1) return lists;
+  for (const std::wstring_view list : {L"DeliveryQuantities", L"PickupQuantities", L"Capacities"}) {
+    if (std::wstring source = SourceField(mappings, input, list); !source.empty()) lists.insert(std::move(source));
+  }
+  return lists;
+}
+
 void GPRZVehicleRoutingProblemSolver::AddFixedNameMappings(std::wstring_view, const Table& input,
                                                            IRZClassFieldMap& map) const {
   if (schema_version_ != 1) return;
@@ -316,12 +350,20 @@ void GPRZVehicleRoutingProblemSolver::AddFixedNameMappings(std::wstring_view, co
     // schema do not offer: it loads all the same, rather than being passed over without a word.
     if (source.empty() && input.FindField(old_name) < 0) source = SourceField(&map, input, name);
     if (!source.empty()) Check(map.put_MappedFieldName(name, source));
+    // So does a default that the script gave the numbered name.
+    if (const Variant value = DefaultOf(map, old_name); value.HasValue()) Check(map.put_DefaultValue(name, value));
   }
-  // A list of quantities, parted by blanks, fills the numbered fields in its order.
+  // A list of quantities, parted by blanks, fills the numbered fields in its order, and so does a default list.
   const auto spread = [&](std::wstring_view list, const auto& numbered) {
-    const std::wstring source = SourceField(&map, input, list);
-    if (source.empty()) return;
-    for (const std::wstring_view name : numbered) Check(map.put_MappedFieldName(name, source));
+    if (const std::wstring source = SourceField(&map, input, list); !source.empty()) {
+      for (const std::wstring_view name : numbered) Check(map.put_MappedFieldName(name, source));
+    }
+    const Variant value = DefaultOf(map, list);
+    if (!value.HasValue()) return;
+    const std::vector<Variant> values = ListedDefaults(value);
+    for (size_t k = 0; k < std::min(values.size(), numbered.size()); ++k) {
+      Check(map.put_DefaultValue(numbered[k], values[k]));
+    }
   };
   spread(L"DeliveryQuantities", kDeliveryQuantityFields);
   spread(L"PickupQuantities", kPickupQuantityFields);

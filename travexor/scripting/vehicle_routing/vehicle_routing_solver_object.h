@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/fleet_objects.h"
 #include "travexor/interfaces/solver_kinds/fleet.h"
@@ -59,6 +62,7 @@ class GPRZVehicleRoutingProblemSolver final
   void PrepareSolve() override;
   std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
   std::wstring InputIdField(std::wstring_view class_name) const override;
+  std::set<std::wstring> QuantityListFields(const Table& input, IRZClassFieldMap* mappings) const override;
   void AddFixedNameMappings(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map) const override;
   std::vector<std::wstring> GetLocationClassNames() const override { return {L"Orders", L"Depots"}; }
   std::wstring GetServiceHelperName() const override { return L"asyncVRP"; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <set>
 
 #include "platform/com/class_registry.h"
 #include "platform/network/network_description.h"
@@ -43,26 +44,33 @@ void InternalCostMatrix::Configure() {
   ConfigureOwnedCostMatrix(session_, *solver_, cutoff == DBL_MAX ? Variant::Null() : Variant(cutoff));
 }
 
-void InternalCostMatrix::AddLocations(std::wstring_view class_name, const ClassLocations& locations) const {
+std::unordered_map<int32_t, int32_t> InternalCostMatrix::AddLocations(std::wstring_view class_name,
+                                                                      const ClassLocations& locations) const {
   const Ref<Table> table = GetContextClassTable(context_, class_name);
   if (!table) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   RandomAccessCursor rows(*locations.table);
   InsertCursor inserted(*table);
   const int curb_field = table->FieldIndex(kCurbApproachField);
+  std::unordered_map<int32_t, int32_t> inputs;
   for (const LocationRecord& record : locations.records) {
     const Ref<Row> row = rows.Get(record.object_id);
     inserted.buffer().SetShape(row->Shape());
     for (const std::wstring_view field : kNetworkLocationFields) inserted.buffer().Set(field, row->Value(field));
+    // So that the status written back keeps what locating said, such as a place away from the closest street.
+    inserted.buffer().Set(kStatusField, row->Value(kStatusField));
     inserted.buffer().Set(curb_field, static_cast<int32_t>(record.curb_approach));
-    inserted.Insert();
+    inputs[static_cast<int32_t>(inserted.Insert())] = record.object_id;
   }
   inserted.Flush();
+  return inputs;
 }
 
 void InternalCostMatrix::Run() {
   const bool from_facilities = settings_.FacilitiesAreOrigins();
-  AddLocations(from_facilities ? kOriginsClass : kDestinationsClass, inputs_.facilities);
-  AddLocations(from_facilities ? kDestinationsClass : kOriginsClass, inputs_.demand);
+  const std::wstring_view facility_class = from_facilities ? kOriginsClass : kDestinationsClass;
+  const std::wstring_view demand_class = from_facilities ? kDestinationsClass : kOriginsClass;
+  const std::unordered_map<int32_t, int32_t> facility_rows = AddLocations(facility_class, inputs_.facilities);
+  const std::unordered_map<int32_t, int32_t> demand_rows = AddLocations(demand_class, inputs_.demand);
   {
     const Stopwatch::Lap lap(session_.metrics().search);
     bool partial = false;
@@ -72,6 +80,18 @@ void InternalCostMatrix::Run() {
     Check(outcome);
     PassOnMessages(*messages);
   }
+  // The origins are written first; the demand points are reported first.
+  const auto unusable_facilities = Make<Messages>();
+  const auto unusable_demand = Make<Messages>();
+  if (from_facilities) {
+    WriteBackLocationStatus(facility_class, inputs_.facilities, facility_rows, *unusable_facilities);
+    WriteBackLocationStatus(demand_class, inputs_.demand, demand_rows, *unusable_demand);
+  } else {
+    WriteBackLocationStatus(demand_class, inputs_.demand, demand_rows, *unusable_demand);
+    WriteBackLocationStatus(facility_class, inputs_.facilities, facility_rows, *unusable_facilities);
+  }
+  unusable_demand->Append(*unusable_facilities);
+  ReportUnusableLocations(*unusable_demand);
   matrix_ = As<RZODCostMatrixResult>(Get(context_, &IRZContext::get_Result));
   if (!matrix_) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   const std::vector<std::wstring>& names = matrix_->AttributeNames();
@@ -88,6 +108,28 @@ void InternalCostMatrix::Run() {
   }
   for (const LocationRecord& record : inputs_.demand.records)
     demand_index_.push_back(index_of(record, !from_facilities));
+}
+
+void InternalCostMatrix::WriteBackLocationStatus(std::wstring_view class_name, const ClassLocations& locations,
+                                                 const std::unordered_map<int32_t, int32_t>& rows,
+                                                 Messages& unusable) const {
+  const Ref<Table> table = GetContextClassTable(context_, class_name);
+  if (!table) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  std::set<int32_t> took_part;
+  for (const LocationRecord& record : locations.records) took_part.insert(record.object_id);
+  PropagateInternalLocationStatus(*locations.table, *table, rows, took_part, &unusable);
+}
+
+void InternalCostMatrix::ReportUnusableLocations(const Messages& unusable) const {
+  const bool ignore = session_.definition().ignore_invalid_locations;
+  for (const GPMessage& message : unusable.All()) {
+    if (ignore) {
+      session_.messages().AddWarning(message.text, E_INVALIDARG);
+    } else {
+      session_.messages().AddError(E_INVALIDARG, message.text);
+    }
+  }
+  if (!ignore && !unusable.empty()) throw HrException(E_FAIL, Message::GeneralFailure);
 }
 
 /// Plain notes go to the solve's messages at once; those of the route index wait for its end. The rest are dropped.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "travexor/search/od_cost_matrix_result.h"
@@ -26,8 +27,16 @@ class InternalCostMatrix {
 
  private:
   void Configure();
-  void AddLocations(std::wstring_view class_name, const ClassLocations& locations) const;
+  /// Answers the input row that each row added stands for.
+  std::unordered_map<int32_t, int32_t> AddLocations(std::wstring_view class_name,
+                                                    const ClassLocations& locations) const;
   void Run();
+  /// The matrix's solve checks what reading the inputs does not, such as whether a location can be travelled: the
+  /// inputs take the statuses that it gave their rows, and `unusable` a warning of each one that it could not use.
+  void WriteBackLocationStatus(std::wstring_view class_name, const ClassLocations& locations,
+                               const std::unordered_map<int32_t, int32_t>& rows, Messages& unusable) const;
+  /// As refused rows are: warnings where invalid locations are ignored, else errors that fail the solve.
+  void ReportUnusableLocations(const Messages& unusable) const;
   void PassOnMessages(const Messages& messages);
 
   SolveSession& session_;

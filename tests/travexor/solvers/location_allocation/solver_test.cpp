@@ -391,6 +391,57 @@ TEST(LocationAllocationSolver, NamesTheDemandThatSomeFacilitiesCannotReach) {
   }
 }
 
+TEST(LocationAllocationSolver, GivesTheInputsThatItsCostMatrixCannotTravelTheirStatus) {
+  const auto not_traversable = [](std::wstring_view class_name) {
+    return L"Location \"Shut\" in \"" + std::wstring(class_name) +
+           L"\" is on a non-traversable network element position.";
+  };
+  for (const SolvePath path : kBothPaths) {
+    for (const auto& [direction, ignore] : {std::pair(TravelDirection::kFromFacility, true),
+                                            {TravelDirection::kFromFacility, false},
+                                            {TravelDirection::kToFacility, true}}) {
+      SCOPED_TRACE(testing::Message() << path << " direction " << static_cast<int>(direction)
+                                      << (ignore ? " ignoring" : ""));
+      Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
+      la.KeepLocations();
+      la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(ignore);
+      ASSERT_OK(la.settings<RZLocationAllocationSolver>()->put_TravelDirection(direction));
+      // Both lie on the edge that a barrier closes, which reading the inputs does not look at.
+      la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});
+      for (const char letter : std::string_view("CE")) {
+        la.AddPlace(L"Facilities", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+      }
+      for (const char letter : std::string_view("CDE")) {
+        la.AddPlace(L"DemandPoints", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+      }
+      la.Add(L"DemandPoints", Town().Point("AB", 0.25), {{L"Name", L"Shut"}});
+      // What locating said of a place stays.
+      la.Edit(L"DemandPoints", 2, {{L"Status", 7}});
+      const int32_t barrier = la.Add(L"Barriers", Town().Point("AB", 0.75), {{L"FullEdge", 1}});
+      EXPECT_EQ(la.Solve(), ignore ? S_OK : E_FAIL);
+      EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"Status"), ElementsAre(3, 0, 0));
+      EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"Status"), ElementsAre(0, 7, 0, 3));
+      // The demand points' come first, as those of refused rows do, and they are errors unless ignored.
+      std::vector<std::wstring> unusable;
+      for (const GPMessage& message : la.messages().All()) {
+        if (!message.text.ends_with(L"non-traversable network element position.")) continue;
+        unusable.push_back(message.text);
+        EXPECT_EQ(message.severity, ignore ? Severity::kWarning : Severity::kError);
+        EXPECT_EQ(message.code, E_INVALIDARG);
+      }
+      EXPECT_THAT(unusable, ElementsAre(not_traversable(L"Demand Points"), not_traversable(L"Facilities")));
+      if (ignore) {
+        EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), ElementsAre(2, 2, 2, -1));
+      }
+      // The next solve judges them anew.
+      la.table(L"Barriers")->GetRow(barrier)->Delete();
+      ASSERT_OK(la.Solve());
+      EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"Status"), ElementsAre(0, 0, 0));
+      EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"Status"), ElementsAre(0, 7, 0, 0));
+    }
+  }
+}
+
 TEST(LocationAllocationSolver, WritesNoLinesBeyondTheMaximumLineCount) {
   for (const auto& [most, lines] : {std::pair(5, 5u), {4, 0u}}) {
     const ScopedSetting setting(settings_key::kLASolver, L"MaximumLineCount", most);

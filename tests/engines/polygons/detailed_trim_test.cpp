@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
@@ -98,6 +99,39 @@ TEST(DetailedPolygonTrim, StopsWhereUnreachedNetworkWithinTwiceTheTrimIsNearer) 
     EXPECT_TRUE(geos.Contains(polygon, -7.5, 0.5));
     EXPECT_TRUE(geos.Contains(polygon, 5.5, 0.5));
     EXPECT_FALSE(geos.Contains(polygon, 8.5, 0.5));
+  }
+}
+
+// A facility whose reachable streets are short, where unreached network fills every cell around them, still has a
+// polygon: the cells of its streets, whose outline is too small to be generalized by the usual 1.333 cells.
+TEST(DetailedPolygonTrim, KeepsThePolygonOfStreetsThatTheUnreachedNetworkHemsIn) {
+  constexpr double kTrim = 3;  // cells
+  struct Case {
+    const char* name;
+    std::vector<ServiceAreaLineRecord> records;
+    double area;
+  };
+  ServiceAreaLineRecord across_two = RangeInCell(0.5, 0.5, 1);
+  across_two.to_x = 1.7;
+  const std::vector<Case> cases{{"one cell", {RangeInCell(0.5, 0.5, 1)}, 1}, {"two cells", {across_two}, 2}};
+  std::vector<Vertex> around;
+  for (double x = -1.5; x <= 3.5; ++x) {
+    for (double y = -1.5; y <= 2.5; ++y) around.push_back({x, y});
+  }
+  const NetworkAt network(around);
+  for (const Case& c : cases) {
+    for (const bool merged : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (merged ? ", merged" : ", overlapping"));
+      const Ref<Geometry> detailed = DetailedPolygon(c.records, network, kTrim, merged);
+      if (!detailed) {
+        ADD_FAILURE() << "no polygon";
+        continue;
+      }
+      test::GeosCheck geos;
+      EXPECT_TRUE(geos.Valid(*detailed)) << geos.Reason();
+      EXPECT_TRUE(geos.Contains(*detailed, 0.5, 0.5));
+      EXPECT_NEAR(geos.Area(*detailed), c.area, 1e-9);
+    }
   }
 }
 

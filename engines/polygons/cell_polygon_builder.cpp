@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "platform/geometry/topology.h"
 
@@ -35,6 +36,20 @@ Envelope EndsOf(const ServiceAreaLineRecord& record) {
 bool IsEmptyPoint(const Vertex& point) { return std::isnan(point.x); }
 
 bool HasArea(const Ref<Geometry>& polygon) { return polygon && !polygon->IsEmpty() && polygon->VertexCount() > 2; }
+
+/// Twice the area that the ring of points encloses: negative clockwise. Taken from the first point, so that map
+/// coordinates of millions of units keep the digits of a small ring.
+double TwiceSignedArea(std::span<const Vertex> ring) {
+  if (ring.empty()) return 0;
+  const Vertex origin = ring.front();
+  double twice_area = 0;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const Vertex& a = ring[i];
+    const Vertex& b = ring[(i + 1) % ring.size()];
+    twice_area += (a.x - origin.x) * (b.y - origin.y) - (b.x - origin.x) * (a.y - origin.y);
+  }
+  return twice_area;
+}
 
 }  // namespace
 
@@ -609,7 +624,7 @@ void CellPolygonBuilder::RememberDecisions(const std::vector<Vertex>& free, cons
 }
 
 Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& points, bool simplify,
-                                                std::vector<Vertex>* out) {
+                                                std::vector<Vertex>* out, bool keep_outer_area) {
   if (out) out->clear();
   const double tolerance = std::max(settings_.generalization, settings_.grid.cell_size * kMinimumGeneralization);
   const size_t n = points.size();
@@ -617,19 +632,31 @@ Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& point
   std::vector<Vertex> free(n, empty), fixed(n, empty);
   std::vector<uint64_t> keys(n);
   SortByDecision(points, free, fixed, keys);
+  const bool keep_area = keep_outer_area && TwiceSignedArea(points) < 0;
+  const std::vector<Vertex> undecided = keep_area ? free : std::vector<Vertex>{};
   // A vertex that another ring of this run has kept or dropped is decided; so is a locked one, where three facilities
   // meet. Only runs of undecided vertices are generalized, so that shared borders stay shared.
   ThinUndecidedRuns(free, keys, tolerance);
-  RememberDecisions(free, fixed, keys);
   std::vector<Vertex> local;
   std::vector<Vertex>& kept = (!simplify && out) ? *out : local;
-  for (size_t i = 0; i < n; ++i) {
-    if (!IsEmptyPoint(free[i])) {
-      kept.push_back(free[i]);
-    } else if (!IsEmptyPoint(fixed[i])) {
-      kept.push_back(fixed[i]);
+  const auto collect = [&] {
+    kept.clear();
+    for (size_t i = 0; i < n; ++i) {
+      if (!IsEmptyPoint(free[i])) {
+        kept.push_back(free[i]);
+      } else if (!IsEmptyPoint(fixed[i])) {
+        kept.push_back(fixed[i]);
+      }
     }
+  };
+  collect();
+  // Less than half a cell: the traced ring holds at least one whole cell.
+  const double cell_area = settings_.grid.cell_size * settings_.grid.cell_size;
+  if (keep_area && std::abs(TwiceSignedArea(kept)) < cell_area) {
+    free = undecided;
+    collect();
   }
+  RememberDecisions(free, fixed, keys);
   if (!simplify && out) {
     if (out->size() < 3) out->clear();
     return nullptr;

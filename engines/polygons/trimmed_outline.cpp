@@ -198,7 +198,8 @@ Ref<Geometry> CellPolygonBuilder::PolygonOfEveryRing(const CellSet& won, const C
     for (const auto& [side, ring_cell] : tracer_.Sides()) {
       if (side == Side::kNorth) tops_walked.insert(ring_cell);
     }
-    RingToPolygon(tracer_.Points(), false, &points);
+    // An outer ring holds reached streets and keeps its area however small; a hole may close up.
+    RingToPolygon(tracer_.Points(), false, &points, true);
     if (points.size() > 2) polygon->AddPart(points);
   }
   if (polygon->IsEmpty()) return nullptr;

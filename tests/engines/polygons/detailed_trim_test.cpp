@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
@@ -98,6 +101,91 @@ TEST(DetailedPolygonTrim, StopsWhereUnreachedNetworkWithinTwiceTheTrimIsNearer) 
     EXPECT_TRUE(geos.Contains(polygon, -7.5, 0.5));
     EXPECT_TRUE(geos.Contains(polygon, 5.5, 0.5));
     EXPECT_FALSE(geos.Contains(polygon, 8.5, 0.5));
+  }
+}
+
+// A facility whose reachable streets are short, where unreached network fills every cell around them, still has a
+// polygon: the cells of its streets, whose outline is too small to be generalized by the usual 1.333 cells.
+TEST(DetailedPolygonTrim, KeepsThePolygonOfStreetsThatTheUnreachedNetworkHemsIn) {
+  constexpr double kTrim = 3;  // cells
+  struct Case {
+    const char* name;
+    std::vector<ServiceAreaLineRecord> records;
+    double area;
+  };
+  ServiceAreaLineRecord across_two = RangeInCell(0.5, 0.5, 1);
+  across_two.to_x = 1.7;
+  const std::vector<Case> cases{{"one cell", {RangeInCell(0.5, 0.5, 1)}, 1}, {"two cells", {across_two}, 2}};
+  std::vector<Vertex> around;
+  for (double x = -1.5; x <= 3.5; ++x) {
+    for (double y = -1.5; y <= 2.5; ++y) around.push_back({x, y});
+  }
+  const NetworkAt network(around);
+  for (const Case& c : cases) {
+    for (const bool merged : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (merged ? ", merged" : ", overlapping"));
+      const Ref<Geometry> detailed = DetailedPolygon(c.records, network, kTrim, merged);
+      if (!detailed) {
+        ADD_FAILURE() << "no polygon";
+        continue;
+      }
+      test::GeosCheck geos;
+      EXPECT_TRUE(geos.Valid(*detailed)) << geos.Reason();
+      EXPECT_TRUE(geos.Contains(*detailed, 0.5, 0.5));
+      EXPECT_NEAR(geos.Area(*detailed), c.area, 1e-9);
+    }
+  }
+}
+
+// The kept outline of a first break's cell or two is remembered as kept, so the next break's outline runs along the
+// same corners: the first polygon lies inside the second, and the rings between the breaks add up to the second.
+TEST(DetailedPolygonTrim, AKeptSmallOutlineSharesItsCornersWithTheNextBreak) {
+  std::vector<Vertex> around;
+  for (double x = -2.5; x <= 5.5; ++x) {
+    for (double y = -2.5; y <= 4.5; ++y) around.push_back({x, y});
+  }
+  const NetworkAt network(around);
+  // Two facilities one cell apart, each reaching a cell by the first break and a cell or two more by the second.
+  std::vector<ServiceAreaLineRecord> records;
+  for (const auto& [x, y, facility, cost] : {std::tuple{0.5, 0.5, 1u, 10.0},
+                                             {1.5, 0.5, 1u, 20.0},
+                                             {2.5, 0.5, 1u, 20.0},
+                                             {0.5, 1.5, 2u, 10.0},
+                                             {1.5, 1.5, 2u, 20.0}}) {
+    ServiceAreaLineRecord record = RangeInCell(x, y, static_cast<uint32_t>(records.size() + 1));
+    record.facility_id = record.sequence = facility;
+    record.from_cost = cost - 0.5, record.to_cost = cost;
+    records.push_back(record);
+  }
+  for (const bool merged : {false, true}) {
+    SCOPED_TRACE(merged ? "merged" : "overlapping");
+    std::vector<FacilityPolygonResult> results;  // disks, then rings
+    for (const bool rings : {false, true}) {
+      CellPolygonBuilder builder({.grid = kGrid, .trim_distance = 3, .edge_cells = &network});
+      FacilityPolygonResult result{.facility = 1, .breaks = {10, 20}};
+      std::vector<ServiceAreaLineRecord> copy = records;
+      if (merged) {
+        FacilityPolygonResults all{{1, result}, {2, result}};
+        builder.GenerateMergedDetailed(copy, rings, all);
+        ASSERT_FALSE(all.empty());
+        result = all.begin()->second;
+      } else {
+        copy.erase(std::remove_if(copy.begin(), copy.end(), [](const auto& r) { return r.facility_id != 1; }),
+                   copy.end());
+        builder.GenerateOverlapping(copy, rings, true, result);
+      }
+      ASSERT_EQ(result.polygons.size(), 2u);
+      ASSERT_TRUE(result.polygons[0] && result.polygons[1]);
+      results.push_back(result);
+    }
+    test::GeosCheck geos;
+    const Geometry &inner = *results[0].polygons[0], &outer = *results[0].polygons[1];
+    const Geometry& ring = *results[1].polygons[1];
+    for (const Geometry* polygon : {&inner, &outer, &ring}) EXPECT_TRUE(geos.Valid(*polygon)) << geos.Reason();
+    EXPECT_NEAR(geos.Area(inner), merged ? 2 : 1, 1e-9);
+    EXPECT_LT(geos.AreaOutside(inner, outer), 1e-9);
+    EXPECT_LT(geos.SharedArea(inner, ring), 1e-9);
+    EXPECT_NEAR(geos.Area(ring), geos.Area(outer) - geos.Area(inner), 1e-9);
   }
 }
 

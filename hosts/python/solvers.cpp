@@ -297,12 +297,7 @@ class FieldMappings {
   static std::vector<std::wstring> OwnFields(IRZClassFieldMap& map, const Table& input,
                                              const std::vector<std::wstring>& class_fields) {
     std::vector<std::wstring> own;
-    int32_t count = 0;
-    Call(map.get_FieldCount(&count));
-    for (int32_t i = 0; i < count; ++i) {
-      std::wstring field, mapped;
-      Call(map.get_FieldName(i, &field));
-      Call(map.get_MappedFieldName(field, &mapped));
+    for (const auto& [field, mapped] : Entries(map)) {
       const auto same = [&](const std::wstring& name) { return EqualsNoCase(name, field); };
       if (EqualsNoCase(mapped, field) && input.FindField(mapped) >= 0 && std::ranges::none_of(class_fields, same))
         own.push_back(field);
@@ -359,12 +354,7 @@ class FieldMappings {
 
   /// Refuses a mapping to a field that `input` lacks: the load would fill the class field with its default unasked.
   static void CheckInputFields(IRZClassFieldMap& map, const Table& input, const std::wstring& input_name) {
-    int32_t count = 0;
-    Call(map.get_FieldCount(&count));
-    for (int32_t i = 0; i < count; ++i) {
-      std::wstring field, mapped;
-      Call(map.get_FieldName(i, &field));
-      Call(map.get_MappedFieldName(field, &mapped));
+    for (const auto& [field, mapped] : Entries(map)) {
       if (mapped.empty() || mapped == kNoField || input.FindField(mapped) >= 0) continue;
       throw HrException(E_INVALIDARG,
                         Format(L"The field \"{}\" is mapped to \"{}\", which the table \"{}\" does not have.", field,
@@ -373,6 +363,19 @@ class FieldMappings {
   }
 
  private:
+  /// Each class field of `map` with the input field that it is mapped to, in the map's order.
+  static std::vector<std::pair<std::wstring, std::wstring>> Entries(IRZClassFieldMap& map) {
+    int32_t count = 0;
+    Call(map.get_FieldCount(&count));
+    std::vector<std::pair<std::wstring, std::wstring>> entries(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      auto& [field, mapped] = entries[static_cast<size_t>(i)];
+      Call(map.get_FieldName(i, &field));
+      Call(map.get_MappedFieldName(field, &mapped));
+    }
+    return entries;
+  }
+
   /// How a map's text form writes a class field that no input field fills.
   static constexpr std::wstring_view kNoField = L"#";
 

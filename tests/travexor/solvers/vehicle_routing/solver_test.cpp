@@ -1666,6 +1666,31 @@ TEST(VRPSolver, ADepotOrAnOrderOnAStreetThatCannotBeTravelledIsToldOfByItsStatus
   }
 }
 
+// A place on a one-way street is open from one side only. The check that a street can be travelled at all leaves the
+// order's curb approach as its row gives it: an order that may be served from either side says so still, and one
+// without U-turns is served from the side that is open.
+TEST(VRPSolver, AnOrderOnAOneWayStreetKeepsTheCurbApproachItIsGiven) {
+  static const TestNetwork town = Streets(R"(
+      A---B---C
+          |   |
+          D---E)")
+                                      .OneWay("BC")
+                                      .Build();
+  for (const int32_t curb : {0, 3}) {
+    SCOPED_TRACE(curb);
+    Fleet fleet(town, "");
+    fleet.Van(L"Van", 10);
+    const int32_t order =
+        fleet.AddPlace(L"Orders", town, town.Midway("BC"), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+    fleet.Edit(L"Orders", order, {{L"CurbApproach", curb}});
+    ASSERT_OK(fleet.Solve());
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van"));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"CurbApproach"), ElementsAre(curb));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"ArriveCurbApproach"), ElementsAre(curb == 0 ? 0 : 1));
+  }
+}
+
 // A depot or an order is drawn, and placed by the engine and by zones, at its point: one without, though it has a place
 // on the network, fails the solve. An order is refused for it also where it is left out for having no place, unless it
 // stays out of the solve.

@@ -166,8 +166,9 @@ void ReadDepots(SolveSession& session, LastMileProblem& lmp, const Locations& lo
     const auto located = locations.find(row.Id32());
     // A route that names it would otherwise start or end nowhere; invalid locations may be ignored for orders only.
     if (located == locations.end()) {
+      const bool shut_in = HasLocationStatus(row, LocationStatus::kElementNotTraversable);
       MarkUnplaced(row);
-      reader.Warn(Message::VrpRowUnlocated, {reader.class_name(), text});
+      reader.Warn(shut_in ? Message::VrpNotTraversable : Message::VrpRowUnlocated, {reader.class_name(), text});
     }
     // A route turns around at its depots, so a depot cannot forbid that.
     const std::optional<int32_t> curb = reader.Integer(row, kCurbApproachField);
@@ -637,10 +638,14 @@ class OrderRowReading {
       if (!preserving) ClearFields(row_, std::array{kSequenceField});
     }
     ClearFields(row_, kOrderOutputFields);
+    // What this solve found of the row's place stays.
     const int status = row_.FindField(kStatusField);
     if (status >= 0) {
-      const int32_t value = row_.Int(status);
-      if (value != 0 && value != 1 && value != 7) row_.Set(status, 0);
+      using enum LocationStatus;
+      const auto value = static_cast<LocationStatus>(row_.Int(status));
+      if (value != kOk && value != kNotLocated && value != kElementNotLocated && value != kElementNotTraversable &&
+          value != kNotLocatedOnClosest)
+        row_.Set(status, static_cast<int32_t>(kOk));
     }
     row_.Store();
   }

@@ -1054,7 +1054,9 @@ class Writer {
 
 Locations Located(SolveSession& session, std::wstring_view class_name, const std::set<int32_t>& unchecked = {}) {
   const Ref<Table> table = session.GetInputClass(class_name);
-  const ClassLocations locations = session.ValidateLocationsBeforeSolve(*table, {}, unchecked);
+  ClassLocations locations = session.ValidateLocationsBeforeSolve(*table, {}, unchecked);
+  // The cost matrix would leave out a place that cannot be travelled, and its order would seem merely unreached.
+  session.ValidateTraversableLocations(locations, unchecked);
   Locations located;
   for (const LocationRecord& record : locations.records) {
     // A row taken unchecked has no place where it lies off the network.

@@ -476,6 +476,8 @@ bool RefuseDepotCurbApproach(RowReader& reader) {
 std::vector<PendingDepot> ReadDepots(Reading& reading) {
   Inputs& inputs = reading.inputs;
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.depots_table);
+  // The cost matrix would leave out a place that cannot be travelled, and every route from it unserved.
+  reading.session.ValidateTraversableLocations(located);
   std::vector<PendingDepot> pending;
   std::map<std::wstring, int64_t> first_rows;
   DateMix dates;
@@ -511,7 +513,8 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
     if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
-    reader.RefuseRow(Message::VrpRowUnlocated);
+    reader.RefuseRow(HasLocationStatus(*row, LocationStatus::kElementNotTraversable) ? Message::VrpNotTraversable
+                                                                                     : Message::VrpRowUnlocated);
     MarkUnplaced(*row);
     const std::wstring name = reader.Text(kNameField);
     if (!IsBlank(name)) inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
@@ -649,8 +652,10 @@ void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomA
 
 std::vector<PendingOrder> ReadOrders(Reading& reading) {
   Inputs& inputs = reading.inputs;
-  ClassLocations located =
-      reading.session.ValidateLocationsBeforeSolve(*inputs.orders_table, {}, ExcludedOrderIds(*inputs.orders_table));
+  const std::set<int32_t> excluded = ExcludedOrderIds(*inputs.orders_table);
+  ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.orders_table, {}, excluded);
+  // Else the cost matrix would leave out such a place, and the order would seem merely unreached.
+  reading.session.ValidateTraversableLocations(located, excluded);
   std::vector<PendingOrder> pending;
   std::map<std::wstring, int64_t> first_rows;
   DateMix dates;

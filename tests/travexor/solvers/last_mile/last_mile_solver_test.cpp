@@ -222,6 +222,43 @@ TEST(LastMileSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAr
   }
 }
 
+// A depot or an order on a street that a barrier closes is told of as one that cannot be travelled, with its status,
+// rather than left to the cost matrix, which cannot reach it: the order is left out where invalid locations are
+// ignored, else it fails the solve; the depot fails it in either case.
+TEST(LastMileSolver, ADepotOrAnOrderOnAStreetThatCannotBeTravelledIsToldOfByItsStatus) {
+  for (const bool ignore : {true, false}) {
+    SCOPED_TRACE(ignore ? "ignored" : "not ignored");
+    LastMile lmd("C", "A");
+    lmd.KeepLocations();
+    const int32_t van = lmd.AddRoute(L"Van", 'A');
+    lmd.settings()->put_IgnoreInvalidLocations(ignore);
+    lmd.AddPlace(L"Orders", Town(), Town().Midway("EF"), {{L"Name", L"Shop"}});
+    lmd.AddPlace(L"Barriers", Town(), Town().Midway("EF", 0.25), {{L"FullEdge", 1}});
+    if (ignore) {
+      ASSERT_OK(lmd.Solve());
+      EXPECT_TRUE(lmd.partial());
+      EXPECT_EQ(lmd.Visits(L"Van"), L"C");
+      EXPECT_EQ(lmd.CountMessages(L"Orders (Name = \"Shop\") has an invalid location and will be ignored."), 1);
+    } else {
+      EXPECT_EQ(lmd.Solve(), solver_error::kInvalidLocations);
+    }
+    EXPECT_EQ(lmd.CountMessages(L"\"Shop\" in \"Orders\" is on a non-traversable"), 1);
+    EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 3));
+
+    lmd.table(L"Orders")->DeleteAllRows();
+    lmd.AddPlace(L"Orders", Town(), Town().At('C'), {{L"Name", L"C"}});
+    lmd.AddPlace(L"Depots", Town(), Town().Midway("EF"), {{L"Name", L"Yard"}});
+    lmd.Edit(L"Routes", van, {{L"EndDepotName", L"Yard"}});
+    // Where they are not ignored, the solve ends with the invalid locations, before it reads the rows.
+    EXPECT_EQ(lmd.Solve(), ignore ? solver_error::kInvalidInputRows : solver_error::kInvalidLocations);
+    EXPECT_EQ(lmd.CountMessages(L"\"Yard\" in \"Depots\" is on a non-traversable"), 1);
+    EXPECT_EQ(lmd.CountMessages(L"Depots (Name = \"Yard\") location is on a non-traversable network element position."),
+              ignore ? 1 : 0);
+    EXPECT_EQ(lmd.CountMessages(L"is unlocated"), 0);
+    EXPECT_THAT(lmd.Column<int32_t>(L"Depots", L"Status"), ElementsAre(0, 3));
+  }
+}
+
 TEST(LastMileSolver, ARouteStartsWhenItComesToItsDepotAndEndsWhenItLeavesItsLastOne) {
   LastMile lmd("C", "A");
   lmd.AddRoute(L"Van", 'A', {{L"StartDepotServiceTime", 6.0}, {L"EndDepotServiceTime", 4.0}});

@@ -47,6 +47,10 @@ TEST(VRPSolver, EveryLegAgreesWithThePlainDijkstraOnRandomStreets) {
     }
     const HRESULT solved = fleet.Solve();
     if (solved == MakeHResult(0x800450E6)) continue;  // The depot reaches no order.
+    if (fleet.Rows(L"Depots").front()->Int(fleet.Rows(L"Depots").front()->FindField(kStatusField)) == 3) {
+      EXPECT_EQ(solved, MakeHResult(0x800450D2)) << "a depot on a street that cannot be travelled is refused";
+      continue;
+    }
     ASSERT_OK(solved);
 
     RouteStops routes;
@@ -58,7 +62,12 @@ TEST(VRPSolver, EveryLegAgreesWithThePlainDijkstraOnRandomStreets) {
         const int32_t why = order.Int(order.FindField(L"ViolatedConstraint_1"), -1);
         const bool reached =
             PlainDijkstra(town.map(), rules, home, places[k]) && PlainDijkstra(town.map(), rules, places[k], home);
-        EXPECT_EQ(why, reached ? 1 : 10) << k;
+        // One on a street that cannot be travelled is left out for its place, and says so by its status alone.
+        const bool shut_in = order.Int(order.FindField(kStatusField)) == 3;
+        EXPECT_EQ(why, shut_in ? -1 : reached ? 1 : 10) << k;
+        if (shut_in) {
+          EXPECT_FALSE(reached) << k;
+        }
         continue;
       }
       routes[order.Text(order.FindField(kRouteNameField))][order.Int(order.FindField(kSequenceField))] = {places[k],

@@ -1629,6 +1629,68 @@ TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgno
   }
 }
 
+// A depot or an order on a street that a barrier closes is told of as one that cannot be travelled, with its status,
+// rather than left to the cost matrix, which cannot reach it: the order is left out where invalid locations are
+// ignored, else it fails the solve; the depot fails it in either case.
+TEST(VRPSolver, ADepotOrAnOrderOnAStreetThatCannotBeTravelledIsToldOfByItsStatus) {
+  for (const bool ignore : {true, false}) {
+    SCOPED_TRACE(ignore ? "ignored" : "not ignored");
+    Fleet fleet("B");
+    fleet.KeepLocations();
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(ignore);
+    fleet.AddPlace(L"Orders", Town(), Town().Midway("DE"), {{L"Name", L"Shop"}, {L"DeliveryQuantity_1", 1.0}});
+    fleet.AddPlace(L"Barriers", Town(), Town().Midway("DE", 0.25), {{L"FullEdge", 1}});
+    if (ignore) {
+      ASSERT_OK(fleet.Solve());
+      EXPECT_TRUE(fleet.partial());
+      EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L""));
+    } else {
+      EXPECT_EQ(fleet.Solve(), solver_error::kInvalidLocations);
+    }
+    EXPECT_EQ(fleet.CountMessages(L"\"Shop\" in \"Orders\" is on a non-traversable"), 1);
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 3));
+
+    fleet.table(L"Orders")->DeleteAllRows();
+    fleet.AddPlace(L"Orders", Town(), Town().At('B'), {{L"Name", L"B"}, {L"DeliveryQuantity_1", 1.0}});
+    fleet.AddPlace(L"Depots", Town(), Town().Midway("DE"), {{L"Name", L"Yard"}});
+    fleet.Edit(L"Routes", 1, {{L"EndDepotName", L"Yard"}});
+    // Where they are not ignored, the solve ends with the invalid locations once the rows are read.
+    EXPECT_EQ(fleet.Solve(), ignore ? vrp_error::kInvalidInput : solver_error::kInvalidLocations);
+    EXPECT_EQ(fleet.CountMessages(L"\"Yard\" in \"Depots\" is on a non-traversable"), 1);
+    EXPECT_EQ(
+        fleet.CountMessages(L"Depots (Name = \"Yard\") location is on a non-traversable network element position."),
+        ignore ? 1 : 0);
+    EXPECT_EQ(fleet.CountMessages(L"is unlocated"), 0);
+    EXPECT_THAT(fleet.Column<int32_t>(L"Depots", L"Status"), ElementsAre(0, 3));
+  }
+}
+
+// A place on a one-way street is open from one side only. The check that a street can be travelled at all leaves the
+// order's curb approach as its row gives it: an order that may be served from either side says so still, and one
+// without U-turns is served from the side that is open.
+TEST(VRPSolver, AnOrderOnAOneWayStreetKeepsTheCurbApproachItIsGiven) {
+  static const TestNetwork town = Streets(R"(
+      A---B---C
+          |   |
+          D---E)")
+                                      .OneWay("BC")
+                                      .Build();
+  for (const int32_t curb : {0, 3}) {
+    SCOPED_TRACE(curb);
+    Fleet fleet(town, "");
+    fleet.Van(L"Van", 10);
+    const int32_t order =
+        fleet.AddPlace(L"Orders", town, town.Midway("BC"), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+    fleet.Edit(L"Orders", order, {{L"CurbApproach", curb}});
+    ASSERT_OK(fleet.Solve());
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van"));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"CurbApproach"), ElementsAre(curb));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"ArriveCurbApproach"), ElementsAre(curb == 0 ? 0 : 1));
+  }
+}
+
 // A depot or an order is drawn, and placed by the engine and by zones, at its point: one without, though it has a place
 // on the network, fails the solve. An order is refused for it also where it is left out for having no place, unless it
 // stays out of the solve.

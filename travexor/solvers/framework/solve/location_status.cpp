@@ -229,6 +229,11 @@ void MarkUnplaced(Row& row) {
     WriteLocationStatus(row, LocationStatus::kNotLocated);
 }
 
+bool HasLocationStatus(const Row& row, LocationStatus status) {
+  const int field = row.FindField(kStatusField);
+  return field >= 0 && row.Value(field).TryInt32() == static_cast<int32_t>(status);
+}
+
 void PropagateInternalLocationStatus(Table& input_class, Table& internal_class,
                                      const std::unordered_map<int32_t, int32_t>& inputs,
                                      const std::set<int32_t>& took_part, Messages* messages) {

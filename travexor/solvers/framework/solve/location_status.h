@@ -108,6 +108,8 @@ std::wstring LocationName(const Row& row);
 void WriteLocationStatus(Row& row, LocationStatus status);
 /// Marks a row that could not be placed as not located, unless its status already says why it cannot be used.
 void MarkUnplaced(Row& row);
+/// Whether the row's status is `status`; never where its class has no status.
+bool HasLocationStatus(const Row& row, LocationStatus status);
 
 /// The row's name, or "OID 7".
 std::wstring GetRowDisplayName(const Row& row);

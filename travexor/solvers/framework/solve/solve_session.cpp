@@ -116,6 +116,18 @@ void SolveSession::ValidateLocationsBeforeEngineSolve(ClassLocations& locations)
   TakeNote(locations);
 }
 
+void SolveSession::ValidateTraversableLocations(ClassLocations& locations, const std::set<int32_t>& unchecked) {
+  // A copy, as the check narrows a place open one way only to that side.
+  ClassLocations checked{.table = locations.table};
+  for (const LocationRecord& record : locations.records) {
+    if (!unchecked.contains(record.object_id)) checked.records.push_back(record);
+  }
+  LocationStatusChecker(*network_, *locations.table, messages_, cancel_)
+      .CheckTraversableLocations(forward_star(), impedance().id, checked);
+  locations.invalid.insert(checked.invalid.begin(), checked.invalid.end());
+  TakeNote(locations);
+}
+
 void SolveSession::TakeNote(ClassLocations& locations) {
   has_unrequired_pass_ = true;
   if (locations.invalid.empty()) return;

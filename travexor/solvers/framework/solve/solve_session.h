@@ -87,6 +87,10 @@ class SolveSession {
   ClassLocations ValidateLocationsBeforeSolve(Table& table, const ValueFields& fields = {},
                                               const std::set<int32_t>& unchecked = {});
   void ValidateLocationsBeforeEngineSolve(ClassLocations& locations);
+  /// For a solver whose own cost matrix would drop a place that cannot be travelled: the records that restrictions,
+  /// barriers or the impedance shut in become invalid, with their status and warning, but every record keeps the curb
+  /// approach that its row gives it. The rows of `unchecked` are not looked at.
+  void ValidateTraversableLocations(ClassLocations& locations, const std::set<int32_t>& unchecked = {});
   /// For locations that a solver kind finds invalid itself.
   void NoteInvalidLocations() { has_invalid_locations_ = true; }
   /// After an invalid location the solution is partial, or, unless they are ignored, this throws.

@@ -90,6 +90,7 @@ TRAVEXOR_MESSAGE(8174, VrpRowUnlocated, L"%1 (%2) is unlocated.");
 TRAVEXOR_MESSAGE(8175, VrpNoNetworkElement,
                  L"%1 (%2) location does not have a corresponding network element.  The network dataset needs to be "
                  L"rebuilt.");
+TRAVEXOR_MESSAGE(8176, VrpNotTraversable, L"%1 (%2) location is on a non-traversable network element position.");
 TRAVEXOR_MESSAGE(8177, VrpInvalidCurbApproach, L"%1 (%2) has an invalid CurbApproach value.");
 TRAVEXOR_MESSAGE(8252, VrpNoUTurnDepot, L"%1 (%2) has a CurbApproach value of NoUTurn.");
 TRAVEXOR_MESSAGE(8179, VrpNoName, L"%1 (%2) does not have a Name value.");

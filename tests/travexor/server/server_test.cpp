@@ -919,6 +919,17 @@ TEST_F(ServerTest, AServiceAreaRequestIsHeldToTheServicesBreaksOutputsAndTrimDis
        kTrimDistanceTooLarge,
        "cannot be greater than 150.00 meters."},
       {{{L"ServiceArea_MaxPolygonTrimDistance", L"150"}}, {1}, trim, S_OK, ""},
+      {{{L"ServiceArea_MaxPolygonTrimDistance", L"200"}, {L"ServiceArea_MaxPolygonTrimDistanceUnits", L"kovuMeters"}},
+       {1},
+       trim,
+       S_OK,
+       ""},
+      // A limit in days, turned into the minutes of the breaks.
+      {{{L"ServiceArea_MaxBreakValue_Time", L"1"}, {L"ServiceArea_MaxBreakValue_TimeUnits", L"kovuTimeUnitsDays"}},
+       {1441},
+       none,
+       kBreakValueTooLarge,
+       "The break value, 1441.00 is greater than the maximum break value allowed, 1440.00."},
       {{{L"ServiceArea_MaxFacilities", L"0"}}, {1}, none, kTooManyInputs, "loaded into Facilities"},
   };
   for (const Case& test : cases) {
@@ -1614,8 +1625,8 @@ TEST_F(ServerTest, AWordThatNoKeywordHasOrAValueThatTheSolverRefusesIsRefusedWit
   Check(closest->putref_Facilities(Places(L"Stops", {L"Depot"})));
   Check(closest->putref_Incidents(Places(L"Stops", {L"School"})));
   const std::wstring_view word = L"kovuNoSuchWord";
-  const auto unknown = [](std::string_view element) {
-    return "The value [kovuNoSuchWord] of " + std::string(element) + " is not one of its keywords.";
+  const auto unknown = [](std::string_view element, std::string_view value = "kovuNoSuchWord") {
+    return "The value [" + std::string(value) + "] of " + std::string(element) + " is not one of its keywords.";
   };
   struct Case {
     Ref<IUnknown> request;
@@ -1633,6 +1644,15 @@ TEST_F(ServerTest, AWordThatNoKeywordHasOrAValueThatTheSolverRefusesIsRefusedWit
       {AreaRequest(*server, {1}), L"TrimPolygonDistanceUnits", word, unknown("TrimPolygonDistanceUnits")},
       {MatrixRequest(*server, {L"Hospital"}), L"MatrixResultType", word, unknown("MatrixResultType")},
       {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits", word, unknown("SnapToleranceUnits")},
+      // A number just past the last code of its table is as unknown.
+      {RouteRequest(*server, {L"Depot", L"School"}), L"RestrictUTurns", L"4", unknown("RestrictUTurns", "4")},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"OutputLines", L"4", unknown("OutputLines", "4")},
+      {RouteRequest(*server, {L"Depot", L"School"}), L"DirectionsOutputType", L"5",
+       unknown("DirectionsOutputType", "5")},
+      {closest, L"TimeOfDayUsage", L"3", unknown("TimeOfDayUsage", "3")},
+      {AreaRequest(*server, {1}), L"OutputPolygons", L"3", unknown("OutputPolygons", "3")},
+      {AreaRequest(*server, {1}), L"TravelDirection", L"2", unknown("TravelDirection", "2")},
+      {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits", L"18", unknown("SnapToleranceUnits", "18")},
       {closest, L"DefaultTargetFacilityCount", L"-1",
        "The value [-1] of DefaultTargetFacilityCount is refused: Invalid argument."},
       {AreaRequest(*server, {1}), L"TrimPolygonDistance", L"-1",
@@ -1742,6 +1762,8 @@ TEST_F(ServerTest, ATravelModeGivenAsJsonIsReadAsTheServerWritesOne) {
   // A mode always has its parameter values, if none: a mode without them is refused, not taken as one without any.
   const std::pair<std::wstring_view, bool> modes[] = {
       {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": []})", true},
+      // A number names the network's travel mode of that place, counted from 1.
+      {L"1", true},
       {LR"({"impedanceAttributeName": "TravelTime"})", false},
       {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": null})", false},
       {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": [{"attributeName": "Oneway"}]})",
@@ -1981,6 +2003,14 @@ TEST_F(ServerTest, TheDistanceLimitHoldsForTheCutoffsOfInputs) {
     Check(request->putref_Origins(place(L"Depot", *request, own)));
     EXPECT_EQ(Refusal(*server, *request).first, code);
   }
+  {
+    // A cutoff of 0 bounds nothing: the extent of the inputs is held to the limit.
+    const Ref<RZServer> server = Start({{L"ODCostMatrix_MaxGeodesicDistance", L"100"}});
+    const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"School"});
+    Check(Require<IRZODCostMatrixSolver>(request)->put_DefaultCutoff(Variant(0.0)));
+    Check(request->putref_Origins(place(L"Depot", *request, Variant::Null())));
+    EXPECT_EQ(Refusal(*server, *request).first, kInputsTooFarApart);
+  }
   for (const auto& [facility, code] :
        {std::pair{Variant::Null(), solver_error::kNoSolution}, std::pair{far, kInputsTooFarApart}}) {
     SCOPED_TRACE(facility.IsNull() ? "an incident with a cutoff of its own" : "both with a cutoff of their own");
@@ -2216,6 +2246,9 @@ TEST(IsoDateTimes, ReadTheirFractionAndZoneOrAreRefused) {
       {L"2026-03-02T10:30:00+0130", at(10, 30, 0), true, at(9, 0, 0)},
       {L"2026-03-02T11:00:00+02", at(11, 0, 0), true, at(9, 0, 0)},
       {L"\n  2026-03-02T09:00:00Z \n", at(9, 0, 0), true, at(9, 0, 0)},
+      // The zone letter in either case, and the largest offset there is.
+      {L"2026-03-02T09:00:00z", at(9, 0, 0), true, at(9, 0, 0)},
+      {L"2026-03-03T08:59:00+23:59", at(8, 59, 0) + 1, true, at(9, 0, 0)},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(ToUtf8(test.text));
@@ -2227,8 +2260,9 @@ TEST(IsoDateTimes, ReadTheirFractionAndZoneOrAreRefused) {
   }
   for (const std::wstring_view text :
        {L"2026-03-02T09:00:00 tomorrow", L"2026-03-02T09:00:00+1", L"2026-03-02T09:00:00+01:0",
-        L"2026-03-02T09:00:00+25:00", L"2026-03-02T09:00:00.", L"2026-03-02 09:00:00", L"2026-03-02T09:0x:00",
-        L"2026-02-30T09:00:00", L"0001-01-01T00:00:00"}) {
+        L"2026-03-02T09:00:00+25:00", L"2026-03-02T09:00:00+24:00", L"2026-03-02T09:00:00+01:60",
+        L"2026-03-02T09:00:00.", L"2026-03-02 09:00:00", L"2026-03-02T09:0x:00", L"2026-02-30T09:00:00",
+        L"0001-01-01T00:00:00"}) {
     EXPECT_THROW(ParseIsoDateTime(text), HrException) << ToUtf8(text);
   }
   // A script's host may have set a locale that writes numbers with a decimal comma.

@@ -1670,6 +1670,28 @@ TEST_F(ServerTest, AWordThatNoKeywordHasOrAValueThatTheSolverRefusesIsRefusedWit
     EXPECT_EQ(refusal.first, E_INVALIDARG);
     EXPECT_EQ(ToUtf8(refusal.second), test.refusal);
   }
+
+  // Such a number put through the request's own interfaces is refused when the request is checked.
+  const auto put = [&](IUnknown& request, const std::function<HRESULT()>& set, std::string_view element) {
+    SCOPED_TRACE(element);
+    ASSERT_OK(set());
+    const auto [code, text] = Refusal(*server, *Require<IRZServerSolverParams>(&request));
+    EXPECT_EQ(code, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(text), HasSubstr(" of " + std::string(element) + " is not one of its keywords."));
+  };
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {L"Depot", L"School"});
+  put(
+      *route, [&] { return Require<IRZSolverDefinition>(route)->put_RestrictUTurns(UTurnPolicy{4}); },
+      "RestrictUTurns");
+  const Ref<RZServerRouteParams> lines = RouteRequest(*server, {L"Depot", L"School"});
+  put(
+      *lines, [&] { return Require<IRZRouteSolver>(lines)->put_OutputLines(OutputLineType{4}); }, "OutputLines");
+  const Ref<RZServerRouteParams> directions = RouteRequest(*server, {L"Depot", L"School"});
+  put(
+      *directions, [&] { return directions->put_DirectionsOutputType(5); }, "DirectionsOutputType");
+  const Ref<RZServerODCostMatrixParams> matrix = MatrixRequest(*server, {L"Hospital"});
+  put(
+      *matrix, [&] { return matrix->put_SnapToleranceUnits(18); }, "SnapToleranceUnits");
 }
 
 TEST_F(ServerTest, ADirectionsStyleOrTimeAttributeThatDirectionsCannotUseIsRefusedBeforeTheSolve) {

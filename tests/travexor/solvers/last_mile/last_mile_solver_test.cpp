@@ -1233,6 +1233,21 @@ TEST(LastMileSolver, TakesEachValueAtTheEdgeOfItsRange) {
   }
 }
 
+// A route is kept to its orders (1) or left out (2); any other rule is warned of and the default taken.
+TEST(LastMileSolver, ARouteRuleOtherThanKeepingOrExcludingIsWarnedOf) {
+  const std::wstring warning =
+      L"A route has an invalid AssignmentRule field value.  This value is ignored and the default value is used.  "
+      L"Routes: Name = \"Van\".";
+  for (const auto& [rule, warned] : {std::pair(1, 0), {2, 0}, {3, 1}, {0, 1}}) {
+    SCOPED_TRACE(rule);
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A', {{L"AssignmentRule", rule}});
+    lmd.AddRoute(L"Spare", 'A');
+    OutcomeOf([&] { return lmd.Solve(); });
+    EXPECT_EQ(lmd.CountMessages(warning), warned);
+  }
+}
+
 // A solve spans one year at most. The warning names the row and field whose time lies on the last day, and those of
 // the first day; where two times share a day, the one read first names it.
 TEST(LastMileSolver, RefusesTimesMoreThanAYearApartNamingTheRowsOfBothEnds) {

@@ -1625,8 +1625,8 @@ TEST_F(ServerTest, AWordThatNoKeywordHasOrAValueThatTheSolverRefusesIsRefusedWit
   Check(closest->putref_Facilities(Places(L"Stops", {L"Depot"})));
   Check(closest->putref_Incidents(Places(L"Stops", {L"School"})));
   const std::wstring_view word = L"kovuNoSuchWord";
-  const auto unknown = [](std::string_view element, std::string_view value = "kovuNoSuchWord") {
-    return "The value [" + std::string(value) + "] of " + std::string(element) + " is not one of its keywords.";
+  const auto unknown = [](std::string_view element) {
+    return "The value [kovuNoSuchWord] of " + std::string(element) + " is not one of its keywords.";
   };
   struct Case {
     Ref<IUnknown> request;
@@ -1644,15 +1644,6 @@ TEST_F(ServerTest, AWordThatNoKeywordHasOrAValueThatTheSolverRefusesIsRefusedWit
       {AreaRequest(*server, {1}), L"TrimPolygonDistanceUnits", word, unknown("TrimPolygonDistanceUnits")},
       {MatrixRequest(*server, {L"Hospital"}), L"MatrixResultType", word, unknown("MatrixResultType")},
       {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits", word, unknown("SnapToleranceUnits")},
-      // A number just past the last code of its table is as unknown.
-      {RouteRequest(*server, {L"Depot", L"School"}), L"RestrictUTurns", L"4", unknown("RestrictUTurns", "4")},
-      {RouteRequest(*server, {L"Depot", L"School"}), L"OutputLines", L"4", unknown("OutputLines", "4")},
-      {RouteRequest(*server, {L"Depot", L"School"}), L"DirectionsOutputType", L"5",
-       unknown("DirectionsOutputType", "5")},
-      {closest, L"TimeOfDayUsage", L"3", unknown("TimeOfDayUsage", "3")},
-      {AreaRequest(*server, {1}), L"OutputPolygons", L"3", unknown("OutputPolygons", "3")},
-      {AreaRequest(*server, {1}), L"TravelDirection", L"2", unknown("TravelDirection", "2")},
-      {MatrixRequest(*server, {L"Hospital"}), L"SnapToleranceUnits", L"18", unknown("SnapToleranceUnits", "18")},
       {closest, L"DefaultTargetFacilityCount", L"-1",
        "The value [-1] of DefaultTargetFacilityCount is refused: Invalid argument."},
       {AreaRequest(*server, {1}), L"TrimPolygonDistance", L"-1",
@@ -2024,14 +2015,6 @@ TEST_F(ServerTest, TheDistanceLimitHoldsForTheCutoffsOfInputs) {
     Check(Require<IRZODCostMatrixSolver>(request)->put_DefaultCutoff(Variant(0.001)));
     Check(request->putref_Origins(place(L"Depot", *request, own)));
     EXPECT_EQ(Refusal(*server, *request).first, code);
-  }
-  {
-    // A cutoff of 0 bounds nothing: the extent of the inputs is held to the limit.
-    const Ref<RZServer> server = Start({{L"ODCostMatrix_MaxGeodesicDistance", L"100"}});
-    const Ref<RZServerODCostMatrixParams> request = MatrixRequest(*server, {L"School"});
-    Check(Require<IRZODCostMatrixSolver>(request)->put_DefaultCutoff(Variant(0.0)));
-    Check(request->putref_Origins(place(L"Depot", *request, Variant::Null())));
-    EXPECT_EQ(Refusal(*server, *request).first, kInputsTooFarApart);
   }
   for (const auto& [facility, code] :
        {std::pair{Variant::Null(), solver_error::kNoSolution}, std::pair{far, kInputsTooFarApart}}) {

@@ -21,6 +21,7 @@ TEST(FieldMapText, WhatIsWrittenReadsBack) {
       {{L"A", L"B", L"O'Neil"}, L"A B 'O'Neil'"},
       {{L"A", L"Street Name"}, L"A 'Street Name' #"},
       {{L"A", L"B", L";"}, L"A B ';'"},
+      {{L"A", L"c;d"}, L"A 'c;d' #"},
       {{L"a b", L"c; d", L"dogs' home; e f g;"}, L"'a b' 'c; d' 'dogs' home; e f g;'"},
   };
   for (const auto& [entry, text] : cases) {
@@ -37,10 +38,11 @@ TEST(FieldMapText, WhatIsWrittenReadsBack) {
 
 TEST(FieldMapText, StrayApostrophesAreCharactersAndBadItemsAreRejected) {
   const auto map = Make<RZClassFieldMap>();
-  EXPECT_EQ(map->SetAsText(L"A B '';Cc 'D' 5;E F 'tis;G H I"), GPMessage());
+  EXPECT_EQ(map->SetAsText(L"A B '';Cc 'D' 5;E F 'tis;G H I;'My Field' B 5 6"), GPMessage());
   EXPECT_THAT(map->Entries(),
               ElementsAre(FieldsAre(L"A", L"B", Variant(L"''")), FieldsAre(L"Cc", L"'D'", Variant(L"5")),
-                          FieldsAre(L"E", L"F", Variant(L"'tis")), FieldsAre(L"G", L"H", Variant(L"I"))));
+                          FieldsAre(L"E", L"F", Variant(L"'tis")), FieldsAre(L"G", L"H", Variant(L"I")),
+                          FieldsAre(L"My Field", L"B", Variant(L"5"))));
   for (const wchar_t* text : {L"Name NAME", L"a b c d", L"'open B 5", L"'' Name 5", L"Name B ''"}) {
     EXPECT_EQ(map->SetAsText(text).text, Message::BadFieldMapTokenCount.text) << text;
   }

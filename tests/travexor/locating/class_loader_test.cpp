@@ -269,10 +269,23 @@ TEST_P(ClassLoaderTest, TellsOfEveryTenthRow) {
 TEST(LocationRanges, RefuseWhatIsNoRangeAndKeepWholeEdgesFirst) {
   const auto ranges = Make<RZLocationRanges>();
   EXPECT_EQ(ranges->AddJunction(int64_t{1} << 31), locating_error::kInvalidElement);
+  EXPECT_EQ(ranges->AddJunction(0), locating_error::kInvalidElement);
+  EXPECT_EQ(ranges->AddEdgeRange(0, EdgeDirection::kAlong, 0, 1), locating_error::kInvalidElement);
   EXPECT_EQ(ranges->AddEdgeRange(1, EdgeDirection::kNone, 0, 1), locating_error::kInvalidDirection);
   EXPECT_EQ(ranges->AddEdgeRange(1, EdgeDirection::kAlong, 0.6, 0.5), locating_error::kInvalidRange);
   ASSERT_OK(ranges->AddEdgeRange(5, EdgeDirection::kAlong, 0.5, 0.5));
   ASSERT_OK(ranges->AddEdgeRange(9, EdgeDirection::kAgainst, 0, 1));
+
+  // Whole edges come first, and an index past the last range is refused and writes nothing.
+  ElementId edge = 0;
+  EdgeDirection direction{};
+  double from = -1;
+  double to = -1;
+  ASSERT_OK(ranges->QueryEdgeRange(1, &edge, &direction, &from, &to));
+  EXPECT_THAT(std::tuple(edge, direction, from, to), FieldsAre(5, EdgeDirection::kAlong, 0.5, 0.5));
+  EXPECT_EQ(ranges->QueryEdgeRange(2, &edge, &direction, &from, &to), E_INVALIDARG);
+  EXPECT_EQ(edge, 5);
+  EXPECT_EQ(ranges->QueryJunction(0, &edge), E_INVALIDARG);
 
   ObjectStream expected;
   expected.Write(0, 1, 9, 2, 1, 5, 1, 0.5, 0.5);

@@ -10,6 +10,7 @@
 #include "platform/store/errors.h"
 #include "tests/support/streets/damaged_shape.h"
 #include "tests/travexor/locating/test_analysis.h"
+#include "travexor/locating/covered_ranges.h"
 #include "travexor/locating/errors.h"
 #include "travexor/locating/feature_agent.h"
 #include "travexor/locating/location_fields_agent.h"
@@ -132,6 +133,49 @@ TEST(Locator, APointAsFarAsTheToleranceIsWithinIt) {
   EXPECT_EQ(analysis.Locate(town.Point("AB", 0.5, 10.01)).distance, -1);
 }
 
+TEST(Locator, ASearchToleranceOfZeroIsKeptAndANegativeOneRefused) {
+  const auto locator = Make<RZLocator>();
+  ASSERT_OK(locator->put_SnapTolerance(30));
+  EXPECT_EQ(locator->put_SnapTolerance(-1), E_INVALIDARG);
+  EXPECT_EQ(Get(locator, &IRZLocatorDefinition::get_SnapTolerance), 30);
+  ASSERT_OK(locator->put_SnapTolerance(0));
+  EXPECT_EQ(Get(locator, &IRZLocatorDefinition::get_SnapTolerance), 0);
+}
+
+TEST(MapTolerances, AValueInUnitsThatAreNoLengthIsInMapUnitsUpToHalfTheExtent) {
+  // A projected system in metres over a square of 1,000 metres.
+  const Ref<SpatialReference> reference = SpatialReference::FromCode(32632);
+  const MapTolerances tolerances(reference, Envelope{.xmin = 5e5, .ymin = 5e6, .xmax = 501000, .ymax = 5001000});
+  const double least = reference->XYTolerance();
+  const struct {
+    double value;
+    Units units;
+    double map;
+  } cases[] = {{10, Units::kMeters, 10},
+               {0.5, Units::kFeet, 0.1524},
+               {2, Units::kKilometers, 2000},
+               {10, Units::kDecimalDegrees, 10},
+               {800, Units::kDecimalDegrees, 500},
+               {800, Units::kMinutes, 500},
+               {1e-9, Units::kDecimalDegrees, least},
+               {1e-9, Units::kMeters, least},
+               {0, Units::kMeters, 0},
+               {-3, Units::kDecimalDegrees, 0}};
+  for (const auto& [value, units, map] : cases) {
+    SCOPED_TRACE(testing::Message() << value << " " << static_cast<int>(units));
+    EXPECT_NEAR(tolerances.ConvertTolerance(value, units), map, 1e-9);
+  }
+}
+
+TEST(Locator, APositionWithinTheToleranceOfAnEndIsThatEnd) {
+  const double near = 2e-7;  // below 2^-22
+  EXPECT_EQ(PositionFraction(0.2, 0.6, 0.6 + near), 1);
+  EXPECT_EQ(PositionFraction(0.2, 0.6, 0.2 - near), 0);
+  EXPECT_DOUBLE_EQ(PositionFraction(0.6, 0.2, 0.3), 0.75);
+  EXPECT_THROW(PositionFraction(0.2, 0.6, 0.6 + 3e-7), HrException);
+  EXPECT_THROW(PositionFraction(0.2, 0.6, 0.1), HrException);
+}
+
 TEST(Locator, APointOnABarrierMovesToItsNearerEnd) {
   const TestNetwork town = Streets("A---B").Build();
   const TestAnalysis analysis(town.network());
@@ -206,6 +250,13 @@ TEST(Locator, ALineAlongAStreetCoversEachOfItsEdgesAndItsJunctions) {
   EXPECT_THAT(ranges->PartialEdges(), ElementsAre(FieldsAre(bc, EdgeDirection::kAlong, 0, 0.25),
                                                   FieldsAre(bc, EdgeDirection::kAgainst, 0.75, 1)));
   EXPECT_THAT(ranges->Junctions(), testing::UnorderedElementsAre(town.JunctionOf('A').Id(), town.JunctionOf('B').Id()));
+
+  // A line that ends where the next edge of the street begins still meets that edge, at its very start.
+  const Ref<Geometry> to_b =
+      MakePolyline({town.Point('A')->Position(), town.Point('B')->Position()}, town->GetSpatialReference());
+  const auto ending = Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRanges, to_b));
+  EXPECT_THAT(ending->PartialEdges(),
+              ElementsAre(FieldsAre(bc, EdgeDirection::kAlong, 0, 0), FieldsAre(bc, EdgeDirection::kAgainst, 1, 1)));
 }
 
 TEST(Locator, BindingDropsStrangeAgentsAndAddsMissingOnes) {

@@ -107,8 +107,9 @@ TEST_F(ClosestFacilityAgainstTools, RoutesNameTheirEndsByTheScriptsIdsAndExportT
   const auto object = Script<GPRZClosestFacilitySolver>();
   ASSERT_OK(object->put_NumberOfFacilitiesToFind(2));
   ASSERT_OK(object->Load(kFacilities, depots.get(), nullptr, false, kNoRowLimit));
+  // The cursor's fields are named as a script may write them, in any case.
   Ref<IGPRZSolverInsertCursor> cursor;
-  ASSERT_OK(object->InsertCursor(kIncidents, Make<StringArray>(std::vector<std::wstring>{L"SHAPE@XY", L"Name", L"ID"}),
+  ASSERT_OK(object->InsertCursor(kIncidents, Make<StringArray>(std::vector<std::wstring>{L"SHAPE@XY", L"name", L"ID"}),
                                  false, &cursor));
   int32_t id = 0;
   ASSERT_OK(cursor->InsertRow({town_.Point("BC", 0.5, 5), L"BC", L"call 7"}, &id));
@@ -117,6 +118,7 @@ TEST_F(ClosestFacilityAgainstTools, RoutesNameTheirEndsByTheScriptsIdsAndExportT
   ASSERT_TRUE(Get(result, &IGPRZSolverResult::get_SolveSucceeded));
 
   EXPECT_THAT(Column(*result, kIncidentsOut, L"ID"), ElementsAre(L"call 7"));
+  EXPECT_THAT(Column(*result, kIncidentsOut, L"Name"), ElementsAre(L"BC"));
   EXPECT_THAT(Column(*result, kRoutes, L"FacilityID"), ElementsAre(L"north", L"south"));
   EXPECT_THAT(Column(*result, kRoutes, L"IncidentID"), ElementsAre(L"call 7", L"call 7"));
   EXPECT_THAT(Column(*result, kRoutes, L"FacilityOID"), ElementsAre(L"1", L"2"));

@@ -199,9 +199,10 @@ TEST(ODCostMatrixSolverObject, CountsEveryLineOnceWhereverItIsRead) {
   const Solved od = SolveMatrix("AHC", "DEGB");
   int32_t count = 0;
   ASSERT_OK(od.result->get_Count(kLines, &count));
+  // A script may write a field's name in any case.
   Ref<IGPRZSolverResultSearchCursor> origins;
   ASSERT_OK(od.result->SearchCursor(static_cast<int32_t>(ODCostMatrixOutput::kOrigins),
-                                    Make<StringArray>(std::vector<std::wstring>{L"DestinationCount"}), {}, &origins));
+                                    Make<StringArray>(std::vector<std::wstring>{L"destinationCount"}), {}, &origins));
   int32_t destinations_found = 0;
   for (const auto& row : ReadCursor(*origins)) destinations_found += row[0].ToInt32();
   EXPECT_EQ(count, 12);

@@ -292,6 +292,11 @@ TEST_F(VehicleRoutingObject, SchemaOneGivesTheToolsOutputsAndTheInputIds) {
   int32_t count = 0;
   EXPECT_EQ(result->get_Count(4, &count), E_FAIL);
   EXPECT_EQ(ErrorDescription(E_FAIL), L"Output data type not supported.");
+  // 5 is still of schema 1, 6 no longer.
+  EXPECT_EQ(result->get_Count(5, &count), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Output data type not supported.");
+  EXPECT_EQ(result->get_Count(6, &count), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Data type is not supported at schema version 1.");
 }
 
 TEST_F(VehicleRoutingObject, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {

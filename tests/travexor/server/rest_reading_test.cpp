@@ -444,6 +444,7 @@ TEST(ClosestFacilityParams, TheUsageOfTheTimeComesWithIt) {
       {LR"({"timeOfDay":"2026-03-02T09:00:00","timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})",
        TimeOfDayUsage::kEndTime},
       {LR"({"timeOfDay":"none","timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})", TimeOfDayUsage::kNotUsed},
+      {LR"({"timeOfDay":"NONE","timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})", TimeOfDayUsage::kNotUsed},
       // A layer that uses no time keeps using none when the request gives no time.
       {LR"({})", TimeOfDayUsage::kNotUsed},
       {LR"({"timeOfDayUsage":"kovuRZTimeOfDayUseAsEndTime"})", TimeOfDayUsage::kNotUsed},

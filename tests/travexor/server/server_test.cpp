@@ -919,6 +919,17 @@ TEST_F(ServerTest, AServiceAreaRequestIsHeldToTheServicesBreaksOutputsAndTrimDis
        kTrimDistanceTooLarge,
        "cannot be greater than 150.00 meters."},
       {{{L"ServiceArea_MaxPolygonTrimDistance", L"150"}}, {1}, trim, S_OK, ""},
+      {{{L"ServiceArea_MaxPolygonTrimDistance", L"200"}, {L"ServiceArea_MaxPolygonTrimDistanceUnits", L"kovuMeters"}},
+       {1},
+       trim,
+       S_OK,
+       ""},
+      // A limit in days, turned into the minutes of the breaks.
+      {{{L"ServiceArea_MaxBreakValue_Time", L"1"}, {L"ServiceArea_MaxBreakValue_TimeUnits", L"kovuTimeUnitsDays"}},
+       {1441},
+       none,
+       kBreakValueTooLarge,
+       "The break value, 1441.00 is greater than the maximum break value allowed, 1440.00."},
       {{{L"ServiceArea_MaxFacilities", L"0"}}, {1}, none, kTooManyInputs, "loaded into Facilities"},
   };
   for (const Case& test : cases) {
@@ -1650,6 +1661,28 @@ TEST_F(ServerTest, AWordThatNoKeywordHasOrAValueThatTheSolverRefusesIsRefusedWit
     EXPECT_EQ(refusal.first, E_INVALIDARG);
     EXPECT_EQ(ToUtf8(refusal.second), test.refusal);
   }
+
+  // Such a number put through the request's own interfaces is refused when the request is checked.
+  const auto put = [&](IUnknown& request, const std::function<HRESULT()>& set, std::string_view element) {
+    SCOPED_TRACE(element);
+    ASSERT_OK(set());
+    const auto [code, text] = Refusal(*server, *Require<IRZServerSolverParams>(&request));
+    EXPECT_EQ(code, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(text), HasSubstr(" of " + std::string(element) + " is not one of its keywords."));
+  };
+  const Ref<RZServerRouteParams> route = RouteRequest(*server, {L"Depot", L"School"});
+  put(
+      *route, [&] { return Require<IRZSolverDefinition>(route)->put_RestrictUTurns(UTurnPolicy{4}); },
+      "RestrictUTurns");
+  const Ref<RZServerRouteParams> lines = RouteRequest(*server, {L"Depot", L"School"});
+  put(
+      *lines, [&] { return Require<IRZRouteSolver>(lines)->put_OutputLines(OutputLineType{4}); }, "OutputLines");
+  const Ref<RZServerRouteParams> directions = RouteRequest(*server, {L"Depot", L"School"});
+  put(
+      *directions, [&] { return directions->put_DirectionsOutputType(5); }, "DirectionsOutputType");
+  const Ref<RZServerODCostMatrixParams> matrix = MatrixRequest(*server, {L"Hospital"});
+  put(
+      *matrix, [&] { return matrix->put_SnapToleranceUnits(18); }, "SnapToleranceUnits");
 }
 
 TEST_F(ServerTest, ADirectionsStyleOrTimeAttributeThatDirectionsCannotUseIsRefusedBeforeTheSolve) {
@@ -1742,6 +1775,8 @@ TEST_F(ServerTest, ATravelModeGivenAsJsonIsReadAsTheServerWritesOne) {
   // A mode always has its parameter values, if none: a mode without them is refused, not taken as one without any.
   const std::pair<std::wstring_view, bool> modes[] = {
       {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": []})", true},
+      // A number names the network's travel mode of that place, counted from 1.
+      {L"1", true},
       {LR"({"impedanceAttributeName": "TravelTime"})", false},
       {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": null})", false},
       {LR"({"impedanceAttributeName": "TravelTime", "attributeParameterValues": [{"attributeName": "Oneway"}]})",
@@ -2216,6 +2251,9 @@ TEST(IsoDateTimes, ReadTheirFractionAndZoneOrAreRefused) {
       {L"2026-03-02T10:30:00+0130", at(10, 30, 0), true, at(9, 0, 0)},
       {L"2026-03-02T11:00:00+02", at(11, 0, 0), true, at(9, 0, 0)},
       {L"\n  2026-03-02T09:00:00Z \n", at(9, 0, 0), true, at(9, 0, 0)},
+      // The zone letter in either case, and the largest offset there is.
+      {L"2026-03-02T09:00:00z", at(9, 0, 0), true, at(9, 0, 0)},
+      {L"2026-03-03T08:59:00+23:59", at(8, 59, 0) + 1, true, at(9, 0, 0)},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(ToUtf8(test.text));
@@ -2227,8 +2265,9 @@ TEST(IsoDateTimes, ReadTheirFractionAndZoneOrAreRefused) {
   }
   for (const std::wstring_view text :
        {L"2026-03-02T09:00:00 tomorrow", L"2026-03-02T09:00:00+1", L"2026-03-02T09:00:00+01:0",
-        L"2026-03-02T09:00:00+25:00", L"2026-03-02T09:00:00.", L"2026-03-02 09:00:00", L"2026-03-02T09:0x:00",
-        L"2026-02-30T09:00:00", L"0001-01-01T00:00:00"}) {
+        L"2026-03-02T09:00:00+25:00", L"2026-03-02T09:00:00+24:00", L"2026-03-02T09:00:00+01:60",
+        L"2026-03-02T09:00:00.", L"2026-03-02 09:00:00", L"2026-03-02T09:0x:00", L"2026-02-30T09:00:00",
+        L"0001-01-01T00:00:00"}) {
     EXPECT_THROW(ParseIsoDateTime(text), HrException) << ToUtf8(text);
   }
   // A script's host may have set a locale that writes numbers with a decimal comma.

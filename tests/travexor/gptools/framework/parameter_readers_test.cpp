@@ -51,8 +51,8 @@ TEST(ParameterReaders, ResolveATravelModeByNameOrJson) {
 
 TEST(ParameterReaders, KnowWhichDatesASolveTakes) {
   gp::Parameter date = Holding(gp::DateType(), L"");
-  for (const auto& [days, outside] :
-       std::map<double, bool>{{-0.1, true}, {0.5, false}, {7.9, false}, {8, true}, {25568.9, true}, {25569, false}}) {
+  for (const auto& [days, outside] : std::map<double, bool>{
+           {-0.1, true}, {0.5, false}, {7.9, false}, {8, true}, {25568.9, true}, {25569, false}, {2958465.5, false}}) {
     date.Set(OleDate{days});
     EXPECT_EQ(IsTimeOfDayOutOfRange(date), outside) << days;
     EXPECT_EQ(CheckDateParameter(date, false).Code(), days < 25569 ? 30093 : 0);

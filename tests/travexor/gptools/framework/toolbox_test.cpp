@@ -40,8 +40,9 @@ TEST(Toolbox, EachDataTypeFactoryKeepsItsOwnTypes) {
 
 TEST(HierarchySettings, ReadTheirTextAndSayWhatIsWrongWithIt) {
   const std::tuple<std::wstring, int32_t, std::wstring> cases[] = {
-      {L"3 7", 0, L"3 7"},    {L"", 0, L"1 2"},        {L"7 3", 30032, L"7 3"},   {L"x 5", 30038, L"1 5"},
-      {L" 5", 30037, L"1 5"}, {L"0 x", 30038, L"0 2"}, {L"-1 4", 30039, L"-1 4"}, {L"-1 -4", 30032, L"-1 -4"},
+      {L"3 7", 0, L"3 7"},     {L"", 0, L"1 2"},        {L"7 3", 30032, L"7 3"},   {L"x 5", 30038, L"1 5"},
+      {L" 5", 30037, L"1 5"},  {L"0 x", 30038, L"0 2"}, {L"-1 4", 30039, L"-1 4"}, {L"-1 -4", 30032, L"-1 -4"},
+      {L"5 5", 30032, L"5 5"},
   };
   for (const auto& [text, number, kept] : cases) {
     const auto settings = Make<GPRZHierarchySettings>();

@@ -1200,6 +1200,10 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
        L"Routes (Name = \"Van\") has an ArriveDepartDelay value longer than one year."},
       {route_value(L"CostPerUnitDistance", 2e9),
        L"Routes (Name = \"Van\") has a CostPerUnitDistance value greater than one billion."},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"MaxOrderCount", 0}});
+       },
+       L"Routes (Name = \"Van\") has a zero or negative MaxOrderCount value."},
   };
   for (const auto& test : cases) {
     LastMile lmd("BC", "A");
@@ -1208,6 +1212,76 @@ TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {
     const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
     EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows) << ToUtf8(test.warning);
     EXPECT_EQ(lmd.CountMessages(test.warning), 1) << ToUtf8(test.warning);
+  }
+}
+
+// A value at the very edge of what its field may hold is taken.
+TEST(LastMileSolver, TakesEachValueAtTheEdgeOfItsRange) {
+  constexpr double kOneYear = 525960;  // minutes
+  const struct {
+    std::function<void(LastMile&)> edit;
+    bool served;  ///< Whether both orders fit on the route, so that the solve warns of nothing.
+  } cases[] = {
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"ServiceTime", 0.0}});
+       },
+       true},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"ServiceTime", kOneYear}});
+       },
+       false},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1,
+                  {{L"TimeWindowStart", OleDate{Date(5, 4, 10)}}, {L"TimeWindowEnd", OleDate{Date(5, 4, 10)}}});
+       },
+       true},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1,
+                  {{L"InboundArriveTime", OleDate{Date(5, 4, 9)}}, {L"OutboundDepartTime", OleDate{Date(5, 4, 9)}}});
+       },
+       false},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"FixedCost", 1e9}});
+       },
+       true},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"MaxOrderCount", 5000}});
+       },
+       true},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"MaxTotalTime", kOneYear}});
+       },
+       true},
+      {[](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"MaxTotalTime", 300.0}, {L"MaxTotalTravelTime", 300.0}});
+       },
+       true},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(k);
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A');
+    cases[k].edit(lmd);
+    EXPECT_EQ(OutcomeOf([&] { return lmd.Solve(); }).code, S_OK);
+    if (cases[k].served) {
+      EXPECT_EQ(lmd.messages().MaxSeverity(), Severity::kInformative);
+      EXPECT_EQ(lmd.Visits(L"Van").size(), 2U);
+    }
+  }
+}
+
+// A route is kept to its orders (1) or left out (2); any other rule is warned of and the default taken.
+TEST(LastMileSolver, ARouteRuleOtherThanKeepingOrExcludingIsWarnedOf) {
+  const std::wstring warning =
+      L"A route has an invalid AssignmentRule field value.  This value is ignored and the default value is used.  "
+      L"Routes: Name = \"Van\".";
+  for (const auto& [rule, warned] : {std::pair(1, 0), {2, 0}, {3, 1}, {0, 1}}) {
+    SCOPED_TRACE(rule);
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A', {{L"AssignmentRule", rule}});
+    lmd.AddRoute(L"Spare", 'A');
+    OutcomeOf([&] { return lmd.Solve(); });
+    EXPECT_EQ(lmd.CountMessages(warning), warned);
   }
 }
 
@@ -1387,6 +1461,9 @@ TEST(LastMileSolver, AnOvertimeStartNeedsItsCostAndACostWithoutAStartIsWarnedOf)
       {Variant(), Variant(2.0), S_OK, 0, 1},
       {Variant(30.0), Variant(2.0), S_OK, 0, 0},
       {Variant(), Variant(), S_OK, 0, 0},
+      // An overtime cost equal to the cost per unit time (1 where none is given) is a valid one.
+      {Variant(30.0), Variant(1.0), S_OK, 0, 0},
+      {Variant(), Variant(1.0), S_OK, 0, 1},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.start.HasValue() * 2 + test.cost.HasValue());

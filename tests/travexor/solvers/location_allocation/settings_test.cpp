@@ -149,8 +149,10 @@ TEST(LocationAllocationSettings, HeuristicReadsTheUserSettingsWithTheirBounds) {
       {ProblemType::kMaximizeCoverage, L"MaximizeCoverageIterations", 3, 8},
       {ProblemType::kMaximizeCoverageMinimizeFacilities, L"MinimizeFacilitiesIterations", -5, 8},
       {ProblemType::kMaximizeAttendance, L"MaximizeAttendanceIterations", 9, 9},
+      {ProblemType::kMaximizeAttendance, L"MaximizeAttendanceIterations", 7, 8},
       {ProblemType::kMaximizeMarketShare, L"MaximizeMarketShareIterations", 0, 1},
       {ProblemType::kTargetMarketShare, L"TargetMarketShareIterations", 3, 3},
+      {ProblemType::kTargetMarketShare, L"TargetMarketShareIterations", -2, 1},
       {ProblemType::kMaximizeCapacitatedCoverage, L"CapacitatedCoveringIterations", 5, 5},
   };
   location_allocation::Problem problem;

@@ -1,6 +1,7 @@
 // Location-allocation solves on drawn streets whose blocks take a minute each.
 
 #include <filesystem>
+#include <numeric>
 #include <optional>
 #include <tuple>
 
@@ -40,6 +41,7 @@ class LocationAllocation : public Analysis {
 
 TEST(LocationAllocationSolver, ChoosesTheMedianOfAStreet) {
   LocationAllocation la("ACE", "ABCDE");
+  la.Accumulate({L"Meters"});
   ASSERT_OK(la.Solve());
   EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"FacilityType"), ElementsAre(0, 3, 0));
   EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"DemandCount"), ElementsAre(0, 5, 0));
@@ -48,6 +50,11 @@ TEST(LocationAllocationSolver, ChoosesTheMedianOfAStreet) {
   EXPECT_THAT(la.Column<std::wstring>(L"LALines", L"Name"),
               ElementsAre(L"C - A", L"C - B", L"C - C", L"C - D", L"C - E"));
   EXPECT_THAT(la.Column<double>(L"LALines", L"Total_Minutes"), AreNear({2, 1, 0, 1, 2}));
+  // The accumulated length from C to itself is 0, not missing.
+  const std::vector<double> meters = la.Column<double>(L"LALines", L"Total_Meters");
+  ASSERT_EQ(meters.size(), 5);
+  EXPECT_GT(meters[1], 0);
+  EXPECT_THAT(meters, AreNear({2 * meters[1], meters[1], 0, meters[1], 2 * meters[1]}));
 }
 
 TEST(LocationAllocationSolver, TellsItsProgressorWhenItTurnsFromTheCostMatrixToTheProblem) {
@@ -443,12 +450,41 @@ TEST(LocationAllocationSolver, GivesTheInputsThatItsCostMatrixCannotTravelTheirS
 }
 
 TEST(LocationAllocationSolver, WritesNoLinesBeyondTheMaximumLineCount) {
-  for (const auto& [most, lines] : {std::pair(5, 5u), {4, 0u}}) {
+  // As many lines as the maximum are written without their shapes.
+  for (const auto& [most, lines, shapes] : {std::tuple(6, 5u, 5), {5, 5u, 0}, {4, 0u, 0}}) {
+    SCOPED_TRACE(most);
     const ScopedSetting setting(settings_key::kLASolver, L"MaximumLineCount", most);
     LocationAllocation la("ACE", "ABCDE");
     ASSERT_OK(la.Solve());
-    EXPECT_EQ(la.Rows(L"LALines").size(), lines);
+    const std::vector<Ref<Row>> rows = la.Rows(L"LALines");
+    EXPECT_EQ(rows.size(), lines);
+    EXPECT_EQ(std::ranges::count_if(rows, [](const Ref<Row>& row) { return row->Shape() && !row->Shape()->IsEmpty(); }),
+              shapes);
     EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"DemandCount"), ElementsAre(0, 5, 0));
+  }
+}
+
+TEST(LocationAllocationSolver, AValueJustAtItsLimitIsNoFault) {
+  const std::function<void(LocationAllocation&)> cases[] = {
+      // As many required facilities as there are to locate: those are the facilities, and none is redundant.
+      [](LocationAllocation& la) {
+        la.Edit(L"Facilities", 1, {{L"FacilityType", 1}});
+      },
+      // A target share of all the demand, which any facility within reach of all of it attains.
+      [](LocationAllocation& la) {
+        la->put_ProblemType(Problem::kTargetMarketShare);
+        la->put_TargetMarketSharePercentage(100.0);
+        la->put_DefaultCutoff(10.0);
+      },
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(k);
+    LocationAllocation la("ACE", "ABCDE");
+    cases[k](la);
+    ASSERT_OK(la.Solve());
+    EXPECT_EQ(la.messages().MaxSeverity(), Severity::kInformative);
+    const std::vector<double> weights = la.Column<double>(L"Facilities", L"DemandWeight");
+    EXPECT_NEAR(std::accumulate(weights.begin(), weights.end(), 0.0), 5, 1e-9) << "all the demand";
   }
 }
 
@@ -580,6 +616,8 @@ TEST(LocationAllocationSolver, ALocalTimeNeedsTheFacilitiesInOneZoneWhereTheyAre
 
 TEST(LocationAllocationSolver, ReportsTheTimesOfItsMatrixAndItsHeuristicWhenAskedTo) {
   LocationAllocation la("ACE", "ABCDE");
+  ASSERT_OK(la.Solve());
+  EXPECT_EQ(la.CountMessages(L"\"ElapsedTimeInSeconds\""), 0) << "not unless asked";
   la.Override(L"ReturnPerformanceMetrics", 1);
   for (const bool hierarchy : {false, true}) {
     SCOPED_TRACE(hierarchy);

@@ -58,7 +58,8 @@ TEST(TomTomRecordKeys, GiveBothSignsAndTheOffsetLocation) {
   EXPECT_THAT(TomTomRecordKeys("105p04567"), ElementsAre(L"105P04567", L"105+04567"));
   EXPECT_THAT(TomTomRecordKeys("105n04567+3"), ElementsAre(L"105N04570", L"105-04570", L"105N04567", L"105-04567"));
   EXPECT_THAT(TomTomRecordKeys("105n99999+3"), ElementsAre(L"105N00002", L"105-00002", L"105N99999", L"105-99999"));
-  for (const char* none : {"105x04567", "105P04567", "105p0456", "105n04567+", "105n0456a+3", "105p04567+3+4"}) {
+  for (const char* none :
+       {"105x04567", "105P04567", "105p0456", "105n04567+", "105n0456a+3", "105p04567+3+4", "105n04567+12"}) {
     EXPECT_THAT(TomTomRecordKeys(none), IsEmpty()) << none;
   }
 }

@@ -69,8 +69,8 @@ TEST(NavteqRealtimePredictiveConverter, ReadsClosedRoadsFreeFlowAndMetricSpeeds)
   NavteqRealtimePredictiveConverter converter;
   const Converted converted =
       Convert(converter,
-              "<TRAFFICML_REALTIME CREATED_TIMESTAMP='2024-05-01T11:55:00Z' UNITS='metric' EBU_COUNTRY_CODE='D' "
-              "TABLE_ID='12'><RWS TY='TMC'><RW><FIS>"
+              "<TRAFFICML_REALTIME CREATED_TIMESTAMP='2024-05-01T11:55:00Z' UNITS='Metric' EBU_COUNTRY_CODE='D' "
+              "TABLE_ID='12'><RWS TY='tmc'><RW><FIS>"
               "<FI ID='1' QD='-'><CF JF='10' SP='30'/></FI>"
               "<FI ID='2' QD='N'><CF JF='3' SP='-1' FF='50'/></FI>"
               "<FI ID='3' QD='x'><CF JF='3' SP='20'/></FI>"

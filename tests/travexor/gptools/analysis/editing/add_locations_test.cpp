@@ -187,6 +187,9 @@ TEST_F(AddLocations, ARefusedOrCancelledLoadLeavesTheRowsAndTheSettings) {
     EXPECT_EQ(Run(L"AddLocations", Loading({}, L"Nothing")).Text(L"search_tolerance"), L"5000 Meters");
   }
   EXPECT_GE(checks, 4);
+  // Only a negative tolerance is refused.
+  EXPECT_THAT(Run(L"AddLocations", Loading({{L"search_tolerance", L"0 Meters"}, {L"append", L"CLEAR"}})).Codes(),
+              testing::IsEmpty());
 }
 
 TEST(LocationFieldMappings, NeedOneWholeKind) {

@@ -343,6 +343,36 @@ TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
   EXPECT_TRUE(WroteNothing());
 }
 
+TEST_F(TrafficFeeds, AFeedThatCannotBeDownloadedKeepsItsMessageAndIsToldWhy) {
+  const test::LocalServer plain("http_behaviours.py", {});
+  const std::string secure = server_->Address(true);
+  const struct {
+    std::string url;
+    std::string why;
+  } cases[] = {
+      {"ftp://127.0.0.1/ver3.2/north.xml.gz", "is no http or https URL"},
+      {"file://localhost/ver3.2/north.xml.gz", "is no http or https URL"},
+      {"https://[::1/ver3.2/north.xml.gz", "is no http or https URL: an unclosed IPv6 address."},
+      {"https://feeds.invalid/ver3.2/north.xml.gz", "cannot resolve feeds.invalid"},
+      {"https://127.0.0.1:1/ver3.2/north.xml.gz", "cannot connect to 127.0.0.1"},
+      {"https" + plain.Address().substr(4) + "/ver3.2/north.xml.gz", "TLS with 127.0.0.1 failed"},
+      {secure + "/ver3.2/missing.xml.gz", "The traffic server answered 404 for " + secure},
+      // The password goes only over https, so a plain address is refused before any connect.
+      {plain.Address() + "/ver3.2/north.xml.gz", "credentials are sent only over https"},
+  };
+  for (const auto& each : cases) {
+    messages_.Clear();
+    auto region = std::make_shared<TrafficRegionEntry>(L"North", L"UTC");
+    region->AddFeed(TrafficFeedEntry{.url = FromUtf8(each.url)});
+    EXPECT_THROW(Update(CLSID_NavteqTrafficProvider, Navteq(), {region}), HrException) << each.url;
+    EXPECT_THAT(AllMessages(), HasSubstr(L"Traffic data update failed for North region. Invalid URL to the traffic "
+                                         L"data storage. "))
+        << each.url;
+    EXPECT_THAT(AllMessages(), HasSubstr(FromUtf8(each.why))) << each.url;
+    EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kPassword)))) << each.url;
+  }
+}
+
 TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {
   NavteqDataProvider navteq;
   TomTomDataProvider tomtom;

@@ -20,6 +20,14 @@ std::wstring FeedName(const TrafficFileRequest& request, std::wstring_view url) 
   return FromUtf8(http::MaskQuery(http::MaskSecrets(ToUtf8(url), secrets)));
 }
 
+/// The download's reason with the full address it names, its secrets already masked, shown as `FeedName` shows it.
+std::wstring WithoutQueryValues(const TrafficFileRequest& request, std::wstring_view url, const std::wstring& reason) {
+  std::vector<std::string> secrets{ToUtf8(request.credentials.password)};
+  for (const std::wstring& secret : request.secrets) secrets.push_back(ToUtf8(secret));
+  const std::string full = http::MaskSecrets(ToUtf8(request.BuildUrl(url)), secrets);
+  return ReplaceAll(reason, FromUtf8(full), FromUtf8(http::MaskQuery(full)));
+}
+
 }  // namespace
 
 std::unique_ptr<TemporaryFile> FetchFeed(const TrafficFileRequest& request, std::wstring_view url,
@@ -34,8 +42,8 @@ std::unique_ptr<TemporaryFile> FetchFeed(const TrafficFileRequest& request, std:
       throw HrException(kTrafficSignInRefused, Message::TrafficSignInRefused);
     }
     if (code == E_NOTIMPL) throw;  // a transport that is not there yet says so itself
-    throw HrException(kTrafficStorageUnusable,
-                      std::wstring(Message::TrafficStorageUnusable) + L" " + failure.GetErrorDescription());
+    throw HrException(kTrafficStorageUnusable, std::wstring(Message::TrafficStorageUnusable) + L" " +
+                                                   WithoutQueryValues(request, url, failure.GetErrorDescription()));
   }
   std::error_code error;
   if (!std::filesystem::exists(download->path()) || std::filesystem::file_size(download->path(), error) == 0) {

@@ -39,9 +39,12 @@ std::wstring Masked(std::wstring_view text, const std::vector<std::string>& secr
 void RequireHttpUrl(std::wstring_view url, const std::vector<std::string>& secrets) {
   try {
     http::Url::Parse(ToUtf8(url));
-  } catch (const http::HttpError&) {
-    throw HrException(kDownloadBadUrl,
-                      L"The traffic feed address " + Masked(url, secrets) + L" is no http or https URL.");
+  } catch (const http::HttpError& refused) {
+    // The parser's reason comes before the address, which is masked here with the request's secrets.
+    const std::wstring& description = refused.GetErrorDescription();
+    throw HrException(kDownloadBadUrl, L"The traffic feed address " + Masked(url, secrets) +
+                                           L" is no http or https URL: " +
+                                           description.substr(0, description.find(L": ")) + L".");
   }
 }
 

@@ -46,6 +46,15 @@ std::optional<HRESULT> SharedFailure(const std::vector<GPMessage>& collected) {
   return shared;
 }
 
+/// The kind's own text for a feed that cannot be downloaded, followed by the reason that the download gave after the
+/// speeds' text, which the loaders use for both kinds.
+std::wstring StorageUnusable(const KindTexts& texts, std::wstring_view text) {
+  const std::wstring_view loaders_text(Message::TrafficStorageUnusable);
+  std::wstring own(texts.storage_unusable);
+  if (text.starts_with(loaders_text)) own += text.substr(loaders_text.size());
+  return own;
+}
+
 }  // namespace
 
 void TrafficMessagesHandler::AddMessage(std::wstring_view region, const GPMessage& message) {
@@ -57,7 +66,7 @@ void TrafficMessagesHandler::AddMessage(std::wstring_view region, const GPMessag
     case Severity::kError: {
       std::wstring reason = message.text;
       if (message.code == kTrafficSignInRefused) reason = Message::TrafficSignInRefused;
-      if (message.code == kTrafficStorageUnusable) reason = texts.storage_unusable;
+      if (message.code == kTrafficStorageUnusable) reason = StorageUnusable(texts, message.text);
       if (message.code == kTrafficFileForbidden) reason = Message::TrafficFileForbidden;
       return messages_.AddError(message.code, texts.failed(name, reason));
     }

@@ -23,6 +23,7 @@
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/navteq_loader.h"
 #include "travexor/traffic/providers/traffic_download.h"
+#include "travexor/traffic/providers/traffic_messages.h"
 #include "travexor/traffic/providers/traffic_updater.h"
 #include "travexor/traffic/traffic_flow.pb.h"
 
@@ -341,6 +342,67 @@ TEST_F(TrafficFeeds, AnUnusableAddressIsReportedWithoutTheKey) {
   EXPECT_THAT(AllMessages(), HasSubstr(std::wstring(Message::TrafficStorageUnusable)));
   EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kApiKey))));
   EXPECT_TRUE(WroteNothing());
+}
+
+TEST_F(TrafficFeeds, AFeedThatCannotBeDownloadedKeepsItsMessageAndIsToldWhy) {
+  const test::LocalServer plain("http_behaviours.py", {});
+  const std::string secure = server_->Address(true);
+  const struct {
+    std::string url;
+    std::string why;
+  } cases[] = {
+      {"ftp://127.0.0.1/ver3.2/north.xml.gz", "is no http or https URL"},
+      {"file://localhost/ver3.2/north.xml.gz", "is no http or https URL"},
+      {"https://[::1/ver3.2/north.xml.gz", "is no http or https URL: an unclosed IPv6 address."},
+      {"https://feeds.invalid/ver3.2/north.xml.gz", "cannot resolve feeds.invalid"},
+      {"https://127.0.0.1:1/ver3.2/north.xml.gz", "cannot connect to 127.0.0.1"},
+      // A token in the query is shown no more than where the feed cannot be read.
+      {"https://127.0.0.1:1/ver3.2/north.xml.gz?token=" + std::string(kApiKey),
+       "https://127.0.0.1:1/ver3.2/north.xml.gz?token=***: cannot connect"},
+      {"https" + plain.Address().substr(4) + "/ver3.2/north.xml.gz", "TLS with 127.0.0.1 failed"},
+      {secure + "/ver3.2/missing.xml.gz", "The traffic server answered 404 for " + secure},
+      // The password goes only over https, so a plain address is refused before any connect.
+      {plain.Address() + "/ver3.2/north.xml.gz", "credentials are sent only over https"},
+  };
+  for (const auto& each : cases) {
+    messages_.Clear();
+    auto region = std::make_shared<TrafficRegionEntry>(L"North", L"UTC");
+    region->AddFeed(TrafficFeedEntry{.url = FromUtf8(each.url)});
+    EXPECT_THROW(Update(CLSID_NavteqTrafficProvider, Navteq(), {region}), HrException) << each.url;
+    EXPECT_THAT(AllMessages(), HasSubstr(L"Traffic data update failed for North region. Invalid URL to the traffic "
+                                         L"data storage. "))
+        << each.url;
+    EXPECT_THAT(AllMessages(), HasSubstr(FromUtf8(each.why))) << each.url;
+    EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kPassword)))) << each.url;
+    EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kApiKey)))) << each.url;
+  }
+}
+
+TEST(TrafficMessagesHandler, AnUnusableStorageIsNamedByItsKindAndKeepsTheDownloadsReason) {
+  const std::wstring loaders(Message::TrafficStorageUnusable);
+  const struct {
+    TrafficUpdateKind kind;
+    std::wstring text;
+    std::wstring told;
+  } cases[] = {
+      {TrafficUpdateKind::kSpeeds, loaders,
+       L"Traffic data update failed for North region. Invalid URL to the traffic data storage."},
+      {TrafficUpdateKind::kIncidents, loaders,
+       L"Traffic incidents update failed for North region. Invalid URL to the traffic incidents storage."},
+      {TrafficUpdateKind::kIncidents, loaders + L" GET https://h/x: cannot connect to h.",
+       L"Traffic incidents update failed for North region. Invalid URL to the traffic incidents storage. GET "
+       L"https://h/x: cannot connect to h."},
+      // A loader's own text of that code is not taken for a reason.
+      {TrafficUpdateKind::kSpeeds, L"Something else.",
+       L"Traffic data update failed for North region. Invalid URL to the traffic data storage."},
+  };
+  for (const auto& each : cases) {
+    TrafficMessagesHandler handler(each.kind);
+    handler.AddError(L"North", {kTrafficStorageUnusable, each.text});
+    ASSERT_EQ(handler.messages().All().size(), 1u);
+    EXPECT_EQ(handler.messages().All()[0].text, each.told) << each.text;
+    EXPECT_EQ(handler.messages().All()[0].code, kTrafficStorageUnusable);
+  }
 }
 
 TEST_F(TrafficFeeds, IncidentsOfBothVendorsComeAsRowsOfTheirRegion) {

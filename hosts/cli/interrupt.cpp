@@ -18,6 +18,8 @@ namespace {
 constexpr unsigned kTerminationGraceSeconds = 3;
 
 std::atomic<TrackCancel*> interruptible = nullptr;
+/// Held by the signal thread while it uses `interruptible`, so that the work's end can wait until that is over.
+std::mutex interruptible_in_use;
 std::atomic<bool> ends_at_once = false;
 /// The bits `1 << signal` of the signals that the program was started with ignored.
 std::atomic<unsigned> passed_over = 0;
@@ -42,6 +44,7 @@ void Handle(int signal, void (*handler)(int)) {
   _exit(128 + signal);  // The status that a shell shows either way, should the signal not have ended it.
 }
 
+// Once the work is over the grace runs out here, on the thread that ends the command, if not on the signal thread.
 void OnGraceOver(int) { EndBy(first_signal); }
 
 // Once the work is over the first signal waits for the end of the command, so that its results are written, and the
@@ -68,12 +71,14 @@ void NotePassedOver() {
   passed_over = ignored;
 }
 
-sigset_t Interrupts() {
-  sigset_t interrupts;
-  sigemptyset(&interrupts);
-  sigaddset(&interrupts, SIGINT);
-  sigaddset(&interrupts, SIGTERM);
-  return interrupts;
+/// SIGINT and SIGTERM, and the SIGALRM that ends the grace of a SIGTERM.
+sigset_t TakenSignals() {
+  sigset_t taken;
+  sigemptyset(&taken);
+  sigaddset(&taken, SIGINT);
+  sigaddset(&taken, SIGTERM);
+  sigaddset(&taken, SIGALRM);
+  return taken;
 }
 
 // Libraries that the work calls may put handlers of their own in place for a while: METIS, for one, takes SIGTERM for
@@ -81,18 +86,24 @@ sigset_t Interrupts() {
 // is then lost or ends the program on a broken stack. So the work's threads hold the signals back, and this thread
 // alone takes them, without a handler.
 void TakeSignals() {
-  const sigset_t interrupts = Interrupts();
+  const sigset_t taken = TakenSignals();
   for (;;) {
     int signal = 0;
-    if (sigwait(&interrupts, &signal) != 0) continue;
+    if (sigwait(&taken, &signal) != 0) continue;
+    // METIS puts its handler in place again at the start of each call, which could come between the default action
+    // and the signal that the process ends by, and take it: no call starts while the lock is held.
+    if (signal == SIGALRM) {
+      if (first_signal == 0) continue;
+      const std::scoped_lock no_metis(MetisLock());
+      EndBy(first_signal);
+    }
     // A signal that waits here is not dropped by the kernel for being ignored.
     if ((passed_over & (1u << signal)) != 0) continue;
     if (ends_at_once || first_signal != 0) {
-      // METIS puts its handler in place again at the start of each call, which could come between the default action
-      // and the signal and take it: no call starts while the lock is held.
       const std::scoped_lock no_metis(MetisLock());
       EndBy(signal);
     }
+    const std::scoped_lock in_use(interruptible_in_use);
     OnSignal(signal);
   }
 }
@@ -103,9 +114,9 @@ void StartTakingSignals() {
   static pid_t taken_in = 0;
   const std::lock_guard lock(starting);
   if (taken_in == getpid()) return;
-  const sigset_t interrupts = Interrupts();
+  const sigset_t taken = TakenSignals();
   sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+  pthread_sigmask(SIG_BLOCK, &taken, &before);
   std::thread(TakeSignals).detach();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   taken_in = getpid();
@@ -125,8 +136,8 @@ StopOnSignal::StopOnSignal(TrackCancel& track_cancel) {
   }
   StartTakingSignals();
   // The threads that the work starts from here hold them back as well.
-  const sigset_t interrupts = Interrupts();
-  pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
+  const sigset_t taken = TakenSignals();
+  pthread_sigmask(SIG_BLOCK, &taken, &before_);
 }
 
 // A signal that comes later ends the program at the end of the command, and a pending grace still runs out.
@@ -134,14 +145,16 @@ StopOnSignal::~StopOnSignal() {
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   SetLockWaitCancel(nullptr);
   interruptible = nullptr;
+  // The signal thread may have taken the work's TrackCancel just before, which its owner frees after this.
+  const std::scoped_lock in_use(interruptible_in_use);
 }
 
 EndOnSignal::EndOnSignal() {
   ends_at_once = true;
   NotePassedOver();
   StartTakingSignals();
-  const sigset_t interrupts = Interrupts();
-  pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
+  const sigset_t taken = TakenSignals();
+  pthread_sigmask(SIG_BLOCK, &taken, &before_);
 }
 
 EndOnSignal::~EndOnSignal() {

@@ -11,7 +11,7 @@ namespace kovu::cli {
 /// ends the program after its command (see EndAfterSignals). A signal that the program was started with ignored, as a
 /// shell starts a command in the background of a script, stays ignored. Waits for another process's lock stop too
 /// (see SetLockWaitCancel). While it lives, the thread that made it, and the threads started from it, hold the two
-/// signals back, and a thread of its own takes them.
+/// signals back, and the SIGALRM that ends a SIGTERM's grace, and a thread of its own takes them.
 class StopOnSignal {
  public:
   explicit StopOnSignal(TrackCancel& track_cancel);
@@ -25,8 +25,8 @@ class StopOnSignal {
 
 /// Lets SIGINT and SIGTERM end the process at once, as they would without a handler, while it lives, for work that
 /// cannot be asked to stop; a signal that the program was started with ignored stays ignored. The thread that made it,
-/// and the threads started from it, hold the two signals back, and a thread of its own takes them, so that no handler
-/// that a library puts in place for a while takes them instead (see StopOnSignal).
+/// and the threads started from it, hold back the signals that StopOnSignal takes, and a thread of its own takes them,
+/// so that no handler that a library puts in place for a while takes them instead.
 class EndOnSignal {
  public:
   EndOnSignal();

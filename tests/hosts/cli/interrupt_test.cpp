@@ -204,6 +204,30 @@ TEST(EndOnSignal, EndsByTheSignalWhileMetisIsCalledAgainAndAgain) {
   EXPECT_EQ(ended_otherwise, 0) << "of 20 runs";
 }
 
+// The same holds for a SIGTERM whose work never stops, which the process ends by once its grace is over.
+TEST(StopOnSignal, EndsByTheSignalAfterTheGraceWhileMetisIsCalledAgainAndAgain) {
+  std::vector<test::ChildProcess> children;
+  for (int run = 0; run < 20; ++run) {
+    children.emplace_back([] {
+      signal(SIGTERM, SIG_DFL);
+      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+      const StopOnSignal stop(*track_cancel);
+      std::thread ordering([] {
+        for (;;) OrderAPath();
+      });
+      ordering.join();
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const test::ChildProcess& child : children) kill(child.pid(), SIGTERM);
+  int ended_otherwise = 0;
+  for (test::ChildProcess& child : children) {
+    const int status = child.Wait(std::chrono::seconds(20));
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) ++ended_otherwise;
+  }
+  EXPECT_EQ(ended_otherwise, 0) << "of 20 runs";
+}
+
 TEST(StopOnSignal, ASignalAfterTheWorkWaitsForItsResults) {
   int output[2];
   ASSERT_EQ(pipe(output), 0);

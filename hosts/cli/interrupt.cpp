@@ -23,7 +23,9 @@ std::mutex interruptible_in_use;
 std::atomic<bool> ends_at_once = false;
 /// The bits `1 << signal` of the signals that the program was started with ignored.
 std::atomic<unsigned> passed_over = 0;
-volatile std::sig_atomic_t first_signal = 0;
+/// Written by a handler or by the signal thread and read by the other threads; lock-free, so that a handler may use it.
+std::atomic<int> first_signal = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};

@@ -473,6 +473,22 @@ bool RefuseDepotCurbApproach(RowReader& reader) {
   return true;
 }
 
+/// A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
+/// otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well. Its
+/// curb approach is told of too: one out of range keeps the locator from placing the row in the first place.
+void RefuseUnplacedDepots(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
+  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
+    RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
+    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
+    reader.RefuseRow(HasLocationStatus(*row, LocationStatus::kElementNotTraversable) ? Message::VrpNotTraversable
+                                                                                     : Message::VrpRowUnlocated);
+    MarkUnplaced(*row);
+    const std::wstring name = reader.Text(kNameField);
+    if (!IsBlank(name)) reading.inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
+    if (RefuseDepotCurbApproach(reader)) WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
+  }
+}
+
 std::vector<PendingDepot> ReadDepots(Reading& reading) {
   Inputs& inputs = reading.inputs;
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.depots_table);
@@ -507,19 +523,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   }
   dates.Check(reading, kDepotsClass);
   reading.depot_dates = dates.rows();
-  // A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
-  // otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well.
-  // Its curb approach is told of too: one out of range keeps the locator from placing the row in the first place.
-  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
-    RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
-    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
-    reader.RefuseRow(HasLocationStatus(*row, LocationStatus::kElementNotTraversable) ? Message::VrpNotTraversable
-                                                                                     : Message::VrpRowUnlocated);
-    MarkUnplaced(*row);
-    const std::wstring name = reader.Text(kNameField);
-    if (!IsBlank(name)) inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
-    if (RefuseDepotCurbApproach(reader)) WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
-  }
+  RefuseUnplacedDepots(reading, located, rows);
   return pending;
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <gmock/gmock.h>
@@ -358,25 +359,35 @@ TEST(NetworkElementCursors, ReadAClosedRoadAsClosedUnlessTheUsersSettingsIgnoreR
   const int64_t closed = 2 * town.main_street_edges()[main_street.size() / 2] - 1;
   const OleDate night = *OleDate::FromCivil({2026, 5, 1, 3, 0});
   const TemporaryFolder exports;
-  // The minutes of the closed block as an edge cursor reads them and as the export writes them.
-  const auto minutes = [&] {
-    const auto rows = ReadAll(*Open(*object, Kind::kEdges,
-                                    {.field_names = std::vector<std::wstring>{L"EID", L"TIME"},
-                                     .time = night,
-                                     .eids = std::vector<int64_t>{closed},
-                                     .travel_mode = driving}));
+  // The minutes of the closed block as an edge cursor reads them, as the travel mode's time and as the network's own
+  // attribute without a travel mode, and as the export writes them.
+  const auto read_minutes = [&](const Ref<TravelMode>& mode) {
+    const auto rows =
+        ReadAll(*Open(*object, Kind::kEdges,
+                      {.field_names = std::vector<std::wstring>{mode ? L"TIME" : L"EID"},
+                       .attribute_names = mode ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"TravelTime"},
+                       .time = night,
+                       .eids = std::vector<int64_t>{closed},
+                       .travel_mode = mode}));
     EXPECT_EQ(rows.size(), 1u);
+    if (rows.empty()) return std::nan("");
+    const Variant& value = mode ? rows[0].time : rows[0].attribute_values.at(0);
+    return value.IsNumber() ? value.ToDouble() : std::nan("");
+  };
+  const auto minutes = [&] {
+    const double read = read_minutes(driving);
+    const double read_without_mode = read_minutes(nullptr);
     Check(object->ExportCSVFiles(PathText(exports.path()), night, driving.get()));
     const std::vector<std::string> lines = Lines(ReadFile(exports.path() / "Edges.csv"));
     const std::vector<std::string> header = Cells(lines.at(0));
     const auto column = std::ranges::find(header, "TravelTime") - header.begin();
     EXPECT_LT(column, std::ssize(header));
     const double exported = std::stod(Cells(lines.at(closed)).at(column));
-    const double read = !rows.empty() && rows[0].time.IsNumber() ? rows[0].time.ToDouble() : std::nan("");
-    return std::pair{read, exported};
+    return std::tuple{read, read_without_mode, exported};
   };
-  const auto [open, open_exported] = minutes();
+  const auto [open, open_without_mode, open_exported] = minutes();
   ASSERT_GT(open, 0);
+  ASSERT_GT(open_without_mode, 0);
   EXPECT_NEAR(open_exported, open, 1e-4);
 
   feeds[0].closures = {{.openlr = main_street[main_street.size() / 2], .description = "roadworks"}};
@@ -395,12 +406,14 @@ TEST(NetworkElementCursors, ReadAClosedRoadAsClosedUnlessTheUsersSettingsIgnoreR
   for (const Case& each : cases) {
     SCOPED_TRACE(each.settings);
     WriteFile(settings.path(), each.settings);
-    const auto [read, exported] = minutes();
+    const auto [read, read_without_mode, exported] = minutes();
     if (each.ignored) {
       EXPECT_DOUBLE_EQ(read, open) << "as though the feed closed nothing";
+      EXPECT_DOUBLE_EQ(read_without_mode, open_without_mode) << "as though the feed closed nothing";
       EXPECT_DOUBLE_EQ(exported, open_exported);
     } else {
       EXPECT_NE(read, open) << "closed";
+      EXPECT_NE(read_without_mode, open_without_mode) << "closed";
       EXPECT_NE(exported, open_exported);
     }
   }

@@ -175,10 +175,6 @@ class NetworkDatasetTest(unittest.TestCase):
             network.export_csv_files(temporary_folder(self))
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class RoadClosuresTest(unittest.TestCase):
     """Alderwick, whose live feed closes the middle block of Main Street, read at three in the morning of May 1st."""
 
@@ -186,9 +182,7 @@ class RoadClosuresTest(unittest.TestCase):
     def setUpClass(cls):
         cls.town = subprocess.Popen([os.environ["TRAVEXOR_ALDERWICK_FEEDS"]], stdin=subprocess.PIPE,
                                     stdout=subprocess.PIPE, text=True)
-        cls.addClassCleanup(cls.town.wait)
-        cls.addClassCleanup(cls.town.stdout.close)
-        cls.addClassCleanup(cls.town.stdin.close)
+        cls.addClassCleanup(cls.stop_town)
         path, eid, config = (cls.town.stdout.readline().rstrip("\n") for _ in range(3))
         if not config:
             raise RuntimeError("the town and its feed could not be made")
@@ -201,6 +195,17 @@ class RoadClosuresTest(unittest.TestCase):
         os.environ.update(variables)
         run("BuildOpenLRCache", path)
         cls.network = travexor.NetworkDataset(path)
+
+    @classmethod
+    def stop_town(cls):
+        """The end of its input ends the program, which removes its files; one that does not end is killed."""
+        cls.town.stdin.close()
+        try:
+            cls.town.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            cls.town.kill()
+            cls.town.wait()
+        cls.town.stdout.close()
 
     @classmethod
     def put_back_variables(cls):
@@ -245,3 +250,7 @@ class RoadClosuresTest(unittest.TestCase):
                     self.assertEqual(minutes, open_minutes)
                 else:
                     self.assertNotEqual(minutes, open_minutes)
+
+
+if __name__ == "__main__":
+    unittest.main()

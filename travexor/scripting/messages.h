@@ -9,6 +9,7 @@ namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(4621, RouteDataAfterFailedSolve, L"Cannot save route data after a failed solve.");
 TRAVEXOR_MESSAGE(4624, ValueCannotBeNegative, L"Value cannot be negative.");
+TRAVEXOR_MESSAGE(4863, ValueNotFinite, L"Value must be a finite number.");
 TRAVEXOR_MESSAGE(4628, FieldNotSetTo, L"Failed to set \"%1\" field to \"%2\".");
 TRAVEXOR_MESSAGE(4629, OutputDataTypeNotSupported, L"Output data type not supported.");
 TRAVEXOR_MESSAGE(4630, OutputNeedsSolve, L"Output data type only available when solve succeeds.");

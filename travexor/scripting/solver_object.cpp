@@ -104,6 +104,12 @@ std::wstring DataSourceAddress(const ServiceNetworkDescription& service) {
 
 [[noreturn]] void FailWith(std::wstring text) { throw HrException(E_FAIL, std::move(text)); }
 
+void CheckSearchTolerance(double tolerance) {
+  if (tolerance < 0) FailWith(Message::NegativeTolerance());
+  // No locate settings could carry a tolerance that is no number, or infinite: they would be written and not read.
+  if (!std::isfinite(tolerance)) FailWith(Message::ValueNotFinite());
+}
+
 /// A field that a script may add to an input class: of a type that it can name, but no blob.
 bool IsScriptFieldType(int32_t type) {
   return type != static_cast<int32_t>(FieldType::kBlob) && std::ranges::any_of(FieldTypeNames, [&](const auto& name) {
@@ -540,8 +546,7 @@ HRESULT GPRZSolverBase::put_SearchTolerance(double tolerance) {
   return Guard([&] {
     IRZLocatorDefinition& locator = Locator();
     RequireServiceLocateSettings();
-    // A tolerance that is no number at all is refused as a negative one is: no locate settings could carry it.
-    if (!(tolerance >= 0)) FailWith(Message::NegativeTolerance());
+    CheckSearchTolerance(tolerance);
     MarkSolverStateChanged();
     Check(locator.put_MaxSnapTolerance(tolerance));
     Check(locator.put_SnapTolerance(0));
@@ -679,7 +684,7 @@ HRESULT GPRZSolverBase::SetLocateSettingsOverrides(int32_t input_class, gp::Valu
       if (entry.tolerance) FailWith(Message::ToleranceUnusedForLines());
       if (tolerance_units != Units::kUnknown) FailWith(Message::ToleranceUnitsUnusedForLines());
     }
-    if (entry.tolerance && !(*entry.tolerance >= 0)) FailWith(Message::NegativeTolerance());
+    if (entry.tolerance) CheckSearchTolerance(*entry.tolerance);
     if (tolerance_units != Units::kUnknown && !IsToleranceUnit(tolerance_units))
       FailWith(Message::ToleranceUnitsNotDistance());
     if (entry.IsDefault()) {

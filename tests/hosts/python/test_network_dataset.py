@@ -1,10 +1,12 @@
 """The network dataset object from Python: its cursors feed a search of our own, and its CSV files open in GDAL."""
 
 import datetime
+import json
 import math
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 from osgeo import ogr
@@ -171,6 +173,83 @@ class NetworkDatasetTest(unittest.TestCase):
         self.assertIn("has not been built", str(raised.exception))
         with self.assertRaises(travexor.Error):
             network.export_csv_files(temporary_folder(self))
+
+
+class RoadClosuresTest(unittest.TestCase):
+    """Alderwick, whose live feed closes the middle block of Main Street, read at three in the morning of May 1st."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.town = subprocess.Popen([os.environ["TRAVEXOR_ALDERWICK_FEEDS"]], stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE, text=True)
+        cls.addClassCleanup(cls.stop_town)
+        path, eid, config = (cls.town.stdout.readline().rstrip("\n") for _ in range(3))
+        if not config:
+            raise RuntimeError("the town and its feed could not be made")
+        cls.closed_eid = int(eid)
+        folder = tempfile.mkdtemp(prefix="travexor-python-")
+        cls.addClassCleanup(shutil.rmtree, folder, True)
+        variables = {"TRAFFIC_MANAGER_CONFIG_PATH": config, "TRAVEXOR_SETTINGS": os.path.join(folder, "settings.json")}
+        cls.kept = {name: os.environ.get(name) for name in variables}
+        cls.addClassCleanup(cls.put_back_variables)
+        os.environ.update(variables)
+        run("BuildOpenLRCache", path)
+        cls.network = travexor.NetworkDataset(path)
+
+    @classmethod
+    def stop_town(cls):
+        """The end of its input ends the program, which removes its files; one that does not end is killed."""
+        cls.town.stdin.close()
+        try:
+            cls.town.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            cls.town.kill()
+            cls.town.wait()
+        cls.town.stdout.close()
+
+    @classmethod
+    def put_back_variables(cls):
+        for name, value in cls.kept.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+
+    def publish(self, what):
+        self.town.stdin.write(what + "\n")
+        self.town.stdin.flush()
+        self.assertEqual(self.town.stdout.readline(), "ok\n")
+
+    def minutes(self):
+        """The travel time of the closed block as its edge cursor reads it."""
+        (eid, time), = self.network.edge_cursor(["EID", "TIME"], travel_mode=self.network.default_travel_mode,
+                                                time=datetime.datetime(2026, 5, 1, 3, 0), eids=[self.closed_eid])
+        return time
+
+    def test_the_cursors_read_a_closed_road_as_a_solve_does(self):
+        settings = os.environ["TRAVEXOR_SETTINGS"]
+        self.publish("open")
+        open_minutes = self.minutes()
+        self.assertGreater(open_minutes, 0)
+        self.publish("close")
+        cases = [("no settings", None, False),
+                 ("ignored", {"IgnoreRoadClosures": 1}, True),
+                 ("not ignored", {"IgnoreRoadClosures": 0}, False),
+                 # The cursors belong to no solver: a group of the solvers' own says nothing to them.
+                 ("ignored by the fleets alone", {"VRPSolver": {"IgnoreRoadClosures": 1}}, False)]
+        for name, values, ignored in cases:
+            with self.subTest(name):
+                if values is None:
+                    if os.path.exists(settings):
+                        os.remove(settings)
+                else:
+                    with open(settings, "w") as file:
+                        json.dump({"Software": {"KOVU": {"Travexor": values}}}, file)
+                minutes = self.minutes()
+                if ignored:
+                    self.assertEqual(minutes, open_minutes)
+                else:
+                    self.assertNotEqual(minutes, open_minutes)
 
 
 if __name__ == "__main__":

@@ -284,6 +284,47 @@ class RoutesTest(unittest.TestCase):
         route.travelMode = travexor.NetworkDataset(self.network).default_travel_mode
         self.assertEqual(route.travelMode.name, "Driving Time")
 
+    def test_numbers_that_no_solve_could_take_are_refused_as_they_are_set(self):
+        """Each numeric setting of the solver objects given a value that is no number or infinite: refused as it is set
+        with the text given, the setting keeping its value, or else taken, where the solve takes it too."""
+        negative_tolerance, negative = "Search tolerance value cannot be negative.", "Value cannot be negative."
+        finite = "Value must be a finite number."
+        objects = {kind: getattr(travexor, kind)(self.network)
+                   for kind in ("Route", "ServiceArea", "LocationAllocation", "ODCostMatrix", "VehicleRoutingProblem")}
+        cases = [
+            ("Route", "searchTolerance", math.nan, finite),
+            ("Route", "searchTolerance", math.inf, finite),
+            ("Route", "searchTolerance", -math.inf, negative_tolerance),
+            ("VehicleRoutingProblem", "searchTolerance", math.inf, finite),
+            ("ServiceArea", "polygonTrimDistance", math.nan, finite),
+            ("ServiceArea", "polygonTrimDistance", math.inf, finite),
+            ("ServiceArea", "polygonTrimDistance", -math.inf, negative),
+            ("LocationAllocation", "decayFunctionParameterValue", math.nan, finite),
+            ("LocationAllocation", "decayFunctionParameterValue", math.inf, finite),
+            ("LocationAllocation", "decayFunctionParameterValue", -math.inf, finite),
+            ("LocationAllocation", "defaultCapacity", math.nan, "The default capacity must be greater than 0.0."),
+            ("LocationAllocation", "targetMarketShare", math.inf,
+             "The target market share must be greater than 0.0 and up to 100.0."),
+            ("LocationAllocation", "defaultMeasurementCutoff", math.nan, "Invalid argument."),
+            ("ODCostMatrix", "defaultImpedanceCutoff", math.nan, "Invalid argument."),
+            # An infinite cutoff is none, and an infinite capacity none too.
+            ("ODCostMatrix", "defaultImpedanceCutoff", math.inf, None),
+            ("LocationAllocation", "defaultCapacity", math.inf, None),
+        ]
+        for kind, setting, value, text in cases:
+            with self.subTest(kind=kind, setting=setting, value=value):
+                solver = objects[kind]
+                kept = getattr(solver, setting)
+                if text is None:
+                    setattr(solver, setting, value)
+                    self.assertEqual(getattr(solver, setting), value)
+                    setattr(solver, setting, kept)
+                    continue
+                with self.assertRaises(travexor.Error) as raised:
+                    setattr(solver, setting, value)
+                self.assertEqual(str(raised.exception), text)
+                self.assertEqual(getattr(solver, setting), kept)
+
     def test_inputs_of_the_wrong_kind_raise_type_errors_that_say_so(self):
         network_text = ("A network is given by its catalog path, such as 'city.lms/main/Streets_ND', "
                         "or as a NetworkDataset.")
@@ -448,7 +489,7 @@ class RoutesTest(unittest.TestCase):
 
     def test_service_areas_trimmed_farther_than_the_raster_reaches_have_no_polygon(self):
         facilities, _ = gapped_places(temporary_folder(self), {"P1"})
-        for trim in (1e300, 1e305, math.inf):
+        for trim in (1e300, 1e305):
             area = travexor.ServiceArea(self.network)
             area.defaultImpedanceCutoffs = [5.0]
             area.polygonTrimDistance = trim

@@ -686,5 +686,48 @@ TEST_F(InputFields, ATimeWindowLoadsByItsNameWhereverTheClassHasAFieldOfThatName
   }
 }
 
+// A schema-1 fleet's orders take a table's "TimeWindowStart" through the mappings that a script reads back, and the
+// script may give the window another field under the class's name or the numbered one, or none.
+TEST_F(InputFields, AScriptGivesASchema1WindowUnderEitherOfItsNames) {
+  const Ref<Table> calls = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+      {L"Calls",
+       {MakeShapeField({GeometryType::kPoint, town_->GetSpatialReference()}),
+        {L"Name", FieldType::kString},
+        {L"TimeWindowStart", FieldType::kDate},
+        {L"Opens", FieldType::kDate}}});
+  calls->Insert({{L"Shape", town_.Point("BC", 0.5, 5)},
+                 {L"Name", L"c1"},
+                 {L"TimeWindowStart", OleDate{45000.5}},
+                 {L"Opens", OleDate{45000.75}}});
+  const struct {
+    const wchar_t* name;  ///< Null for the mappings as they are read back.
+    const wchar_t* field;
+    std::optional<double> loaded;
+  } cases[] = {
+      {nullptr, nullptr, 45000.5},
+      {L"TimeWindowStart", L"Opens", 45000.75},
+      {L"TimeWindowStart1", L"Opens", 45000.75},
+      {L"TimeWindowStart", L"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? ToUtf8(c.name) + " " + ToUtf8(c.field) : "as read back");
+    const auto vrp1 = Script<GPRZVehicleRoutingProblemSolver>();
+    Ref<IRZClassFieldMap> map;
+    ASSERT_OK(vrp1->FieldMappings(0, false, calls, &map));
+    if (c.name) {
+      ASSERT_OK(map->put_MappedFieldName(c.name, c.field));
+    }
+    ASSERT_OK(vrp1->Load(0, calls, map, false, 10));
+    const Ref<Table> orders = FindMember<Table>(Get(vrp1->context(), &IRZContext::get_Classes), L"Orders");
+    std::vector<Variant> loaded;
+    for (const Row& row : orders->Search()) loaded.push_back(row.Value(L"TimeWindowStart"));
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(loaded[0].HasValue(), c.loaded.has_value());
+    if (c.loaded) {
+      EXPECT_DOUBLE_EQ(loaded[0].ToDouble(), *c.loaded);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

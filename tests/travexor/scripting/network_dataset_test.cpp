@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,9 +24,14 @@
 #include "platform/store/catalog.h"
 #include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/private_settings.h"
 #include "tests/support/basics/shell_word.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/streets.h"
+#include "tests/support/tools/run_tool.h"
+#include "tests/support/traffic/alderwick_feeds.h"
+#include "tests/support/web/tds_feed_server.h"
+#include "travexor/gptools/network_dataset/build_openlr_cache.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/network_dataset.h"
 #include "travexor/scripting/network/network_csv_export.h"
@@ -77,6 +85,13 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream stream(line);
+  for (std::string cell; std::getline(stream, cell, ',');) cells.push_back(cell);
+  return cells;
 }
 
 TEST(NetworkElementCursors, AnEdgeComesTwiceOddAlongItsFeatureAndEvenAgainstIt) {
@@ -321,6 +336,87 @@ TEST(NetworkElementCursors, ReadTheHourThatTheClocksRepeatByItsMomentInUtc) {
   ASSERT_LT(column, std::ssize(header));
   const Edge ab = town.EdgeOf("AB");
   EXPECT_NEAR(std::stod(cells(lines.at(2 * ab.Id() - 1)).at(column)), expected, 1e-4);
+}
+
+// Alderwick, whose live feed closes the middle block of Main Street: the cursors and the export read its travel time
+// at three in the morning of May 1st as the solves do, closed unless the user's settings ignore road closures.
+TEST(NetworkElementCursors, ReadAClosedRoadAsClosedUnlessTheUsersSettingsIgnoreRoadClosures) {
+  const AlderwickWithFeeds town;
+  const std::vector<std::string>& main_street = town.main_street();
+  ASSERT_GE(main_street.size(), 3u);
+  std::vector<TdsTestFeed> feeds = {{.id = "main", .locations = main_street}};
+  TdsFeedServer server(feeds);
+  const TrafficManagerConfigFile config(server.Url());
+  const PrivateSettings settings;
+  gp::Environment environment;
+  GPRZBuildOpenLRCache tool;
+  const ToolOutcome cached = RunTool(tool, {{L"in_network_dataset", town.CatalogPath()}}, environment);
+  ASSERT_TRUE(cached.succeeded) << cached.Log();
+
+  const Ref<IGPRZNetworkDataset> object = Create<IGPRZNetworkDataset>(CLSID_GPRZNetworkDataset);
+  Check(object->Initialize(town.network()));
+  const Ref<TravelMode> driving = Make<TravelMode>(*town.network()->schema().FindTravelMode(L"Driving Time"));
+  const int64_t closed = 2 * town.main_street_edges()[main_street.size() / 2] - 1;
+  const OleDate night = *OleDate::FromCivil({2026, 5, 1, 3, 0});
+  const TemporaryFolder exports;
+  // The minutes of the closed block as an edge cursor reads them, as the travel mode's time and as the network's own
+  // attribute without a travel mode, and as the export writes them.
+  const auto read_minutes = [&](const Ref<TravelMode>& mode) {
+    const auto rows =
+        ReadAll(*Open(*object, Kind::kEdges,
+                      {.field_names = std::vector<std::wstring>{mode ? L"TIME" : L"EID"},
+                       .attribute_names = mode ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"TravelTime"},
+                       .time = night,
+                       .eids = std::vector<int64_t>{closed},
+                       .travel_mode = mode}));
+    EXPECT_EQ(rows.size(), 1u);
+    if (rows.empty()) return std::nan("");
+    const Variant& value = mode ? rows[0].time : rows[0].attribute_values.at(0);
+    return value.IsNumber() ? value.ToDouble() : std::nan("");
+  };
+  const auto minutes = [&] {
+    const double read = read_minutes(driving);
+    const double read_without_mode = read_minutes(nullptr);
+    Check(object->ExportCSVFiles(PathText(exports.path()), night, driving.get()));
+    const std::vector<std::string> lines = Lines(ReadFile(exports.path() / "Edges.csv"));
+    const std::vector<std::string> header = Cells(lines.at(0));
+    const auto column = std::ranges::find(header, "TravelTime") - header.begin();
+    EXPECT_LT(column, std::ssize(header));
+    const double exported = std::stod(Cells(lines.at(closed)).at(column));
+    return std::tuple{read, read_without_mode, exported};
+  };
+  const auto [open, open_without_mode, open_exported] = minutes();
+  ASSERT_GT(open, 0);
+  ASSERT_GT(open_without_mode, 0);
+  EXPECT_NEAR(open_exported, open, 1e-4);
+
+  feeds[0].closures = {{.openlr = main_street[main_street.size() / 2], .description = "roadworks"}};
+  server.Publish(feeds);
+  struct Case {
+    const char* settings;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {"{}", false},
+      {R"({"Software": {"KOVU": {"Travexor": {"IgnoreRoadClosures": 1}}}})", true},
+      // The cursors belong to no solver, whose group of settings could say more.
+      {R"({"Software": {"KOVU": {"Travexor": {"VRPSolver": {"IgnoreRoadClosures": 1}}}}})", false},
+      {R"({"Software": {"KOVU": {"Travexor": {"IgnoreRoadClosures": 0}}}})", false},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.settings);
+    WriteFile(settings.path(), each.settings);
+    const auto [read, read_without_mode, exported] = minutes();
+    if (each.ignored) {
+      EXPECT_DOUBLE_EQ(read, open) << "as though the feed closed nothing";
+      EXPECT_DOUBLE_EQ(read_without_mode, open_without_mode) << "as though the feed closed nothing";
+      EXPECT_DOUBLE_EQ(exported, open_exported);
+    } else {
+      EXPECT_NE(read, open) << "closed";
+      EXPECT_NE(read_without_mode, open_without_mode) << "closed";
+      EXPECT_NE(exported, open_exported);
+    }
+  }
 }
 
 TEST(NetworkDatasetObject, MergesCustomSettingsIntoTheDefinitionAndKeepsTheBuild) {

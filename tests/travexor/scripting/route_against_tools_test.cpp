@@ -162,14 +162,26 @@ TEST_F(RouteAgainstTools, LocateSettingsInJsonCarryTheOverridesBothWays) {
   EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
 }
 
-TEST_F(RouteAgainstTools, AToleranceThatIsNoNumberIsRefusedAsANegativeOneIs) {
+// Locate settings carry no tolerance that is no number or infinite: they would be written and then refused.
+TEST_F(RouteAgainstTools, AToleranceThatIsNegativeOrNoFiniteNumberIsRefused) {
   const Ref<GPRZRouteSolver> route = Script<GPRZRouteSolver>();
   const std::wstring before = Get(route, &IGPRZSolver::get_LocateSettingsJson);
-  for (const double refused : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
-    EXPECT_EQ(route->put_SearchTolerance(refused), E_FAIL);
-    EXPECT_EQ(ErrorDescription(E_FAIL), L"Search tolerance value cannot be negative.");
-    EXPECT_EQ(route->SetLocateSettingsOverrides(kStops, nullptr, true, refused, Units::kMeters), E_FAIL);
-    EXPECT_EQ(ErrorDescription(E_FAIL), L"Search tolerance value cannot be negative.");
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const struct {
+    double tolerance;
+    const wchar_t* message;
+  } cases[] = {
+      {-1.0, L"Search tolerance value cannot be negative."},
+      {-kInfinity, L"Search tolerance value cannot be negative."},
+      {std::numeric_limits<double>::quiet_NaN(), L"Value must be a finite number."},
+      {kInfinity, L"Value must be a finite number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tolerance);
+    EXPECT_EQ(route->put_SearchTolerance(c.tolerance), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), c.message);
+    EXPECT_EQ(route->SetLocateSettingsOverrides(kStops, nullptr, true, c.tolerance, Units::kMeters), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), c.message);
   }
   // What stays can be written and read back.
   EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), before);

@@ -1,4 +1,5 @@
 #include <limits>
+#include <utility>
 
 #include "tests/travexor/scripting/scripting_project.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
@@ -210,11 +211,18 @@ TEST_F(ServiceAreaAgainstTools, KeepsItsSettingsWithinBounds) {
   ASSERT_OK(object->put_OutputType(0));
   int32_t detail = 0;
   EXPECT_EQ(object->get_PolygonDetail(&detail), E_UNEXPECTED);
-  // A distance that is no number changes nothing, as a negative one does, where it would have switched trimming off.
-  for (const double refused : {-1.0, std::numeric_limits<double>::quiet_NaN()}) {
-    EXPECT_EQ(object->put_PolygonTrimDistance(refused), E_FAIL);
-    EXPECT_EQ(ErrorDescription(E_FAIL), L"Value cannot be negative.");
+  // A distance that is no number or infinite changes nothing, as a negative one does, where it would have switched
+  // trimming off or trimmed by a distance that no polygon can be drawn with.
+  const std::pair<double, const wchar_t*> refused[] = {
+      {-1.0, L"Value cannot be negative."},
+      {std::numeric_limits<double>::quiet_NaN(), L"Value must be a finite number."},
+      {std::numeric_limits<double>::infinity(), L"Value must be a finite number."},
+  };
+  for (const auto& [distance, message] : refused) {
+    EXPECT_EQ(object->put_PolygonTrimDistance(distance), E_FAIL);
+    EXPECT_EQ(ErrorDescription(E_FAIL), message);
     EXPECT_TRUE(Get(Require<IRZServiceAreaSolver>(object->solver()), &IRZServiceAreaSolver::get_TrimOuterPolygon));
+    EXPECT_EQ(Get(object, &IGPRZServiceAreaSolver::get_PolygonTrimDistance), 100);
   }
   ASSERT_OK(object->put_PolygonTrimDistance(0));
   EXPECT_FALSE(Get(Require<IRZServiceAreaSolver>(object->solver()), &IRZServiceAreaSolver::get_TrimOuterPolygon));

@@ -1,5 +1,7 @@
 #include "travexor/scripting/location_allocation/location_allocation_solver_object.h"
 
+#include <cmath>
+
 #include "travexor/scripting/class_codes.h"
 
 #include "platform/network/network_dataset.h"
@@ -50,7 +52,12 @@ HRESULT GPRZLocationAllocationSolver::get_MeasurementTransformationFactor(double
   return Guard([&] { Check(LocationAllocation().get_TransformationParameter(factor)); });
 }
 HRESULT GPRZLocationAllocationSolver::put_MeasurementTransformationFactor(double factor) {
-  return Guard([&] { Check(LocationAllocation().put_TransformationParameter(factor)); });
+  return Guard([&] {
+    IRZLocationAllocationSolver& solver = LocationAllocation();
+    // An infinite factor makes every transformed cost too large, or none, which the solve could only report then.
+    if (!std::isfinite(factor)) throw HrException(E_FAIL, Message::ValueNotFinite());
+    Check(solver.put_TransformationParameter(factor));
+  });
 }
 
 HRESULT GPRZLocationAllocationSolver::get_MeasurementTransformationModel(int32_t* model) {

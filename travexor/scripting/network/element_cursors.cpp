@@ -70,7 +70,7 @@ void NetworkElementCursor::Open(Ref<NetworkDataset> network, const NetworkElemen
     field_count_ = static_cast<int32_t>(names.size());
   }
   // An edge cursor starts from the network's own parameter values; the others read what was set before.
-  if (type_ == ElementType::kEdge) network->SetParameterValues({});
+  if (type_ == ElementType::kEdge) network->SetParameterValues({}, LiveTrafficForReaders());
   for (const std::wstring& name : query.attribute_names) attribute_ids_.push_back(network->schema().Attribute(name).id);
 
   eids_ = query.eids;

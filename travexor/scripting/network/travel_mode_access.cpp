@@ -4,14 +4,21 @@
 
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
+#include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/messages.h"
 
 namespace kovu {
 
+NetworkDataset::LiveTraffic LiveTrafficForReaders() {
+  SolverDefinition no_solver;
+  return SolverTuning(no_solver).GetIgnoreRoadClosures() ? NetworkDataset::LiveTraffic::kTakeWithoutClosures
+                                                         : NetworkDataset::LiveTraffic::kTake;
+}
+
 void ApplyTravelModeParameterValues(const TravelModeSettings& mode, NetworkDataset& network) {
   try {
-    network.SetParameterValues(mode.parameter_values);
+    network.SetParameterValues(mode.parameter_values, LiveTrafficForReaders());
   } catch (const BadParameterValue& refused) {
     if (refused.attribute_name.empty() && refused.parameter_name.empty()) throw;
     throw HrException(solver_error::kParameterNotSet,

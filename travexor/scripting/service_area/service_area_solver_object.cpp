@@ -1,5 +1,7 @@
 #include "travexor/scripting/service_area/service_area_solver_object.h"
 
+#include <cmath>
+
 #include "travexor/scripting/class_codes.h"
 
 #include "platform/network/network_dataset.h"
@@ -122,8 +124,10 @@ HRESULT GPRZServiceAreaSolver::get_PolygonTrimDistance(double* distance) {
 HRESULT GPRZServiceAreaSolver::put_PolygonTrimDistance(double distance) {
   return Guard([&] {
     IRZServiceAreaSolver& solver = ServiceArea();
-    // Not a number is neither a distance to trim by nor the 0 that switches trimming off.
-    if (!(distance >= 0)) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
+    if (distance < 0) throw HrException(E_FAIL, Message::ValueCannotBeNegative());
+    // Neither not a number nor infinity is a distance to trim by, or the 0 that switches trimming off: no polygon
+    // could be trimmed by them.
+    if (!std::isfinite(distance)) throw HrException(E_FAIL, Message::ValueNotFinite());
     Check(solver.put_TrimOuterPolygon(distance > 0));
     if (distance > 0) Check(solver.put_TrimPolygonDistance(distance));
   });

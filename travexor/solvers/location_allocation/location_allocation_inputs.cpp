@@ -167,6 +167,25 @@ std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& setting
   return kept;
 }
 
+/// Moves the entries whose flag is clear from `records` and `values` to the ends of `left_records` and `left_values`.
+template <class T>
+void MoveUnplaced(const std::vector<bool>& placed, std::vector<LocationRecord>& records, std::vector<T>& values,
+                  std::vector<LocationRecord>& left_records, std::vector<T>& left_values) {
+  size_t kept = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (placed[k]) {
+      records[kept] = records[k];
+      values[kept] = values[k];
+      ++kept;
+    } else {
+      left_records.push_back(records[k]);
+      left_values.push_back(values[k]);
+    }
+  }
+  records.resize(kept);
+  values.resize(kept);
+}
+
 void ReportRefusals(SolveSession& session, const Refusals& refusals) {
   const bool ignore = session.definition().ignore_invalid_locations;
   for (const std::wstring& text : refusals.texts) {
@@ -208,9 +227,22 @@ void CheckProblem(SolveSession& session, const LocationAllocationSettings& setti
 
 }  // namespace
 
-bool Inputs::HasDemandWithoutCutoff() const {
-  return std::ranges::any_of(problem.demand_points,
-                             [](const DemandPoint& demand) { return demand.cutoff == location_allocation::kNoCutoff; });
+bool Inputs::HasDemandWithoutCutoff() const { return LargestDemandCutoff() == location_allocation::kNoCutoff; }
+
+double Inputs::LargestDemandCutoff() const {
+  double largest = 0;
+  for (const auto* demand_points : {&problem.demand_points, &unplaced.demand_points}) {
+    for (const DemandPoint& demand : *demand_points) largest = std::max(largest, demand.cutoff);
+  }
+  return largest;
+}
+
+void Inputs::LeaveOut(const std::vector<bool>& placed_facilities, const std::vector<bool>& placed_demand) {
+  MoveUnplaced(placed_facilities, facilities.records, problem.facilities, unplaced.facility_records,
+               unplaced.facilities);
+  MoveUnplaced(placed_demand, demand.records, problem.demand_points, unplaced.demand_records, unplaced.demand_points);
+  RenumberGroups(problem.demand_points);
+  problem.reached.assign(problem.demand_points.size(), {});
 }
 
 Inputs ReadInputs(SolveSession& session, const LocationAllocationSettings& settings) {

@@ -449,6 +449,102 @@ TEST(LocationAllocationSolver, GivesTheInputsThatItsCostMatrixCannotTravelTheirS
   }
 }
 
+TEST(LocationAllocationSolver, LeavesOutOfItsProblemTheInputsThatItsCostMatrixCannotPlace) {
+  struct Case {
+    std::string_view name;
+    Problem type;
+    std::function<void(Analysis&)> set;
+    std::vector<int32_t> allocated;
+    std::wstring message;
+  };
+  const auto required = [](Analysis& la) { la.Edit(L"Facilities", 1, {{L"FacilityType", 1}}); };
+  // The demand point on the closed street is still valid demand that went nowhere.
+  const std::wstring unallocated = L"Sum of valid unallocated weight in \"Demand Points\": 1.000000.";
+  // Within the cutoff C alone reaches all the demand that can be reached. A required facility on the closed street
+  // would be the only one located, and the demand point there a quarter of the demand.
+  const Case cases[] = {
+      {"required, minimize impedance", Problem::kMinimizeWeightedImpedance, required, {2, 2, 2, -1}, unallocated},
+      {"required, toward the facilities",
+       Problem::kMinimizeWeightedImpedance,
+       [&](Analysis& la) {
+         required(la);
+         Check(la.settings<RZLocationAllocationSolver>()->put_TravelDirection(TravelDirection::kToFacility));
+       },
+       {2, 2, 2, -1},
+       unallocated},
+      {"required, maximize coverage", Problem::kMaximizeCoverage, required, {2, 2, 2, -1}, unallocated},
+      {"required, maximize attendance",
+       Problem::kMaximizeAttendance,
+       required,
+       {2, 2, 2, -1},
+       L"Sum of allocated weight in \"Demand Points\": 1.666667."},
+      {"required, capacitated coverage", Problem::kMaximizeCapacitatedCoverage, required, {2, 2, 2, -1}, unallocated},
+      {"a group with a member on the closed street",
+       Problem::kMinimizeWeightedImpedance,
+       [](Analysis& la) {
+         la.Edit(L"DemandPoints", 3, {{L"GroupName", std::wstring(L"G")}});
+         la.Edit(L"DemandPoints", 4, {{L"GroupName", std::wstring(L"G")}});
+       },
+       {2, 2, 2, -1},
+       unallocated},
+      {"maximize market share",
+       Problem::kMaximizeMarketShare,
+       [](Analysis&) {},
+       {-1, -1, -1, -1},
+       L"Market share attained: 100.000000 percent."},
+      {"target market share",
+       Problem::kTargetMarketShare,
+       [](Analysis& la) { Check(la.settings<RZLocationAllocationSolver>()->put_TargetMarketSharePercentage(80.0)); },
+       {-1, -1, -1, -1},
+       L"Market share attained: 100.000000 percent."},
+  };
+  for (const SolvePath path : kBothPaths) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(testing::Message() << path << " " << test.name);
+      Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
+      la.KeepLocations();
+      const auto solver = la.settings<RZLocationAllocationSolver>();
+      Check(solver->put_ProblemType(test.type));
+      Check(solver->put_DefaultCutoff(1.5));
+      Check(solver->put_DefaultCapacity(10.0));
+      la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});
+      for (const char letter : std::string_view("CE")) {
+        la.AddPlace(L"Facilities", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+      }
+      for (const char letter : std::string_view("BCD")) {
+        la.AddPlace(L"DemandPoints", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+      }
+      la.Add(L"DemandPoints", Town().Point("AB", 0.25), {{L"Name", L"Shut"}});
+      la.Add(L"Barriers", Town().Point("AB", 0.75), {{L"FullEdge", 1}});
+      test.set(la);
+      ASSERT_OK(la.Solve());
+      EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), testing::ElementsAreArray(test.allocated));
+      EXPECT_EQ(la.CountMessages(test.message), 1);
+      EXPECT_EQ(la.Column<int32_t>(L"Facilities", L"DemandCount")[0], 0);
+    }
+    // Fewer facilities are left to choose from than there are to locate: that is told before the rows left out.
+    for (const bool ignore : {true, false}) {
+      SCOPED_TRACE(testing::Message() << path << (ignore ? " ignoring" : ""));
+      Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
+      la.KeepLocations();
+      Check(la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(ignore));
+      Check(la.settings<RZLocationAllocationSolver>()->put_NumberFacilitiesToLocate(2));
+      la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});
+      la.AddPlace(L"Facilities", Town(), Town().At('C'), {{L"Name", L"C"}});
+      la.AddPlace(L"DemandPoints", Town(), Town().At('D'), {{L"Name", L"D"}});
+      la.Add(L"Barriers", Town().Point("AB", 0.75), {{L"FullEdge", 1}});
+      EXPECT_EQ(la.Solve(), E_INVALIDARG);
+      std::vector<std::pair<Severity, std::wstring>> told;
+      for (const GPMessage& message : la.messages().All()) {
+        if (message.severity != Severity::kInformative) told.emplace_back(message.severity, message.text);
+      }
+      EXPECT_THAT(told, ElementsAre(std::pair(Severity::kError, std::wstring(L"The number of Facilities to locate "
+                                                                             L"exceeds the valid Facilities count."))));
+      EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"Status"), ElementsAre(3, 0));
+    }
+  }
+}
+
 TEST(LocationAllocationSolver, WritesNoLinesBeyondTheMaximumLineCount) {
   // As many lines as the maximum are written without their shapes.
   for (const auto& [most, lines, shapes] : {std::tuple(6, 5u, 5), {5, 5u, 0}, {4, 0u, 0}}) {

@@ -205,6 +205,30 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
             1);
 }
 
+TEST(LocationAllocationSolver, TellsOfEveryFaultOfItsInputsBeforeItHalts) {
+  const std::wstring kTooMany = L"The number of Facilities to locate exceeds the valid Facilities count.";
+  const std::wstring kCutoff =
+      L"A default cutoff is required, or a cutoff must be present for every entry in \"Demand Points\".";
+  const std::wstring kFacility = L"Facilities (Name = \"A\") has a weight that is less than or equal to zero.";
+  const std::wstring kDemand = L"Demand Points (Name = \"B\") has a weight that is less than or equal to zero.";
+  for (const bool ignore : {true, false}) {
+    SCOPED_TRACE(ignore);
+    LocationAllocation la("AC", "BD");
+    la->put_IgnoreInvalidLocations(ignore);
+    la->put_ProblemType(Problem::kMaximizeCoverage);
+    la->put_NumberFacilitiesToLocate(3);
+    la.Edit(L"Facilities", 1, {{L"Weight", 0.0}});
+    la.Edit(L"DemandPoints", 1, {{L"Weight", 0.0}});
+    EXPECT_EQ(la.Solve(), E_FAIL);
+    std::vector<std::pair<Severity, std::wstring>> told;
+    for (const GPMessage& message : la.messages().All()) told.emplace_back(message.severity, message.text);
+    // The refused rows, the demand points' first, stand between the requests that cannot be met and the cutoff.
+    const Severity rows = ignore ? Severity::kWarning : Severity::kError;
+    EXPECT_THAT(told, ElementsAre(std::pair(Severity::kError, kTooMany), std::pair(rows, kDemand),
+                                  std::pair(rows, kFacility), std::pair(Severity::kError, kCutoff)));
+  }
+}
+
 TEST(LocationAllocationSolver, LeavesOutTheRowsWhoseValuesItsProblemTypeCannotTake) {
   struct Case {
     std::string_view name;

@@ -229,7 +229,10 @@ void CheckInputs(SolveSession& session, const LocationAllocationSettings& settin
 
 }  // namespace
 
-bool Inputs::HasDemandWithoutCutoff() const { return LargestDemandCutoff() == location_allocation::kNoCutoff; }
+bool Inputs::HasDemandWithoutCutoff() const {
+  const auto without = [](const DemandPoint& demand) { return demand.cutoff == location_allocation::kNoCutoff; };
+  return std::ranges::any_of(problem.demand_points, without) || std::ranges::any_of(unplaced.demand_points, without);
+}
 
 double Inputs::LargestDemandCutoff() const {
   double largest = 0;

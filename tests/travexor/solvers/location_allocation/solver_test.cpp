@@ -1,6 +1,7 @@
 // Location-allocation solves on drawn streets whose blocks take a minute each.
 
 #include <filesystem>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -199,10 +200,14 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
   EXPECT_EQ(la.CountMessages(L"The number of Facilities to locate exceeds the valid Facilities count."), 1);
   la->put_NumberFacilitiesToLocate(1);
   la->put_ProblemType(Problem::kMaximizeCoverage);
+  const std::wstring kCutoffRequired =
+      L"A default cutoff is required, or a cutoff must be present for every entry in \"Demand Points\".";
   EXPECT_EQ(la.Solve(), E_FAIL);
-  EXPECT_EQ(la.CountMessages(L"A default cutoff is required, or a cutoff must be present for every entry in \"Demand "
-                             L"Points\"."),
-            1);
+  EXPECT_EQ(la.CountMessages(kCutoffRequired), 1);
+  // However large the cutoff of one, the others still have none.
+  la.Edit(L"DemandPoints", 1, {{L"Cutoff_Minutes", std::numeric_limits<double>::infinity()}});
+  EXPECT_EQ(la.Solve(), E_FAIL);
+  EXPECT_EQ(la.CountMessages(kCutoffRequired), 1);
 }
 
 TEST(LocationAllocationSolver, TellsOfEveryFaultOfItsInputsBeforeItHalts) {

@@ -648,6 +648,24 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
   EXPECT_EQ(std::ranges::count(log, '\n'), 2 * 30);
 }
 
+TEST(LocationAllocationSolver, LogsThePlacesOfItsCostMatrixWhereInputsShareThem) {
+  const TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "la.log";
+  const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
+  const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(path));
+  LocationAllocation la("ACC", "ABBE");
+  ASSERT_OK(la.Solve());
+  Check(la->put_TravelDirection(TravelDirection::kToFacility));
+  ASSERT_OK(la.Solve());
+  const std::string log = ReadFile(path);
+  EXPECT_THAT(log, testing::HasSubstr("\tTravelling from facility to demand points\n"
+                                      "\tUnique origin count: 2, unique destination count: 3\n"
+                                      "\tValid facility count: 3, valid demand count: 4\n"));
+  EXPECT_THAT(log, testing::HasSubstr("\tTravelling from demand points to facilities\n"
+                                      "\tUnique origin count: 3, unique destination count: 2\n"
+                                      "\tValid facility count: 3, valid demand count: 4\n"));
+}
+
 TEST(LocationAllocationSolver, LogsTheEntriesOfALargeProblemWhole) {
   const TemporaryFolder folder;
   const std::filesystem::path path = folder.path() / "la.log";

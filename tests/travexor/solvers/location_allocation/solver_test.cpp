@@ -493,15 +493,13 @@ TEST(LocationAllocationSolver, LeavesOutOfItsProblemTheInputsThatItsCostMatrixCa
   // would be the only one located, and the demand point there a quarter of the demand.
   const Case cases[] = {
       {"required, minimize impedance", Problem::kMinimizeWeightedImpedance, required, {2, 2, 2, -1}, unallocated},
-      {"required, toward the facilities",
-       Problem::kMinimizeWeightedImpedance,
-       [&](Analysis& la) {
-         required(la);
-         Check(la.settings<RZLocationAllocationSolver>()->put_TravelDirection(TravelDirection::kToFacility));
-       },
-       {2, 2, 2, -1},
-       unallocated},
       {"required, maximize coverage", Problem::kMaximizeCoverage, required, {2, 2, 2, -1}, unallocated},
+      {"required, fewest facilities",
+       Problem::kMaximizeCoverageMinimizeFacilities,
+       required,
+       {2, 2, 2, -1},
+       L"Some entries in \"Demand Points\" were excluded from the problem because no entries in \"Facilities\" were "
+       L"within the specified cutoff."},
       {"required, maximize attendance",
        Problem::kMaximizeAttendance,
        required,
@@ -529,33 +527,38 @@ TEST(LocationAllocationSolver, LeavesOutOfItsProblemTheInputsThatItsCostMatrixCa
   };
   for (const SolvePath path : kBothPaths) {
     for (const Case& test : cases) {
-      SCOPED_TRACE(testing::Message() << path << " " << test.name);
-      Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
-      la.KeepLocations();
-      const auto solver = la.settings<RZLocationAllocationSolver>();
-      Check(solver->put_ProblemType(test.type));
-      Check(solver->put_DefaultCutoff(1.5));
-      Check(solver->put_DefaultCapacity(10.0));
-      la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});
-      for (const char letter : std::string_view("CE")) {
-        la.AddPlace(L"Facilities", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+      for (const TravelDirection direction : {TravelDirection::kFromFacility, TravelDirection::kToFacility}) {
+        SCOPED_TRACE(testing::Message() << path << " " << test.name << " " << static_cast<int>(direction));
+        Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
+        la.KeepLocations();
+        const auto solver = la.settings<RZLocationAllocationSolver>();
+        Check(solver->put_ProblemType(test.type));
+        Check(solver->put_TravelDirection(direction));
+        Check(solver->put_DefaultCutoff(1.5));
+        Check(solver->put_DefaultCapacity(10.0));
+        la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});
+        for (const char letter : std::string_view("CE")) {
+          la.AddPlace(L"Facilities", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+        }
+        for (const char letter : std::string_view("BCD")) {
+          la.AddPlace(L"DemandPoints", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+        }
+        la.Add(L"DemandPoints", Town().Point("AB", 0.25), {{L"Name", L"Shut"}});
+        la.Add(L"Barriers", Town().Point("AB", 0.75), {{L"FullEdge", 1}});
+        test.set(la);
+        ASSERT_OK(la.Solve());
+        EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), testing::ElementsAreArray(test.allocated));
+        EXPECT_EQ(la.CountMessages(test.message), 1);
+        EXPECT_EQ(la.Column<int32_t>(L"Facilities", L"DemandCount")[0], 0);
       }
-      for (const char letter : std::string_view("BCD")) {
-        la.AddPlace(L"DemandPoints", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
-      }
-      la.Add(L"DemandPoints", Town().Point("AB", 0.25), {{L"Name", L"Shut"}});
-      la.Add(L"Barriers", Town().Point("AB", 0.75), {{L"FullEdge", 1}});
-      test.set(la);
-      ASSERT_OK(la.Solve());
-      EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), testing::ElementsAreArray(test.allocated));
-      EXPECT_EQ(la.CountMessages(test.message), 1);
-      EXPECT_EQ(la.Column<int32_t>(L"Facilities", L"DemandCount")[0], 0);
     }
     // Fewer facilities are left to choose from than there are to locate: that is told before the rows left out.
-    for (const bool ignore : {true, false}) {
+    for (const auto& [ignore, direction] :
+         {std::pair(true, TravelDirection::kFromFacility), {false, TravelDirection::kToFacility}}) {
       SCOPED_TRACE(testing::Message() << path << (ignore ? " ignoring" : ""));
       Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
       la.KeepLocations();
+      Check(la.settings<RZLocationAllocationSolver>()->put_TravelDirection(direction));
       Check(la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(ignore));
       Check(la.settings<RZLocationAllocationSolver>()->put_NumberFacilitiesToLocate(2));
       la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});

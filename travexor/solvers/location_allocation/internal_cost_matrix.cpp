@@ -19,20 +19,9 @@
 #include "travexor/solvers/location_allocation/messages.h"
 
 namespace kovu::la {
-namespace {
-
-double LargestCutoff(const location_allocation::Problem& problem) {
-  double largest = 0;
-  for (const location_allocation::DemandPoint& demand : problem.demand_points) {
-    largest = std::max(largest, demand.cutoff);
-  }
-  return largest;
-}
-
-}  // namespace
 
 InternalCostMatrix::InternalCostMatrix(SolveSession& session, const LocationAllocationSettings& settings,
-                                       const Inputs& inputs)
+                                       Inputs& inputs)
     : session_(session), settings_(settings), inputs_(inputs), solver_(Create<RZSolver>(CLSID_RZODCostMatrixSolver)) {
   const auto messages = Make<Messages>();
   context_ = CreateOwnedContext(session, *solver_, L"Internal OD", *messages, [&] { Configure(); });
@@ -40,7 +29,7 @@ InternalCostMatrix::InternalCostMatrix(SolveSession& session, const LocationAllo
 }
 
 void InternalCostMatrix::Configure() {
-  const double cutoff = LargestCutoff(inputs_.problem);
+  const double cutoff = inputs_.LargestDemandCutoff();
   ConfigureOwnedCostMatrix(session_, *solver_, cutoff == DBL_MAX ? Variant::Null() : Variant(cutoff));
 }
 
@@ -90,8 +79,6 @@ void InternalCostMatrix::Run() {
     WriteBackLocationStatus(demand_class, inputs_.demand, demand_rows, *unusable_demand);
     WriteBackLocationStatus(facility_class, inputs_.facilities, facility_rows, *unusable_facilities);
   }
-  unusable_demand->Append(*unusable_facilities);
-  ReportUnusableLocations(*unusable_demand);
   matrix_ = As<RZODCostMatrixResult>(Get(context_, &IRZContext::get_Result));
   if (!matrix_) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   const std::vector<std::wstring>& names = matrix_->AttributeNames();
@@ -99,15 +86,43 @@ void InternalCostMatrix::Run() {
       names, [&](const std::wstring& name) { return EqualsNoCase(name, session_.impedance().name); });
   if (impedance == names.end()) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
   impedance_index_ = static_cast<uint32_t>(impedance - names.begin());
+  LeaveOutUnplaced();
+  // Before the rows that it could not place are told of.
+  CheckFacilitiesToLocate();
+  unusable_demand->Append(*unusable_facilities);
+  ReportUnusableLocations(*unusable_demand);
+}
+
+/// The facilities and demand points that the matrix has no place for, such as those on a street that cannot be
+/// travelled, leave the problem: a required one is not kept in every solution, nor is a demand point counted in a
+/// share of the demand.
+void InternalCostMatrix::LeaveOutUnplaced() {
+  const bool from_facilities = settings_.FacilitiesAreOrigins();
   auto index_of = [&](const LocationRecord& record, bool origin) {
     const LocationKey key = LocationKey::Of(record);
     return origin ? matrix_->GetOriginIndex(key) : matrix_->GetDestinationIndex(key);
   };
-  for (const LocationRecord& record : inputs_.facilities.records) {
-    facility_index_.push_back(index_of(record, from_facilities));
-  }
-  for (const LocationRecord& record : inputs_.demand.records)
-    demand_index_.push_back(index_of(record, !from_facilities));
+  auto place = [&](const ClassLocations& locations, bool origin, std::vector<int32_t>& index_list) {
+    std::vector<bool> placed;
+    for (const LocationRecord& record : locations.records) {
+      const int32_t index = index_of(record, origin);
+      placed.push_back(index >= 0);
+      if (index >= 0) index_list.push_back(index);
+    }
+    return placed;
+  };
+  const std::vector<bool> placed_facilities = place(inputs_.facilities, from_facilities, facility_index_);
+  const std::vector<bool> placed_demand = place(inputs_.demand, !from_facilities, demand_index_);
+  inputs_.LeaveOut(placed_facilities, placed_demand);
+}
+
+/// Competitors are never located.
+void InternalCostMatrix::CheckFacilitiesToLocate() const {
+  const auto competitors = std::ranges::count(
+      inputs_.problem.facilities, location_allocation::FacilityType::kCompetitor, &location_allocation::Facility::type);
+  if (std::ssize(inputs_.problem.facilities) - competitors >= settings_.facilities_to_locate) return;
+  session_.messages().AddError(E_INVALIDARG, Message::TooManyToLocate(inputs_.facilities.Name()));
+  throw HrException(E_INVALIDARG, Message::InvalidArgument);
 }
 
 void InternalCostMatrix::WriteBackLocationStatus(std::wstring_view class_name, const ClassLocations& locations,

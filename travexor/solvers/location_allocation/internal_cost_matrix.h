@@ -13,7 +13,8 @@ namespace kovu::la {
 /// network, settings, barriers and time of day, limited to the largest cutoff of the demand points.
 class InternalCostMatrix {
  public:
-  InternalCostMatrix(SolveSession& session, const LocationAllocationSettings& settings, const Inputs& inputs);
+  /// Leaves the rows that it cannot place out of the problem of `inputs`.
+  InternalCostMatrix(SolveSession& session, const LocationAllocationSettings& settings, Inputs& inputs);
 
   /// Fills the problem's reached facilities of every demand point.
   void FillReached(location_allocation::Problem& problem) const;
@@ -24,6 +25,9 @@ class InternalCostMatrix {
   /// What the matrix's solve said of its route index, under a heading; empty when it said nothing. The solve passes
   /// them on at its end.
   const Messages& RouteIndexMessages() const { return *route_index_messages_; }
+  /// The places in the matrix; inputs at one place share it.
+  uint32_t OriginCount() const { return matrix_->GetOriginCount(); }
+  uint32_t DestinationCount() const { return matrix_->GetDestinationCount(); }
 
  private:
   void Configure();
@@ -37,11 +41,14 @@ class InternalCostMatrix {
                                const std::unordered_map<int32_t, int32_t>& rows, Messages& unusable) const;
   /// As refused rows are: warnings where invalid locations are ignored, else errors that fail the solve.
   void ReportUnusableLocations(const Messages& unusable) const;
+  void LeaveOutUnplaced();
+  /// Fails when fewer facilities are left to choose from than there are to locate.
+  void CheckFacilitiesToLocate() const;
   void PassOnMessages(const Messages& messages);
 
   SolveSession& session_;
   const LocationAllocationSettings& settings_;
-  const Inputs& inputs_;
+  Inputs& inputs_;
   Ref<RZSolver> solver_;
   Ref<IRZContext> context_;
   Ref<RZODCostMatrixResult> matrix_;

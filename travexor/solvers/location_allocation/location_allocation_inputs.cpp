@@ -24,7 +24,7 @@ bool IsMarketShare(LocationAllocationProblemType type) {
          type == LocationAllocationProblemType::kTargetMarketShare;
 }
 
-/// The texts of refused rows, reported together.
+/// The texts of the refused rows of a class.
 struct Refusals {
   std::vector<std::wstring> texts;
   void Add(std::wstring text) { texts.push_back(std::move(text)); }
@@ -167,50 +167,87 @@ std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& setting
   return kept;
 }
 
-void ReportRefusals(SolveSession& session, const Refusals& refusals) {
-  const bool ignore = session.definition().ignore_invalid_locations;
-  for (const std::wstring& text : refusals.texts) {
-    if (ignore) {
-      session.messages().AddWarning(text, E_INVALIDARG);
+/// Moves the entries whose flag is clear from `records` and `values` to the ends of `left_records` and `left_values`.
+template <class T>
+void MoveUnplaced(const std::vector<bool>& placed, std::vector<LocationRecord>& records, std::vector<T>& values,
+                  std::vector<LocationRecord>& left_records, std::vector<T>& left_values) {
+  size_t kept = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    if (placed[k]) {
+      records[kept] = records[k];
+      values[kept] = values[k];
+      ++kept;
     } else {
-      session.messages().AddError(E_INVALIDARG, text);
+      left_records.push_back(records[k]);
+      left_values.push_back(values[k]);
     }
   }
-  if (!ignore && !refusals.texts.empty()) throw HrException(E_FAIL, Message::GeneralFailure);
+  records.resize(kept);
+  values.resize(kept);
 }
 
-/// The checks of what is asked against what is there.
-void CheckProblem(SolveSession& session, const LocationAllocationSettings& settings, const Inputs& inputs) {
+/// The checks of what is asked against what is there, told with the refused rows, the demand points' first; all are
+/// told before a fault halts the solve.
+void CheckInputs(SolveSession& session, const LocationAllocationSettings& settings, const Inputs& inputs,
+                 const Refusals& refused_facilities, const Refusals& refused_demand) {
   const location_allocation::Problem& problem = inputs.problem;
   const std::wstring facilities = inputs.facilities.Name();
   const std::wstring demand = inputs.demand.Name();
   const auto count = [&](FacilityType type) { return std::ranges::count(problem.facilities, type, &Facility::type); };
   const int64_t candidates = std::ssize(problem.facilities) - count(FacilityType::kCompetitor);
   const int64_t required = count(FacilityType::kRequired);
-  std::vector<std::wstring> errors;
-  if (problem.demand_points.empty()) errors.push_back(Message::NoEntries(demand));
-  if (settings.facilities_to_locate > candidates) errors.push_back(Message::TooManyToLocate(facilities));
+  bool failed = false;
+  const auto error = [&](const std::wstring& text) {
+    session.messages().AddError(E_INVALIDARG, text);
+    failed = true;
+  };
+  if (problem.demand_points.empty()) error(Message::NoEntries(demand));
+  if (settings.facilities_to_locate > candidates) error(Message::TooManyToLocate(facilities));
   const bool searches_count =
       settings.problem_type == LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities ||
       settings.problem_type == LocationAllocationProblemType::kTargetMarketShare;
-  if (settings.facilities_to_locate < required && !searches_count)
-    errors.push_back(Message::TooManyRequired(facilities));
+  if (settings.facilities_to_locate < required && !searches_count) error(Message::TooManyRequired(facilities));
+  const bool ignore = session.definition().ignore_invalid_locations;
+  for (const Refusals* refusals : {&refused_demand, &refused_facilities}) {
+    for (const std::wstring& text : refusals->texts) {
+      if (ignore) {
+        session.messages().AddWarning(text, E_INVALIDARG);
+      } else {
+        error(text);
+      }
+    }
+  }
   const auto type = static_cast<int32_t>(settings.problem_type);
   if (type >= 1 && type <= 5 && !settings.default_cutoff.HasValue() && inputs.HasDemandWithoutCutoff()) {
-    errors.push_back(Message::CutoffRequired(demand));
+    error(Message::CutoffRequired(demand));
   }
   if (problem.GroupCount() > 0 && IsMarketShare(settings.problem_type)) {
     session.messages().AddWarning(Message::GroupsNotUsed, 1);
   }
-  for (const std::wstring& text : errors) session.messages().AddError(E_INVALIDARG, text);
-  if (!errors.empty()) throw HrException(E_FAIL, Message::GeneralFailure);
+  if (failed) throw HrException(E_FAIL, Message::GeneralFailure);
 }
 
 }  // namespace
 
 bool Inputs::HasDemandWithoutCutoff() const {
-  return std::ranges::any_of(problem.demand_points,
-                             [](const DemandPoint& demand) { return demand.cutoff == location_allocation::kNoCutoff; });
+  const auto without = [](const DemandPoint& demand) { return demand.cutoff == location_allocation::kNoCutoff; };
+  return std::ranges::any_of(problem.demand_points, without) || std::ranges::any_of(unplaced.demand_points, without);
+}
+
+double Inputs::LargestDemandCutoff() const {
+  double largest = 0;
+  for (const auto* demand_points : {&problem.demand_points, &unplaced.demand_points}) {
+    for (const DemandPoint& demand : *demand_points) largest = std::max(largest, demand.cutoff);
+  }
+  return largest;
+}
+
+void Inputs::LeaveOut(const std::vector<bool>& placed_facilities, const std::vector<bool>& placed_demand) {
+  MoveUnplaced(placed_facilities, facilities.records, problem.facilities, unplaced.facility_records,
+               unplaced.facilities);
+  MoveUnplaced(placed_demand, demand.records, problem.demand_points, unplaced.demand_records, unplaced.demand_points);
+  RenumberGroups(problem.demand_points);
+  problem.reached.assign(problem.demand_points.size(), {});
 }
 
 Inputs ReadInputs(SolveSession& session, const LocationAllocationSettings& settings) {
@@ -227,12 +264,12 @@ Inputs ReadInputs(SolveSession& session, const LocationAllocationSettings& setti
   problem.facilities_to_locate = settings.facilities_to_locate;
   problem.target_market_share = settings.target_market_share;
   problem.has_default_cutoff = settings.default_cutoff.HasValue();
-  Refusals refusals;
-  inputs.facilities.records = ReadFacilities(settings, inputs.facilities, problem.facilities, refusals);
-  inputs.demand.records = ReadDemand(settings, cutoff_field, inputs.demand, problem.demand_points, refusals);
+  Refusals refused_facilities;
+  Refusals refused_demand;
+  inputs.facilities.records = ReadFacilities(settings, inputs.facilities, problem.facilities, refused_facilities);
+  inputs.demand.records = ReadDemand(settings, cutoff_field, inputs.demand, problem.demand_points, refused_demand);
   problem.reached.resize(problem.demand_points.size());
-  ReportRefusals(session, refusals);
-  CheckProblem(session, settings, inputs);
+  CheckInputs(session, settings, inputs, refused_facilities, refused_demand);
   return inputs;
 }
 

@@ -9,14 +9,28 @@
 
 namespace kovu::la {
 
+/// Valid rows that the cost matrix could not place, such as those on a street that cannot be travelled: they are out
+/// of the problem, but still rows of their class that passed their checks.
+struct UnplacedRows {
+  std::vector<LocationRecord> facility_records;
+  std::vector<location_allocation::Facility> facilities;
+  std::vector<LocationRecord> demand_records;
+  std::vector<location_allocation::DemandPoint> demand_points;
+};
+
 /// The rows of Facilities and DemandPoints that passed their checks, as a problem without costs: facility i of the
 /// problem is facilities.records[i], demand point d is demand.records[d].
 struct Inputs {
   ClassLocations facilities;
   ClassLocations demand;
   location_allocation::Problem problem;
+  UnplacedRows unplaced;
 
+  /// Of the valid demand points, whether placed or not.
   bool HasDemandWithoutCutoff() const;
+  double LargestDemandCutoff() const;
+  /// Moves the facilities and demand points whose flag is clear out of the problem, into `unplaced`.
+  void LeaveOut(const std::vector<bool>& placed_facilities, const std::vector<bool>& placed_demand);
 };
 
 /// Fails when a row is refused and invalid locations are not ignored, or when the problem cannot be solved as asked.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cfloat>
 #include <ctime>
+#include <map>
 
 #include "platform/framework/keywords.h"
 #include "platform/framework/settings.h"
@@ -220,7 +221,11 @@ void ReportSums(const Written& written, const location_allocation::Solution& sol
     messages.AddMessage(Message::SumOfAllocatedWeight(demand, Number(written.output.allocated_weight)));
     messages.AddMessage(Message::SumOfAllocatedImpedance(demand, Number(written.output.allocated_weighted_impedance)));
     if (type != LocationAllocationProblemType::kMaximizeAttendance) {
-      messages.AddMessage(Message::SumOfUnallocatedWeight(demand, Number(written.output.unallocated_weight)));
+      // Valid demand points that the cost matrix could not place are unallocated too.
+      double unallocated = written.output.unallocated_weight;
+      for (const location_allocation::DemandPoint& unplaced : written.inputs.unplaced.demand_points)
+        unallocated += unplaced.weight;
+      messages.AddMessage(Message::SumOfUnallocatedWeight(demand, Number(unallocated)));
     }
   }
   if (type == LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities ||
@@ -230,7 +235,8 @@ void ReportSums(const Written& written, const location_allocation::Solution& sol
 }
 
 /// Which locations some others cannot reach, judged by how many origins reach each destination. With a cutoff on
-/// every demand point only a problem where nothing is within reach is reported.
+/// every demand point only a problem where nothing is within reach is reported. Valid rows that the cost matrix could
+/// not place count as origins, and as destinations that none reaches.
 void ReportUnreachedLocations(SolveSession& session, const Inputs& inputs, const location_allocation::Model& model,
                               bool facilities_are_origins) {
   const bool ignore = session.definition().ignore_invalid_locations;
@@ -245,20 +251,28 @@ void ReportUnreachedLocations(SolveSession& session, const Inputs& inputs, const
     if (!ignore) throw HrException(E_INVALIDARG, Message::InvalidArgument);
     return;
   }
-  std::vector<int64_t> reach(destinations.records.size());
+  const std::vector<LocationRecord>& unplaced_origins =
+      facilities_are_origins ? inputs.unplaced.facility_records : inputs.unplaced.demand_records;
+  const std::vector<LocationRecord>& unplaced_destinations =
+      facilities_are_origins ? inputs.unplaced.demand_records : inputs.unplaced.facility_records;
+  // By object ID, as the rows of the class come.
+  std::map<int32_t, int64_t> reach;
+  for (const LocationRecord& record : destinations.records) reach[record.object_id] = 0;
+  for (const LocationRecord& record : unplaced_destinations) reach[record.object_id] = 0;
   for (size_t d = 0; d < inputs.problem.reached.size(); ++d) {
     for (const location_allocation::ReachedFacility& pair : inputs.problem.reached[d]) {
-      ++reach[facilities_are_origins ? d : static_cast<size_t>(pair.facility)];
+      const size_t destination = facilities_are_origins ? d : static_cast<size_t>(pair.facility);
+      ++reach[destinations.records[destination].object_id];
     }
   }
-  const int64_t most = reach.empty() ? -1 : *std::ranges::max_element(reach);
-  const auto origin_count = std::ssize(origins.records);
+  int64_t most = -1;
+  for (const auto& [id, count] : reach) most = std::max(most, count);
+  const auto origin_count = std::ssize(origins.records) + std::ssize(unplaced_origins);
   if (most < origin_count) report(Message::SomeNotReached(origins.Name(), destinations.Name()));
   RandomAccessCursor rows(*destinations.table);
-  for (size_t k = 0; k < reach.size(); ++k) {
-    if (reach[k] == most) continue;
-    const std::wstring name = LocationName(*rows.Get(destinations.records[k].object_id));
-    report(Message::LocationNotReachedByAll(name, destinations.Name(), origins.Name()));
+  for (const auto& [id, count] : reach) {
+    if (count == most) continue;
+    report(Message::LocationNotReachedByAll(LocationName(*rows.Get(id)), destinations.Name(), origins.Name()));
   }
   if (!ignore && most < origin_count) throw HrException(E_INVALIDARG, Message::InvalidArgument);
 }
@@ -273,6 +287,10 @@ void ReportSolutionMessages(const Written& written) {
     located += facility.demand_count > 0 || facility.type == FacilityType::kRequired ||
                facility.type == FacilityType::kCompetitor;
   }
+  // Those that the cost matrix could not place are in no solution, but a required facility or a competitor is there.
+  for (const location_allocation::Facility& facility : written.inputs.unplaced.facilities) {
+    located += facility.type == FacilityType::kRequired || facility.type == FacilityType::kCompetitor;
+  }
   const int32_t asked = written.settings.facilities_to_locate;
   const bool searches_count = type == LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities ||
                               type == LocationAllocationProblemType::kTargetMarketShare ||
@@ -282,15 +300,17 @@ void ReportSolutionMessages(const Written& written) {
                                                                        std::to_wstring(asked), facilities, facilities));
   }
   if (type == LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities &&
-      std::ranges::any_of(written.output.demand_points,
-                          [](const location_allocation::DemandOutput& demand) { return !demand.allocated; })) {
+      (!written.inputs.unplaced.demand_points.empty() ||
+       std::ranges::any_of(written.output.demand_points,
+                           [](const location_allocation::DemandOutput& demand) { return !demand.allocated; }))) {
     written.session.messages().AddWarning(Message::DemandExcluded(written.inputs.demand.Name(), facilities), 1);
   }
 }
 
-LogSolution DescribeForLog(SolveSession& session, const LocationAllocationSettings& settings,
-                           const location_allocation::Problem& problem, const location_allocation::Model& model,
-                           const location_allocation::Solution& solution, double build_seconds) {
+LogSolution DescribeForLog(SolveSession& session, const LocationAllocationSettings& settings, const Inputs& inputs,
+                           const location_allocation::Model& model, const location_allocation::Solution& solution,
+                           double build_seconds) {
+  const location_allocation::Problem& problem = inputs.problem;
   LogSolution log{.facility_count = problem.FacilityCount(),
                   .demand_count = problem.DemandCount(),
                   .group_count = problem.GroupCount(),
@@ -307,8 +327,7 @@ LogSolution DescribeForLog(SolveSession& session, const LocationAllocationSettin
     log.required_count += facility.type == FacilityType::kRequired;
     log.competitor_count += facility.type == FacilityType::kCompetitor;
   }
-  for (const location_allocation::DemandPoint& demand : problem.demand_points)
-    log.largest_demand_cutoff = std::max(log.largest_demand_cutoff, demand.cutoff);
+  log.largest_demand_cutoff = inputs.LargestDemandCutoff();
   const std::wstring_view units = KeywordOf(UnitNames, session.impedance().units);
   log.cutoff_units.assign(units.begin(), units.end());
   return log;
@@ -366,11 +385,8 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
   const InternalCostMatrix costs(session, settings, inputs);
   costs.FillReached(inputs.problem);
   matrix_time.Stop();
-  const bool from_facilities = settings.FacilitiesAreOrigins();
-  const auto facility_count = std::ssize(inputs.facilities.records);
-  const auto demand_count = std::ssize(inputs.demand.records);
-  log.Open(static_cast<double>(std::clock() - matrix_clock) / CLOCKS_PER_SEC, from_facilities,
-           from_facilities ? facility_count : demand_count, from_facilities ? demand_count : facility_count);
+  log.Open(static_cast<double>(std::clock() - matrix_clock) / CLOCKS_PER_SEC, settings.FacilitiesAreOrigins(),
+           costs.OriginCount(), costs.DestinationCount());
 
   if (session.cancel()) {
     if (const Ref<StepProgressor> progressor = session.cancel()->Progressor())
@@ -379,7 +395,7 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
   const std::clock_t build_clock = std::clock();
   location_allocation::Model model(inputs.problem);
   const double build_seconds = static_cast<double>(std::clock() - build_clock) / CLOCKS_PER_SEC;
-  ReportUnreachedLocations(session, inputs, model, from_facilities);
+  ReportUnreachedLocations(session, inputs, model, settings.FacilitiesAreOrigins());
   // Only after what the unreached locations have to say.
   if (model.impedance_overflow) {
     session.messages().AddError(E_INVALIDARG, Message::WeightedImpedanceTooLarge);
@@ -389,7 +405,7 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
   const location_allocation::Solution solution = location_allocation::SolveProblem(
       model, session.cancel(), ReadHeuristicSettings(inputs.problem), {inputs.facilities.Name(), inputs.demand.Name()});
   heuristic_time.Stop();
-  log.WriteSolution(DescribeForLog(session, settings, inputs.problem, model, solution, build_seconds));
+  log.WriteSolution(DescribeForLog(session, settings, inputs, model, solution, build_seconds));
 
   const AllocationOutput output = location_allocation::BuildAllocationOutput(model, solution);
   const Written written{session, settings, inputs, costs, output};

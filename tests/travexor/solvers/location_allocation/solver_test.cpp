@@ -1,6 +1,7 @@
 // Location-allocation solves on drawn streets whose blocks take a minute each.
 
 #include <filesystem>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -199,10 +200,38 @@ TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {
   EXPECT_EQ(la.CountMessages(L"The number of Facilities to locate exceeds the valid Facilities count."), 1);
   la->put_NumberFacilitiesToLocate(1);
   la->put_ProblemType(Problem::kMaximizeCoverage);
+  const std::wstring kCutoffRequired =
+      L"A default cutoff is required, or a cutoff must be present for every entry in \"Demand Points\".";
   EXPECT_EQ(la.Solve(), E_FAIL);
-  EXPECT_EQ(la.CountMessages(L"A default cutoff is required, or a cutoff must be present for every entry in \"Demand "
-                             L"Points\"."),
-            1);
+  EXPECT_EQ(la.CountMessages(kCutoffRequired), 1);
+  // However large the cutoff of one, the others still have none.
+  la.Edit(L"DemandPoints", 1, {{L"Cutoff_Minutes", std::numeric_limits<double>::infinity()}});
+  EXPECT_EQ(la.Solve(), E_FAIL);
+  EXPECT_EQ(la.CountMessages(kCutoffRequired), 1);
+}
+
+TEST(LocationAllocationSolver, TellsOfEveryFaultOfItsInputsBeforeItHalts) {
+  const std::wstring kTooMany = L"The number of Facilities to locate exceeds the valid Facilities count.";
+  const std::wstring kCutoff =
+      L"A default cutoff is required, or a cutoff must be present for every entry in \"Demand Points\".";
+  const std::wstring kFacility = L"Facilities (Name = \"A\") has a weight that is less than or equal to zero.";
+  const std::wstring kDemand = L"Demand Points (Name = \"B\") has a weight that is less than or equal to zero.";
+  for (const bool ignore : {true, false}) {
+    SCOPED_TRACE(ignore);
+    LocationAllocation la("AC", "BD");
+    la->put_IgnoreInvalidLocations(ignore);
+    la->put_ProblemType(Problem::kMaximizeCoverage);
+    la->put_NumberFacilitiesToLocate(3);
+    la.Edit(L"Facilities", 1, {{L"Weight", 0.0}});
+    la.Edit(L"DemandPoints", 1, {{L"Weight", 0.0}});
+    EXPECT_EQ(la.Solve(), E_FAIL);
+    std::vector<std::pair<Severity, std::wstring>> told;
+    for (const GPMessage& message : la.messages().All()) told.emplace_back(message.severity, message.text);
+    // The refused rows, the demand points' first, stand between the requests that cannot be met and the cutoff.
+    const Severity rows = ignore ? Severity::kWarning : Severity::kError;
+    EXPECT_THAT(told, ElementsAre(std::pair(Severity::kError, kTooMany), std::pair(rows, kDemand),
+                                  std::pair(rows, kFacility), std::pair(Severity::kError, kCutoff)));
+  }
 }
 
 TEST(LocationAllocationSolver, LeavesOutTheRowsWhoseValuesItsProblemTypeCannotTake) {
@@ -449,6 +478,105 @@ TEST(LocationAllocationSolver, GivesTheInputsThatItsCostMatrixCannotTravelTheirS
   }
 }
 
+TEST(LocationAllocationSolver, LeavesOutOfItsProblemTheInputsThatItsCostMatrixCannotPlace) {
+  struct Case {
+    std::string_view name;
+    Problem type;
+    std::function<void(Analysis&)> set;
+    std::vector<int32_t> allocated;
+    std::wstring message;
+  };
+  const auto required = [](Analysis& la) { la.Edit(L"Facilities", 1, {{L"FacilityType", 1}}); };
+  // The demand point on the closed street is still valid demand that went nowhere.
+  const std::wstring unallocated = L"Sum of valid unallocated weight in \"Demand Points\": 1.000000.";
+  // Within the cutoff C alone reaches all the demand that can be reached. A required facility on the closed street
+  // would be the only one located, and the demand point there a quarter of the demand.
+  const Case cases[] = {
+      {"required, minimize impedance", Problem::kMinimizeWeightedImpedance, required, {2, 2, 2, -1}, unallocated},
+      {"required, maximize coverage", Problem::kMaximizeCoverage, required, {2, 2, 2, -1}, unallocated},
+      {"required, fewest facilities",
+       Problem::kMaximizeCoverageMinimizeFacilities,
+       required,
+       {2, 2, 2, -1},
+       L"Some entries in \"Demand Points\" were excluded from the problem because no entries in \"Facilities\" were "
+       L"within the specified cutoff."},
+      {"required, maximize attendance",
+       Problem::kMaximizeAttendance,
+       required,
+       {2, 2, 2, -1},
+       L"Sum of allocated weight in \"Demand Points\": 1.666667."},
+      {"required, capacitated coverage", Problem::kMaximizeCapacitatedCoverage, required, {2, 2, 2, -1}, unallocated},
+      {"a group with a member on the closed street",
+       Problem::kMinimizeWeightedImpedance,
+       [](Analysis& la) {
+         la.Edit(L"DemandPoints", 3, {{L"GroupName", std::wstring(L"G")}});
+         la.Edit(L"DemandPoints", 4, {{L"GroupName", std::wstring(L"G")}});
+       },
+       {2, 2, 2, -1},
+       unallocated},
+      {"maximize market share",
+       Problem::kMaximizeMarketShare,
+       [](Analysis&) {},
+       {-1, -1, -1, -1},
+       L"Market share attained: 100.000000 percent."},
+      {"target market share",
+       Problem::kTargetMarketShare,
+       [](Analysis& la) { Check(la.settings<RZLocationAllocationSolver>()->put_TargetMarketSharePercentage(80.0)); },
+       {-1, -1, -1, -1},
+       L"Market share attained: 100.000000 percent."},
+  };
+  for (const SolvePath path : kBothPaths) {
+    for (const Case& test : cases) {
+      for (const TravelDirection direction : {TravelDirection::kFromFacility, TravelDirection::kToFacility}) {
+        SCOPED_TRACE(testing::Message() << path << " " << test.name << " " << static_cast<int>(direction));
+        Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
+        la.KeepLocations();
+        const auto solver = la.settings<RZLocationAllocationSolver>();
+        Check(solver->put_ProblemType(test.type));
+        Check(solver->put_TravelDirection(direction));
+        Check(solver->put_DefaultCutoff(1.5));
+        Check(solver->put_DefaultCapacity(10.0));
+        la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});
+        for (const char letter : std::string_view("CE")) {
+          la.AddPlace(L"Facilities", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+        }
+        for (const char letter : std::string_view("BCD")) {
+          la.AddPlace(L"DemandPoints", Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
+        }
+        la.Add(L"DemandPoints", Town().Point("AB", 0.25), {{L"Name", L"Shut"}});
+        la.Add(L"Barriers", Town().Point("AB", 0.75), {{L"FullEdge", 1}});
+        test.set(la);
+        ASSERT_OK(la.Solve());
+        EXPECT_THAT(la.Column<int32_t>(L"DemandPoints", L"FacilityID"), testing::ElementsAreArray(test.allocated));
+        EXPECT_EQ(la.CountMessages(test.message), 1);
+        EXPECT_EQ(la.Column<int32_t>(L"Facilities", L"DemandCount")[0], 0);
+      }
+    }
+    // Fewer facilities are left to choose from than there are to locate: that is told before the rows left out.
+    for (const auto& [ignore, direction] :
+         {std::pair(true, TravelDirection::kFromFacility), {false, TravelDirection::kToFacility}}) {
+      SCOPED_TRACE(testing::Message() << path << (ignore ? " ignoring" : ""));
+      Analysis la(Town().network(), Make<RZLocationAllocationSolver>(), path);
+      la.KeepLocations();
+      Check(la.settings<RZLocationAllocationSolver>()->put_TravelDirection(direction));
+      Check(la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(ignore));
+      Check(la.settings<RZLocationAllocationSolver>()->put_NumberFacilitiesToLocate(2));
+      la.Add(L"Facilities", Town().Point("AB", 0.5), {{L"Name", L"Shut"}});
+      la.AddPlace(L"Facilities", Town(), Town().At('C'), {{L"Name", L"C"}});
+      la.AddPlace(L"DemandPoints", Town(), Town().At('D'), {{L"Name", L"D"}});
+      la.Add(L"Barriers", Town().Point("AB", 0.75), {{L"FullEdge", 1}});
+      EXPECT_EQ(la.Solve(), E_INVALIDARG);
+      std::vector<std::pair<Severity, std::wstring>> told;
+      for (const GPMessage& message : la.messages().All()) {
+        if (message.severity != Severity::kInformative) told.emplace_back(message.severity, message.text);
+      }
+      EXPECT_THAT(told, ElementsAre(std::pair(Severity::kError, std::wstring(L"The number of Facilities to locate "
+                                                                             L"exceeds the valid Facilities count."))));
+      EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"Status"), ElementsAre(3, 0));
+    }
+  }
+}
+
 TEST(LocationAllocationSolver, WritesNoLinesBeyondTheMaximumLineCount) {
   // As many lines as the maximum are written without their shapes.
   for (const auto& [most, lines, shapes] : {std::tuple(6, 5u, 5), {5, 5u, 0}, {4, 0u, 0}}) {
@@ -521,6 +649,24 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
   EXPECT_THAT(log, testing::HasSubstr("\n3 choose fewest possible to cover (3 were located)\n"));
   EXPECT_THAT(log, testing::ContainsRegex("Default cutoff: 1797693[0-9]+\\.000000"));
   EXPECT_EQ(std::ranges::count(log, '\n'), 2 * 30);
+}
+
+TEST(LocationAllocationSolver, LogsThePlacesOfItsCostMatrixWhereInputsShareThem) {
+  const TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "la.log";
+  const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
+  const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(path));
+  LocationAllocation la("ACC", "ABBE");
+  ASSERT_OK(la.Solve());
+  Check(la->put_TravelDirection(TravelDirection::kToFacility));
+  ASSERT_OK(la.Solve());
+  const std::string log = ReadFile(path);
+  EXPECT_THAT(log, testing::HasSubstr("\tTravelling from facility to demand points\n"
+                                      "\tUnique origin count: 2, unique destination count: 3\n"
+                                      "\tValid facility count: 3, valid demand count: 4\n"));
+  EXPECT_THAT(log, testing::HasSubstr("\tTravelling from demand points to facilities\n"
+                                      "\tUnique origin count: 3, unique destination count: 2\n"
+                                      "\tValid facility count: 3, valid demand count: 4\n"));
 }
 
 TEST(LocationAllocationSolver, LogsTheEntriesOfALargeProblemWhole) {

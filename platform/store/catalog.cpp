@@ -116,6 +116,25 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path) {
   return {.workspace = FullPath(prefix.parent_path()), .name = PathText(prefix.filename())};
 }
 
+void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
+  std::error_code unseen;
+  if (!fs::exists(path, unseen)) return;
+  // A link is written through to the file that it leads to.
+  std::error_code unresolved;
+  const fs::path file = fs::canonical(path, unresolved);
+  CatalogPathParts parts;
+  try {
+    parts = SplitCatalogPath(PathText(unresolved ? path : file));
+  } catch (const HrException&) {
+    return;
+  }
+  const bool is_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
+  if (!is_database || !parts.name.empty()) return;
+  throw HrException(E_FAIL, Format(L"\"{}\" is the file of the database \"{}\", which no output replaces. Give the "
+                                   L"output another name or place.",
+                                   shown, parts.workspace));
+}
+
 std::wstring_view WithoutEndSeparators(std::wstring_view path) {
   const size_t end = path.find_last_not_of(L"/\\");
   return path.substr(0, end == std::wstring_view::npos ? 0 : end + 1);

@@ -27,6 +27,10 @@ struct CatalogPathParts {
 /// Throws for a ".kxc" connection, since enterprise databases are not supported.
 CatalogPathParts SplitCatalogPath(std::wstring_view path);
 
+/// Throws an error that names `shown` where `path`, or the file that it links to, is the file of a database, as
+/// "city.lms/data.gpkg" or "city.gpkg": no output file replaces it, since all that the database holds would go with it.
+void RefuseDatabaseFileAsOutput(std::wstring_view shown, const std::filesystem::path& path);
+
 /// `path` without the separators that may end it, as a name is joined to it or its extension read.
 std::wstring_view WithoutEndSeparators(std::wstring_view path);
 /// `name` inside `location`, joined by one "/" whatever separators end `location`.

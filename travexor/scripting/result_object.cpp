@@ -348,6 +348,7 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
     const std::filesystem::path file = ToPath(path);
     if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path()))
       throw HrException(E_FAIL, Message::LayerFilePathInvalid(std::wstring(path)));
+    RefuseToReplaceDatabase(file);
     if (from_service_) {
       if (!package) throw HrException(E_FAIL, Message::LayerFileOfAService());
       return CopyServiceLayerPackage(file);

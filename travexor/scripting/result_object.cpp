@@ -258,6 +258,8 @@ void GPRZSolverResultBase::RefuseToReplaceDatabase(const std::filesystem::path& 
   std::string header(kDatabaseHeader.size(), '\0');
   if (file.read(header.data(), static_cast<std::streamsize>(header.size())) && header == kDatabaseHeader)
     throw HrException(E_FAIL, Message::FileIsDatabase(PathText(path)));
+  // Nor a log of one, which holds what is written to the database until it is in the database's file.
+  RefuseDatabaseFileAsOutput(PathText(path), path);
 }
 
 void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDataSource source,

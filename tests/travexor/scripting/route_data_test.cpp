@@ -435,6 +435,12 @@ TEST(LayerFiles, ReplaceNoDatabaseThroughALinkToItsFile) {
                   "replace.");
     EXPECT_TRUE(OpenWorkspace(PathText(folder.path() / "trip.lms"))->Contains(L"Mine")) << name;
   }
+  // Nor through one to the log that SQLite keeps beside the database's file, as a crash leaves it.
+  WriteFile(fs::path(database) += "-wal", "frames");
+  fs::create_symlink(fs::path(database) += "-wal", folder.path() / "log.lyr");
+  EXPECT_THAT(OutcomeOf([&] { return result->SaveAsLayerFile(PathText(folder.path() / "log.lyr")); }).description,
+              HasSubstr("log.lyr\" is a log of the database"));
+  EXPECT_EQ(ReadFile(fs::path(database) += "-wal"), "frames");
 }
 
 /// The day of the fleets' solves, 9 December 2025.

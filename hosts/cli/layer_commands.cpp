@@ -9,6 +9,7 @@
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/cartography/table_view.h"
 #include "platform/framework/files.h"
+#include "platform/store/catalog.h"
 #include "platform/store/name_rules.h"
 
 namespace kovu::cli {
@@ -106,6 +107,7 @@ ExitStatus Export(const Invocation& invocation) {
     WriteGeoPackage(*rows, ToPath(words[1]), ValidTableName(SublayerName(words[0])), output, track_cancel);
     return ExitStatus::kSuccess;
   }
+  RefuseDatabaseFileAsOutput(words[1], ToPath(words[1]));
   WriteFile(ToPath(words[1]), [&](std::ostream& out) {
     (format == ExportFormat::kGeoJson ? WriteGeoJson : WriteCsv)(*rows, out, track_cancel);
   });
@@ -119,6 +121,7 @@ ExitStatus Draw(const Invocation& invocation) {
   }
   const auto map = Make<carto::Map>(invocation.project);
   const Ref<carto::Layer> layer = LayerNamed(*map, words[0]);
+  RefuseDatabaseFileAsOutput(words[1], ToPath(words[1]));
   DrawToFile(*layer, StreetsUnder(*map, words[0]), ToPath(words[1]), {.title = layer->Name()});
   return ExitStatus::kSuccess;
 }

@@ -81,21 +81,12 @@ GPMessage CheckCatalogOutput(const Value& value, const std::optional<CatalogItem
 /// The file of a database, as "city.lms/data.gpkg" or "city.gpkg", would take all that the database holds with it.
 GPMessage CheckFileOutput(const Value& value, const fs::path& path, bool exists, const Environment& environment) {
   if (!exists) return {};
-  // A link is written through to the file that it leads to.
-  std::error_code unresolved;
-  const fs::path file = fs::canonical(path, unresolved);
-  CatalogPathParts parts;
   try {
-    parts = SplitCatalogPath(PathText(unresolved ? path : file));
-  } catch (const HrException&) {
-    return CheckOutput(value, exists, environment);
+    RefuseDatabaseFileAsOutput(value.GetAsText(), path);
+  } catch (const HrException& refused) {
+    return {Severity::kError, 0, refused.GetErrorDescription()};
   }
-  const bool is_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
-  if (!is_database || !parts.name.empty()) return CheckOutput(value, exists, environment);
-  return {Severity::kError, 0,
-          Format(L"\"{}\" is the file of the database \"{}\", which no output replaces. Give the output another "
-                 L"name or place.",
-                 value.GetAsText(), parts.workspace)};
+  return CheckOutput(value, exists, environment);
 }
 
 GPMessage CheckGeometryType(const Value& value, const Domain& domain, Environment& environment) {

@@ -116,6 +116,34 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path) {
   return {.workspace = FullPath(prefix.parent_path()), .name = PathText(prefix.filename())};
 }
 
+void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
+  std::error_code unseen;
+  if (!fs::exists(path, unseen)) return;
+  // A link is written through to the file that it leads to.
+  std::error_code unresolved;
+  const fs::path resolved = fs::canonical(path, unresolved);
+  std::wstring file = PathText(unresolved ? path : resolved);
+  // The logs that SQLite keeps beside the file hold what is written to the database until it is in the file.
+  bool is_log = false;
+  for (const std::wstring_view log : {L"-wal", L"-shm", L"-journal"}) {
+    if (!file.ends_with(log)) continue;
+    file.resize(file.size() - log.size());
+    is_log = true;
+    break;
+  }
+  CatalogPathParts parts;
+  try {
+    parts = SplitCatalogPath(file);
+  } catch (const HrException&) {
+    return;
+  }
+  const bool is_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
+  if (!is_database || !parts.name.empty()) return;
+  throw HrException(E_FAIL, Format(L"\"{}\" is {} of the database \"{}\", which no output replaces. Give the output "
+                                   L"another name or place.",
+                                   shown, is_log ? L"a log" : L"the file", parts.workspace));
+}
+
 std::wstring_view WithoutEndSeparators(std::wstring_view path) {
   const size_t end = path.find_last_not_of(L"/\\");
   return path.substr(0, end == std::wstring_view::npos ? 0 : end + 1);

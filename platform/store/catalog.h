@@ -27,6 +27,11 @@ struct CatalogPathParts {
 /// Throws for a ".kxc" connection, since enterprise databases are not supported.
 CatalogPathParts SplitCatalogPath(std::wstring_view path);
 
+/// Throws an error that names `shown` where `path`, or the file that it links to, is the file of a database, as
+/// "city.lms/data.gpkg" or "city.gpkg", or one of the logs beside it, as "city.gpkg-wal": no output file replaces
+/// them, since what the database holds would go with them.
+void RefuseDatabaseFileAsOutput(std::wstring_view shown, const std::filesystem::path& path);
+
 /// `path` without the separators that may end it, as a name is joined to it or its extension read.
 std::wstring_view WithoutEndSeparators(std::wstring_view path);
 /// `name` inside `location`, joined by one "/" whatever separators end `location`.

@@ -187,6 +187,32 @@ TEST_F(SolvedRoute, ExportLeavesTheStreetsOfANetwork) {
               HasSubstr("n (Integer) = 8"));
 }
 
+TEST_F(SolvedRoute, ExportAndDrawReplaceNoFileOfADatabaseThroughALink) {
+  // A file is written through a link to the file that it leads to, which would take the whole database with it.
+  ASSERT_RUNS(project_, "export", "Trip/Stops", "shops.gpkg");
+  using Command = std::vector<std::string>;
+  const struct {
+    const char* link;
+    const char* database;
+    Command command;
+  } cases[] = {
+      {"stops.csv", "town.lms/data.gpkg", {"export", "Trip/Stops", "stops.csv"}},
+      {"routes.geojson", "network_analysis.lms/data.gpkg", {"export", "Trip/Routes", "routes.geojson"}},
+      {"trip.png", "shops.gpkg", {"draw", "Trip", "trip.png"}},
+      {"trip.svg", "town.lms/data.gpkg", {"draw", "Trip", "trip.svg"}},
+  };
+  for (const auto& [link, database, command] : cases) {
+    fs::create_symlink(project_.path() / database, project_.path() / link);
+    const std::string kept = ReadFile(project_.path() / database);
+    const ProgramResult refused = project_.Run(command);
+    EXPECT_EQ(refused.status, 1) << refused;
+    EXPECT_THAT(refused.err, HasSubstr(fmt::format("\"{}\" is the file of the database", link))) << refused;
+    EXPECT_THAT(refused.err, HasSubstr("which no output replaces")) << refused;
+    EXPECT_TRUE(ReadFile(project_.path() / database) == kept) << link;
+  }
+  ASSERT_RUNS(project_, "Solve", "Trip");
+}
+
 TEST_F(SolvedRoute, ExportHonoursTheOutputCoordinateSystem) {
   ASSERT_RUNS(project_, "export", "Trip/Stops", "utm.gpkg");
   ASSERT_RUNS(project_, "--env", "outputCoordinateSystem=EPSG:2056", "export", "Trip/Stops", "swiss.gpkg");

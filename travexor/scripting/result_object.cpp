@@ -258,6 +258,8 @@ void GPRZSolverResultBase::RefuseToReplaceDatabase(const std::filesystem::path& 
   std::string header(kDatabaseHeader.size(), '\0');
   if (file.read(header.data(), static_cast<std::streamsize>(header.size())) && header == kDatabaseHeader)
     throw HrException(E_FAIL, Message::FileIsDatabase(PathText(path)));
+  // Nor a log of one, which holds what is written to the database until it is in the database's file.
+  RefuseDatabaseFileAsOutput(PathText(path), path);
 }
 
 void GPRZSolverResultBase::SaveRouteDataArchive(std::wstring_view path, RouteDataSource source,
@@ -348,6 +350,7 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
     const std::filesystem::path file = ToPath(path);
     if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path()))
       throw HrException(E_FAIL, Message::LayerFilePathInvalid(std::wstring(path)));
+    RefuseToReplaceDatabase(file);
     if (from_service_) {
       if (!package) throw HrException(E_FAIL, Message::LayerFileOfAService());
       return CopyServiceLayerPackage(file);

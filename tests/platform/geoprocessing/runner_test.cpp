@@ -132,12 +132,19 @@ TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
   tool->execute = [](Parameters& parameters, Execution&) { WriteFile(ToPath(parameters[0].Text()), "report"); };
   CreateWorkspace(PathText(project_.path() / "a.lms"));
   CreateWorkspace(PathText(project_.path() / "b.gpkg"));
-  // A link is written through to the file that it leads to.
+  // The logs that SQLite keeps beside a database's file while it is written, and which a crash leaves behind.
+  WriteFile(project_.path() / "a.lms" / "data.gpkg-wal", "frames");
+  WriteFile(project_.path() / "b.gpkg-journal", "pages");
+  // A link is written through to the file that it leads to, wherever the link leads and by however many links.
   std::filesystem::create_symlink(project_.path() / "a.lms" / "data.gpkg", project_.path() / "report.txt");
+  std::filesystem::create_symlink("a.lms/data.gpkg", project_.path() / "relative.txt");
+  std::filesystem::create_symlink("relative.txt", project_.path() / "chained.txt");
+  std::filesystem::create_symlink("a.lms/data.gpkg-wal", project_.path() / "log.txt");
   // Without --overwrite it is refused as such too, and not told that --overwrite would replace it.
   for (const bool overwrite : {false, true}) {
     environment_.overwrite_outputs = overwrite;
-    for (const char* name : {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt"}) {
+    for (const char* name : {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt", "relative.txt",
+                             "chained.txt", "log.txt", "b.gpkg-journal"}) {
       const std::string kept = ReadFile(project_.path() / name);
       const auto outcome = test::RunTool(*tool, {{L"report", PathText(project_.path() / name)}}, environment_);
       EXPECT_THAT(outcome.Log(), HasSubstr("which no output replaces")) << name;
@@ -146,6 +153,18 @@ TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
       EXPECT_TRUE(ReadFile(project_.path() / name) == kept) << name;
     }
   }
+  const auto outcome = test::RunTool(*tool, {{L"report", PathText(project_.path() / "log.txt")}}, environment_);
+  EXPECT_THAT(outcome.Log(), HasSubstr("log.txt\" is a log of the database \"" +
+                                       ToUtf8(PathText(std::filesystem::canonical(project_.path() / "a.lms"))) +
+                                       "\", which no output replaces. Give the output another name or place."));
+
+  // A hard link is another name of the same file: the report takes that name's place and the database keeps its own.
+  const std::string database = ReadFile(project_.path() / "b.gpkg");
+  std::filesystem::create_hard_link(project_.path() / "b.gpkg", project_.path() / "hard.txt");
+  const auto written = test::RunTool(*tool, {{L"report", PathText(project_.path() / "hard.txt")}}, environment_);
+  EXPECT_TRUE(written.succeeded) << written.Log();
+  EXPECT_EQ(ReadFile(project_.path() / "hard.txt"), "report");
+  EXPECT_TRUE(ReadFile(project_.path() / "b.gpkg") == database);
 }
 
 TEST_F(Runner, SaysHowTheItemsOfAListAreSeparated) {

@@ -519,6 +519,23 @@ TEST(NetworkCsvExport, FailsWhenAFileCannotBeWritten) {
   EXPECT_THAT(outcome.description, HasSubstr("Edges.csv"));
 }
 
+TEST(NetworkCsvExport, ReplacesNoDatabaseThroughALinkToItsFile) {
+  // A file is written through a link to the file that it leads to, which would take the whole database with it.
+  const TestNetwork town = Streets("A---B").Build();
+  const TemporaryFolder folder;
+  CreateWorkspace(PathText(folder.path() / "shops.gpkg"));
+  const std::string kept = ReadFile(folder.path() / "shops.gpkg");
+  std::filesystem::create_directories(folder.path() / "out");
+  std::filesystem::create_symlink(folder.path() / "shops.gpkg", folder.path() / "out" / "Junctions.csv");
+  const Outcome outcome =
+      OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(PathText(folder.path() / "out"), {}, nullptr); });
+  EXPECT_EQ(outcome.code, E_FAIL);
+  EXPECT_THAT(outcome.description, HasSubstr("Junctions.csv\" is the file of the database"));
+  EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
+  // Nothing of the export takes the place of what the folder held.
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out" / "Edges.csv"));
+}
+
 // A disk that fills up on the way fails the export and keeps the files of the one before, each whole, with nothing
 // beside them: where the first file is whole and a later one is not, neither takes the place of its earlier one. The
 // file size limit plays the full disk, in a child of its own.

@@ -416,6 +416,33 @@ TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedChangedOrSo
   EXPECT_EQ(rows_of("after.lyr"), 2);
 }
 
+TEST(LayerFiles, ReplaceNoDatabaseThroughALinkToItsFile) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(route->Solve(&result));
+  TemporaryFolder folder;
+  PutNeighbour(folder.path());
+  // A layer file is written through a link to the file that it leads to.
+  const fs::path database = folder.path() / "trip.lms" / "data.gpkg";
+  for (const char* name : {"trip.lyr", "trip.lpkx"}) {
+    fs::create_symlink(database, folder.path() / name);
+    EXPECT_EQ(OutcomeOf([&] { return result->SaveAsLayerFile(PathText(folder.path() / name)); }).description,
+              "\"" + ToUtf8(PathText(folder.path() / name)) +
+                  "\" is a database, which a file of a result does not "
+                  "replace.");
+    EXPECT_TRUE(OpenWorkspace(PathText(folder.path() / "trip.lms"))->Contains(L"Mine")) << name;
+  }
+  // Nor through one to the log that SQLite keeps beside the database's file, as a crash leaves it.
+  WriteFile(fs::path(database) += "-wal", "frames");
+  fs::create_symlink(fs::path(database) += "-wal", folder.path() / "log.lyr");
+  EXPECT_THAT(OutcomeOf([&] { return result->SaveAsLayerFile(PathText(folder.path() / "log.lyr")); }).description,
+              HasSubstr("log.lyr\" is a log of the database"));
+  EXPECT_EQ(ReadFile(fs::path(database) += "-wal"), "frames");
+}
+
 /// The day of the fleets' solves, 9 December 2025.
 constexpr double kFleetDay = 46000;
 

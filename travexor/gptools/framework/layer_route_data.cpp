@@ -6,6 +6,7 @@
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/network/network_description.h"
 #include "platform/network/travel_mode.h"
+#include "platform/store/catalog.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/framework/layer_results.h"
 #include "travexor/gptools/helpers/route_data_files.h"
@@ -43,6 +44,13 @@ std::wstring_view RoutesClassOf(RouteFamily family) {
 
 /// An archive that is there goes only when it may be overwritten.
 void ClearArchivePath(const RouteDataExport& request, Messages& messages) {
+  // Not even where it may be overwritten: the file of a database would take all that the database holds with it.
+  try {
+    RefuseDatabaseFileAsOutput(PathText(request.archive), request.archive);
+  } catch (const HrException& refused) {
+    messages.AddError(0, refused.GetErrorDescription());
+    throw;
+  }
   if (!std::filesystem::exists(request.archive)) return;
   if (!request.overwrite) {
     const GPMessage exists = gp::Error(gp::msg::kOutputExists, PathText(request.archive));

@@ -161,6 +161,10 @@ class DissolveRun {
 
   DissolveSummary Run() {
     if (std::wstring problem = CheckDissolveOutput(input_, output_); !problem.empty()) Fail(problem);
+    // The log is opened in place, so a database's file that it names or links to would lose all that it holds.
+    if (const std::wstring log = GetRegString(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath");
+        !log.empty())
+      RefuseDatabaseFileAsOutput(log, ToPath(log));
     CheckEdgeReferenceFields();
     DissolveRuleSet rules = DissolveRuleSet::Build(schema_);
     summary_.warnings = std::move(rules.warnings);

@@ -13,6 +13,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
+#include "platform/store/catalog.h"
 
 namespace kovu {
 namespace {
@@ -172,6 +173,7 @@ class CsvWriter {
 
   void WriteChunk(const std::filesystem::path& path, const std::string& header, ElementId first, ElementId last,
                   const RowWriter& write_row) {
+    RefuseDatabaseFileAsOutput(PathText(path), path);
     auto draft = std::make_unique<FileReplacement>(path);
     std::ostream& stream = draft->out();
     std::string text = header + '\n';

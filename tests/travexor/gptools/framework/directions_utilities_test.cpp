@@ -302,6 +302,15 @@ TEST_F(DirectionsUtilities, RouteDataReplacesAnArchiveOnlyWhenAllowed) {
   WriteFile(archive / "theirs.txt", "theirs");
   EXPECT_EQ(Export(archive, true), E_INVALIDARG);
   EXPECT_EQ(ReadFile(archive / "theirs.txt"), "theirs");
+  // Nor is the file of a database, not even where an archive may be replaced.
+  const std::filesystem::path database = folder_.path() / "shops.gpkg";
+  CreateWorkspace(PathText(database));
+  const std::string kept = ReadFile(database);
+  for (const bool overwrite : {false, true}) {
+    EXPECT_EQ(Export(database, overwrite), E_FAIL) << overwrite;
+    EXPECT_THAT(messages_->All().back().text, ::testing::HasSubstr(L"is the file of the database")) << overwrite;
+    EXPECT_TRUE(ReadFile(database) == kept) << overwrite;
+  }
 }
 
 TEST_F(DirectionsUtilities, RouteDataRefusesWhatCannotBeShared) {

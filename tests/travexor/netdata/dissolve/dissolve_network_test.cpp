@@ -363,6 +363,27 @@ TEST(DissolveNetwork, NoChainPassesWhereThreeMergeableStreetsEnd) {
   ExpectSameCosts(*town.network(), *dissolved);
 }
 
+TEST(DissolveNetwork, TheOverpassLogReplacesNoFileOfADatabase) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  TemporaryFolder folder;
+  CreateWorkspace(PathText(folder.path() / "shops.gpkg"));
+  const std::string kept = ReadFile(folder.path() / "shops.gpkg");
+  std::filesystem::create_symlink("shops.gpkg", folder.path() / "overpasses.txt");
+  const Ref<Workspace> output = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  for (const char* name : {"shops.gpkg", "overpasses.txt"}) {
+    const std::filesystem::path log = folder.path() / name;
+    const ScopedSetting setting(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath", PathText(log));
+    try {
+      DissolveNetwork(*town.network(), *output);
+      ADD_FAILURE() << name;
+    } catch (const HrException& refused) {
+      EXPECT_THAT(ToUtf8(refused.GetErrorDescription()),
+                  ::testing::HasSubstr(std::string(name) + "\" is the file of the database"));
+    }
+    EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept) << name;
+  }
+}
+
 TEST(DissolveNetwork, NoChainPassesALevelCrossingWhichTheOverpassLogNamesOnce) {
   // At B the ramp EBD crosses above Main, and both have a junction there on their own level.
   const TestNetwork town = Streets(R"(

@@ -1,10 +1,17 @@
 #include "platform/network/hierarchy/metis_lock.h"
 
+#include "platform/framework/end_by_signal.h"
+
 namespace kovu {
 
 std::mutex& MetisLock() {
   static std::mutex lock;
   return lock;
+}
+
+void EndBySignalOutsideMetis(int signal) {
+  const std::scoped_lock no_metis(MetisLock());
+  EndBySignal(signal);
 }
 
 }  // namespace kovu

@@ -9,4 +9,9 @@ namespace kovu {
 /// caller of METIS in the process holds this lock for its call.
 std::mutex& MetisLock();
 
+/// Ends the process by `signal`, as it would end without a handler, once no METIS call is under way. Each call puts a
+/// handler of its own in place of SIGTERM's (and SIGABRT's), which could come between the default action and the
+/// signal and take it: no call starts while the lock is held. For a thread that takes signals, not for a handler.
+[[noreturn]] void EndBySignalOutsideMetis(int signal);
+
 }  // namespace kovu

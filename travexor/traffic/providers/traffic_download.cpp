@@ -12,6 +12,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/http/http_client.h"
 #include "travexor/traffic/openlr/download/downloader.h"
 #include "travexor/traffic/providers/messages.h"
@@ -54,11 +55,18 @@ void TransferWithCertificate(const TrafficFileRequest& request, std::wstring_vie
                              const std::filesystem::path& destination, bool accept_gzip,
                              const std::vector<std::string>& secrets) {
   TemporaryFile file(destination);
-  const long result =
-      openlr::DownloadTrafficFile(destination, request.BuildUrl(url), accept_gzip ? "gzip" : "",
-                                  request.credentials.client_certificate, {}, {}, request.time_out, request.secrets);
-  if (result != S_OK) throw HrException(E_FAIL, L"Cannot download the traffic file " + Masked(url, secrets) + L".");
-  file.Keep();
+  std::wstring why;
+  const long result = openlr::DownloadTrafficFile(
+      destination, request.BuildUrl(url), accept_gzip ? "gzip" : "", request.credentials.client_certificate, {},
+      openlr::MakeCancellationToken(request.cancel), request.time_out, request.secrets, &why);
+  if (result == S_OK) return file.Keep();
+  ThrowIfCancelled(request.cancel);
+  // The reason follows the request's own form of the address, which the one named here replaces.
+  if (const size_t address_end = why.find(L": "); why.starts_with(L"GET ") && address_end != std::wstring::npos) {
+    why.erase(0, address_end + 2);
+  }
+  throw HrException(E_FAIL, L"Cannot download the traffic file " + Masked(url, secrets) +
+                                (why.empty() ? L"." : L": " + why + (why.ends_with(L'.') ? L"" : L".")));
 }
 
 /// Gives the request its full address, its time-outs, the certificates to trust and its headers; a user name signs
@@ -130,7 +138,7 @@ void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view ur
     return;
   }
   PrepareGet(get, request, url, accept_gzip);
-  const http::Response response = http::Send(get);
+  const http::Response response = http::Send(get, request.cancel);
   ThrowForFailedAnswer(response, Masked(url, get.secrets));
   WriteTrafficFile(destination, response);
 }

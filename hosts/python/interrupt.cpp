@@ -46,6 +46,10 @@ sigset_t Termination() {
 }  // namespace
 
 TerminationAfterMetis::TerminationAfterMetis() {
+  const sigset_t termination = Termination();
+  pthread_sigmask(SIG_BLOCK, &termination, &before_);
+  // A thread that held it back already is left as it was: the signal waits for whoever the script has take it.
+  if (sigismember(&before_, SIGTERM) == 1) return;
   struct sigaction current {};
   {
     // A METIS call of another thread would show its own handler.
@@ -57,18 +61,19 @@ TerminationAfterMetis::TerminationAfterMetis() {
   } else if (current.sa_handler != SIG_DFL) {
     disposition_ = Disposition::kScriptsHandler;
   }
-  const sigset_t termination = Termination();
-  pthread_sigmask(SIG_BLOCK, &termination, &before_);
   taker_ = std::thread([this] { TakeSignals(); });
 }
 
 TerminationAfterMetis::~TerminationAfterMetis() {
+  if (!taker_.joinable()) return;
   done_ = true;
   taker_.join();
   // One that came as the thread stopped is taken as well, before the signal is let through again.
   const sigset_t termination = Termination();
   const timespec now{};
   if (sigtimedwait(&termination, nullptr, &now) == SIGTERM) Take();
+  // Another thread's METIS call would take the signal that is let through, or raised, here in its own handler.
+  const std::scoped_lock no_metis(MetisLock());
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   // The script's handler runs on this thread, which tells Python's main thread to run the handler of the script.
   if (heard_) pthread_kill(pthread_self(), SIGTERM);

@@ -47,8 +47,9 @@ class CancelOnInterrupt {
 /// it, as soon as no METIS call is under way; a handler of the script's own hears of it once the call is over; an
 /// ignored one stays ignored. Python keeps SIGTERM's handler: none is put in place here.
 ///
-/// Another thread of the script that does not hold SIGTERM back can still take the signal during a METIS call. Made
-/// with or without the GIL.
+/// A thread that holds SIGTERM back already keeps it held back, and no thread takes it here: the signal waits, as it
+/// would without the build, for the thread that the script has take it. Another thread of the script that does not
+/// hold SIGTERM back can still take the signal during a METIS call. Made with or without the GIL.
 class TerminationAfterMetis {
  public:
   TerminationAfterMetis();

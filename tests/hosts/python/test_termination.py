@@ -21,8 +21,11 @@ REBUILDING = """
 import signal, sys, time
 import travexor
 heard = []
-disposition = {"default": signal.SIG_DFL, "ignored": signal.SIG_IGN, "handler": lambda *_: heard.append(1)}
+disposition = {"default": signal.SIG_DFL, "ignored": signal.SIG_IGN, "handler": lambda *_: heard.append(1),
+               "held back": signal.SIG_DFL}
 signal.signal(signal.SIGTERM, disposition[sys.argv[1]])
+if sys.argv[1] == "held back":
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
 network = travexor.NetworkDataset(sys.argv[3])
 print("ready", flush=True)
 end = time.monotonic() + float(sys.argv[2])
@@ -31,6 +34,8 @@ while not heard and time.monotonic() < end:
     network.updateNetworkDefinition(rebuild=True)
     builds += 1
 print("heard" if heard else "not heard", builds, network.built, flush=True)
+if sys.argv[1] == "held back":
+    print("waiting", signal.sigtimedwait({signal.SIGTERM}, 0).si_signo == signal.SIGTERM, flush=True)
 """
 
 
@@ -110,6 +115,13 @@ class TerminationDuringABuildTest(unittest.TestCase):
         code, output, errors = self.ended(child)
         self.assertEqual(code, 0, errors)
         self.assertRegex(output, r"^not heard [1-9]\d* True\n$")
+
+    def test_a_signal_that_the_script_holds_back_waits_for_it(self):
+        child = self.start("held back", seconds=3)
+        self.assertTrue(self.terminate_while_metis_orders(child))
+        code, output, errors = self.ended(child)
+        self.assertEqual(code, 0, errors)
+        self.assertRegex(output, r"^not heard [1-9]\d* True\nwaiting True\n$")
 
 
 if __name__ == "__main__":

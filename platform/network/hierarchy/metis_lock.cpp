@@ -9,6 +9,16 @@ std::mutex& MetisLock() {
   return lock;
 }
 
+MetisCall::MetisCall() : lock_(MetisLock()) {
+  sigaction(SIGTERM, nullptr, &termination_);
+  sigaction(SIGABRT, nullptr, &abort_);
+}
+
+MetisCall::~MetisCall() {
+  sigaction(SIGTERM, &termination_, nullptr);
+  sigaction(SIGABRT, &abort_, nullptr);
+}
+
 void EndBySignalOutsideMetis(int signal) {
   const std::scoped_lock no_metis(MetisLock());
   EndBySignal(signal);

@@ -16,12 +16,15 @@ from built_networks import built_network, temporary_folder
 from child_environment import python_environment
 
 # Builds the network again and again, SIGTERM taken as the first argument says, until the script's own handler has
-# heard a SIGTERM or the seconds of the second argument are over.
+# heard three SIGTERMs, each of which it tells, or the seconds of the second argument are over.
 REBUILDING = """
 import signal, sys, time
 import travexor
 heard = []
-disposition = {"default": signal.SIG_DFL, "ignored": signal.SIG_IGN, "handler": lambda *_: heard.append(1),
+def hear(*_):
+    heard.append(1)
+    print("heard", len(heard), flush=True)
+disposition = {"default": signal.SIG_DFL, "ignored": signal.SIG_IGN, "handler": hear,
                "held back": signal.SIG_DFL}
 signal.signal(signal.SIGTERM, disposition[sys.argv[1]])
 if sys.argv[1] == "held back":
@@ -30,7 +33,7 @@ network = travexor.NetworkDataset(sys.argv[3])
 print("ready", flush=True)
 end = time.monotonic() + float(sys.argv[2])
 builds = 0
-while not heard and time.monotonic() < end:
+while len(heard) < 3 and time.monotonic() < end:
     network.updateNetworkDefinition(rebuild=True)
     builds += 1
 print("heard" if heard else "not heard", builds, network.built, flush=True)
@@ -85,8 +88,10 @@ class TerminationDuringABuildTest(unittest.TestCase):
         return True
 
     def ended(self, child):
-        output, errors = child.communicate(timeout=120)
-        return child.returncode, output, errors
+        # What the lines read before left: communicate would miss what their reading took in ahead.
+        output = child.stdout.read()
+        errors = child.stderr.read()
+        return child.wait(timeout=120), output, errors
 
     def test_the_script_ends_by_the_signal_and_keeps_its_network(self):
         endings = []
@@ -101,10 +106,12 @@ class TerminationDuringABuildTest(unittest.TestCase):
         self.assertTrue(network.built)
         self.assertGreater(network.edge_count, 0)
 
-    def test_a_handler_of_the_script_hears_the_signal_after_the_build(self):
-        for _ in range(5):
+    def test_a_handler_of_the_script_hears_each_signal_after_its_build(self):
+        for _ in range(4):
             child = self.start("handler")
-            self.assertTrue(self.terminate_while_metis_orders(child))
+            for hearing in range(1, 4):
+                self.assertTrue(self.terminate_while_metis_orders(child))
+                self.assertEqual(child.stdout.readline(), f"heard {hearing}\n")
             code, output, errors = self.ended(child)
             self.assertEqual(code, 0, errors)
             self.assertRegex(output, r"^heard [1-9]\d* True\n$")

@@ -32,9 +32,18 @@ std::string BasicAuthorization(const TrafficCredentialTexts& credentials) {
   return "Basic " + encoded;
 }
 
-/// The text with the request's secrets masked, for a message.
-std::wstring Masked(std::wstring_view text, const std::vector<std::string>& secrets) {
-  return FromUtf8(http::MaskSecrets(ToUtf8(text), secrets));
+/// The address with the request's secrets masked, and the password that it may carry before its host, for a message.
+std::wstring Masked(std::wstring_view url, const std::vector<std::string>& secrets) {
+  std::string masked = http::MaskSecrets(ToUtf8(url), secrets);
+  if (const size_t scheme_end = masked.find("://"); scheme_end != std::string::npos) {
+    const size_t start = scheme_end + 3;
+    const std::string_view authority =
+        std::string_view(masked).substr(start, masked.find_first_of("/?#", start) - start);
+    const size_t at = authority.rfind('@');
+    const size_t colon = authority.find(':');
+    if (at != std::string_view::npos && colon < at) masked.replace(start + colon + 1, at - colon - 1, "***");
+  }
+  return FromUtf8(masked);
 }
 
 void RequireHttpUrl(std::wstring_view url, const std::vector<std::string>& secrets) {

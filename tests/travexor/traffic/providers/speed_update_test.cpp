@@ -39,6 +39,7 @@ using ::testing::Not;
 constexpr char kUser[] = "analyst";
 constexpr char kPassword[] = "s3cret-password";
 constexpr char kApiKey[] = "k3y-0f-the-account";
+constexpr char kUserInfoPassword[] = "w0rd-in-the-address";
 
 std::string UtcText(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -364,6 +365,10 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeDownloadedKeepsItsMessageAndIsToldWhy) {
       {"ftp://127.0.0.1/ver3.2/north.xml.gz", "is no http or https URL"},
       {"file://localhost/ver3.2/north.xml.gz", "is no http or https URL"},
       {"https://[::1/ver3.2/north.xml.gz", "is no http or https URL: an unclosed IPv6 address."},
+      // A password in the address itself is not shown either.
+      {"https://north:" + std::string(kUserInfoPassword) + "@127.0.0.1/ver3.2/north.xml.gz",
+       "https://north:***@127.0.0.1/ver3.2/north.xml.gz is no http or https URL: user names in the URL are not "
+       "supported."},
       {"https://feeds.invalid/ver3.2/north.xml.gz", "cannot resolve feeds.invalid"},
       {"https://127.0.0.1:1/ver3.2/north.xml.gz", "cannot connect to 127.0.0.1"},
       // A token in the query is shown no more than where the feed cannot be read.
@@ -385,6 +390,7 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeDownloadedKeepsItsMessageAndIsToldWhy) {
     EXPECT_THAT(AllMessages(), HasSubstr(FromUtf8(each.why))) << each.url;
     EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kPassword)))) << each.url;
     EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kApiKey)))) << each.url;
+    EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kUserInfoPassword)))) << each.url;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/framework/end_by_signal.h"
 #include "platform/network/hierarchy/metis_lock.h"
 
 namespace kovu::cli {
@@ -34,25 +35,13 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
-/// Ends the process as `signal` would have without a handler. Safe in a signal handler.
-[[noreturn]] void EndBy(int signal) {
-  Handle(signal, SIG_DFL);
-  sigset_t taken;
-  sigemptyset(&taken);
-  sigaddset(&taken, signal);
-  // Within its own handler the signal waits until it is let through.
-  pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
-  raise(signal);
-  _exit(128 + signal);  // The status that a shell shows either way, should the signal not have ended it.
-}
-
 // Once the work is over the grace runs out here, on the thread that ends the command, if not on the signal thread.
-void OnGraceOver(int) { EndBy(first_signal); }
+void OnGraceOver(int) { EndBySignal(first_signal); }
 
 // Once the work is over the first signal waits for the end of the command, so that its results are written, and the
 // files and databases it used are closed, before the program ends by it.
 void OnSignal(int signal) {
-  if (first_signal != 0) EndBy(signal);
+  if (first_signal != 0) EndBySignal(signal);
   first_signal = signal;
   if (TrackCancel* track_cancel = interruptible) track_cancel->Cancel();
   if (signal == SIGTERM) alarm(kTerminationGraceSeconds);
@@ -92,19 +81,13 @@ void TakeSignals() {
   for (;;) {
     int signal = 0;
     if (sigwait(&taken, &signal) != 0) continue;
-    // METIS puts its handler in place again at the start of each call, which could come between the default action
-    // and the signal that the process ends by, and take it: no call starts while the lock is held.
     if (signal == SIGALRM) {
       if (first_signal == 0) continue;
-      const std::scoped_lock no_metis(MetisLock());
-      EndBy(first_signal);
+      EndBySignalOutsideMetis(first_signal);
     }
     // A signal that waits here is not dropped by the kernel for being ignored.
     if ((passed_over & (1u << signal)) != 0) continue;
-    if (ends_at_once || first_signal != 0) {
-      const std::scoped_lock no_metis(MetisLock());
-      EndBy(signal);
-    }
+    if (ends_at_once || first_signal != 0) EndBySignalOutsideMetis(signal);
     const std::scoped_lock in_use(interruptible_in_use);
     OnSignal(signal);
   }
@@ -167,7 +150,7 @@ EndOnSignal::~EndOnSignal() {
 int EndAfterSignals(int status) {
   if (first_signal == 0) return status;
   std::fflush(nullptr);
-  EndBy(first_signal);
+  EndBySignal(first_signal);
 }
 
 }  // namespace kovu::cli

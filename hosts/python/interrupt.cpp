@@ -1,6 +1,12 @@
 #include "hosts/python/interrupt.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include "platform/network/hierarchy/metis_lock.h"
 
 namespace py = pybind11;
 
@@ -27,7 +33,71 @@ TrackCancel* LockWaitsOnInterrupt() {
   return tracker->get();
 }
 
+/// How often the thread that takes SIGTERM looks whether the call is over.
+constexpr std::chrono::milliseconds kTakerWake{20};
+
+sigset_t Termination() {
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
+  return termination;
+}
+
 }  // namespace
+
+TerminationAfterMetis::TerminationAfterMetis() {
+  const sigset_t termination = Termination();
+  pthread_sigmask(SIG_BLOCK, &termination, &before_);
+  // A thread that held it back already is left as it was: the signal waits for whoever the script has take it.
+  if (sigismember(&before_, SIGTERM) == 1) return;
+  struct sigaction current {};
+  {
+    // A METIS call of another thread would show its own handler.
+    const std::scoped_lock no_metis(MetisLock());
+    sigaction(SIGTERM, nullptr, &current);
+  }
+  if (current.sa_handler == SIG_IGN) {
+    disposition_ = Disposition::kIgnored;
+  } else if (current.sa_handler != SIG_DFL) {
+    disposition_ = Disposition::kScriptsHandler;
+  }
+  taker_ = std::thread([this] { TakeSignals(); });
+}
+
+TerminationAfterMetis::~TerminationAfterMetis() {
+  if (!taker_.joinable()) return;
+  done_ = true;
+  taker_.join();
+  // One that came as the thread stopped is taken as well, before the signal is let through again.
+  const sigset_t termination = Termination();
+  const timespec now{};
+  if (sigtimedwait(&termination, nullptr, &now) == SIGTERM) Take();
+  // Another thread's METIS call would take the signal that is let through, or raised, here in its own handler.
+  const std::scoped_lock no_metis(MetisLock());
+  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  // The script's handler runs on this thread, which tells Python's main thread to run the handler of the script.
+  if (heard_) pthread_kill(pthread_self(), SIGTERM);
+}
+
+void TerminationAfterMetis::TakeSignals() {
+  const sigset_t termination = Termination();
+  const timespec wake{0, std::chrono::nanoseconds(kTakerWake).count()};
+  while (!done_) {
+    if (sigtimedwait(&termination, nullptr, &wake) == SIGTERM) Take();
+  }
+}
+
+void TerminationAfterMetis::Take() {
+  switch (disposition_) {
+    case Disposition::kEnds:
+      EndBySignalOutsideMetis(SIGTERM);
+    case Disposition::kScriptsHandler:
+      heard_ = true;
+      return;
+    case Disposition::kIgnored:
+      return;
+  }
+}
 
 CancelOnInterrupt::CancelOnInterrupt() : track_cancel_(Make<TrackCancel>()) {
   const auto threading = py::module_::import("threading");

@@ -1,11 +1,14 @@
 #pragma once
 
 // Ctrl-C in a script: it cancels the module's long calls on the main thread and ends their waits for another
-// process's lock on a database or a folder.
+// process's lock on a database or a folder. SIGTERM during a network build: it reaches the script as it would
+// without the build.
 
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "platform/com/error.h"
 #include "platform/com/ref.h"
@@ -35,6 +38,36 @@ class CancelOnInterrupt {
   TrackCancel* previous_lock_waits_ = nullptr;
   bool installed_ = false;
   Ref<TrackCancel> track_cancel_;
+};
+
+/// While it lives, the thread that made it, and the threads started from it, hold SIGTERM back, and a thread of its own
+/// takes it. METIS, which a network build calls, puts a handler of its own in place of SIGTERM's during each call and
+/// jumps back into that call from whichever thread the signal reaches: the build would fail, or the process crash,
+/// and the signal would be lost. What the script had set for SIGTERM still decides: by default the process ends by
+/// it, as soon as no METIS call is under way; a handler of the script's own hears of it once the call is over; an
+/// ignored one stays ignored. Python keeps SIGTERM's handler: none is put in place here.
+///
+/// A thread that holds SIGTERM back already keeps it held back, and no thread takes it here: the signal waits, as it
+/// would without the build, for the thread that the script has take it. Another thread of the script that does not
+/// hold SIGTERM back can still take the signal during a METIS call. Made with or without the GIL.
+class TerminationAfterMetis {
+ public:
+  TerminationAfterMetis();
+  TerminationAfterMetis(const TerminationAfterMetis&) = delete;
+  TerminationAfterMetis& operator=(const TerminationAfterMetis&) = delete;
+  ~TerminationAfterMetis();
+
+ private:
+  enum class Disposition { kEnds, kIgnored, kScriptsHandler };
+
+  void TakeSignals();
+  void Take();
+
+  Disposition disposition_ = Disposition::kEnds;
+  sigset_t before_{};  ///< The signals that the thread held back before.
+  std::atomic<bool> done_ = false;
+  std::atomic<bool> heard_ = false;
+  std::thread taker_;
 };
 
 /// Raises KeyboardInterrupt for a call that failed with `code` because Ctrl-C cancelled it. A handler of the script's

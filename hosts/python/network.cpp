@@ -287,6 +287,9 @@ void AddNetworkDataset(py::module_& module) {
           [](PythonNetworkDataset& self, const std::wstring& catalog_path,
              std::optional<std::wstring> custom_evaluators, std::optional<std::wstring> custom_directions, bool rebuild,
              std::optional<std::wstring> service_id) {
+            // A build orders the network's streets by METIS.
+            std::optional<TerminationAfterMetis> termination;
+            if (rebuild) termination.emplace();
             Call(InTurn(self.turns(), [&] {
               return self.object().UpdateNetworkDefinition(catalog_path, custom_evaluators, custom_directions, rebuild,
                                                            service_id);

@@ -1,9 +1,14 @@
 #include <gmock/gmock.h>
+#include <signal.h>
 #include <stdlib.h>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/program/program.h"
+#include "tests/support/web/local_server.h"
 
 namespace kovu::test {
 namespace {
@@ -61,6 +66,39 @@ TEST_F(TrafficTools, AreListedAndRunFromTheCommandLineWithoutShowingTheKey) {
   for (const ProgramResult* run : {&refused, &unreachable}) {
     EXPECT_THAT(run->out + run->err, Not(HasSubstr("K3Y-SECRET")));
   }
+}
+
+// The vendor's server holds its answer for a minute, and the program waits for the download when Ctrl-C comes.
+TEST(TrafficDownloads, CtrlCDuringADownloadEndsTheRunAtOnceAndWritesNothing) {
+  const SelfSignedCertificate certificate;
+  const ProjectFolder project;
+  const LocalServer server("traffic_feeds.py",
+                           {"--folder", project.path().string(), "--user", "analyst", "--password", "s3cret",
+                            "--certificate", certificate.certificate().string(), "--key", certificate.key().string()});
+  WriteFile(project.path() / "providers.xml", R"(<TrafficProviders><UpdateTrafficData>
+        <provider name="Navteq" clsid="{1D73B9B2-EEEE-4A3F-9919-5E90C9CABA39}"><region name="North"><feed url=")" +
+                                                  server.Address(true) + R"(/ver3.2/north.xml.gz?hold=60"/></region>
+        </provider></UpdateTrafficData></TrafficProviders>)");
+  WriteFile(project.path() / "settings.json", R"({"Software": {"KOVU": {"Travexor": {"Traffic": {"ProvidersFile": ")" +
+                                                  ToUtf8(project / "providers.xml") + R"(", "TrustedCertificates": ")" +
+                                                  certificate.certificate().string() + R"("}}}}})");
+  setenv("TRAVEXOR_SETTINGS", ToUtf8(project / "settings.json").c_str(), 1);
+  std::filesystem::create_directory(project.path() / "live");
+
+  RunningProgram update(
+      project.path(), {"UpdateTrafficData", "Navteq", "analyst", "s3cret", "North", "live", "5", "60", "NO_COMPRESS"});
+  update.AwaitInterruptHandler();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // until the download waits for the answer
+  const auto start = std::chrono::steady_clock::now();
+  kill(update.pid(), SIGINT);
+  const ProgramResult result = update.Wait();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  unsetenv("TRAVEXOR_SETTINGS");
+  EXPECT_EQ(result.signal, SIGINT) << result;
+  EXPECT_THAT(result.err, HasSubstr("Cancelled function"));
+  EXPECT_THAT(result.err, Not(HasSubstr("North")));
+  EXPECT_LT(took.count(), 20) << "within the server's hold";
+  EXPECT_TRUE(std::filesystem::is_empty(project.path() / "live"));
 }
 
 }  // namespace

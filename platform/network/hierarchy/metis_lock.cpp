@@ -1,10 +1,27 @@
 #include "platform/network/hierarchy/metis_lock.h"
 
+#include "platform/framework/end_by_signal.h"
+
 namespace kovu {
 
 std::mutex& MetisLock() {
   static std::mutex lock;
   return lock;
+}
+
+MetisCall::MetisCall() : lock_(MetisLock()) {
+  sigaction(SIGTERM, nullptr, &termination_);
+  sigaction(SIGABRT, nullptr, &abort_);
+}
+
+MetisCall::~MetisCall() {
+  sigaction(SIGTERM, &termination_, nullptr);
+  sigaction(SIGABRT, &abort_, nullptr);
+}
+
+void EndBySignalOutsideMetis(int signal) {
+  const std::scoped_lock no_metis(MetisLock());
+  EndBySignal(signal);
 }
 
 }  // namespace kovu

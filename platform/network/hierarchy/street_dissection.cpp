@@ -473,7 +473,7 @@ class StreetDissection {
       options[METIS_OPTION_SEED] = kLeafSeed;
       options[METIS_OPTION_NUMBERING] = 0;
       idx_t vertex_count = static_cast<idx_t>(count);
-      const std::scoped_lock lock(MetisLock());
+      const MetisCall metis_call;
       if (METIS_NodeND(&vertex_count, first.data(), adjacent.data(), nullptr, options.data(), order.data(),
                        position.data()) != METIS_OK) {
         throw HrException(E_OUTOFMEMORY, L"The network's hierarchy could not be ordered.");

@@ -1,10 +1,12 @@
 """A traffic vendor's server for the tests: serves the files of a folder. Navteq files ask for a user name and
 password; TomTom files carry the API key in their path, /tomtom/REGION/KEY/content.proto. A file is sent
-gzip-encoded when the client asks for it, and each request's target is appended to a log for the test to read."""
+gzip-encoded when the client asks for it, and each request's target is appended to a log for the test to read. A
+request with the query hold=SECONDS is answered that much later, as by a slow server."""
 
 import base64
 import gzip
 import os
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler
 
@@ -26,7 +28,9 @@ def main():
             pass
 
         def do_GET(self):
-            path = urllib.parse.urlsplit(self.path).path.strip("/").split("/")
+            url = urllib.parse.urlsplit(self.path)
+            time.sleep(float(dict(urllib.parse.parse_qsl(url.query)).get("hold", "0")))
+            path = url.path.strip("/").split("/")
             if path[0] == "tomtom" and len(path) == 4:
                 if path[2] != options.api_key:
                     return self.send(403, b"unknown key")
@@ -47,12 +51,15 @@ def main():
             self.send(200, body, headers)
 
         def send(self, status, body, headers=()):
-            self.send_response(status)
-            for key, value in headers:
-                self.send_header(key, value)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            try:
+                self.send_response(status)
+                for key, value in headers:
+                    self.send_header(key, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+            except OSError:
+                pass  # a client that gave up waiting
 
     serving.serve(Handler, options)
 

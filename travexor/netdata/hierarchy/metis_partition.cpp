@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -179,7 +178,7 @@ std::vector<HierarchyPartition> PartitionGraphWithMetis(const HierarchyPartition
   std::vector<idx_t> part(metis.VertexCount(), -1);
   const auto partition_with = [&](Attempt attempt) {
     std::array<idx_t, METIS_NOPTIONS> options = Options(level, attempt);
-    const std::lock_guard lock(MetisLock());
+    const MetisCall metis_call;
     return METIS_PartGraphKway(&vertex_count, &constraints, metis.xadj.data(), metis.adjncy.data(), nullptr, nullptr,
                                nullptr, &parts, nullptr, nullptr, options.data(), &cut, part.data());
   };

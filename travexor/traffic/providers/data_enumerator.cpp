@@ -28,6 +28,7 @@ void TrafficDataEnumerator::StopWorkers() {
     const std::lock_guard lock(work_mutex_);
     stop_ = true;
   }
+  downloads_cancel_->Cancel();
   for (std::thread& worker : workers_) {
     if (worker.joinable()) worker.join();
   }
@@ -43,7 +44,7 @@ void TrafficDataEnumerator::Work(ProviderLoader& loader) {
     }
     Result result{region, {}, std::nullopt};
     try {
-      loader.Load(*regions_[region], result.files);
+      loader.Load(*regions_[region], result.files, *downloads_cancel_);
     } catch (const HrException& failure) {
       result.error = TrafficRegionError{failure.Code(), failure.GetErrorDescription()};
     } catch (const std::bad_alloc&) {
@@ -58,6 +59,19 @@ void TrafficDataEnumerator::Work(ProviderLoader& loader) {
     result_ready_.notify_all();
   }
 }
+
+void TrafficDataEnumerator::DownloadsCancel::Watch(TrackCancel* cancel) {
+  const std::lock_guard lock(mutex_);
+  watched_ = cancel;
+}
+
+bool TrafficDataEnumerator::DownloadsCancel::Continue() {
+  if (!TrackCancel::Continue()) return false;
+  const std::lock_guard lock(mutex_);
+  return !watched_ || watched_->Continue();
+}
+
+void TrafficDataEnumerator::StopOnCancel(TrackCancel* cancel) { downloads_cancel_->Watch(cancel); }
 
 void TrafficDataEnumerator::Reset() {
   current_result_.reset();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/com/hresult.h"
+#include "platform/com/ref.h"
+#include "platform/framework/track_cancel.h"
 #include "travexor/traffic/traffic_region.h"
 
 namespace kovu {
@@ -19,8 +21,10 @@ namespace kovu {
 class ProviderLoader {
  public:
   virtual ~ProviderLoader() = default;
-  /// Appends the path of each file made; the files of feeds done before a failure stay in the list.
-  virtual void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) = 0;
+  /// Appends the path of each file made; the files of feeds done before a failure stay in the list. Its downloads
+  /// stop within a moment once `cancel` asks, and the load then fails with E_ABORT.
+  virtual void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files,
+                    TrackCancel& cancel) = 0;
 };
 
 /// Makes one loader for each worker, each with its own converter and download settings.
@@ -42,6 +46,9 @@ class TrafficDataSource {
   virtual ~TrafficDataSource() = default;
   /// Starts again at the first result collected; nothing is downloaded again.
   virtual void Reset() = 0;
+  /// The downloads under way and those still to come stop within a moment once `cancel` asks, failing their regions
+  /// with E_ABORT; null for none. It must outlive the walk.
+  virtual void StopOnCancel(TrackCancel* cancel) = 0;
   /// False once every region has been handed out. Waits while the next region is still being loaded.
   virtual bool Next() = 0;
   /// The current file; none when the current region failed.
@@ -51,7 +58,7 @@ class TrafficDataSource {
 };
 
 /// Loads every region of an update on worker threads. Workers take the regions one by one and poll for a stop between
-/// them; going away stops them, after the regions in progress.
+/// them; going away stops them, and the downloads of the regions in progress.
 class TrafficDataEnumerator final : public TrafficDataSource {
  public:
   static constexpr size_t kWorkerCount = 4;
@@ -62,6 +69,7 @@ class TrafficDataEnumerator final : public TrafficDataSource {
   ~TrafficDataEnumerator() override;
 
   void Reset() override;
+  void StopOnCancel(TrackCancel* cancel) override;
   bool Next() override;
   const std::filesystem::path* FileName() const override;
   const TrafficRegionEntry& Region() const override;
@@ -74,11 +82,23 @@ class TrafficDataEnumerator final : public TrafficDataSource {
     std::optional<TrafficRegionError> error;
   };
 
+  /// What the downloads watch: the stop of the workers, and the cancel of the walk once it has one.
+  class DownloadsCancel final : public TrackCancel {
+   public:
+    void Watch(TrackCancel* cancel);
+    bool Continue() override;
+
+   private:
+    std::mutex mutex_;
+    Ref<TrackCancel> watched_;
+  };
+
   void Work(ProviderLoader& loader);
   /// Lets the regions in progress finish and ends the workers.
   void StopWorkers();
 
   TrafficRegions regions_;
+  Ref<DownloadsCancel> downloads_cancel_ = Make<DownloadsCancel>();
   std::vector<std::unique_ptr<ProviderLoader>> loaders_;
   std::vector<std::thread> workers_;
 

@@ -42,6 +42,7 @@ std::unique_ptr<TemporaryFile> FetchFeed(const TrafficFileRequest& request, std:
       throw HrException(kTrafficSignInRefused, Message::TrafficSignInRefused);
     }
     if (code == E_NOTIMPL) throw;  // a transport that is not there yet says so itself
+    if (code == E_ABORT) throw;
     throw HrException(kTrafficStorageUnusable, std::wstring(Message::TrafficStorageUnusable) + L" " +
                                                    WithoutQueryValues(request, url, failure.GetErrorDescription()));
   }

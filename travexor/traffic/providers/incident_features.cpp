@@ -102,6 +102,7 @@ void WriteIncidentFeatures(RegionIncidentEnumerator& regions, LocalTimeFieldsEva
   TrafficMessagesHandler handler(TrafficUpdateKind::kIncidents);
   RegionCounts counts;
   RegionIncidentEnumerator::Entry entry;
+  regions.StopOnCancel(cancel);
   while (regions.Next(entry)) {
     if (cancel != nullptr && !cancel->Continue()) throw HrException(E_ABORT);
     ++counts.seen;

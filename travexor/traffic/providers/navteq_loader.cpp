@@ -59,7 +59,9 @@ NavteqSpeedLoader::NavteqSpeedLoader(TrafficCredentialTexts credentials, Tempora
   request_.credentials = std::move(credentials);
 }
 
-void NavteqSpeedLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) {
+void NavteqSpeedLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files,
+                             TrackCancel& cancel) {
+  request_.cancel = &cancel;
   const std::filesystem::path folder = folders_.CreateFolder();
   for (const TrafficFeedEntry& feed : region.feeds()) {
     const TrafficMlLayout layout = TrafficMlLayoutOfUrl(feed.url);
@@ -98,7 +100,9 @@ NavteqIncidentLoader::NavteqIncidentLoader(TrafficCredentialTexts credentials, T
   request_.credentials = std::move(credentials);
 }
 
-void NavteqIncidentLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) {
+void NavteqIncidentLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files,
+                                TrackCancel& cancel) {
+  request_.cancel = &cancel;
   const std::filesystem::path folder = folders_.CreateFolder();
   for (const TrafficFeedEntry& feed : region.feeds()) {
     const std::unique_ptr<TemporaryFile> plain =

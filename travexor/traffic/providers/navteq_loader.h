@@ -23,7 +23,7 @@ class NavteqSpeedLoader final : public ProviderLoader {
   NavteqSpeedLoader(TrafficCredentialTexts credentials, TemporaryFolderProvider& folders, double cutoff_days,
                     OleDate request_time);
 
-  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) override;
+  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files, TrackCancel& cancel) override;
 
  private:
   TrafficFileRequest request_;
@@ -53,7 +53,7 @@ class NavteqIncidentLoader final : public ProviderLoader {
  public:
   NavteqIncidentLoader(TrafficCredentialTexts credentials, TemporaryFolderProvider& folders);
 
-  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) override;
+  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files, TrackCancel& cancel) override;
 
  private:
   TrafficFileRequest request_;
@@ -83,6 +83,7 @@ class NavteqSpeedsAlignment final : public TrafficDataSource {
   explicit NavteqSpeedsAlignment(std::unique_ptr<TrafficDataSource> source) : source_(std::move(source)) {}
 
   void Reset() override { source_->Reset(); }
+  void StopOnCancel(TrackCancel* cancel) override { source_->StopOnCancel(cancel); }
   bool Next() override;
   const std::filesystem::path* FileName() const override { return source_->FileName(); }
   const TrafficRegionEntry& Region() const override { return source_->Region(); }

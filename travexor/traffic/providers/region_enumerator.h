@@ -40,6 +40,8 @@ class RegionEnumerator {
     return true;
   }
   void Reset() { source_->Reset(); }
+  /// See TrafficDataSource::StopOnCancel.
+  void StopOnCancel(TrackCancel* cancel) { source_->StopOnCancel(cancel); }
 
  private:
   TemporaryFolderProvider folders_;  // goes after the source, whose workers may still write into it

@@ -14,6 +14,7 @@ RegionCounts LoadRegionSpeeds(RegionSpeedEnumerator& regions, TrafficSpeedCollec
                               TrafficMessagesHandler& handler, TrackCancel* cancel) {
   RegionCounts counts;
   RegionSpeeds entry;
+  regions.StopOnCancel(cancel);
   while (regions.Next(entry)) {
     if (cancel != nullptr && !cancel->Continue()) throw HrException(E_ABORT);
     ++counts.seen;

@@ -18,7 +18,9 @@ TomTomSpeedLoader::TomTomSpeedLoader(const TrafficCredentialTexts& credentials, 
   if (!key_.empty()) request_.secrets.push_back(key_);
 }
 
-void TomTomSpeedLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) {
+void TomTomSpeedLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files,
+                             TrackCancel& cancel) {
+  request_.cancel = &cancel;
   const std::filesystem::path folder = folders_.CreateFolder();
   for (const TrafficFeedEntry& feed : region.feeds()) {
     const std::wstring url = feed.url + key_ + L"/content.proto";
@@ -47,7 +49,9 @@ TomTomIncidentLoader::TomTomIncidentLoader(const TrafficCredentialTexts& credent
   if (!key_.empty()) request_.secrets.push_back(key_);
 }
 
-void TomTomIncidentLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) {
+void TomTomIncidentLoader::Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files,
+                                TrackCancel& cancel) {
+  request_.cancel = &cancel;
   const std::filesystem::path folder = folders_.CreateFolder();
   for (const TrafficFeedEntry& feed : region.feeds()) {
     const std::wstring url = feed.url + key_ + L"/content.xml";

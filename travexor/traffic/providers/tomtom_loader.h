@@ -18,7 +18,7 @@ class TomTomSpeedLoader final : public ProviderLoader {
   /// Throws 0x80045001 unless the user name is "APIKEY" or a client certificate is given.
   TomTomSpeedLoader(const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders);
 
-  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) override;
+  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files, TrackCancel& cancel) override;
 
  private:
   TrafficFileRequest request_;
@@ -44,7 +44,7 @@ class TomTomIncidentLoader final : public ProviderLoader {
   /// Throws 0x80045001 unless the user name is "APIKEY"; a client certificate does not stand in for the key here.
   TomTomIncidentLoader(const TrafficCredentialTexts& credentials, TemporaryFolderProvider& folders);
 
-  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) override;
+  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files, TrackCancel& cancel) override;
 
  private:
   TrafficFileRequest request_;

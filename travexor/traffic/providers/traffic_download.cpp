@@ -12,6 +12,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/http/http_client.h"
 #include "travexor/traffic/openlr/download/downloader.h"
 #include "travexor/traffic/providers/messages.h"
@@ -31,9 +32,18 @@ std::string BasicAuthorization(const TrafficCredentialTexts& credentials) {
   return "Basic " + encoded;
 }
 
-/// The text with the request's secrets masked, for a message.
-std::wstring Masked(std::wstring_view text, const std::vector<std::string>& secrets) {
-  return FromUtf8(http::MaskSecrets(ToUtf8(text), secrets));
+/// The address with the request's secrets masked, and the password that it may carry before its host, for a message.
+std::wstring Masked(std::wstring_view url, const std::vector<std::string>& secrets) {
+  std::string masked = http::MaskSecrets(ToUtf8(url), secrets);
+  if (const size_t scheme_end = masked.find("://"); scheme_end != std::string::npos) {
+    const size_t start = scheme_end + 3;
+    const std::string_view authority =
+        std::string_view(masked).substr(start, masked.find_first_of("/?#", start) - start);
+    const size_t at = authority.rfind('@');
+    const size_t colon = authority.find(':');
+    if (at != std::string_view::npos && colon < at) masked.replace(start + colon + 1, at - colon - 1, "***");
+  }
+  return FromUtf8(masked);
 }
 
 void RequireHttpUrl(std::wstring_view url, const std::vector<std::string>& secrets) {
@@ -54,11 +64,18 @@ void TransferWithCertificate(const TrafficFileRequest& request, std::wstring_vie
                              const std::filesystem::path& destination, bool accept_gzip,
                              const std::vector<std::string>& secrets) {
   TemporaryFile file(destination);
-  const long result =
-      openlr::DownloadTrafficFile(destination, request.BuildUrl(url), accept_gzip ? "gzip" : "",
-                                  request.credentials.client_certificate, {}, {}, request.time_out, request.secrets);
-  if (result != S_OK) throw HrException(E_FAIL, L"Cannot download the traffic file " + Masked(url, secrets) + L".");
-  file.Keep();
+  std::wstring why;
+  const long result = openlr::DownloadTrafficFile(
+      destination, request.BuildUrl(url), accept_gzip ? "gzip" : "", request.credentials.client_certificate, {},
+      openlr::MakeCancellationToken(request.cancel), request.time_out, request.secrets, &why);
+  if (result == S_OK) return file.Keep();
+  ThrowIfCancelled(request.cancel);
+  // The reason follows the request's own form of the address, which the one named here replaces.
+  if (const size_t address_end = why.find(L": "); why.starts_with(L"GET ") && address_end != std::wstring::npos) {
+    why.erase(0, address_end + 2);
+  }
+  throw HrException(E_FAIL, L"Cannot download the traffic file " + Masked(url, secrets) +
+                                (why.empty() ? L"." : L": " + why + (why.ends_with(L'.') ? L"" : L".")));
 }
 
 /// Gives the request its full address, its time-outs, the certificates to trust and its headers; a user name signs
@@ -130,7 +147,7 @@ void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view ur
     return;
   }
   PrepareGet(get, request, url, accept_gzip);
-  const http::Response response = http::Send(get);
+  const http::Response response = http::Send(get, request.cancel);
   ThrowForFailedAnswer(response, Masked(url, get.secrets));
   WriteTrafficFile(destination, response);
 }

@@ -8,6 +8,8 @@
 
 namespace kovu {
 
+class TrackCancel;
+
 /// The user's sign-in for a vendor: held in memory only, never written to a file or a message.
 struct TrafficCredentialTexts {
   std::wstring user_name;
@@ -25,14 +27,17 @@ struct TrafficFileRequest {
   std::vector<std::wstring> secrets;
   /// How long the whole download may take, from resolving the host to the last byte.
   std::chrono::seconds time_out{300};
+  /// Stops the download within a moment once it asks to, and the download then fails with E_ABORT; null for none.
+  TrackCancel* cancel = nullptr;
 
   std::wstring BuildUrl(std::wstring_view url) const;
 };
 
 /// Downloads one vendor file into `destination`, asking for gzip content encoding when told to, within the request's
 /// time-out. Leaves the file whole, or fails and leaves none: 0x8004530D for a URL that is no http or https URL,
-/// 0x80045302 when the server refuses the credentials and 0x80045303 when it refuses the file, E_FAIL otherwise. With
-/// a client certificate the body of any status is kept, and only a failed transfer fails.
+/// 0x80045302 when the server refuses the credentials and 0x80045303 when it refuses the file, E_ABORT when the
+/// request's cancel stopped it, E_FAIL otherwise, with the reason. With a client certificate the body of any status is
+/// kept, and only a failed transfer fails.
 void DownloadTrafficFile(const TrafficFileRequest& request, std::wstring_view url,
                          const std::filesystem::path& destination, bool accept_gzip);
 

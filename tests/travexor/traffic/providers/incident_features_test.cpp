@@ -154,7 +154,7 @@ class IncidentsLoader final : public ProviderLoader, public ProviderLoaderFactor
       : folders_(folders), regions_(std::move(regions)) {}
 
   std::unique_ptr<ProviderLoader> CreateLoader() override { return std::make_unique<IncidentsLoader>(*this); }
-  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files) override {
+  void Load(const TrafficRegionEntry& region, std::vector<std::filesystem::path>& files, TrackCancel&) override {
     const auto incidents = regions_.find(region.name());
     if (incidents == regions_.end()) throw HrException(kTrafficSignInRefused, L"Refused.");
     IncidentFileWriter file(folders_.CreateFolder());

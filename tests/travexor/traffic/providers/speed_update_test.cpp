@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "platform/com/class_registry.h"
 #include "platform/com/error.h"
@@ -38,6 +39,7 @@ using ::testing::Not;
 constexpr char kUser[] = "analyst";
 constexpr char kPassword[] = "s3cret-password";
 constexpr char kApiKey[] = "k3y-0f-the-account";
+constexpr char kUserInfoPassword[] = "w0rd-in-the-address";
 
 std::string UtcText(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -161,11 +163,12 @@ class TrafficFeeds : public testing::Test {
   /// Runs an update by a provider of the class into a new folder, with the CSV copy; gives the CSV's rows by TMC code.
   std::map<std::wstring, std::vector<std::wstring>> Update(const Guid& provider_class,
                                                            const TrafficCredentialTexts& credentials,
-                                                           const TrafficRegions& regions) {
+                                                           const TrafficRegions& regions,
+                                                           TrackCancel* cancel = nullptr) {
     setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
     UpdateTrafficSpeedData(*Create<ITrafficProvider2>(provider_class), traffic::CredentialsObjectOf(credentials),
                            traffic::RegionObjectsOf(regions), {output_.path(), 30, {}, SpeedUnit::kMilesPerHour},
-                           &messages_, nullptr);
+                           &messages_, cancel);
     unsetenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT");
     return CsvRows(output_.path());
   }
@@ -188,6 +191,13 @@ class TrafficFeeds : public testing::Test {
   }
 
   bool WroteNothing() const { return std::filesystem::is_empty(output_.path()); }
+
+  /// A PEM file with the client certificate and its key, as `cert_file` names one.
+  std::wstring ClientCertificate() const {
+    const std::filesystem::path pem = keys_.path() / "client.pem";
+    std::ofstream(pem) << ReadFile(certificate_->certificate()) << ReadFile(certificate_->key());
+    return PathText(pem);
+  }
 
   std::wstring AllMessages() const {
     std::wstring all;
@@ -212,6 +222,7 @@ class TrafficFeeds : public testing::Test {
   test::PrivateSettings settings_;
   std::optional<ScopedSetting> trust_;
   TemporaryFolder output_;
+  TemporaryFolder keys_;
   Messages messages_;
 };
 
@@ -354,6 +365,10 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeDownloadedKeepsItsMessageAndIsToldWhy) {
       {"ftp://127.0.0.1/ver3.2/north.xml.gz", "is no http or https URL"},
       {"file://localhost/ver3.2/north.xml.gz", "is no http or https URL"},
       {"https://[::1/ver3.2/north.xml.gz", "is no http or https URL: an unclosed IPv6 address."},
+      // A password in the address itself is not shown either.
+      {"https://north:" + std::string(kUserInfoPassword) + "@127.0.0.1/ver3.2/north.xml.gz",
+       "https://north:***@127.0.0.1/ver3.2/north.xml.gz is no http or https URL: user names in the URL are not "
+       "supported."},
       {"https://feeds.invalid/ver3.2/north.xml.gz", "cannot resolve feeds.invalid"},
       {"https://127.0.0.1:1/ver3.2/north.xml.gz", "cannot connect to 127.0.0.1"},
       // A token in the query is shown no more than where the feed cannot be read.
@@ -375,6 +390,56 @@ TEST_F(TrafficFeeds, AFeedThatCannotBeDownloadedKeepsItsMessageAndIsToldWhy) {
     EXPECT_THAT(AllMessages(), HasSubstr(FromUtf8(each.why))) << each.url;
     EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kPassword)))) << each.url;
     EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kApiKey)))) << each.url;
+    EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kUserInfoPassword)))) << each.url;
+  }
+}
+
+// Without a user name the certificate is what signs in; its downloads take another way to the server.
+TEST_F(TrafficFeeds, ACertificatesDownloadThatFailsIsToldWhy) {
+  const TrafficCredentialTexts certificate{L"", L"", ClientCertificate()};
+  const struct {
+    std::string url;
+    std::string why;
+  } cases[] = {
+      {"https://feeds.invalid/ver3.2/north.xml.gz",
+       "Cannot download the traffic file "
+       "https://feeds.invalid/ver3.2/north.xml.gz: cannot resolve "
+       "feeds.invalid"},
+      {"https://127.0.0.1:1/ver3.2/north.xml.gz?token=" + std::string(kApiKey),
+       "Cannot download the traffic file https://127.0.0.1:1/ver3.2/north.xml.gz?token=***: cannot connect to "
+       "127.0.0.1"},
+  };
+  for (const auto& each : cases) {
+    messages_.Clear();
+    auto region = std::make_shared<TrafficRegionEntry>(L"North", L"UTC");
+    region->AddFeed(TrafficFeedEntry{.url = FromUtf8(each.url)});
+    EXPECT_THROW(Update(CLSID_NavteqTrafficProvider, certificate, {region}), HrException) << each.url;
+    EXPECT_THAT(AllMessages(), HasSubstr(L"Invalid URL to the traffic data storage. " + FromUtf8(each.why)))
+        << each.url;
+    EXPECT_THAT(AllMessages(), Not(HasSubstr(FromUtf8(kApiKey)))) << each.url;
+  }
+}
+
+// The server holds its answer far longer than a cancel may take, with a password or with a certificate.
+TEST_F(TrafficFeeds, ACancelStopsTheDownloadsUnderWayAndWritesNothing) {
+  for (const TrafficCredentialTexts& credentials : {Navteq(), TrafficCredentialTexts{L"", L"", ClientCertificate()}}) {
+    messages_.Clear();
+    TrafficRegions regions;
+    for (const wchar_t* name : {L"North", L"South"}) regions.push_back(Region(name, "/ver3.2/north.xml.gz?hold=60"));
+    const Ref<TrackCancel> cancel = Make<TrackCancel>();
+    std::thread pressing([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      cancel->Cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const test::Outcome outcome =
+        test::OutcomeOf([&] { Update(CLSID_NavteqTrafficProvider, credentials, regions, cancel.get()); });
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    pressing.join();
+    EXPECT_EQ(outcome.code, E_ABORT) << outcome.description;
+    EXPECT_LT(took.count(), 20) << "within the server's hold";
+    EXPECT_THAT(AllMessages(), IsEmpty());
+    EXPECT_TRUE(WroteNothing());
   }
 }
 

@@ -191,7 +191,12 @@ void Downloader::Download(const DownloadTarget& target, const std::function<void
   deliver(stream);
 }
 
-bool Downloader::FetchFile(const DownloadTarget& target, const std::filesystem::path& destination) const {
+bool Downloader::FetchFile(const DownloadTarget& target, const std::filesystem::path& destination,
+                           std::wstring* why) const {
+  const auto failed = [&](const std::wstring& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
   http::Request request = MakeRequest(*this, target);
   if (!target.token.empty()) request.headers.push_back({"Authorization", "Bearer " + target.token});
   request.inflate = false;  // stored as it came
@@ -199,7 +204,7 @@ bool Downloader::FetchFile(const DownloadTarget& target, const std::filesystem::
   std::ofstream file(destination, std::ios::binary | std::ios::trunc);
   if (!file) {
     if (error_log_.enabled()) error_log_.Write(L"Failed to create output file:" + PathText(destination));
-    return false;
+    return failed(L"cannot create " + PathText(destination));
   }
   http::Response response;
   try {
@@ -213,7 +218,7 @@ bool Downloader::FetchFile(const DownloadTarget& target, const std::filesystem::
       case http::Failure::kTooLarge:
         if (error_log_.enabled())
           error_log_.Write(L"Failed to download with the error: " + error.GetErrorDescription());
-        return false;
+        return failed(error.GetErrorDescription());
       default:
         throw;
     }
@@ -223,7 +228,7 @@ bool Downloader::FetchFile(const DownloadTarget& target, const std::filesystem::
   if (!file) {
     if (error_log_.enabled())
       error_log_.Write(L"Failed to download with the error: cannot write " + PathText(destination));
-    return false;
+    return failed(L"cannot write " + PathText(destination));
   }
   return true;
 }
@@ -241,7 +246,7 @@ std::vector<char> InflateGzip(const char* data, uint32_t size) {
 long DownloadTrafficFile(const std::filesystem::path& destination, std::wstring_view url, std::string accept_encoding,
                          std::wstring_view certificate_path, std::wstring_view token,
                          const CancellationToken& cancellation, std::chrono::seconds timeout,
-                         const std::vector<std::wstring>& url_secrets) {
+                         const std::vector<std::wstring>& url_secrets, std::wstring* why) {
   const OpenLrLog progress = LogOpenLr(LogLevel::kProgress);
   const OpenLrLog failure = LogOpenLr(LogLevel::kFailure);
   const LogStopwatch stopwatch;
@@ -254,16 +259,16 @@ long DownloadTrafficFile(const std::filesystem::path& destination, std::wstring_
     DownloadTarget target = ParseDownloadUrl(url, certificate_path, token, cancellation, timeout);
     target.accept_encoding = std::move(accept_encoding);
     target.url_secrets = secrets;
-    if (downloader.FetchFile(target, destination)) {
+    if (downloader.FetchFile(target, destination, why)) {
       if (progress.enabled())
         progress.WriteTimed(L"Successful download and parse traffic file: " + shown, stopwatch.Elapsed());
       return kSuccess;
     }
     if (failure.enabled()) failure.WriteTimed(L"Cannot download requested file: " + shown, stopwatch.Elapsed());
   } catch (const std::exception& error) {
-    if (failure.enabled())
-      failure.Write(L"Exception throw while trying to download: " + shown + L" : " +
-                    Wide(http::MaskSecrets(error.what(), secrets)));
+    const std::wstring reason = Wide(http::MaskSecrets(error.what(), secrets));
+    if (failure.enabled()) failure.Write(L"Exception throw while trying to download: " + shown + L" : " + reason);
+    if (why != nullptr) *why = reason;
   }
   return kFailure;
 }

@@ -60,9 +60,10 @@ class Downloader {
   /// could not be made.
   void Download(const DownloadTarget& target, const std::function<void(std::istream&)>& deliver) const;
 
-  /// Writes the body of any status to `destination`, as it came. True when the whole response arrived; throws for a
-  /// request that could not be made.
-  bool FetchFile(const DownloadTarget& target, const std::filesystem::path& destination) const;
+  /// Writes the body of any status to `destination`, as it came. True when the whole response arrived, else false
+  /// with the reason in `why` when given; throws for a request that could not be made.
+  bool FetchFile(const DownloadTarget& target, const std::filesystem::path& destination,
+                 std::wstring* why = nullptr) const;
 
   const OpenLrLog& error_log() const { return error_log_; }
   const OpenLrLog& detail_log() const { return detail_log_; }
@@ -76,11 +77,12 @@ class Downloader {
 std::vector<char> InflateGzip(const char* data, uint32_t size);
 
 /// The classic providers' download: the body of one GET, of any status, into `destination`, a gzip-encoded body as
-/// it came. S_OK when the whole response was written, else E_FAIL; never throws. The token travels in the
-/// Authorization field; `url_secrets` are the credentials that the URL itself carries.
+/// it came. S_OK when the whole response was written, else E_FAIL, with the reason in `why` when given, its secrets
+/// masked; never throws. The token travels in the Authorization field; `url_secrets` are the credentials that the URL
+/// itself carries.
 long DownloadTrafficFile(const std::filesystem::path& destination, std::wstring_view url, std::string accept_encoding,
                          std::wstring_view certificate_path, std::wstring_view token,
                          const CancellationToken& cancellation, std::chrono::seconds timeout,
-                         const std::vector<std::wstring>& url_secrets = {});
+                         const std::vector<std::wstring>& url_secrets = {}, std::wstring* why = nullptr);
 
 }  // namespace kovu::openlr

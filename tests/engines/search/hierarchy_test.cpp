@@ -1,12 +1,15 @@
 // The hierarchy's searches against the plain searches and the plain Dijkstra.
 
+#include <algorithm>
 #include <atomic>
 #include <iomanip>
 #include <latch>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "engines/search/cf_search.h"
 #include "engines/search/customization_schedule.h"
@@ -1034,7 +1037,7 @@ TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageParameterValueA
   const std::vector<Search_location> locations = RandomLocationsOnStreets(random, town, 12);
   const int32_t minutes = town.AttributeId(L"Minutes");
   const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
-  std::set<const Hierarchy_metric*> metrics;
+  std::set<std::shared_ptr<const Hierarchy_metric>> metrics;
   size_t travel_modes = 0;
   for (const int u_turns : {0, 1, 2}) {
     for (const std::optional<double> toll_usage : {std::optional<double>(), {-1.0}, {5.0}, {0.5}}) {
@@ -1046,7 +1049,7 @@ TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageParameterValueA
             ViewOfRules(town, {.u_turns = u_turns, .vehicle_height = vehicle_height, .toll_usage = toll_usage}, false);
         tn::View view = plain;
         view.set_hierarchy(town->SharedHierarchy());
-        metrics.insert(serving_metric(Cost_model(view, minutes), meters).get());
+        metrics.insert(serving_metric(Cost_model(view, minutes), meters));
         ++travel_modes;
         Od_search matrices(view, minutes);
         ExpectSameMatrices(matrices.run(locations, locations, {meters}),
@@ -1056,6 +1059,27 @@ TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageParameterValueA
     }
   }
   EXPECT_EQ(metrics.size(), travel_modes);
+}
+
+// A process that runs on, such as a server whose requests each give a vehicle height of their own, keeps the
+// customizations of the travel modes that it used last, not one of every height that it was ever given.
+TEST(Hierarchy, KeepsTheTravelModesCustomizedLastUpToItsBound) {
+  std::mt19937 random(9);
+  const TestNetwork town(RandomStreetMap(random, {}));
+  const int32_t minutes = town.AttributeId(L"Minutes");
+  const auto model_of = [&](double vehicle_height) {
+    tn::View view = ViewOfRules(town, {.vehicle_height = vehicle_height}, false);
+    view.set_hierarchy(town->SharedHierarchy());
+    return Cost_model(view, minutes);
+  };
+  std::vector<std::weak_ptr<const Hierarchy_metric>> customized;
+  for (size_t height = 0; height < 3 * kMostCustomizedTravelModes; ++height) {
+    customized.push_back(serving_metric(model_of(1.0 + 0.1 * static_cast<double>(height)), {}));
+  }
+  EXPECT_EQ(std::ranges::count_if(customized, [](const auto& metric) { return !metric.expired(); }),
+            kMostCustomizedTravelModes);
+  EXPECT_FALSE(is_customized(model_of(1.0), {}));
+  EXPECT_TRUE(is_customized(model_of(1.0 + 0.1 * (3 * kMostCustomizedTravelModes - 1)), {}));
 }
 
 TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {

@@ -461,12 +461,15 @@ std::shared_ptr<const void> SharedResults::Find(const std::wstring& key,
   entry.result = result;
   entry.making = false;
   made_.notify_all();
-  Trim(entry);
+  // What is let go may be large: it is freed once the lock is.
+  const std::vector<std::shared_ptr<const void>> dropped = Trim(entry);
+  lock.unlock();
   return result;
 }
 
-void SharedResults::Trim(const Entry& kept) {
-  if (most_kept_ == 0) return;
+std::vector<std::shared_ptr<const void>> SharedResults::Trim(const Entry& kept) {
+  std::vector<std::shared_ptr<const void>> dropped;
+  if (most_kept_ == 0) return dropped;
   for (;;) {
     size_t count = 0;
     auto oldest = results_.end();
@@ -476,7 +479,8 @@ void SharedResults::Trim(const Entry& kept) {
       if (&entry->second == &kept || entry->second.making || entry->second.waiting > 0) continue;
       if (oldest == results_.end() || entry->second.used < oldest->second.used) oldest = entry;
     }
-    if (count <= most_kept_ || oldest == results_.end()) return;
+    if (count <= most_kept_ || oldest == results_.end()) return dropped;
+    dropped.push_back(std::move(oldest->second.result));
     results_.erase(oldest);
   }
 }

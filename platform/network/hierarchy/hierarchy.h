@@ -83,8 +83,8 @@ class SharedResults {
     uint64_t used = 0;
   };
 
-  /// Lets go of the least recently used results beyond the bound, but for `kept`.
-  void Trim(const Entry& kept);
+  /// Lets go of the least recently used results beyond the bound, but for `kept`, and gives them to be freed.
+  std::vector<std::shared_ptr<const void>> Trim(const Entry& kept);
 
   const size_t most_kept_;
   std::mutex mutex_;

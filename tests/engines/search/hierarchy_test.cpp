@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engines/search/cf_search.h"
@@ -1080,6 +1081,44 @@ TEST(Hierarchy, KeepsTheTravelModesCustomizedLastUpToItsBound) {
             kMostCustomizedTravelModes);
   EXPECT_FALSE(is_customized(model_of(1.0), {}));
   EXPECT_TRUE(is_customized(model_of(1.0 + 0.1 * (3 * kMostCustomizedTravelModes - 1)), {}));
+}
+
+// Solves side by side in more travel modes than the network object keeps: a customization that one lets go while
+// another still searches through it stays whole for that search.
+TEST(Hierarchy, ASearchKeepsTheCustomizationThatOtherSolvesLetGo) {
+  std::mt19937 random(4);
+  const TestNetwork town(RandomStreetMap(random, {}));
+  const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 8);
+  const int32_t minutes = town.AttributeId(L"Minutes");
+  const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
+  const Pair_request request{.rows = places, .columns = places, .accumulated_ids = meters};
+  constexpr size_t kTravelModes = kMostCustomizedTravelModes + 4;
+  const auto view_of = [&](size_t mode) {
+    return ViewOfRules(town, {.vehicle_height = 1.0 + 0.25 * static_cast<double>(mode)}, false);
+  };
+  std::vector<std::vector<Row_pairs>> expected;
+  for (size_t mode = 0; mode < kTravelModes; ++mode) {
+    Search_space plain(view_of(mode), minutes, {});
+    expected.push_back(find_pairs(plain, request));
+  }
+  constexpr size_t kSolves = 3;
+  std::latch start(kSolves);
+  std::vector<std::thread> solves;
+  for (size_t solve = 0; solve < kSolves; ++solve) {
+    solves.emplace_back([&, solve] {
+      start.arrive_and_wait();
+      for (size_t turn = 0; turn < 2 * kTravelModes; ++turn) {
+        const size_t mode = (turn + solve * 5) % kTravelModes;
+        tn::View view = view_of(mode);
+        view.set_hierarchy(town->SharedHierarchy());
+        const std::shared_ptr<const Hierarchy_metric> metric = serving_metric(Cost_model(view, minutes), meters);
+        Metrics metrics;
+        Hierarchy_query query(*metric, metrics);
+        ExpectSamePairs(query.find_pairs(request), expected[mode]);
+      }
+    });
+  }
+  for (std::thread& solve : solves) solve.join();
 }
 
 TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {

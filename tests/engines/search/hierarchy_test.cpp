@@ -1083,8 +1083,9 @@ TEST(Hierarchy, KeepsTheTravelModesCustomizedLastUpToItsBound) {
   EXPECT_TRUE(is_customized(model_of(1.0 + 0.1 * (3 * kMostCustomizedTravelModes - 1)), {}));
 }
 
-// Solves side by side in more travel modes than the network object keeps: a customization that one lets go while
-// another still searches through it stays whole for that search.
+// A long solve searches through the customization of its travel mode while solves beside it, in more travel modes
+// than the network object keeps, make the object let it go: it stays whole for the long solve, and the others each
+// search through their own.
 TEST(Hierarchy, ASearchKeepsTheCustomizationThatOtherSolvesLetGo) {
   std::mt19937 random(4);
   const TestNetwork town(RandomStreetMap(random, {}));
@@ -1093,32 +1094,38 @@ TEST(Hierarchy, ASearchKeepsTheCustomizationThatOtherSolvesLetGo) {
   const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
   const Pair_request request{.rows = places, .columns = places, .accumulated_ids = meters};
   constexpr size_t kTravelModes = kMostCustomizedTravelModes + 4;
-  const auto view_of = [&](size_t mode) {
-    return ViewOfRules(town, {.vehicle_height = 1.0 + 0.25 * static_cast<double>(mode)}, false);
+  const auto model_of = [&](size_t mode, bool with_hierarchy) {
+    tn::View view = ViewOfRules(town, {.vehicle_height = 1.0 + 0.25 * static_cast<double>(mode)}, false);
+    if (with_hierarchy) view.set_hierarchy(town->SharedHierarchy());
+    return Cost_model(view, minutes);
   };
   std::vector<std::vector<Row_pairs>> expected;
   for (size_t mode = 0; mode < kTravelModes; ++mode) {
-    Search_space plain(view_of(mode), minutes, {});
+    Search_space plain(model_of(mode, false).view(), minutes, {});
     expected.push_back(find_pairs(plain, request));
   }
-  constexpr size_t kSolves = 3;
-  std::latch start(kSolves);
-  std::vector<std::thread> solves;
-  for (size_t solve = 0; solve < kSolves; ++solve) {
-    solves.emplace_back([&, solve] {
-      start.arrive_and_wait();
+  const std::shared_ptr<const Hierarchy_metric> long_solves = serving_metric(model_of(0, true), meters);
+  std::atomic<int> others_running = 2;
+  std::vector<std::thread> others;
+  for (size_t other = 0; other < 2; ++other) {
+    others.emplace_back([&, other] {
       for (size_t turn = 0; turn < 2 * kTravelModes; ++turn) {
-        const size_t mode = (turn + solve * 5) % kTravelModes;
-        tn::View view = view_of(mode);
-        view.set_hierarchy(town->SharedHierarchy());
-        const std::shared_ptr<const Hierarchy_metric> metric = serving_metric(Cost_model(view, minutes), meters);
+        const size_t mode = 1 + (turn + other * 5) % (kTravelModes - 1);
+        const std::shared_ptr<const Hierarchy_metric> metric = serving_metric(model_of(mode, true), meters);
         Metrics metrics;
-        Hierarchy_query query(*metric, metrics);
-        ExpectSamePairs(query.find_pairs(request), expected[mode]);
+        ExpectSamePairs(Hierarchy_query(*metric, metrics).find_pairs(request), expected[mode]);
       }
+      --others_running;
     });
   }
-  for (std::thread& solve : solves) solve.join();
+  Metrics metrics;
+  Hierarchy_query query(*long_solves, metrics);
+  do {
+    ExpectSamePairs(query.find_pairs(request), expected[0]);
+  } while (others_running > 0);
+  for (std::thread& other : others) other.join();
+  EXPECT_FALSE(is_customized(model_of(0, true), meters));
+  ExpectSamePairs(query.find_pairs(request), expected[0]);
 }
 
 TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {

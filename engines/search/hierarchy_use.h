@@ -10,10 +10,11 @@ namespace kovu::rz {
 
 /// The customized hierarchy that answers searches under a model with these accumulated attributes, or null where it
 /// does not serve: for a view without one, for costs that depend on the time that the model holds, and with road
-/// closures. A travel mode is customized once for the life of the hierarchy's network object, and again under the
-/// barriers of a view once for the view and all its copies. A cancel while it is customized, or while another search
-/// customizes it, throws, and keeps nothing: the next call customizes from the start. Travel modes are customized side
-/// by side; only a search that needs the same one waits for it.
+/// closures. A travel mode is customized once for the life of the hierarchy's network object, while it is one of the
+/// kMostCustomizedTravelModes used last, and again under the barriers of a view once for the view and all its copies. A
+/// cancel while it is customized, or while another search customizes it, throws, and keeps nothing: the next call
+/// customizes from the start. Travel modes are customized side by side; only a search that needs the same one waits for
+/// it.
 std::shared_ptr<const Hierarchy_metric> serving_metric(const Cost_model& model,
                                                        std::span<const int32_t> accumulated_ids, Cancel cancel = {});
 

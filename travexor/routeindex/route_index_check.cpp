@@ -19,7 +19,7 @@ RouteIndexUse CheckRouteIndexUsable(const NetworkDataset& network, const SolverT
   }
   if (!network.SupportsSearchEngine()) return refuse(L"The network is unbuilt, requiring a rebuild and re-index.");
   std::vector<std::wstring> texts;
-  use.slot = OpenCachedRouteIndex(GetRouteIndexBasePath(network), texts);
+  use.slot = OpenCachedRouteIndex(GetRouteIndexBasePath(network), network.BuildHash(), texts);
   if (use.slot < 0) {
     if (explain) use.messages = std::move(texts);
     return use;

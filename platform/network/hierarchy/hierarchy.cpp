@@ -425,32 +425,64 @@ std::shared_ptr<const void> SharedResults::Find(const std::wstring& key,
                                                 const std::function<std::shared_ptr<const void>()>& make,
                                                 const std::function<void()>& while_waiting) {
   std::unique_lock lock(mutex_);
-  Entry* entry = &results_[key];
-  while (entry->making) {
-    if (!while_waiting) {
-      made_.wait(lock);
-    } else {
-      made_.wait_for(lock, std::chrono::milliseconds(5));
-      while_waiting();
+  const auto place = results_.try_emplace(key).first;
+  Entry& entry = place->second;
+  if (entry.making) {
+    // A waiter keeps the entry in the map, where Trim leaves it.
+    ++entry.waiting;
+    const struct Waiting {
+      Entry& entry;
+      ~Waiting() { --entry.waiting; }
+    } waiting{entry};
+    while (entry.making) {
+      if (!while_waiting) {
+        made_.wait(lock);
+      } else {
+        made_.wait_for(lock, std::chrono::milliseconds(5));
+        while_waiting();
+      }
     }
   }
-  if (entry->result) return entry->result;
-  entry->making = true;
+  entry.used = ++finds_;
+  if (entry.result) return entry.result;
+  entry.making = true;
   lock.unlock();
   std::shared_ptr<const void> result;
   try {
     result = make();
   } catch (...) {
     lock.lock();
-    entry->making = false;
+    entry.making = false;
     made_.notify_all();
+    if (entry.waiting == 0) results_.erase(place);
     throw;
   }
   lock.lock();
-  entry->result = result;
-  entry->making = false;
+  entry.result = result;
+  entry.making = false;
   made_.notify_all();
+  // What is let go may be large: it is freed once the lock is.
+  const std::vector<std::shared_ptr<const void>> dropped = Trim(entry);
+  lock.unlock();
   return result;
+}
+
+std::vector<std::shared_ptr<const void>> SharedResults::Trim(const Entry& kept) {
+  std::vector<std::shared_ptr<const void>> dropped;
+  if (most_kept_ == 0) return dropped;
+  for (;;) {
+    size_t count = 0;
+    auto oldest = results_.end();
+    for (auto entry = results_.begin(); entry != results_.end(); ++entry) {
+      if (!entry->second.result) continue;
+      ++count;
+      if (&entry->second == &kept || entry->second.making || entry->second.waiting > 0) continue;
+      if (oldest == results_.end() || entry->second.used < oldest->second.used) oldest = entry;
+    }
+    if (count <= most_kept_ || oldest == results_.end()) return dropped;
+    dropped.push_back(std::move(oldest->second.result));
+    results_.erase(oldest);
+  }
 }
 
 std::shared_ptr<const void> SharedResults::Find(const std::wstring& key) {

@@ -57,9 +57,14 @@ struct HierarchyArrays {
   uint32_t build_hash = 0;
 };
 
-/// What searches work out once and keep for as long as its owner lives, by keys of their own. Any thread may call it.
+/// What searches work out once and keep for as long as its owner lives, by keys of their own: all of it, or the most
+/// recently used results up to a bound. A result that is let go stays whole for those who hold it. Any thread may call
+/// it.
 class SharedResults {
  public:
+  /// With a bound of 0 every result is kept.
+  explicit SharedResults(size_t most_kept = 0) : most_kept_(most_kept) {}
+
   /// The result under the key; `make` makes it when there is none yet. Others who ask for the same key meanwhile wait
   /// for it, calling `while_waiting` now and then, which may throw to stop waiting; those who ask for other keys do
   /// not wait. When `make` throws, nothing is kept, and the next who asks makes it.
@@ -72,12 +77,25 @@ class SharedResults {
   struct Entry {
     std::shared_ptr<const void> result;
     bool making = false;
+    /// Those who wait for it to be made, who hold on to it.
+    int waiting = 0;
+    /// When it was last found, by the count of finds.
+    uint64_t used = 0;
   };
 
+  /// Lets go of the least recently used results beyond the bound, but for `kept`, and gives them to be freed.
+  std::vector<std::shared_ptr<const void>> Trim(const Entry& kept);
+
+  const size_t most_kept_;
   std::mutex mutex_;
   std::condition_variable made_;
   std::map<std::wstring, Entry> results_;
+  uint64_t finds_ = 0;
 };
+
+/// How many travel modes a network object keeps customized: a server or a script that runs on with ever other parameter
+/// values would otherwise keep a customization of each for as long as it runs.
+inline constexpr size_t kMostCustomizedTravelModes = 8;
 
 /// A hierarchy over its file's contents.
 class Hierarchy : public HierarchyArrays {
@@ -107,13 +125,13 @@ class Hierarchy : public HierarchyArrays {
   /// The vertices of an arc with a pending turn.
   std::span<const uint32_t> PendingVerticesOf(Arc arc) const;
 
-  /// The customized travel modes of the network object that opened the hierarchy.
+  /// The customized travel modes of the network object that opened the hierarchy, the most recently used of them.
   SharedResults& customized() const { return customized_; }
 
  private:
   /// By vertex, which climbs walk: the lowest end of its arcs up.
   std::vector<uint32_t> parents_;
-  mutable SharedResults customized_;
+  mutable SharedResults customized_{kMostCustomizedTravelModes};
 };
 
 /// Orders the graph by nested dissection and contracts it: the contents of its hierarchy file, the same bytes on every

@@ -1,12 +1,16 @@
 // The hierarchy's searches against the plain searches and the plain Dijkstra.
 
+#include <algorithm>
 #include <atomic>
 #include <iomanip>
 #include <latch>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "engines/search/cf_search.h"
 #include "engines/search/customization_schedule.h"
@@ -1034,7 +1038,7 @@ TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageParameterValueA
   const std::vector<Search_location> locations = RandomLocationsOnStreets(random, town, 12);
   const int32_t minutes = town.AttributeId(L"Minutes");
   const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
-  std::set<const Hierarchy_metric*> metrics;
+  std::set<std::shared_ptr<const Hierarchy_metric>> metrics;
   size_t travel_modes = 0;
   for (const int u_turns : {0, 1, 2}) {
     for (const std::optional<double> toll_usage : {std::optional<double>(), {-1.0}, {5.0}, {0.5}}) {
@@ -1046,7 +1050,7 @@ TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageParameterValueA
             ViewOfRules(town, {.u_turns = u_turns, .vehicle_height = vehicle_height, .toll_usage = toll_usage}, false);
         tn::View view = plain;
         view.set_hierarchy(town->SharedHierarchy());
-        metrics.insert(serving_metric(Cost_model(view, minutes), meters).get());
+        metrics.insert(serving_metric(Cost_model(view, minutes), meters));
         ++travel_modes;
         Od_search matrices(view, minutes);
         ExpectSameMatrices(matrices.run(locations, locations, {meters}),
@@ -1056,6 +1060,72 @@ TEST(Hierarchy, CustomizesATravelModeApartForEachRestrictionUsageParameterValueA
     }
   }
   EXPECT_EQ(metrics.size(), travel_modes);
+}
+
+// A process that runs on, such as a server whose requests each give a vehicle height of their own, keeps the
+// customizations of the travel modes that it used last, not one of every height that it was ever given.
+TEST(Hierarchy, KeepsTheTravelModesCustomizedLastUpToItsBound) {
+  std::mt19937 random(9);
+  const TestNetwork town(RandomStreetMap(random, {}));
+  const int32_t minutes = town.AttributeId(L"Minutes");
+  const auto model_of = [&](double vehicle_height) {
+    tn::View view = ViewOfRules(town, {.vehicle_height = vehicle_height}, false);
+    view.set_hierarchy(town->SharedHierarchy());
+    return Cost_model(view, minutes);
+  };
+  std::vector<std::weak_ptr<const Hierarchy_metric>> customized;
+  for (size_t height = 0; height < 3 * kMostCustomizedTravelModes; ++height) {
+    customized.push_back(serving_metric(model_of(1.0 + 0.1 * static_cast<double>(height)), {}));
+  }
+  EXPECT_EQ(std::ranges::count_if(customized, [](const auto& metric) { return !metric.expired(); }),
+            kMostCustomizedTravelModes);
+  EXPECT_FALSE(is_customized(model_of(1.0), {}));
+  EXPECT_TRUE(is_customized(model_of(1.0 + 0.1 * (3 * kMostCustomizedTravelModes - 1)), {}));
+}
+
+// A long solve searches through the customization of its travel mode while solves beside it, in more travel modes
+// than the network object keeps, make the object let it go: it stays whole for the long solve, and the others each
+// search through their own.
+TEST(Hierarchy, ASearchKeepsTheCustomizationThatOtherSolvesLetGo) {
+  std::mt19937 random(4);
+  const TestNetwork town(RandomStreetMap(random, {}));
+  const std::vector<Search_location> places = RandomLocationsOnStreets(random, town, 8);
+  const int32_t minutes = town.AttributeId(L"Minutes");
+  const std::vector<int32_t> meters{town.AttributeId(L"Meters")};
+  const Pair_request request{.rows = places, .columns = places, .accumulated_ids = meters};
+  constexpr size_t kTravelModes = kMostCustomizedTravelModes + 4;
+  const auto model_of = [&](size_t mode, bool with_hierarchy) {
+    tn::View view = ViewOfRules(town, {.vehicle_height = 1.0 + 0.25 * static_cast<double>(mode)}, false);
+    if (with_hierarchy) view.set_hierarchy(town->SharedHierarchy());
+    return Cost_model(view, minutes);
+  };
+  std::vector<std::vector<Row_pairs>> expected;
+  for (size_t mode = 0; mode < kTravelModes; ++mode) {
+    Search_space plain(model_of(mode, false).view(), minutes, {});
+    expected.push_back(find_pairs(plain, request));
+  }
+  const std::shared_ptr<const Hierarchy_metric> long_solves = serving_metric(model_of(0, true), meters);
+  std::atomic<int> others_running = 2;
+  std::vector<std::thread> others;
+  for (size_t other = 0; other < 2; ++other) {
+    others.emplace_back([&, other] {
+      for (size_t turn = 0; turn < 2 * kTravelModes; ++turn) {
+        const size_t mode = 1 + (turn + other * 5) % (kTravelModes - 1);
+        const std::shared_ptr<const Hierarchy_metric> metric = serving_metric(model_of(mode, true), meters);
+        Metrics metrics;
+        ExpectSamePairs(Hierarchy_query(*metric, metrics).find_pairs(request), expected[mode]);
+      }
+      --others_running;
+    });
+  }
+  Metrics metrics;
+  Hierarchy_query query(*long_solves, metrics);
+  do {
+    ExpectSamePairs(query.find_pairs(request), expected[0]);
+  } while (others_running > 0);
+  for (std::thread& other : others) other.join();
+  EXPECT_FALSE(is_customized(model_of(0, true), meters));
+  ExpectSamePairs(query.find_pairs(request), expected[0]);
 }
 
 TEST(Hierarchy, ATimeOnCostsThatDependOnItAndRoadClosuresKeepThePlainSearch) {

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/framework/files.h"
 #include "platform/framework/track_cancel.h"
@@ -311,6 +314,35 @@ TEST(SharedResults, WaitsOnlyForTheSameKeyAndKeepsNothingThatFailed) {
                std::runtime_error);
   EXPECT_EQ(results.Find(L"c"), nullptr);
   EXPECT_EQ(value_of(results.Find(L"c", number(3))), 3);
+}
+
+// With a bound, the results used last are kept: one that is let go stays whole for whoever holds it.
+TEST(SharedResults, KeepsTheMostRecentlyUsedResultsUpToItsBound) {
+  SharedResults results(2);
+  std::vector<std::weak_ptr<const void>> made;
+  const auto number = [&](int value) {
+    return [&made, value] {
+      auto result = std::make_shared<const int>(value);
+      made.push_back(result);
+      return result;
+    };
+  };
+  const auto kept = [&](const wchar_t* key) { return results.Find(key) != nullptr; };
+  results.Find(L"a", number(1));
+  results.Find(L"b", number(2));
+  results.Find(L"a", number(9));
+  const std::shared_ptr<const void> held = results.Find(L"c", number(3));
+  EXPECT_TRUE(kept(L"a"));
+  EXPECT_FALSE(kept(L"b"));
+  EXPECT_TRUE(kept(L"c"));
+  results.Find(L"d", number(4));
+  EXPECT_FALSE(kept(L"a"));
+  results.Find(L"e", number(5));
+  EXPECT_FALSE(kept(L"c"));
+  EXPECT_EQ(*static_cast<const int*>(held.get()), 3);
+  EXPECT_EQ(std::ranges::count_if(made, [](const auto& result) { return !result.expired(); }), 3);
+  // One that was let go is made again.
+  EXPECT_EQ(*static_cast<const int*>(results.Find(L"a", number(6)).get()), 6);
 }
 
 }  // namespace

@@ -130,6 +130,29 @@ TEST(RouteIndexCheck, ABuildThatIsCancelledOrFailsLeavesTheEarlierIndexInUse) {
   EXPECT_EQ(IndexFolder(network).size(), std::size(kRouteIndexExtensions));
 }
 
+// A process that runs on, a server or a script, reads the index of each build of its network: the index that it
+// opened first would otherwise be refused as of another build until the process ends. A network object that was
+// opened before the rebuild keeps reading the index of its own build.
+TEST(RouteIndexCheck, AProcessThatRunsOnReadsTheIndexOfTheNetworksNextBuild) {
+  const IndexedStreets streets;
+  NetworkDataset& network = streets.network();
+  const RouteIndexUse first = streets.Check();
+  ASSERT_TRUE(first.usable()) << (first.messages.empty() ? L"" : first.messages.front());
+  const uint32_t earlier = network.BuildHash();
+  const Ref<NetworkDataset> opened_before = OpenNetworkDataset(network.CatalogPath());
+  network.Build();
+  ASSERT_NE(network.BuildHash(), earlier);
+
+  const RouteIndexUse next = streets.Check();
+  ASSERT_TRUE(next.usable()) << (next.messages.empty() ? L"" : next.messages.front());
+  EXPECT_NE(next.slot, first.slot);
+  EXPECT_EQ(CachedRouteIndex(next.slot).build_time(), network.BuildHash());
+  EXPECT_EQ(streets.Check().slot, next.slot);
+
+  EXPECT_EQ(CheckRouteIndexUsable(*opened_before, DrivingTime(), true).slot, first.slot);
+  EXPECT_EQ(CachedRouteIndex(first.slot).build_time(), earlier);
+}
+
 TEST(RouteIndexCheck, TwoThreadsOpenAndReadOneIndexAtOnce) {
   const IndexedStreets streets;
   const auto read_all = [&](std::vector<double>& costs) {

@@ -62,6 +62,30 @@ TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
   EXPECT_EQ(analysis.Metric(L"RouteIndexSearches"), -1);
 }
 
+// A process that runs on, as a server or a script does, searches through the index of each build of its network.
+TEST(ClassicMatrix, UsesTheRouteIndexOfTheNetworksNextBuildInTheSameProcess) {
+  const TemporaryFolder folder;
+  const TestNetwork town =
+      Streets(R"(
+      A---B---C)")
+          .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
+          .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
+  analysis.Override(L"ReturnPerformanceMetrics", 1);
+  analysis.AddPlace(L"Origins", town, town.At('A'));
+  analysis.AddPlace(L"Destinations", town, town.At('C'));
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
+  const MatrixAnalysis::Costs before = analysis.LineCosts();
+
+  town.network()->Build();
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  EXPECT_EQ(analysis.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
+  ExpectSameCosts(before, analysis.LineCosts());
+}
+
 /// Writes `value` over `size` bytes of the file at `at`.
 void Patch(const std::filesystem::path& file, size_t at, uint64_t value, size_t size) {
   std::string bytes = ReadFile(file);

@@ -85,6 +85,14 @@ std::optional<Field> ReadShapeField(Connection& db, const StoredFields& stored, 
   return field;
 }
 
+/// GDAL writes a time that knows its offset from UTC with that offset, as "2024-03-05T08:30:00.000+02:00". A column of
+/// dates that holds one keeps the offsets, as a column of a CSV file does, so that a load of locations reads such a
+/// time at its own clock where the times are local.
+bool HoldsOffsets(Connection& db, const TableLayout& layout, std::wstring_view column) {
+  return db.QueryInt(fmt::format("SELECT EXISTS (SELECT 1 FROM {} WHERE {} GLOB '*-[0-9][0-9][T ]*[+-][0-9]*')",
+                                 layout.table, QuoteName(column))) != 0;
+}
+
 std::vector<Field> ReadFields(Connection& db, const TableLayout& layout, const StoredFields& stored,
                               const std::optional<Field>& shape) {
   // A view has no key; its first column stands for one.
@@ -104,6 +112,8 @@ std::vector<Field> ReadFields(Connection& db, const TableLayout& layout, const S
       fields.push_back(*described);
     } else {
       fields.push_back(is_id ? MakeIdField(name) : FieldOfColumn(name, row.Text(1), row.Int(2) != 0, row.Text(3)));
+      if (fields.back().type == FieldType::kDate && HoldsOffsets(db, layout, name))
+        fields.back().type = FieldType::kTimestampOffset;
     }
   }
   return fields;

@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/fields.h"
+#include "platform/store/geopackage/sql_functions.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/sql_query.h"
 
@@ -50,6 +51,24 @@ void MeasureReading() {
     for (const Row& row : OpenTable(path)->Search()) vertices += row.Shape()->VertexCount();
   });
   ReportSweeps("store: read New York's streets with shapes", seconds, 30);
+}
+
+/// A column of dates that another program added, in UTC as GDAL writes them, is read through for offsets from UTC when
+/// the table is first opened. A tool opens its tables several times over, and the database does not read it again.
+void MeasureOpeningAnotherProgramsDates() {
+  const std::filesystem::path copy = NewYorkCopy("store-dates");
+  {
+    sqlite::Connection db(copy / "data.gpkg", sqlite::Connection::Mode::kOpen);
+    geopackage::RegisterSqlFunctions(db);
+    db.RunScript(
+        "ALTER TABLE Streets ADD COLUMN Opened DATETIME; "
+        "UPDATE Streets SET Opened = strftime('%Y-%m-%dT%H:%M:%fZ', '2024-03-05', fid % 1000 || ' minutes')");
+  }
+  const Ref<Workspace> database = OpenWorkspace(PathText(copy));
+  const double seconds = Seconds([&] {
+    for (int n = 0; n < 6; ++n) database->OpenTable(L"Streets");
+  });
+  ReportSweeps("store: six opens of New York's streets with added dates", seconds, 3);
 }
 
 /// Loaded in parts with a search after each, which puts the part into the index.
@@ -146,6 +165,7 @@ int main() {
   const auto database = kovu::CreateWorkspace(kovu::PathText(folder.path() / "bench.lms"));
   kovu::bench::MeasureLoading(*database);
   kovu::bench::MeasureReading();
+  kovu::bench::MeasureOpeningAnotherProgramsDates();
   kovu::bench::MeasureSearching(*database);
   kovu::bench::MeasureWideGeoJson(folder.path());
   kovu::bench::MeasureLongClause();

@@ -30,6 +30,9 @@ class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPoi
   const std::vector<RoundedNumbers>& RoundedFields() const { return rounded_fields_; }
   /// Call it once the locator is set. Null removes them.
   void SetExtraFieldCopies(std::shared_ptr<const ExtraFieldCopies> copies);
+  /// Whether a time that knows its offset from UTC is loaded at its moment in UTC, as the solver's time fields are in
+  /// UTC, rather than at its own clock.
+  void SetDatesAreUtc(bool utc) { settings_.dates_are_utc = utc; }
   /// The input's fields that hold lists of quantities although their names do not say so.
   void SetQuantityListFields(std::set<std::wstring> input_fields) {
     settings_.quantity_list_fields = std::move(input_fields);

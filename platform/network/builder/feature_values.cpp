@@ -7,6 +7,7 @@
 
 #include "platform/framework/text.h"
 #include "platform/geometry/geodesic.h"
+#include "platform/store/field.h"
 
 namespace kovu::network_builder {
 namespace {
@@ -30,6 +31,8 @@ double LengthWithHeightsInMeters(CurveView curve, const SpatialReference& refere
 
 Value ToValue(const Variant& value) {
   if (value.IsText()) return std::wstring(value.Text());
+  // A time with its offset from UTC, as GDAL writes one, is a date at its moment in UTC.
+  if (const auto timestamp = As<TimestampOffset>(value.GetObject())) return timestamp->Utc().days;
   if (const std::optional<double> number = value.TryDouble()) return *number;
   return {};
 }

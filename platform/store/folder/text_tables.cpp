@@ -403,6 +403,11 @@ FieldType JsonFieldType(const std::vector<const Json*>& values) {
   ColumnTyping typing;
   for (const Json* value : values) {
     if (!value || value->IsNull()) continue;
+    // A boolean, as ogr2ogr writes GDAL's, is the whole number 1 or 0.
+    if (value->IsBool()) {
+      typing.AddNumber(true);
+      continue;
+    }
     // A whole number of more digits than a double holds, as an ID, is read as its text.
     const bool long_whole = value->IsInteger() && !HoldsWhole(value->AsInt64());
     if (value->IsNumber() && !long_whole) {
@@ -419,6 +424,8 @@ Variant JsonValue(const Json* value, FieldType type) {
   if (!value || value->IsNull()) return Variant::Null();
   if (type == FieldType::kString) return value->IsString() ? value->AsString() : value->ToString();
   if (type == FieldType::kDate || type == FieldType::kTimestampOffset) return CellValue(value->AsString(), type);
+  if (value->IsBool())
+    return type == FieldType::kInteger ? Variant(int32_t{value->AsBool()}) : Variant(1.0 * value->AsBool());
   return type == FieldType::kInteger ? Variant(static_cast<int32_t>(value->AsInt64())) : Variant(value->AsDouble());
 }
 

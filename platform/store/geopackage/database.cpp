@@ -217,6 +217,13 @@ sqlite::Connection& Database::Newest() {
   return db_;
 }
 
+ColumnScans* Database::Scans() {
+  if (writing_) return nullptr;
+  const int64_t version = db_.QueryInt("PRAGMA data_version");
+  if (std::exchange(scans_at_, version) != version) scans_.clear();
+  return &scans_;
+}
+
 sqlite::Connection& Database::ForSchemaChange() {
   LockForWriting();
   db_.SuspendReaders();
@@ -315,6 +322,7 @@ void Database::LockForWriting() {
   db_.TryWriteAheadLog();
   db_.Run("BEGIN IMMEDIATE");
   writing_ = true;
+  scans_.clear();
   ChooseTriggers();
   // The tables may have been opened before the lock, and another process may have changed them since.
   const int64_t version = db_.QueryInt("PRAGMA data_version");

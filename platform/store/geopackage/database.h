@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/store/geopackage/sqlite.h"
+#include "platform/store/geopackage/table_layout.h"
 #include "platform/store/open_workspaces.h"
 #include "platform/store/workspace.h"
 
@@ -67,6 +68,8 @@ class Database final : public Object, public Workspace {
   sqlite::Connection& ForSchemaChange();
   /// The connection, seeing what others have committed unless a snapshot is held.
   sqlite::Connection& Newest();
+  /// What ReadLayout found in the rows of columns; null while this connection writes, as the rows may change then.
+  ColumnScans* Scans();
   void ChooseTriggers();
   void FlushTables();
   void ReloadTables();
@@ -83,6 +86,10 @@ class Database final : public Object, public Workspace {
   bool triggers_on_ = true;
   int64_t triggers_chosen_at_ = -1;
   int64_t tables_loaded_at_ = -1;
+  /// Kept while the file is as it was at this data_version, which SQLite moves on at every other connection's commit.
+  /// This connection's own writes clear them.
+  ColumnScans scans_;
+  int64_t scans_at_ = -1;
   int savepoints_ = 0;
   /// Why a table that was released could not finish its writes.
   std::exception_ptr spoiled_;

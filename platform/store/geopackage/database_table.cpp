@@ -64,7 +64,7 @@ void DatabaseTable::Reload(const CatalogEntry* entry) {
   index_.reset();
   exists_ = false;
   if (!entry) return;
-  TableLayout layout = ReadLayout(database_->db_, *entry);
+  TableLayout layout = ReadLayout(database_->db_, *entry, database_->Scans());
   // Callers hold references into the fields.
   if (layout.schema.fields->IsEqual(layout_.schema.fields)) layout.schema.fields = layout_.schema.fields;
   layout_ = std::move(layout);

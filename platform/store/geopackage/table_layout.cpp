@@ -85,8 +85,23 @@ std::optional<Field> ReadShapeField(Connection& db, const StoredFields& stored, 
   return field;
 }
 
+/// GDAL writes a time that knows its offset from UTC with that offset, as "2024-03-05T08:30:00.000+02:00". A column of
+/// dates that holds one keeps the offsets, as a column of a CSV file does, so that a load of locations reads such a
+/// time at its own clock where the times are local. Finding none reads every row, so what was found is kept in `scans`.
+bool HoldsOffsets(Connection& db, const TableLayout& layout, const std::wstring& column, ColumnScans* scans) {
+  std::pair<std::wstring, std::wstring> key{layout.schema.name, column};
+  if (scans) {
+    if (const auto found = scans->find(key); found != scans->end()) return found->second;
+  }
+  const bool holds =
+      db.QueryInt(fmt::format("SELECT EXISTS (SELECT 1 FROM {} WHERE {} GLOB '*-[0-9][0-9][T ]*[+-][0-9]*')",
+                              layout.table, QuoteName(column))) != 0;
+  if (scans) scans->emplace(std::move(key), holds);
+  return holds;
+}
+
 std::vector<Field> ReadFields(Connection& db, const TableLayout& layout, const StoredFields& stored,
-                              const std::optional<Field>& shape) {
+                              const std::optional<Field>& shape, ColumnScans* scans) {
   // A view has no key; its first column stands for one.
   Statement row = db.Query(
       "SELECT name, type, \"notnull\", dflt_value, type = 'INTEGER' COLLATE NOCASE AND "
@@ -104,6 +119,8 @@ std::vector<Field> ReadFields(Connection& db, const TableLayout& layout, const S
       fields.push_back(*described);
     } else {
       fields.push_back(is_id ? MakeIdField(name) : FieldOfColumn(name, row.Text(1), row.Int(2) != 0, row.Text(3)));
+      if (fields.back().type == FieldType::kDate && HoldsOffsets(db, layout, name, scans))
+        fields.back().type = FieldType::kTimestampOffset;
     }
   }
   return fields;
@@ -151,7 +168,7 @@ std::vector<std::wstring> IndexesOfColumn(Connection& db, std::wstring_view tabl
 
 }  // namespace
 
-TableLayout ReadLayout(Connection& db, const CatalogEntry& entry) {
+TableLayout ReadLayout(Connection& db, const CatalogEntry& entry, ColumnScans* scans) {
   const bool has_shapes = entry.type == DatasetType::kFeatureClass;
   TableLayout layout{.schema = {.name = entry.name,
                                 .feature_dataset = entry.feature_dataset,
@@ -160,7 +177,7 @@ TableLayout ReadLayout(Connection& db, const CatalogEntry& entry) {
                      .table = QuoteName(entry.name)};
   const StoredFields stored = ReadDescription(db, layout.schema);
   const std::optional<Field> shape = has_shapes ? ReadShapeField(db, stored, layout) : std::nullopt;
-  const Fields& fields = *(layout.schema.fields = Make<Fields>(ReadFields(db, layout, stored, shape)));
+  const Fields& fields = *(layout.schema.fields = Make<Fields>(ReadFields(db, layout, stored, shape, scans)));
   if (fields.IdIndex() < 0) {
     throw HrException(store_error::kStorage,
                       Format(L"The table \"{}\" of \"{}\" has no integer key.", entry.name, PathText(db.file())));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 
 #include "platform/store/geopackage/sqlite.h"
 #include "platform/store/table.h"
@@ -21,9 +23,13 @@ struct TableLayout {
   std::wstring index;
 };
 
+/// What reading the rows of a column found, by table and column, kept by whoever knows that the rows have not changed.
+using ColumnScans = std::map<std::pair<std::wstring, std::wstring>, bool>;
+
 /// The columns decide which fields there are. A field's stored description counts while it still fits its column, so
-/// other programs may add, drop and change columns.
-TableLayout ReadLayout(sqlite::Connection& db, const CatalogEntry& entry);
+/// other programs may add, drop and change columns. Some columns of other programs are typed by their rows: `scans`
+/// keeps what was found there, and is null where the rows may have changed since it was last cleared.
+TableLayout ReadLayout(sqlite::Connection& db, const CatalogEntry& entry, ColumnScans* scans);
 
 // These need the extension tables.
 void CreateLayout(sqlite::Connection& db, const TableSchema& schema);

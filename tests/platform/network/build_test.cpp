@@ -761,6 +761,33 @@ TEST(Build, TakesALineInEachFormThatATableOfLinesHolds) {
   }
 }
 
+// GDAL writes a time that knows its offset from UTC with that offset. An expression reads it as its moment in UTC,
+// where it read as None.
+TEST(Build, ATimeWithItsOffsetIsReadAtItsMomentInUtc) {
+  const TemporaryFolder folder;
+  const std::filesystem::path city = folder.path() / "city.lms";
+  std::filesystem::create_directory(city);
+  const std::filesystem::path file = folder.path() / "streets.csv";
+  WriteFile(file,
+            "WKT,Opened\n"
+            "\"LINESTRING (0 0,10 0)\",2024-03-05T08:30:00+02:00\n"
+            "\"LINESTRING (10 0,20 0)\",2024-03-05T06:30:00Z\n");
+  WriteFile(folder.path() / "streets.csvt", "WKT,DateTime\n");
+  const std::string command = "ogr2ogr -a_srs EPSG:32632 -nln Streets " + ShellWord(city / "data.gpkg") + " " +
+                              ShellWord(file) + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
+      *OpenWorkspace(PathText(city))->OpenFeatureDataset(L"main"),
+      "<NetworkDataset name='N'><Sources><EdgeSource name='Streets'/></Sources><Attributes><Descriptor name='Hour' "
+      "type='double'><Field source='Streets'>!Opened! % 1 * 24</Field></Descriptor></Attributes></NetworkDataset>");
+  network->Build();
+  EXPECT_EQ(BuildErrors(*network), "");
+  const int32_t hour = network->schema().FindAttribute(L"Hour")->id;
+  for (const int64_t street : {1, 2}) {
+    EXPECT_NEAR(network->values().Value(network->EdgesOfFeature(1, street).at(0), hour), 6.5, 1e-9) << street;
+  }
+}
+
 // The build reads no more of its sources than the network uses, yet every field that an attribute reads comes to it,
 // whatever its source, direction or usage: one left out would read as null.
 TEST(Build, EveryFieldThatAnAttributeReadsComesToTheBuild) {

@@ -386,6 +386,27 @@ TEST_F(Folder, GeoJsonPropertiesThatOnlySomeFeaturesHaveAreReadFromThoseThatHave
                                                L"null", L"null", L"null", L"null", L"null", L"null", L"3"}));
 }
 
+// ogr2ogr writes a field of GDAL's Boolean subtype as true and false. A property of them holds 1 and 0, as a
+// GeoPackage's column of booleans does, so that it fills a field of numbers such as a barrier's FullEdge; beside texts
+// it is a text.
+TEST_F(Folder, GeoJsonBooleansAreWholeNumbers) {
+  WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "geometry": null, "properties": {"Flag": true, "Mixed": 2.5, "Named": true}},
+    {"type": "Feature", "geometry": null, "properties": {"Flag": false, "Mixed": true, "Named": "x"}},
+    {"type": "Feature", "geometry": null, "properties": {"Flag": null}}]})");
+  const Ref<Table> table = OpenWorkspace(PathOf(L""))->OpenTable(L"in.geojson");
+  const Fields& fields = *table->GetFields();
+  EXPECT_EQ(fields[fields.Find(L"Flag")].type, kInteger);
+  EXPECT_EQ(fields[fields.Find(L"Mixed")].type, kDouble);
+  EXPECT_EQ(fields[fields.Find(L"Named")].type, kString);
+  std::vector<std::wstring> values;
+  for (const Row& row : table->Search()) {
+    for (const wchar_t* field : {L"Flag", L"Mixed", L"Named"})
+      values.push_back(row.Value(field).HasValue() ? row.Value(field).ToString() : L"null");
+  }
+  EXPECT_EQ(values, (std::vector<std::wstring>{L"1", L"2.5", L"true", L"0", L"1", L"x", L"null", L"null", L"null"}));
+}
+
 TEST_F(Folder, TextTableRowsMayEndShortOrWithEmptyCellsButLoseNoValue) {
   // Line ends of CRLF, empty or blank cells beyond the header, a quoted comma and a row shorter than the header.
   WriteFile(FileOf(L"in.csv"), "Name,N,Note\r\nA,1,x,\r\n\"B, C\",2,,  ,\"\"\r\nD\r\n");

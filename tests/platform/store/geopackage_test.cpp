@@ -12,6 +12,7 @@
 #include "platform/store/attribute_index.h"
 #include "platform/store/geopackage/database.h"
 #include "platform/store/geopackage/spatial_index.h"
+#include "platform/store/geopackage/sql_functions.h"
 #include "platform/store/read_in_place.h"
 #include "platform/store/row_loader.h"
 #include "platform/store/write_faults.h"
@@ -623,6 +624,70 @@ TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersOrDatesIsNamedWithItsRowAndFiel
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Rank").IsNull());
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Speed").IsNull());
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Day").IsNull());
+}
+
+// GDAL writes a time that knows its offset from UTC with that offset. Its column keeps the offsets, as one of a CSV
+// file does, so that a load of locations reads the clock time where the times are local; a column without offsets
+// holds dates.
+TEST_F(GeoPackage, TimesThatGdalWroteWithTheirOffsetsKeepThem) {
+  fs::create_directory(FileOf(L"city.lms"));
+  WriteFile(FileOf(L"orders.csv"),
+            "WKT,Due,Plain\n"
+            "\"POINT (1 1)\",2024-03-05T08:30:00+02:00,2024-03-05 08:30:00\n"
+            "\"POINT (2 2)\",2024-03-05T08:30:00Z,\n"
+            "\"POINT (3 3)\",2024-03-05T08:30:00-05:30,2024-03-05T09:45:30\n");
+  WriteFile(FileOf(L"orders.csvt"), "WKT,DateTime,DateTime\n");
+  Output("ogr2ogr -f GPKG " + ShellWord(File()) + " " + ShellWord(FileOf(L"orders.csv")) +
+         " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:32632 -nln Orders -nlt POINT");
+
+  const Ref<Table> orders = OpenTable(PathOf(L"city.lms/Orders"));
+  const Fields& fields = *orders->GetFields();
+  EXPECT_EQ(fields[fields.Find(L"Due")].type, FieldType::kTimestampOffset);
+  EXPECT_EQ(fields[fields.Find(L"Plain")].type, FieldType::kDate);
+  std::vector<std::wstring> due;
+  for (const Row& row : orders->Search())
+    due.push_back(Require<TimestampOffset>(row.Value(L"Due").GetObject())->ToString());
+  EXPECT_THAT(due, ::testing::ElementsAre(L"2024-03-05T08:30:00.000+02:00", L"2024-03-05T08:30:00.000+00:00",
+                                          L"2024-03-05T08:30:00.000-05:30"));
+  EXPECT_EQ(FormatIsoDate(orders->GetRow(3)->Value(L"Plain").ToDate()), L"2024-03-05T09:45:30");
+  // A where clause compares the moments.
+  EXPECT_EQ(orders->SelectIds({L"Due < timestamp '2024-03-05 08:00:00'"}), Ids{1});
+
+  // A row written again keeps its offset for GDAL.
+  const Ref<Row> first = orders->GetRow(1);
+  first->Set(L"Plain", Variant::Null());
+  first->Store();
+  EXPECT_THAT(GdalSql("SELECT Due FROM Orders WHERE fid = 1"), HasSubstr("2024/03/05 08:30:00+02"));
+}
+
+TEST_F(GeoPackage, ADateColumnThatItsRowsTypeIsTypedAgainOnceAnyoneWritesThem) {
+  fs::create_directory(FileOf(L"city.lms"));
+  WriteFile(FileOf(L"orders.csv"),
+            "WKT,Due\n\"POINT (1 1)\",2024-03-05T08:30:00Z\n\"POINT (2 2)\",2024-03-05T09:30:00Z\n");
+  WriteFile(FileOf(L"orders.csvt"), "WKT,DateTime\n");
+  Output("ogr2ogr -f GPKG " + ShellWord(File()) + " " + ShellWord(FileOf(L"orders.csv")) +
+         " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:32632 -nln Orders -nlt POINT");
+  // Each open reads the table's layout again, as the table is not held in between.
+  const Ref<Workspace> city = OpenWorkspace(PathOf(L"city.lms"));
+  const auto type_of_due = [&] {
+    const Ref<Table> orders = city->OpenTable(L"Orders");
+    return (*orders->GetFields())[orders->GetFields()->Find(L"Due")].type;
+  };
+  EXPECT_EQ(type_of_due(), FieldType::kDate);
+  EXPECT_EQ(type_of_due(), FieldType::kDate);
+
+  GdalSql("UPDATE Orders SET Due = '2024-03-05T08:30:00.000+02:00' WHERE fid = 1");
+  EXPECT_EQ(type_of_due(), FieldType::kTimestampOffset) << "written by another process";
+
+  city->OpenTable(L"Orders")->DeleteRows({.ids = Ids{1}});
+  EXPECT_EQ(type_of_due(), FieldType::kDate) << "written on the workspace's own connection";
+
+  {
+    sqlite::Connection other(File(), sqlite::Connection::Mode::kOpen);
+    geopackage::RegisterSqlFunctions(other);
+    other.Run("UPDATE Orders SET Due = '2024-03-05T09:30:00.000-05:30' WHERE fid = 2");
+  }
+  EXPECT_EQ(type_of_due(), FieldType::kTimestampOffset) << "written on another connection of this process";
 }
 
 TEST_F(GeoPackage, AnAttributeIndexAnswersWhereClausesAndLetsItsFieldBeDeleted) {

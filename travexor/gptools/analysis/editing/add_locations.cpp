@@ -15,6 +15,8 @@
 #include "travexor/gptools/helpers/mappable_fields.h"
 #include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/routing_services.h"
+#include "travexor/interfaces/context.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/locating/class_loader.h"
 #include "travexor/locating/locator.h"
 #include "travexor/schema/class_names.h"
@@ -264,6 +266,8 @@ class LocationLoad {
     if (check.problem) throw gp::ToolError({Severity::kError, check.problem->code, check.problem->text});
 
     const Ref<RZClassLoader> loader = Make<RZClassLoader>();
+    if (const auto times = As<IRZTimeAwareSolverSettings>(Get(&layer_->Context(), &IRZContext::get_Solver)))
+      loader->SetDatesAreUtc(Get(times, &IRZTimeAwareSolverSettings::get_InputDateTimeFieldsAreUTC));
     if (on_service_) {
       // The service locates the rows; mapped location fields are copied for it to read.
       Check(loader->putref_FieldMap(map));

@@ -1,3 +1,5 @@
+#include "platform/framework/date_text.h"
+#include "platform/store/field.h"
 #include "tests/support/streets/damaged_shape.h"
 #include "tests/travexor/gptools/analysis/editing/route_project.h"
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
@@ -97,6 +99,28 @@ TEST_F(AddLocations, ANullStaysNullInAWholeNumberField) {
   ASSERT_SUCCEEDS(Run(L"AddLocations", Loading({}, L"Unranked")));
   EXPECT_EQ(Column(L"Stops", L"Rank"), (Texts{L"", L"0"}));
   EXPECT_EQ(Column(L"Stops", L"Level"), (Texts{L"", L"0"}));
+}
+
+// A time that knows its offset from UTC, as a CSV file or GDAL writes one, is loaded at its own clock where the time
+// fields are local, and at its moment in UTC where they are in UTC, as the solver then reads them.
+TEST_F(AddLocations, ATimeWithItsOffsetIsLoadedInTheZoneOfTheTimeFields) {
+  const Ref<Table> places =
+      city_.workspace()->CreateTable({L"Due",
+                                      {MakeShapeField({GeometryType::kPoint, city_->GetSpatialReference()}),
+                                       {L"Opens", FieldType::kTimestampOffset}}});
+  places->Insert({{L"Shape", city_.Point("AB", 0.5)},
+                  {L"Opens", Make<TimestampOffset>(*ParseIsoDate(L"2024-03-05T08:30:00"), 120)}});
+  ASSERT_SUCCEEDS(Run(
+      L"MakeRouteAnalysisLayer",
+      {{L"network_data_source", city_->CatalogPath()}, {L"layer_name", L"U"}, {L"time_zone_for_time_fields", L"UTC"}}));
+  for (const auto& [layer, loaded] : {std::pair{L"L", L"2024-03-05T08:30:00"}, {L"U", L"2024-03-05T06:30:00"}}) {
+    ASSERT_SUCCEEDS(Run(L"AddLocations", {{L"in_network_analysis_layer", layer},
+                                          {L"sub_layer", L"Stops"},
+                                          {L"in_table", PathOf(L"Due")},
+                                          {L"field_mappings", L"TimeWindowStart Opens #"}}));
+    const Ref<Row> stop = Reopen(layer)->FindClassTable(L"Stops")->GetRow(1);
+    EXPECT_EQ(FormatIsoDate(stop->Value(L"TimeWindowStart").ToDate()), loaded) << layer;
+  }
 }
 
 TEST_F(AddLocations, WarnsOfNumbersWithAFractionRoundedForAWholeNumberField) {

@@ -819,20 +819,23 @@ HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fie
       return;
     }
     const std::wstring name = InputClassName(input_class);
-    const Ref<IRZClassFieldMap> map = CreateInputFieldMappings(name, use_location_fields, input->GetFields().get());
+    const Ref<IRZClassFieldMap> map = CreateInputFieldMappings(
+        name, use_location_fields ? LocationFieldMappings::kIncluded : LocationFieldMappings::kLeftOut,
+        input->GetFields().get());
     PairFixedNames(name, *input, *map);
     *mappings = map;
   });
 }
 
-Ref<IRZClassFieldMap> GPRZSolverBase::CreateInputFieldMappings(std::wstring_view class_name, bool use_location_fields,
+Ref<IRZClassFieldMap> GPRZSolverBase::CreateInputFieldMappings(std::wstring_view class_name,
+                                                               LocationFieldMappings location_fields,
                                                                const Fields* candidates) const {
   if (class_name.empty()) throw HrException(E_INVALIDARG);
   const Ref<Table> table = FindAnalysisClass(class_name);
   if (!table) throw HrException(E_INVALIDARG);
   const auto extra = Make<Fields>(GetExtraInputFields(class_name, false));
   const auto helper = Make<RZClassFieldMappingsHelper>();
-  Check(helper->BuildMappings(table, {.include_location_fields = use_location_fields,
+  Check(helper->BuildMappings(table, {.include_location_fields = location_fields == LocationFieldMappings::kIncluded,
                                       .input_fields = candidates,
                                       .extra_fields = extra,
                                       .initialize = from_context_,
@@ -1112,8 +1115,9 @@ void GPRZSolverBase::PairFixedNames(std::wstring_view class_name, const Table& i
 Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
                                                      IRZClassFieldMap* given) const {
   const TravelMode& mode = RequireTravelMode();
-  const Ref<IRZClassFieldMap> map = given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
-                                          : CreateInputFieldMappings(class_name, true, input.GetFields().get());
+  const Ref<IRZClassFieldMap> map =
+      given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
+            : CreateInputFieldMappings(class_name, LocationFieldMappings::kIncluded, input.GetFields().get());
   PairFixedNames(class_name, input, *map);
   AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =

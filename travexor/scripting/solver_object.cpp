@@ -117,13 +117,15 @@ bool IsScriptFieldType(int32_t type) {
          });
 }
 
+/// The refusal of a field name that the class's workspace would change, or that a script gives twice.
+std::wstring InvalidFieldName(std::wstring_view name) { return Format(L"Invalid field name: \"{}\"", name); }
+
 /// Why the class cannot take a copy of a field of the input as it is; empty when it can. The class's own workspace, not
 /// the input's, says which names it takes.
 std::wstring RefusalOfInputField(const Table& target, const Field& field) {
   if (!IsScriptFieldType(static_cast<int32_t>(field.type)))
     return Message::InvalidFieldType(std::wstring(KeywordOf(FieldTypeNames, field.type)));
-  if (ValidFieldName(field.name, target.GetWorkspace().get()) != field.name)
-    return Format(L"Invalid field name: \"{}\"", field.name);
+  if (ValidFieldName(field.name, target.GetWorkspace().get()) != field.name) return InvalidFieldName(field.name);
   return {};
 }
 
@@ -788,7 +790,7 @@ HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFi
     for (auto field = added.begin(); field != added.end(); ++field) {
       const auto same = [&](const Field& earlier) { return EqualsNoCase(earlier.name, field->name); };
       if (ValidFieldName(field->name, workspace.get()) != field->name || std::any_of(added.begin(), field, same))
-        FailWith(Format(L"Invalid field name: \"{}\"", field->name));
+        FailWith(InvalidFieldName(field->name));
     }
     for (Field& field : added) AddInputField(*table, std::move(field));
   });

@@ -24,6 +24,13 @@ bool IsMarketShare(LocationAllocationProblemType type) {
          type == LocationAllocationProblemType::kTargetMarketShare;
 }
 
+/// The problems that each demand point needs a cutoff for, its own or the default.
+bool RequiresCutoff(LocationAllocationProblemType type) {
+  using enum LocationAllocationProblemType;
+  return type == kMaximizeCoverage || type == kMaximizeCoverageMinimizeFacilities || type == kMaximizeAttendance ||
+         type == kMaximizeMarketShare || type == kTargetMarketShare;
+}
+
 /// The texts of the refused rows of a class.
 struct Refusals {
   std::vector<std::wstring> texts;
@@ -217,8 +224,7 @@ void CheckInputs(SolveSession& session, const LocationAllocationSettings& settin
       }
     }
   }
-  const auto type = static_cast<int32_t>(settings.problem_type);
-  if (type >= 1 && type <= 5 && !settings.default_cutoff.HasValue() && inputs.HasDemandWithoutCutoff()) {
+  if (RequiresCutoff(settings.problem_type) && !settings.default_cutoff.HasValue() && inputs.HasDemandWithoutCutoff()) {
     error(Message::CutoffRequired(demand));
   }
   if (problem.GroupCount() > 0 && IsMarketShare(settings.problem_type)) {

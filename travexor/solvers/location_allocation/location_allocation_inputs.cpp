@@ -214,15 +214,8 @@ void CheckInputs(SolveSession& session, const LocationAllocationSettings& settin
       settings.problem_type == LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities ||
       settings.problem_type == LocationAllocationProblemType::kTargetMarketShare;
   if (settings.facilities_to_locate < required && !searches_count) error(Message::TooManyRequired(facilities));
-  const bool ignore = session.definition().ignore_invalid_locations;
   for (const Refusals* refusals : {&refused_demand, &refused_facilities}) {
-    for (const std::wstring& text : refusals->texts) {
-      if (ignore) {
-        session.messages().AddWarning(text, E_INVALIDARG);
-      } else {
-        error(text);
-      }
-    }
+    for (const std::wstring& text : refusals->texts) failed |= ReportUnusableRow(session, text);
   }
   if (RequiresCutoff(settings.problem_type) && !settings.default_cutoff.HasValue() && inputs.HasDemandWithoutCutoff()) {
     error(Message::CutoffRequired(demand));
@@ -234,6 +227,15 @@ void CheckInputs(SolveSession& session, const LocationAllocationSettings& settin
 }
 
 }  // namespace
+
+bool ReportUnusableRow(SolveSession& session, const std::wstring& text) {
+  if (session.definition().ignore_invalid_locations) {
+    session.messages().AddWarning(text, E_INVALIDARG);
+    return false;
+  }
+  session.messages().AddError(E_INVALIDARG, text);
+  return true;
+}
 
 bool Inputs::HasDemandWithoutCutoff() const {
   const auto without = [](const DemandPoint& demand) { return demand.cutoff == location_allocation::kNoCutoff; };

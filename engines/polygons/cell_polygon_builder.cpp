@@ -624,7 +624,7 @@ void CellPolygonBuilder::RememberDecisions(const std::vector<Vertex>& free, cons
 }
 
 Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& points, bool simplify,
-                                                std::vector<Vertex>* out, bool keep_outer_area) {
+                                                std::vector<Vertex>* out, OuterRingArea outer_area) {
   if (out) out->clear();
   const double tolerance = std::max(settings_.generalization, settings_.grid.cell_size * kMinimumGeneralization);
   const size_t n = points.size();
@@ -632,7 +632,7 @@ Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& point
   std::vector<Vertex> free(n, empty), fixed(n, empty);
   std::vector<uint64_t> keys(n);
   SortByDecision(points, free, fixed, keys);
-  const bool keep_area = keep_outer_area && TwiceSignedArea(points) < 0;
+  const bool keep_area = outer_area == OuterRingArea::kKept && TwiceSignedArea(points) < 0;
   const std::vector<Vertex> undecided = keep_area ? free : std::vector<Vertex>{};
   // A vertex that another ring of this run has kept or dropped is decided; so is a locked one, where three facilities
   // meet. Only runs of undecided vertices are generalized, so that shared borders stay shared.

@@ -483,7 +483,7 @@ class SolverObject {
     if (field_mappings) field_mappings->CheckInput(input, FieldNames(input, field_mappings->UsesLocationFields()));
     const Ref<IRZClassFieldMap> given = field_mappings ? field_mappings->Copy() : nullptr;
     const std::vector<std::wstring> class_fields =
-        !given && use_location_fields ? FieldNames(input, true) : std::vector<std::wstring>{};
+        !given && use_location_fields ? FieldNames(input, use_location_fields) : std::vector<std::wstring>{};
     const HRESULT code = Interruptibly([&] {
       // The table opens here too, without the GIL: its database may have to wait for another process's lock.
       const Ref<Table> rows = OpenTable(table);
@@ -491,7 +491,8 @@ class SolverObject {
       if (given) {
         FieldMappings::CheckInputFields(*given, *rows, table);
       } else if (use_location_fields) {
-        if (const HRESULT made = inputs_->FieldMappings(input, true, rows, &mappings); Failed(made)) return made;
+        if (const HRESULT made = inputs_->FieldMappings(input, use_location_fields, rows, &mappings); Failed(made))
+          return made;
         // Only a script's own mappings give the class the table's own fields.
         for (const std::wstring& own : FieldMappings::OwnFields(*mappings, *rows, class_fields))
           Call(mappings->RemoveField(own));

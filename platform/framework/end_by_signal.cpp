@@ -17,7 +17,10 @@ void EndBySignal(int signal) {
   // Within its own handler the signal waits until it is let through.
   pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
   raise(signal);
-  _exit(128 + signal);  // The status that a shell shows either way, should the signal not have ended it.
+  // A shell shows a process that a signal ended as this and the signal's number; so does this exit, should the signal
+  // not have ended it.
+  constexpr int kSignalStatusOffset = 128;
+  _exit(kSignalStatusOffset + signal);
 }
 
 }  // namespace kovu

@@ -117,13 +117,15 @@ bool IsScriptFieldType(int32_t type) {
          });
 }
 
+/// The refusal of a field name that the class's workspace would change, or that a script gives twice.
+std::wstring InvalidFieldName(std::wstring_view name) { return Format(L"Invalid field name: \"{}\"", name); }
+
 /// Why the class cannot take a copy of a field of the input as it is; empty when it can. The class's own workspace, not
 /// the input's, says which names it takes.
 std::wstring RefusalOfInputField(const Table& target, const Field& field) {
   if (!IsScriptFieldType(static_cast<int32_t>(field.type)))
     return Message::InvalidFieldType(std::wstring(KeywordOf(FieldTypeNames, field.type)));
-  if (ValidFieldName(field.name, target.GetWorkspace().get()) != field.name)
-    return Format(L"Invalid field name: \"{}\"", field.name);
+  if (ValidFieldName(field.name, target.GetWorkspace().get()) != field.name) return InvalidFieldName(field.name);
   return {};
 }
 
@@ -788,7 +790,7 @@ HRESULT GPRZSolverBase::AddFields(int32_t input_class, const std::vector<InputFi
     for (auto field = added.begin(); field != added.end(); ++field) {
       const auto same = [&](const Field& earlier) { return EqualsNoCase(earlier.name, field->name); };
       if (ValidFieldName(field->name, workspace.get()) != field->name || std::any_of(added.begin(), field, same))
-        FailWith(Format(L"Invalid field name: \"{}\"", field->name));
+        FailWith(InvalidFieldName(field->name));
     }
     for (Field& field : added) AddInputField(*table, std::move(field));
   });
@@ -819,20 +821,23 @@ HRESULT GPRZSolverBase::FieldMappings(int32_t input_class, bool use_location_fie
       return;
     }
     const std::wstring name = InputClassName(input_class);
-    const Ref<IRZClassFieldMap> map = CreateInputFieldMappings(name, use_location_fields, input->GetFields().get());
+    const Ref<IRZClassFieldMap> map = CreateInputFieldMappings(
+        name, use_location_fields ? LocationFieldMappings::kIncluded : LocationFieldMappings::kLeftOut,
+        input->GetFields().get());
     PairFixedNames(name, *input, *map);
     *mappings = map;
   });
 }
 
-Ref<IRZClassFieldMap> GPRZSolverBase::CreateInputFieldMappings(std::wstring_view class_name, bool use_location_fields,
+Ref<IRZClassFieldMap> GPRZSolverBase::CreateInputFieldMappings(std::wstring_view class_name,
+                                                               LocationFieldMappings location_fields,
                                                                const Fields* candidates) const {
   if (class_name.empty()) throw HrException(E_INVALIDARG);
   const Ref<Table> table = FindAnalysisClass(class_name);
   if (!table) throw HrException(E_INVALIDARG);
   const auto extra = Make<Fields>(GetExtraInputFields(class_name, false));
   const auto helper = Make<RZClassFieldMappingsHelper>();
-  Check(helper->BuildMappings(table, {.include_location_fields = use_location_fields,
+  Check(helper->BuildMappings(table, {.include_location_fields = location_fields == LocationFieldMappings::kIncluded,
                                       .input_fields = candidates,
                                       .extra_fields = extra,
                                       .initialize = from_context_,
@@ -1112,8 +1117,9 @@ void GPRZSolverBase::PairFixedNames(std::wstring_view class_name, const Table& i
 Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_name, Table& target, const Table& input,
                                                      IRZClassFieldMap* given) const {
   const TravelMode& mode = RequireTravelMode();
-  const Ref<IRZClassFieldMap> map = given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
-                                          : CreateInputFieldMappings(class_name, true, input.GetFields().get());
+  const Ref<IRZClassFieldMap> map =
+      given ? Ref<IRZClassFieldMap>(CloneOf(Require<RZClassFieldMap>(given)))
+            : CreateInputFieldMappings(class_name, LocationFieldMappings::kIncluded, input.GetFields().get());
   PairFixedNames(class_name, input, *map);
   AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =

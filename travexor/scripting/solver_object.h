@@ -54,6 +54,9 @@ struct LocateSettingsOverride {
 };
 using LocateSettingsOverrides = std::map<std::wstring, LocateSettingsOverride>;
 
+/// Whether a load's mappings fill the four fields of a network location from the input.
+enum class LocationFieldMappings { kLeftOut, kIncluded };
+
 /// What every scripting solver object shares: the RZ solver it drives, the analysis context it fills, the network and
 /// its travel modes, the units in which the script speaks, and the loads and the solve of its input classes. Each
 /// analysis derives from it, names its input classes and makes its result.
@@ -258,7 +261,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   /// is none of them, to a field of its own name that the class is yet to be given. Without candidates, every field
   /// that a script may name. A context handed in keeps the mappings that its classes' definitions make. A class field
   /// whose name no candidate has is left to its default.
-  Ref<IRZClassFieldMap> CreateInputFieldMappings(std::wstring_view class_name, bool use_location_fields,
+  Ref<IRZClassFieldMap> CreateInputFieldMappings(std::wstring_view class_name, LocationFieldMappings location_fields,
                                                  const Fields* candidates) const;
   /// Maps the class's fields that are named for a network attribute, such as "Attr_Minutes", from the candidates that
   /// their definition names, as a context's classes do: a script may give such a value by the class's own name as well

@@ -419,6 +419,9 @@ void Check(const Hierarchy& h, const Graph& graph) {
   for (const uint32_t vertex : h.pending_vertices) Expect(h.vertex_pending[vertex] != kNoIndex);
 }
 
+/// How often one who waits for a result that another makes calls its `while_waiting`.
+constexpr std::chrono::milliseconds kWhileWaitingInterval{5};
+
 }  // namespace
 
 std::shared_ptr<const void> SharedResults::Find(const std::wstring& key,
@@ -438,7 +441,7 @@ std::shared_ptr<const void> SharedResults::Find(const std::wstring& key,
       if (!while_waiting) {
         made_.wait(lock);
       } else {
-        made_.wait_for(lock, std::chrono::milliseconds(5));
+        made_.wait_for(lock, kWhileWaitingInterval);
         while_waiting();
       }
     }

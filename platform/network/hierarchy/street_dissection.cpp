@@ -435,16 +435,15 @@ class StreetDissection {
     return side;
   }
 
-  /// Ranks the states of a few streets in METIS's order of the steps between them.
-  void OrderLeaf(const PartStreets& streets, uint32_t first_rank, Scratch& scratch) {
-    if (scratch.state_local.empty()) scratch.state_local.assign(states_.arc.size(), kNoIndex);
-    std::vector<uint32_t> leaf_states;
-    for (const EdgeIndex edge : streets.edge) {
-      for (const uint32_t state : StatesOn(edge)) {
-        scratch.state_local[state] = static_cast<uint32_t>(leaf_states.size());
-        leaf_states.push_back(state);
-      }
-    }
+  /// The steps between the states of a leaf, either way, in METIS's form: by state, where its neighbours start in
+  /// `adjacent`, and one more entry for the end.
+  struct LeafGraph {
+    std::vector<idx_t> first{0};
+    std::vector<idx_t> adjacent;
+  };
+
+  /// Of the `leaf_states`, whose places among them `scratch.state_local` holds.
+  LeafGraph LeafGraphOf(std::span<const uint32_t> leaf_states, const Scratch& scratch) const {
     const auto count = static_cast<uint32_t>(leaf_states.size());
     std::vector<std::vector<idx_t>> neighbours(count);
     for (uint32_t local = 0; local < count; ++local) {
@@ -456,14 +455,30 @@ class StreetDissection {
         neighbours[to].push_back(static_cast<idx_t>(local));
       }
     }
-    std::vector<idx_t> first{0};
-    std::vector<idx_t> adjacent;
+    LeafGraph graph;
     for (std::vector<idx_t>& list : neighbours) {
       std::ranges::sort(list);
       const auto [end, last] = std::ranges::unique(list);
-      adjacent.insert(adjacent.end(), list.begin(), end);
-      first.push_back(static_cast<idx_t>(adjacent.size()));
+      graph.adjacent.insert(graph.adjacent.end(), list.begin(), end);
+      graph.first.push_back(static_cast<idx_t>(graph.adjacent.size()));
     }
+    return graph;
+  }
+
+  /// Ranks the states of a few streets in METIS's order of the steps between them.
+  void OrderLeaf(const PartStreets& streets, uint32_t first_rank, Scratch& scratch) {
+    if (scratch.state_local.empty()) scratch.state_local.assign(states_.arc.size(), kNoIndex);
+    std::vector<uint32_t> leaf_states;
+    for (const EdgeIndex edge : streets.edge) {
+      for (const uint32_t state : StatesOn(edge)) {
+        scratch.state_local[state] = static_cast<uint32_t>(leaf_states.size());
+        leaf_states.push_back(state);
+      }
+    }
+    const auto count = static_cast<uint32_t>(leaf_states.size());
+    LeafGraph graph = LeafGraphOf(leaf_states, scratch);
+    std::vector<idx_t>& first = graph.first;
+    std::vector<idx_t>& adjacent = graph.adjacent;
     std::vector<idx_t> order(count);
     std::vector<idx_t> position(count);
     for (uint32_t local = 0; local < count; ++local) position[local] = static_cast<idx_t>(local);

@@ -35,6 +35,8 @@ constexpr std::wstring_view kScratchDataset = L"Scratch_FDS";
 constexpr std::wstring_view kMergeField = L"Dissolve_Merge_";
 constexpr std::wstring_view kElevationField = L"ELEV";
 constexpr int64_t kCancelInterval = 20000;
+/// The user's setting that names the file of the overpass log; none is written where it is empty.
+constexpr std::wstring_view kOverpassLogSetting = L"DissolveNetworkOverpassLogFilePath";
 
 [[noreturn]] void Fail(std::wstring text) { throw HrException(E_FAIL, text); }
 
@@ -162,8 +164,7 @@ class DissolveRun {
   DissolveSummary Run() {
     if (std::wstring problem = CheckDissolveOutput(input_, output_); !problem.empty()) Fail(problem);
     // The log is opened in place, so a database's file that it names or links to would lose all that it holds.
-    if (const std::wstring log = GetRegString(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath");
-        !log.empty())
+    if (const std::wstring log = GetRegString(kDissolveSettingsKey, kOverpassLogSetting); !log.empty())
       RefuseDatabaseFileAsOutput(log, ToPath(log));
     CheckEdgeReferenceFields();
     DissolveRuleSet rules = DissolveRuleSet::Build(schema_);
@@ -523,7 +524,7 @@ void DissolveRun::BuildChains() {
   builder_ = std::make_unique<DissolveChainBuilder>(*connectivity_, !has_beacons);
   const std::filesystem::path chains = temporary_.path() / "chains.bin";
   std::ofstream file(chains, std::ios::binary);
-  const std::wstring log = GetRegString(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath");
+  const std::wstring log = GetRegString(kDissolveSettingsKey, kOverpassLogSetting);
   builder_->WriteChains(std::max(largest_oid_, 1), file, log.empty() ? std::filesystem::path() : ToPath(log));
   file.close();
   if (!file) Fail(L"The chain file could not be written.");

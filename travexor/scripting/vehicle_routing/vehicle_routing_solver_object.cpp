@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "platform/framework/delimited_list.h"
@@ -34,6 +35,17 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kSchema1Renames[] = {
     {L"TimeWindowStart1", L"TimeWindowStart"},
     {L"TimeWindowEnd1", L"TimeWindowEnd"},
     {L"MaxViolationTime1", L"MaxViolationTime"},
+};
+/// Schema-1 fields that take a list of quantities, parted by blanks, and the numbered fields that the list fills in its
+/// order.
+struct QuantityList {
+  std::wstring_view field;
+  std::span<const std::wstring_view> numbered;
+};
+constexpr QuantityList kQuantityLists[] = {
+    {L"DeliveryQuantities", kDeliveryQuantityFields},
+    {L"PickupQuantities", kPickupQuantityFields},
+    {L"Capacities", kCapacityFields},
 };
 
 int32_t PenaltyCode(double factor) {
@@ -335,8 +347,9 @@ std::set<std::wstring> GPRZVehicleRoutingProblemSolver::QuantityListFields(const
                                                                            IRZClassFieldMap* mappings) const {
   std::set<std::wstring> lists;
   if (schema_version_ != 1) return lists;
-  for (const std::wstring_view list : {L"DeliveryQuantities", L"PickupQuantities", L"Capacities"}) {
-    if (std::wstring source = SourceField(mappings, input, list); !source.empty()) lists.insert(std::move(source));
+  for (const QuantityList& list : kQuantityLists) {
+    if (std::wstring source = SourceField(mappings, input, list.field); !source.empty())
+      lists.insert(std::move(source));
   }
   return lists;
 }
@@ -354,7 +367,7 @@ void GPRZVehicleRoutingProblemSolver::AddFixedNameMappings(std::wstring_view, co
     if (const Variant value = DefaultOf(map, old_name); value.HasValue()) Check(map.put_DefaultValue(name, value));
   }
   // A list of quantities, parted by blanks, fills the numbered fields in its order, and so does a default list.
-  const auto spread = [&](std::wstring_view list, const auto& numbered) {
+  const auto spread = [&](std::wstring_view list, std::span<const std::wstring_view> numbered) {
     if (const std::wstring source = SourceField(&map, input, list); !source.empty()) {
       for (const std::wstring_view name : numbered) Check(map.put_MappedFieldName(name, source));
     }
@@ -365,9 +378,7 @@ void GPRZVehicleRoutingProblemSolver::AddFixedNameMappings(std::wstring_view, co
       Check(map.put_DefaultValue(numbered[k], values[k]));
     }
   };
-  spread(L"DeliveryQuantities", kDeliveryQuantityFields);
-  spread(L"PickupQuantities", kPickupQuantityFields);
-  spread(L"Capacities", kCapacityFields);
+  for (const QuantityList& list : kQuantityLists) spread(list.field, list.numbered);
 }
 
 void GPRZVehicleRoutingProblemSolver::PrepareSolve() {

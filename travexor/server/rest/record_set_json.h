@@ -14,11 +14,14 @@ namespace kovu {
 class SpatialReference;
 class Table;
 
+/// The decimals of a coordinate that is kept whole, as are those of a request that names none.
+inline constexpr int32_t kAllDecimals = -1;
+
 /// How many decimals the coordinates of shapes keep; negative keeps them whole.
 struct CoordinatePrecision {
-  int32_t xy = -1;
-  int32_t z = -1;
-  int32_t m = -1;
+  int32_t xy = kAllDecimals;
+  int32_t z = kAllDecimals;
+  int32_t m = kAllDecimals;
 };
 
 struct RestRecordSetOptions {

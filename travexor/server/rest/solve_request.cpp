@@ -556,12 +556,13 @@ void ReadTravelMode(const Json& input, RestSolveRequest& request) {
   }
 }
 
-/// The decimals of x and y, z and m that the answer's geometries keep, -1 where the request gives none.
+/// The decimals of x and y, z and m that the answer's geometries keep, kAllDecimals where the request gives none.
 void ReadGeometryDecimals(const Json& input, RestSolveRequest& request) {
   const auto decimals = [&](std::wstring_view member) {
     const Json& value = input[member];
-    if (!value.IsInteger()) return -1;
-    return static_cast<int32_t>(std::clamp<int64_t>(value.AsInt64(), -1, std::numeric_limits<int32_t>::max()));
+    if (!value.IsInteger()) return kAllDecimals;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value.AsInt64(), kAllDecimals, std::numeric_limits<int32_t>::max()));
   };
   request.precision = {decimals(L"geometryPrecision"), decimals(L"geometryPrecisionZ"),
                        decimals(L"geometryPrecisionM")};

@@ -136,15 +136,9 @@ void InternalCostMatrix::WriteBackLocationStatus(std::wstring_view class_name, c
 }
 
 void InternalCostMatrix::ReportUnusableLocations(const Messages& unusable) const {
-  const bool ignore = session_.definition().ignore_invalid_locations;
-  for (const GPMessage& message : unusable.All()) {
-    if (ignore) {
-      session_.messages().AddWarning(message.text, E_INVALIDARG);
-    } else {
-      session_.messages().AddError(E_INVALIDARG, message.text);
-    }
-  }
-  if (!ignore && !unusable.empty()) throw HrException(E_FAIL, Message::GeneralFailure);
+  bool failed = false;
+  for (const GPMessage& message : unusable.All()) failed |= ReportUnusableRow(session_, message.text);
+  if (failed) throw HrException(E_FAIL, Message::GeneralFailure);
 }
 
 /// Plain notes go to the solve's messages at once; those of the route index wait for its end. The rest are dropped.

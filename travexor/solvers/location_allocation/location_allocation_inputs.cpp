@@ -24,6 +24,13 @@ bool IsMarketShare(LocationAllocationProblemType type) {
          type == LocationAllocationProblemType::kTargetMarketShare;
 }
 
+/// The problems that each demand point needs a cutoff for, its own or the default.
+bool RequiresCutoff(LocationAllocationProblemType type) {
+  using enum LocationAllocationProblemType;
+  return type == kMaximizeCoverage || type == kMaximizeCoverageMinimizeFacilities || type == kMaximizeAttendance ||
+         type == kMaximizeMarketShare || type == kTargetMarketShare;
+}
+
 /// The texts of the refused rows of a class.
 struct Refusals {
   std::vector<std::wstring> texts;
@@ -207,18 +214,10 @@ void CheckInputs(SolveSession& session, const LocationAllocationSettings& settin
       settings.problem_type == LocationAllocationProblemType::kMaximizeCoverageMinimizeFacilities ||
       settings.problem_type == LocationAllocationProblemType::kTargetMarketShare;
   if (settings.facilities_to_locate < required && !searches_count) error(Message::TooManyRequired(facilities));
-  const bool ignore = session.definition().ignore_invalid_locations;
   for (const Refusals* refusals : {&refused_demand, &refused_facilities}) {
-    for (const std::wstring& text : refusals->texts) {
-      if (ignore) {
-        session.messages().AddWarning(text, E_INVALIDARG);
-      } else {
-        error(text);
-      }
-    }
+    for (const std::wstring& text : refusals->texts) failed |= ReportUnusableRow(session, text);
   }
-  const auto type = static_cast<int32_t>(settings.problem_type);
-  if (type >= 1 && type <= 5 && !settings.default_cutoff.HasValue() && inputs.HasDemandWithoutCutoff()) {
+  if (RequiresCutoff(settings.problem_type) && !settings.default_cutoff.HasValue() && inputs.HasDemandWithoutCutoff()) {
     error(Message::CutoffRequired(demand));
   }
   if (problem.GroupCount() > 0 && IsMarketShare(settings.problem_type)) {
@@ -228,6 +227,15 @@ void CheckInputs(SolveSession& session, const LocationAllocationSettings& settin
 }
 
 }  // namespace
+
+bool ReportUnusableRow(SolveSession& session, const std::wstring& text) {
+  if (session.definition().ignore_invalid_locations) {
+    session.messages().AddWarning(text, E_INVALIDARG);
+    return false;
+  }
+  session.messages().AddError(E_INVALIDARG, text);
+  return true;
+}
 
 bool Inputs::HasDemandWithoutCutoff() const {
   const auto without = [](const DemandPoint& demand) { return demand.cutoff == location_allocation::kNoCutoff; };

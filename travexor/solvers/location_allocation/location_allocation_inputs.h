@@ -33,6 +33,10 @@ struct Inputs {
   void LeaveOut(const std::vector<bool>& placed_facilities, const std::vector<bool>& placed_demand);
 };
 
+/// Tells of a row that the solve cannot use: as a warning where invalid locations are ignored, else as an error, and
+/// then answers true, for the solve to fail once every such row is told of.
+bool ReportUnusableRow(SolveSession& session, const std::wstring& text);
+
 /// Fails when a row is refused and invalid locations are not ignored, or when the problem cannot be solved as asked.
 Inputs ReadInputs(SolveSession& session, const LocationAllocationSettings& settings);
 

@@ -34,9 +34,10 @@ std::string BasicAuthorization(const TrafficCredentialTexts& credentials) {
 
 /// The address with the request's secrets masked, and the password that it may carry before its host, for a message.
 std::wstring Masked(std::wstring_view url, const std::vector<std::string>& secrets) {
+  constexpr std::string_view kSchemeEnd = "://";
   std::string masked = http::MaskSecrets(ToUtf8(url), secrets);
-  if (const size_t scheme_end = masked.find("://"); scheme_end != std::string::npos) {
-    const size_t start = scheme_end + 3;
+  if (const size_t scheme_end = masked.find(kSchemeEnd); scheme_end != std::string::npos) {
+    const size_t start = scheme_end + kSchemeEnd.size();
     const std::string_view authority =
         std::string_view(masked).substr(start, masked.find_first_of("/?#", start) - start);
     const size_t at = authority.rfind('@');
@@ -71,8 +72,10 @@ void TransferWithCertificate(const TrafficFileRequest& request, std::wstring_vie
   if (result == S_OK) return file.Keep();
   ThrowIfCancelled(request.cancel);
   // The reason follows the request's own form of the address, which the one named here replaces.
-  if (const size_t address_end = why.find(L": "); why.starts_with(L"GET ") && address_end != std::wstring::npos) {
-    why.erase(0, address_end + 2);
+  constexpr std::wstring_view kAfterAddress = L": ";
+  if (const size_t address_end = why.find(kAfterAddress);
+      why.starts_with(L"GET ") && address_end != std::wstring::npos) {
+    why.erase(0, address_end + kAfterAddress.size());
   }
   throw HrException(E_FAIL, L"Cannot download the traffic file " + Masked(url, secrets) +
                                 (why.empty() ? L"." : L": " + why + (why.ends_with(L'.') ? L"" : L".")));

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -28,13 +29,27 @@ std::string Quote(std::wstring_view text, char quote) {
   return quoted + quote;
 }
 
+/// Whether the file's header says that it is written through a write-ahead log.
+bool IsInWriteAheadMode(const std::filesystem::path& file) {
+  // The versions of the file format that write and read it, at offsets 18 and 19: 2 for the log.
+  constexpr off_t kFormatVersions = 18;
+  const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  unsigned char versions[2] = {};
+  const bool read = pread(descriptor, versions, sizeof versions, kFormatVersions) == sizeof versions;
+  close(descriptor);
+  return read && versions[0] == 2 && versions[1] == 2;
+}
+
 /// SQLite reads a file in write-ahead mode only where it can create the log. Where it cannot and no log is there, the
-/// file is whole and is opened as one that does not change.
+/// file is whole and is opened as one that does not change. A file of the rollback journal is read as it is elsewhere,
+/// so that a journal of a write cut off is seen rather than passed over.
 std::string Uri(const std::filesystem::path& file) {
   std::string uri = "file:";
   for (const char c : file.string()) uri += c == '%' ? "%25" : c == '?' ? "%3f" : c == '#' ? "%23" : std::string(1, c);
   if (access(file.parent_path().c_str(), W_OK) == 0) return uri;
-  return uri + (access((file.string() + "-wal").c_str(), F_OK) == 0 ? "?mode=ro" : "?mode=ro&immutable=1");
+  const bool whole = access((file.string() + "-wal").c_str(), F_OK) != 0 && IsInWriteAheadMode(file);
+  return uri + (whole ? "?mode=ro&immutable=1" : "?mode=ro");
 }
 
 /// SQLite counts the memory it holds under one lock for the whole process, which a thread reading a table and another
@@ -263,6 +278,11 @@ void Connection::Fail() const {
   const int code = sqlite3_extended_errcode(handle_);
   if (code == SQLITE_CONSTRAINT_PRIMARYKEY) {
     throw HrException(store_error::kRowExists, database + L" already holds such a row: " + reason + L".");
+  }
+  if (code == SQLITE_READONLY_ROLLBACK) {
+    throw HrException(store_error::kStorage,
+                      database + L" cannot be read: a write to it was cut off, and its folder cannot be written to " +
+                          L"undo it. It can be read once someone who may write there has opened it.");
   }
   // A write that finds no room fails as an I/O error unless the library itself counted the space. The library keeps
   // the system's error only for some of its calls; errno still tells after a failed commit. The calls that reach the

@@ -1071,6 +1071,45 @@ TEST_F(GeoPackage, AReadOnlyFolderIsReadButNotWritten) {
   fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
 }
 
+// A write cut off in a database of the rollback journal leaves its journal beside it, which the next connection plays
+// back. Where the folder cannot be written no reader may do that, and the database is not whole until someone who may
+// write there opens it: the half-made rows are not read as though they were.
+TEST_F(GeoPackage, AReadOnlyFolderWithAWriteCutOffIsNotReadAsWhole) {
+  NewStops(3000);
+  const auto cut_off = [&] {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(File().c_str(), &db) != SQLITE_OK) _exit(2);
+    // GeoPackage's triggers call functions that only our connections have.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    const char* sql =
+        "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 1; BEGIN; UPDATE Stops SET Name = 'half' || Name";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+    _exit(0);
+  };
+  EXPECT_EXIT(cut_off(), ::testing::ExitedWithCode(0), "");
+  ASSERT_TRUE(fs::exists(File() + "-journal"));
+  const auto read_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    int64_t half = 0;
+    const Outcome outcome = OutcomeOf([&] { half = OpenStops()->RowCount({.where = L"Name LIKE 'half%'"}); });
+    std::fprintf(stderr, "%s %lld\n", outcome.description.c_str(), static_cast<long long>(half));
+    _exit(outcome.code == store_error::kStorage && outcome.description.find(File()) != std::string::npos &&
+                  outcome.description.find("cut off") != std::string::npos
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(File(), fs::perms(0644));
+  fs::permissions(File() + "-journal", fs::perms(0644));
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0555));
+  EXPECT_EXIT(read_as_nobody(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
+  // Once the folder can be written the journal is played back and the rows are as they were.
+  EXPECT_EQ(OpenStops()->RowCount({.where = L"Name LIKE 'half%'"}), 0);
+  EXPECT_EQ(OpenStops()->RowCount(), 3000);
+}
+
 TEST_F(GeoPackage, ADatabaseThatCannotBeCreatedSaysWhy) {
   WriteFile(FileOf(L"file"), "x");
   fs::create_directory(FileOf(L"shut"));

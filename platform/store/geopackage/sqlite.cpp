@@ -293,6 +293,14 @@ void Connection::Fail() const {
   if ((code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && no_room)) {
     throw HrException(store_error::kStorage, database + L" cannot be written: the disk is full.");
   }
+  // SQLite says of the file that it lacks, not of the database, that it cannot be opened.
+  const std::filesystem::path log = file_.string() + "-wal", log_index = file_.string() + "-shm";
+  if ((code & 0xFF) == SQLITE_CANTOPEN && system_error == ENOENT && access(log.c_str(), F_OK) == 0 &&
+      access(log_index.c_str(), F_OK) != 0 && access(file_.parent_path().c_str(), W_OK) != 0) {
+    throw HrException(store_error::kStorage, database + L" cannot be read: its write-ahead log \"" + PathText(log) +
+                                                 L"\" is read through \"" + PathText(log_index) +
+                                                 L"\", which is missing, and its folder cannot be written to make it.");
+  }
   // SQLite's own text for a failed call to the system is the same whatever the system said, such as that the file may
   // not be read or grow: the system's reason is added.
   const bool system_failed = (code & 0xFF) == SQLITE_IOERR || (code & 0xFF) == SQLITE_CANTOPEN;

@@ -1110,6 +1110,39 @@ TEST_F(GeoPackage, AReadOnlyFolderWithAWriteCutOffIsNotReadAsWhole) {
   EXPECT_EQ(OpenStops()->RowCount(), 3000);
 }
 
+// A copy taken while the database was written, without the index of its log, as some backups leave out.
+TEST_F(GeoPackage, AReadOnlyFolderWithALogWithoutItsIndexSaysWhatIsMissing) {
+  NewStops(5);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; CREATE TABLE Later(x); INSERT INTO Later VALUES (1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  fs::create_directory(FileOf(L"copy.lms"));
+  fs::copy_file(File(), FileOf(L"copy.lms/data.gpkg"));
+  fs::copy_file(File() + "-wal", FileOf(L"copy.lms/data.gpkg-wal"));
+  sqlite3_close(db);
+  const std::string copy = FileOf(L"copy.lms/data.gpkg");
+  const auto read_as_nobody = [&] {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    const Outcome outcome = OutcomeOf([&] { OpenTable(PathOf(L"copy.lms/Stops")); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage &&
+                  outcome.description.ends_with(
+                      "cannot be read: its write-ahead log \"" + copy + "-wal\" is read through \"" + copy +
+                      "-shm\", which is missing, and its folder cannot be written to make it.")
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  for (const char* end : {"", "-wal"}) fs::permissions(copy + end, fs::perms(0644));
+  fs::permissions(FileOf(L"copy.lms"), fs::perms(0555));
+  EXPECT_EXIT(read_as_nobody(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"copy.lms"), fs::perms(0755));
+  EXPECT_EQ(OpenTable(PathOf(L"copy.lms/Stops"))->RowCount(), 5);
+}
+
 TEST_F(GeoPackage, ADatabaseThatCannotBeCreatedSaysWhy) {
   WriteFile(FileOf(L"file"), "x");
   fs::create_directory(FileOf(L"shut"));

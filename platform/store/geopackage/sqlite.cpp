@@ -41,13 +41,21 @@ bool IsInWriteAheadMode(const std::filesystem::path& file) {
   return read && versions[0] == 2 && versions[1] == 2;
 }
 
+/// Whether the file, or the one that is to be made, may be written, and its folder too.
+bool MayBeWritten(const std::filesystem::path& file) {
+  if (access(file.parent_path().c_str(), W_OK) != 0) return false;
+  return access(file.c_str(), W_OK) == 0 || errno == ENOENT;
+}
+
 /// SQLite reads a file in write-ahead mode only where it can create the log. Where it cannot and no log is there, the
 /// file is whole and is opened as one that does not change. A file of the rollback journal is read as it is elsewhere,
-/// so that a journal of a write cut off is seen rather than passed over.
+/// so that a journal of a write cut off is seen rather than passed over. A file that may not be written is read in the
+/// same way, even in a folder that may be: SQLite would make the log beside it with the file's own rights, and a log
+/// index left so, which may not be written either, keeps the file from being written once it may be.
 std::string Uri(const std::filesystem::path& file) {
   std::string uri = "file:";
   for (const char c : file.string()) uri += c == '%' ? "%25" : c == '?' ? "%3f" : c == '#' ? "%23" : std::string(1, c);
-  if (access(file.parent_path().c_str(), W_OK) == 0) return uri;
+  if (MayBeWritten(file)) return uri;
   const bool whole = access((file.string() + "-wal").c_str(), F_OK) != 0 && IsInWriteAheadMode(file);
   return uri + (whole ? "?mode=ro&immutable=1" : "?mode=ro");
 }
@@ -175,8 +183,9 @@ Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int create = mode == Mode::kCreate ? SQLITE_OPEN_CREATE : 0;
   try {
+    const std::string uri = Uri(file_);
     errno = 0;
-    if (sqlite3_open_v2(Uri(file_).c_str(), &handle_, flags | create, nullptr) != SQLITE_OK) Fail();
+    if (sqlite3_open_v2(uri.c_str(), &handle_, flags | create, nullptr) != SQLITE_OK) Fail();
     SetLockTimeout(lock_timeout_);
     // Without this a misspelt column name would silently read as a text.
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -281,8 +290,8 @@ void Connection::Fail() const {
   }
   if (code == SQLITE_READONLY_ROLLBACK) {
     throw HrException(store_error::kStorage,
-                      database + L" cannot be read: a write to it was cut off, and its folder cannot be written to " +
-                          L"undo it. It can be read once someone who may write there has opened it.");
+                      database + L" cannot be read: a write to it was cut off, and it or its folder cannot be " +
+                          L"written to undo it. It can be read once someone who may write there has opened it.");
   }
   // A write that finds no room fails as an I/O error unless the library itself counted the space. The library keeps
   // the system's error only for some of its calls; errno still tells after a failed commit. The calls that reach the

@@ -1110,6 +1110,31 @@ TEST_F(GeoPackage, AReadOnlyFolderWithAWriteCutOffIsNotReadAsWhole) {
   EXPECT_EQ(OpenStops()->RowCount(), 3000);
 }
 
+// SQLite makes the log and its index with the rights of the database: left behind by a reader of a file that may not
+// be written, an index that may not be written either would keep the database from being written once it may be.
+TEST_F(GeoPackage, ADatabaseThatMayNotBeWrittenIsReadWithoutLeavingItsLogBehind) {
+  NewStops(5);
+  const auto as_nobody = [](auto body) {
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    _exit(Failed(Guard(body)) ? 1 : 0);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0777));
+  fs::permissions(File(), fs::perms(0444));
+  EXPECT_EXIT(as_nobody([&] {
+                if (OpenStops()->RowCount() != 5) throw std::runtime_error("rows");
+              }),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(File() + "-shm"));
+  EXPECT_FALSE(fs::exists(File() + "-wal"));
+  fs::permissions(File(), fs::perms(0666));
+  EXPECT_EXIT(as_nobody([&] { Filled(OpenStops(), 1); }), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
+  fs::permissions(File(), fs::perms(0644));
+  EXPECT_EQ(OpenStops()->RowCount(), 6);
+}
+
 // A copy taken while the database was written, without the index of its log, as some backups leave out.
 TEST_F(GeoPackage, AReadOnlyFolderWithALogWithoutItsIndexSaysWhatIsMissing) {
   NewStops(5);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -41,21 +42,26 @@ bool IsInWriteAheadMode(const std::filesystem::path& file) {
   return read && versions[0] == 2 && versions[1] == 2;
 }
 
-/// Whether the file, or the one that is to be made, may be written, and its folder too.
-bool MayBeWritten(const std::filesystem::path& file) {
+/// Whether SQLite is left to open the file as it would. Where the folder may be written, it makes the log and its index
+/// beside the file, with the file's own rights, for a reader that may not write the file too. The reader cannot take
+/// them away again, and an index left so keeps the file from being written once it may be. A file with no write bit at
+/// all, which nobody writes while it is read, is therefore read as in a folder that may not be written. One that
+/// someone else may write is not: only the index of the log shows the reader what they write meanwhile.
+bool OpenedAsItIs(const std::filesystem::path& file) {
   if (access(file.parent_path().c_str(), W_OK) != 0) return false;
-  return access(file.c_str(), W_OK) == 0 || errno == ENOENT;
+  if (access(file.c_str(), W_OK) == 0) return true;
+  struct stat status {};
+  // Also one that is still to be made.
+  return stat(file.c_str(), &status) != 0 || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
 /// SQLite reads a file in write-ahead mode only where it can create the log. Where it cannot and no log is there, the
 /// file is whole and is opened as one that does not change. A file of the rollback journal is read as it is elsewhere,
-/// so that a journal of a write cut off is seen rather than passed over. A file that may not be written is read in the
-/// same way, even in a folder that may be: SQLite would make the log beside it with the file's own rights, and a log
-/// index left so, which may not be written either, keeps the file from being written once it may be.
+/// so that a journal of a write cut off is seen rather than passed over.
 std::string Uri(const std::filesystem::path& file) {
   std::string uri = "file:";
   for (const char c : file.string()) uri += c == '%' ? "%25" : c == '?' ? "%3f" : c == '#' ? "%23" : std::string(1, c);
-  if (MayBeWritten(file)) return uri;
+  if (OpenedAsItIs(file)) return uri;
   const bool whole = access((file.string() + "-wal").c_str(), F_OK) != 0 && IsInWriteAheadMode(file);
   return uri + (whole ? "?mode=ro&immutable=1" : "?mode=ro");
 }

@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -1133,6 +1134,49 @@ TEST_F(GeoPackage, ADatabaseThatMayNotBeWrittenIsReadWithoutLeavingItsLogBehind)
   fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
   fs::permissions(File(), fs::perms(0644));
   EXPECT_EQ(OpenStops()->RowCount(), 6);
+}
+
+// A reader that may not write a file that someone else may goes through the index of its log like any other, so that
+// it sees what the owner writes while it reads rather than the file as it was.
+TEST_F(GeoPackage, AReaderThatMayNotWriteTheFileSeesWhatItsOwnerWrites) {
+  NewStops(5);
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0777));
+  fs::permissions(File(), fs::perms(0644));
+  const auto read_while_written = [&] {
+    int opened[2], written[2];
+    if (pipe(opened) != 0 || pipe(written) != 0) _exit(4);
+    const pid_t reader = fork();
+    if (reader == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+      int64_t before = -1, after = -1;
+      const Outcome outcome = OutcomeOf([&] {
+        const Ref<Table> stops = OpenStops();
+        before = stops->RowCount({.where = L"Name = 'later'"});
+        char signal = 0;
+        if (write(opened[1], &signal, 1) != 1 || read(written[0], &signal, 1) != 1) _exit(4);
+        after = stops->RowCount({.where = L"Name = 'later'"});
+      });
+      std::fprintf(stderr, "%s %lld %lld\n", outcome.description.c_str(), static_cast<long long>(before),
+                   static_cast<long long>(after));
+      _exit(before == 0 && after == 5 ? 0 : 1);
+    }
+    close(opened[1]);
+    char signal = 0;
+    if (read(opened[0], &signal, 1) != 1) _exit(5);
+    // Left open, so that the write stays in the log.
+    sqlite3* db = nullptr;
+    if (sqlite3_open(File().c_str(), &db) != SQLITE_OK) _exit(6);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    const char* sql = "PRAGMA wal_autocheckpoint = 0; UPDATE Stops SET Name = 'later'";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK || write(written[1], &signal, 1) != 1) _exit(7);
+    int status = 0;
+    waitpid(reader, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 8);
+  };
+  EXPECT_EXIT(read_while_written(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
 }
 
 // A copy taken while the database was written, without the index of its log, as some backups leave out.

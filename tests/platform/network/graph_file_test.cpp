@@ -105,7 +105,8 @@ TEST(GraphFile, AGraphFileThatMayNotBeReadSaysWhyAndNotToRebuild) {
   }
   ASSERT_FALSE(graph.empty());
   for (const auto& open : {folder.path(), database}) std::filesystem::permissions(open, std::filesystem::perms(0755));
-  std::filesystem::permissions(graph, std::filesystem::perms(0600));
+  // No rights at all, so that an owner who is not the superuser may not read it either.
+  std::filesystem::permissions(graph, std::filesystem::perms::none);
   const auto open_as_nobody = [&] {
     constexpr uid_t kNobody = 65534;
     if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);

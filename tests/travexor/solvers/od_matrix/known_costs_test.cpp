@@ -296,7 +296,8 @@ TEST(MatrixThroughTheHierarchy, PassesOverAHierarchyFileThatMayNotBeReadAndSaysW
   }
   ASSERT_FALSE(hierarchy.empty());
   for (const auto& open : {folder.path(), database}) std::filesystem::permissions(open, std::filesystem::perms(0755));
-  std::filesystem::permissions(hierarchy, std::filesystem::perms(0600));
+  // No rights at all, so that an owner who is not the superuser may not read it either.
+  std::filesystem::permissions(hierarchy, std::filesystem::perms::none);
   MatrixAnalysis analysis(town.network(), SolvePath::kEngine);
   for (int place = 0; place < 300; ++place) {
     analysis.AddPlace(L"Origins", town, RandomPlace(random, town.map()));

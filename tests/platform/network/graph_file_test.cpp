@@ -7,6 +7,7 @@
 #include "platform/network/graph_format.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/nobody.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 
@@ -107,9 +108,9 @@ TEST(GraphFile, AGraphFileThatMayNotBeReadSaysWhyAndNotToRebuild) {
   for (const auto& open : {folder.path(), database}) std::filesystem::permissions(open, std::filesystem::perms(0755));
   // No rights at all, so that an owner who is not the superuser may not read it either.
   std::filesystem::permissions(graph, std::filesystem::perms::none);
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto open_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     const std::string said = OutcomeOf([&] { OpenNetworkDataset(path)->CreateForwardStar(); }).description;
     std::fputs(said.c_str(), stderr);
     _exit(said.ends_with("\"" + graph.string() + "\" cannot be read: Permission denied.") ? 0 : 1);

@@ -17,6 +17,7 @@
 #include "platform/store/row_loader.h"
 #include "platform/store/write_faults.h"
 #include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/nobody.h"
 #include "tests/support/basics/query_plan.h"
 #include "tests/support/basics/shell_word.h"
 #include "tests/support/basics/test_data.h"
@@ -893,9 +894,9 @@ TEST_F(GeoPackage, TheSystemsReasonIsGivenWhereTheFileCannotBeUsed) {
     };
     EXPECT_EXIT(fill_as_limited(), ::testing::ExitedWithCode(0), "") << bytes;
   }
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto read_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     const Outcome outcome = OutcomeOf([&] { OpenStops(); });
     std::fputs(outcome.description.c_str(), stderr);
     _exit(outcome.code == store_error::kStorage &&
@@ -1058,9 +1059,9 @@ TEST_F(GeoPackage, ADiskWithoutRoomIsCalledFull) {
 
 TEST_F(GeoPackage, AReadOnlyFolderIsReadButNotWritten) {
   NewStops(5);
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto write_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     if (Failed(Guard([&] { OpenStops()->GetRow(5); }))) _exit(3);
     OpenStops()->CreateRow();
   };
@@ -1089,9 +1090,9 @@ TEST_F(GeoPackage, AReadOnlyFolderWithAWriteCutOffIsNotReadAsWhole) {
   };
   EXPECT_EXIT(cut_off(), ::testing::ExitedWithCode(0), "");
   ASSERT_TRUE(fs::exists(File() + "-journal"));
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto read_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     int64_t half = 0;
     const Outcome outcome = OutcomeOf([&] { half = OpenStops()->RowCount({.where = L"Name LIKE 'half%'"}); });
     std::fprintf(stderr, "%s %lld\n", outcome.description.c_str(), static_cast<long long>(half));
@@ -1115,9 +1116,9 @@ TEST_F(GeoPackage, AReadOnlyFolderWithAWriteCutOffIsNotReadAsWhole) {
 // be written, an index that may not be written either would keep the database from being written once it may be.
 TEST_F(GeoPackage, ADatabaseThatMayNotBeWrittenIsReadWithoutLeavingItsLogBehind) {
   NewStops(5);
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto as_nobody = [](auto body) {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     _exit(Failed(Guard(body)) ? 1 : 0);
   };
   fs::permissions(folder_.path(), fs::perms(0755));
@@ -1143,13 +1144,13 @@ TEST_F(GeoPackage, AReaderThatMayNotWriteTheFileSeesWhatItsOwnerWrites) {
   fs::permissions(folder_.path(), fs::perms(0755));
   fs::permissions(FileOf(L"city.lms"), fs::perms(0777));
   fs::permissions(File(), fs::perms(0644));
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto read_while_written = [&] {
     int opened[2], written[2];
     if (pipe(opened) != 0 || pipe(written) != 0) _exit(4);
     const pid_t reader = fork();
     if (reader == 0) {
-      constexpr uid_t kNobody = 65534;
-      if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+      BecomeNobody();
       int64_t before = -1, after = -1;
       const Outcome outcome = OutcomeOf([&] {
         const Ref<Table> stops = OpenStops();
@@ -1192,9 +1193,9 @@ TEST_F(GeoPackage, AReadOnlyFolderWithALogWithoutItsIndexSaysWhatIsMissing) {
   fs::copy_file(File() + "-wal", FileOf(L"copy.lms/data.gpkg-wal"));
   sqlite3_close(db);
   const std::string copy = FileOf(L"copy.lms/data.gpkg");
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto read_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     const Outcome outcome = OutcomeOf([&] { OpenTable(PathOf(L"copy.lms/Stops")); });
     std::fputs(outcome.description.c_str(), stderr);
     _exit(outcome.code == store_error::kStorage &&
@@ -1215,9 +1216,9 @@ TEST_F(GeoPackage, AReadOnlyFolderWithALogWithoutItsIndexSaysWhatIsMissing) {
 TEST_F(GeoPackage, ADatabaseThatCannotBeCreatedSaysWhy) {
   WriteFile(FileOf(L"file"), "x");
   fs::create_directory(FileOf(L"shut"));
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto create_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     int wrong = 0;
     for (const auto* kind : {L".gpkg", L".lms"}) {
       for (const auto& [folder, reason] : {std::pair{L"shut", "Permission denied"},
@@ -1241,9 +1242,9 @@ TEST_F(GeoPackage, ADatabaseThatCannotBeCreatedSaysWhy) {
 
 TEST_F(GeoPackage, ADatabaseInAFolderThatMayNotBeLookedIntoIsNotTakenForMissing) {
   NewStops(5);
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto open_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     const Outcome outcome = OutcomeOf([&] { OpenTable(PathOf(L"city.lms/Stops")); });
     std::fputs(outcome.description.c_str(), stderr);
     _exit(outcome.code == store_error::kStorage &&
@@ -1323,6 +1324,7 @@ TEST_F(GeoPackage, ADatabaseIsMadeWhereFilesCannotBeLinkedAndOneMadeMeanwhileIsK
 
 TEST_F(GeoPackage, ADraftLeftThatCannotBeRemovedIsGivenAsTheCause) {
   // A killed process that had this one's number left its draft, and the user may not remove what is in it.
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto create_as_nobody = [&] {
     static std::string draft_seen;
     geopackage::Database::placing_calls.rename_no_replace = [](const char* from, const char* to) {
@@ -1336,8 +1338,7 @@ TEST_F(GeoPackage, ADraftLeftThatCannotBeRemovedIsGivenAsTheCause) {
     fs::create_directory(stale);
     WriteFile(stale / "data.gpkg", "x");
     fs::permissions(stale, fs::perms(0555));
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     const Outcome outcome = OutcomeOf([&] { CreateWorkspace(PathOf(L"city.lms")); });
     std::fputs(outcome.description.c_str(), stderr);
     _exit(outcome.code == store_error::kStorage &&

@@ -9,6 +9,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/nobody.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/solving/two_timed_costs.h"
@@ -303,9 +304,9 @@ TEST(MatrixThroughTheHierarchy, PassesOverAHierarchyFileThatMayNotBeReadAndSaysW
     analysis.AddPlace(L"Origins", town, RandomPlace(random, town.map()));
     analysis.AddPlace(L"Destinations", town, RandomPlace(random, town.map()));
   }
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto solve_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     if (Failed(analysis.Solve())) _exit(3);
     const std::wstring said = L"did not use the network's contraction hierarchy because its file \"" +
                               PathText(hierarchy) + L"\" cannot be read: Permission denied.";

@@ -52,12 +52,12 @@ GraphFile::~GraphFile() {
 std::shared_ptr<const Graph> GraphFile::Load() {
   const std::scoped_lock lock(mutex_);
   if (bytes_.empty()) {
-    // Missing, or one that the user may not read, the system says which.
+    // Missing, or one that the user may not read, the system says which. Another build mends no right to read.
     const std::wstring reason =
         open_error_ != 0 ? L": " + FromUtf8(std::generic_category().message(open_error_)) : std::wstring();
-    throw HrException(kGraphFileDamaged, Format(L"The network's graph file \"{}\" cannot be read{}. Rebuild the "
-                                                L"network dataset.",
-                                                PathText(path_), reason));
+    const bool not_allowed = open_error_ == EACCES || open_error_ == EPERM;
+    throw HrException(kGraphFileDamaged, Format(L"The network's graph file \"{}\" cannot be read{}.{}", PathText(path_),
+                                                reason, not_allowed ? L"" : L" Rebuild the network dataset."));
   }
   if (!graph_) {
     madvise(bytes_.data(), bytes_.size(), MADV_POPULATE_READ);  // One call instead of a fault for every few pages.

@@ -456,11 +456,15 @@ std::shared_ptr<const std::vector<uint32_t>> NetworkDataset::ReadLiveTrafficKeys
   return std::make_shared<const std::vector<uint32_t>>(std::move(keys));
 }
 
+std::filesystem::path NetworkDataset::HierarchyPath() const {
+  return BuildFiles(*workspace_, id_).HierarchyPath(build_.hash);
+}
+
 std::shared_ptr<const Hierarchy> NetworkDataset::SharedHierarchy() const {
   const Graph& built = graph();
   std::call_once(*hierarchy_once_, [&] {
-    const std::filesystem::path path = BuildFiles(*workspace_, id_).HierarchyPath(build_.hash);
-    hierarchy_ = OpenHierarchy(path, built);
+    const std::filesystem::path path = HierarchyPath();
+    hierarchy_ = OpenHierarchy(path, built, &hierarchy_open_error_);
     hierarchy_unreadable_ = !hierarchy_ && std::filesystem::exists(path);
     hierarchy_opened_ = true;
   });

@@ -108,6 +108,11 @@ class NetworkDataset final : public Object, public Dataset {
   /// Whether the build's hierarchy file is there but could not be used, being damaged or of another version; known
   /// once SharedHierarchy has been asked. The searches then go without it.
   bool HierarchyUnreadable() const { return hierarchy_opened_ && hierarchy_unreadable_; }
+  /// Where it is unreadable because the system would not open it, as for a user who may not read it, why: the system's
+  /// error, and 0 where the file was opened but does not fit.
+  int HierarchyOpenError() const { return hierarchy_opened_ ? hierarchy_open_error_ : 0; }
+  /// The build's hierarchy file.
+  std::filesystem::path HierarchyPath() const;
   /// Whether new parameter values also take the live traffic of the moment.
   enum class LiveTraffic {
     kTake,  ///< As a solve begins: the live traffic tables that are there now, and what the live feeds carry now.
@@ -180,6 +185,7 @@ class NetworkDataset final : public Object, public Dataset {
   mutable std::shared_ptr<const Hierarchy> hierarchy_;
   mutable std::atomic<bool> hierarchy_opened_ = false;
   mutable bool hierarchy_unreadable_ = false;
+  mutable int hierarchy_open_error_ = 0;
 };
 
 /// By catalog path, such as "city.lms/main/Streets_ND". Throws an error that names the path.

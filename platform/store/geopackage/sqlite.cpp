@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -28,13 +30,40 @@ std::string Quote(std::wstring_view text, char quote) {
   return quoted + quote;
 }
 
+/// Whether the file's header says that it is written through a write-ahead log.
+bool IsInWriteAheadMode(const std::filesystem::path& file) {
+  // The versions of the file format that write and read it, at offsets 18 and 19: 2 for the log.
+  constexpr off_t kFormatVersions = 18;
+  const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  unsigned char versions[2] = {};
+  const bool read = pread(descriptor, versions, sizeof versions, kFormatVersions) == sizeof versions;
+  close(descriptor);
+  return read && versions[0] == 2 && versions[1] == 2;
+}
+
+/// Whether SQLite is left to open the file as it would. Where the folder may be written, it makes the log and its index
+/// beside the file, with the file's own rights, for a reader that may not write the file too. The reader cannot take
+/// them away again, and an index left so keeps the file from being written once it may be. A file with no write bit at
+/// all, which nobody writes while it is read, is therefore read as in a folder that may not be written. One that
+/// someone else may write is not: only the index of the log shows the reader what they write meanwhile.
+bool OpenedAsItIs(const std::filesystem::path& file) {
+  if (access(file.parent_path().c_str(), W_OK) != 0) return false;
+  if (access(file.c_str(), W_OK) == 0) return true;
+  struct stat status {};
+  // Also one that is still to be made.
+  return stat(file.c_str(), &status) != 0 || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 /// SQLite reads a file in write-ahead mode only where it can create the log. Where it cannot and no log is there, the
-/// file is whole and is opened as one that does not change.
+/// file is whole and is opened as one that does not change. A file of the rollback journal is read as it is elsewhere,
+/// so that a journal of a write cut off is seen rather than passed over.
 std::string Uri(const std::filesystem::path& file) {
   std::string uri = "file:";
   for (const char c : file.string()) uri += c == '%' ? "%25" : c == '?' ? "%3f" : c == '#' ? "%23" : std::string(1, c);
-  if (access(file.parent_path().c_str(), W_OK) == 0) return uri;
-  return uri + (access((file.string() + "-wal").c_str(), F_OK) == 0 ? "?mode=ro" : "?mode=ro&immutable=1");
+  if (OpenedAsItIs(file)) return uri;
+  const bool whole = access((file.string() + "-wal").c_str(), F_OK) != 0 && IsInWriteAheadMode(file);
+  return uri + (whole ? "?mode=ro&immutable=1" : "?mode=ro");
 }
 
 /// SQLite counts the memory it holds under one lock for the whole process, which a thread reading a table and another
@@ -160,8 +189,9 @@ Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int create = mode == Mode::kCreate ? SQLITE_OPEN_CREATE : 0;
   try {
+    const std::string uri = Uri(file_);
     errno = 0;
-    if (sqlite3_open_v2(Uri(file_).c_str(), &handle_, flags | create, nullptr) != SQLITE_OK) Fail();
+    if (sqlite3_open_v2(uri.c_str(), &handle_, flags | create, nullptr) != SQLITE_OK) Fail();
     SetLockTimeout(lock_timeout_);
     // Without this a misspelt column name would silently read as a text.
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -264,6 +294,11 @@ void Connection::Fail() const {
   if (code == SQLITE_CONSTRAINT_PRIMARYKEY) {
     throw HrException(store_error::kRowExists, database + L" already holds such a row: " + reason + L".");
   }
+  if (code == SQLITE_READONLY_ROLLBACK) {
+    throw HrException(store_error::kStorage,
+                      database + L" cannot be read: a write to it was cut off, and it or its folder cannot be " +
+                          L"written to undo it. It can be read once someone who may write there has opened it.");
+  }
   // A write that finds no room fails as an I/O error unless the library itself counted the space. The library keeps
   // the system's error only for some of its calls; errno still tells after a failed commit. The calls that reach the
   // system clear errno first, so that an error of an earlier call is not given as the reason of a failure, such as a
@@ -272,6 +307,14 @@ void Connection::Fail() const {
   const bool no_room = system_error == ENOSPC || system_error == EDQUOT;
   if ((code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && no_room)) {
     throw HrException(store_error::kStorage, database + L" cannot be written: the disk is full.");
+  }
+  // SQLite says of the file that it lacks, not of the database, that it cannot be opened.
+  const std::filesystem::path log = file_.string() + "-wal", log_index = file_.string() + "-shm";
+  if ((code & 0xFF) == SQLITE_CANTOPEN && system_error == ENOENT && access(log.c_str(), F_OK) == 0 &&
+      access(log_index.c_str(), F_OK) != 0 && access(file_.parent_path().c_str(), W_OK) != 0) {
+    throw HrException(store_error::kStorage, database + L" cannot be read: its write-ahead log \"" + PathText(log) +
+                                                 L"\" is read through \"" + PathText(log_index) +
+                                                 L"\", which is missing, and its folder cannot be written to make it.");
   }
   // SQLite's own text for a failed call to the system is the same whatever the system said, such as that the file may
   // not be read or grow: the system's reason is added.

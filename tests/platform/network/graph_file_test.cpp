@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -6,6 +7,7 @@
 #include "platform/network/graph_format.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/nobody.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 
@@ -90,6 +92,30 @@ TEST(GraphFile, AGraphFileOfAnotherBuildOrNoRegularFileIsRefused) {
   std::filesystem::remove(own);
   EXPECT_THAT(OutcomeOf([&] { OpenNetworkDataset(path)->CreateForwardStar(); }).description,
               testing::HasSubstr("cannot be read: No such file or directory. Rebuild the network dataset."));
+}
+
+// One that the user may not read, as in a folder of someone else's, says so; a build would not mend it.
+TEST(GraphFile, AGraphFileThatMayNotBeReadSaysWhyAndNotToRebuild) {
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "town.lms";
+  const std::wstring path = SmallNetwork(CreateWorkspace(PathText(database)))->CatalogPath();
+  std::filesystem::path graph;
+  for (const auto& entry : std::filesystem::directory_iterator(database)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
+    if (entry.path().extension() == ".graph") graph = entry.path();
+  }
+  ASSERT_FALSE(graph.empty());
+  for (const auto& open : {folder.path(), database}) std::filesystem::permissions(open, std::filesystem::perms(0755));
+  // No rights at all, so that an owner who is not the superuser may not read it either.
+  std::filesystem::permissions(graph, std::filesystem::perms::none);
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
+  const auto open_as_nobody = [&] {
+    BecomeNobody();
+    const std::string said = OutcomeOf([&] { OpenNetworkDataset(path)->CreateForwardStar(); }).description;
+    std::fputs(said.c_str(), stderr);
+    _exit(said.ends_with("\"" + graph.string() + "\" cannot be read: Permission denied.") ? 0 : 1);
+  };
+  EXPECT_EXIT(open_as_nobody(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

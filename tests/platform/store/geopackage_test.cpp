@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "platform/store/row_loader.h"
 #include "platform/store/write_faults.h"
 #include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/nobody.h"
 #include "tests/support/basics/query_plan.h"
 #include "tests/support/basics/shell_word.h"
 #include "tests/support/basics/test_data.h"
@@ -957,9 +959,9 @@ TEST_F(GeoPackage, TheSystemsReasonIsGivenWhereTheFileCannotBeUsed) {
     };
     EXPECT_EXIT(fill_as_limited(), ::testing::ExitedWithCode(0), "") << bytes;
   }
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto read_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     const Outcome outcome = OutcomeOf([&] { OpenStops(); });
     std::fputs(outcome.description.c_str(), stderr);
     _exit(outcome.code == store_error::kStorage &&
@@ -1122,9 +1124,9 @@ TEST_F(GeoPackage, ADiskWithoutRoomIsCalledFull) {
 
 TEST_F(GeoPackage, AReadOnlyFolderIsReadButNotWritten) {
   NewStops(5);
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto write_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     if (Failed(Guard([&] { OpenStops()->GetRow(5); }))) _exit(3);
     OpenStops()->CreateRow();
   };
@@ -1136,12 +1138,152 @@ TEST_F(GeoPackage, AReadOnlyFolderIsReadButNotWritten) {
   fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
 }
 
+// A write cut off in a database of the rollback journal leaves its journal beside it, which the next connection plays
+// back. Where the folder cannot be written no reader may do that, and the database is not whole until someone who may
+// write there opens it: the half-made rows are not read as though they were.
+TEST_F(GeoPackage, AReadOnlyFolderWithAWriteCutOffIsNotReadAsWhole) {
+  NewStops(3000);
+  const auto cut_off = [&] {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(File().c_str(), &db) != SQLITE_OK) _exit(2);
+    // GeoPackage's triggers call functions that only our connections have.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    const char* sql =
+        "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 1; BEGIN; UPDATE Stops SET Name = 'half' || Name";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+    _exit(0);
+  };
+  EXPECT_EXIT(cut_off(), ::testing::ExitedWithCode(0), "");
+  ASSERT_TRUE(fs::exists(File() + "-journal"));
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
+  const auto read_as_nobody = [&] {
+    BecomeNobody();
+    int64_t half = 0;
+    const Outcome outcome = OutcomeOf([&] { half = OpenStops()->RowCount({.where = L"Name LIKE 'half%'"}); });
+    std::fprintf(stderr, "%s %lld\n", outcome.description.c_str(), static_cast<long long>(half));
+    _exit(outcome.code == store_error::kStorage && outcome.description.find(File()) != std::string::npos &&
+                  outcome.description.find("cut off") != std::string::npos
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(File(), fs::perms(0644));
+  fs::permissions(File() + "-journal", fs::perms(0644));
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0555));
+  EXPECT_EXIT(read_as_nobody(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
+  // Once the folder can be written the journal is played back and the rows are as they were.
+  EXPECT_EQ(OpenStops()->RowCount({.where = L"Name LIKE 'half%'"}), 0);
+  EXPECT_EQ(OpenStops()->RowCount(), 3000);
+}
+
+// SQLite makes the log and its index with the rights of the database: left behind by a reader of a file that may not
+// be written, an index that may not be written either would keep the database from being written once it may be.
+TEST_F(GeoPackage, ADatabaseThatMayNotBeWrittenIsReadWithoutLeavingItsLogBehind) {
+  NewStops(5);
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
+  const auto as_nobody = [](auto body) {
+    BecomeNobody();
+    _exit(Failed(Guard(body)) ? 1 : 0);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0777));
+  fs::permissions(File(), fs::perms(0444));
+  EXPECT_EXIT(as_nobody([&] {
+                if (OpenStops()->RowCount() != 5) throw std::runtime_error("rows");
+              }),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(File() + "-shm"));
+  EXPECT_FALSE(fs::exists(File() + "-wal"));
+  fs::permissions(File(), fs::perms(0666));
+  EXPECT_EXIT(as_nobody([&] { Filled(OpenStops(), 1); }), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
+  fs::permissions(File(), fs::perms(0644));
+  EXPECT_EQ(OpenStops()->RowCount(), 6);
+}
+
+// A reader that may not write a file that someone else may goes through the index of its log like any other, so that
+// it sees what the owner writes while it reads rather than the file as it was.
+TEST_F(GeoPackage, AReaderThatMayNotWriteTheFileSeesWhatItsOwnerWrites) {
+  NewStops(5);
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0777));
+  fs::permissions(File(), fs::perms(0644));
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
+  const auto read_while_written = [&] {
+    int opened[2], written[2];
+    if (pipe(opened) != 0 || pipe(written) != 0) _exit(4);
+    const pid_t reader = fork();
+    if (reader == 0) {
+      BecomeNobody();
+      int64_t before = -1, after = -1;
+      const Outcome outcome = OutcomeOf([&] {
+        const Ref<Table> stops = OpenStops();
+        before = stops->RowCount({.where = L"Name = 'later'"});
+        char signal = 0;
+        if (write(opened[1], &signal, 1) != 1 || read(written[0], &signal, 1) != 1) _exit(4);
+        after = stops->RowCount({.where = L"Name = 'later'"});
+      });
+      std::fprintf(stderr, "%s %lld %lld\n", outcome.description.c_str(), static_cast<long long>(before),
+                   static_cast<long long>(after));
+      _exit(before == 0 && after == 5 ? 0 : 1);
+    }
+    close(opened[1]);
+    char signal = 0;
+    if (read(opened[0], &signal, 1) != 1) _exit(5);
+    // Left open, so that the write stays in the log.
+    sqlite3* db = nullptr;
+    if (sqlite3_open(File().c_str(), &db) != SQLITE_OK) _exit(6);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    const char* sql = "PRAGMA wal_autocheckpoint = 0; UPDATE Stops SET Name = 'later'";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK || write(written[1], &signal, 1) != 1) _exit(7);
+    int status = 0;
+    waitpid(reader, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 8);
+  };
+  EXPECT_EXIT(read_while_written(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"city.lms"), fs::perms(0755));
+}
+
+// A copy taken while the database was written, without the index of its log, as some backups leave out.
+TEST_F(GeoPackage, AReadOnlyFolderWithALogWithoutItsIndexSaysWhatIsMissing) {
+  NewStops(5);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; CREATE TABLE Later(x); INSERT INTO Later VALUES (1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  fs::create_directory(FileOf(L"copy.lms"));
+  fs::copy_file(File(), FileOf(L"copy.lms/data.gpkg"));
+  fs::copy_file(File() + "-wal", FileOf(L"copy.lms/data.gpkg-wal"));
+  sqlite3_close(db);
+  const std::string copy = FileOf(L"copy.lms/data.gpkg");
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
+  const auto read_as_nobody = [&] {
+    BecomeNobody();
+    const Outcome outcome = OutcomeOf([&] { OpenTable(PathOf(L"copy.lms/Stops")); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage &&
+                  outcome.description.ends_with(
+                      "cannot be read: its write-ahead log \"" + copy + "-wal\" is read through \"" + copy +
+                      "-shm\", which is missing, and its folder cannot be written to make it.")
+              ? 0
+              : 1);
+  };
+  fs::permissions(folder_.path(), fs::perms(0755));
+  for (const char* end : {"", "-wal"}) fs::permissions(copy + end, fs::perms(0644));
+  fs::permissions(FileOf(L"copy.lms"), fs::perms(0555));
+  EXPECT_EXIT(read_as_nobody(), ::testing::ExitedWithCode(0), "");
+  fs::permissions(FileOf(L"copy.lms"), fs::perms(0755));
+  EXPECT_EQ(OpenTable(PathOf(L"copy.lms/Stops"))->RowCount(), 5);
+}
+
 TEST_F(GeoPackage, ADatabaseThatCannotBeCreatedSaysWhy) {
   WriteFile(FileOf(L"file"), "x");
   fs::create_directory(FileOf(L"shut"));
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto create_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     int wrong = 0;
     for (const auto* kind : {L".gpkg", L".lms"}) {
       for (const auto& [folder, reason] : {std::pair{L"shut", "Permission denied"},
@@ -1165,9 +1307,9 @@ TEST_F(GeoPackage, ADatabaseThatCannotBeCreatedSaysWhy) {
 
 TEST_F(GeoPackage, ADatabaseInAFolderThatMayNotBeLookedIntoIsNotTakenForMissing) {
   NewStops(5);
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto open_as_nobody = [&] {
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     const Outcome outcome = OutcomeOf([&] { OpenTable(PathOf(L"city.lms/Stops")); });
     std::fputs(outcome.description.c_str(), stderr);
     _exit(outcome.code == store_error::kStorage &&
@@ -1247,6 +1389,7 @@ TEST_F(GeoPackage, ADatabaseIsMadeWhereFilesCannotBeLinkedAndOneMadeMeanwhileIsK
 
 TEST_F(GeoPackage, ADraftLeftThatCannotBeRemovedIsGivenAsTheCause) {
   // A killed process that had this one's number left its draft, and the user may not remove what is in it.
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
   const auto create_as_nobody = [&] {
     static std::string draft_seen;
     geopackage::Database::placing_calls.rename_no_replace = [](const char* from, const char* to) {
@@ -1260,8 +1403,7 @@ TEST_F(GeoPackage, ADraftLeftThatCannotBeRemovedIsGivenAsTheCause) {
     fs::create_directory(stale);
     WriteFile(stale / "data.gpkg", "x");
     fs::permissions(stale, fs::perms(0555));
-    constexpr uid_t kNobody = 65534;
-    if (getuid() == 0 && setuid(kNobody) != 0) _exit(2);
+    BecomeNobody();
     const Outcome outcome = OutcomeOf([&] { CreateWorkspace(PathOf(L"city.lms")); });
     std::fputs(outcome.description.c_str(), stderr);
     _exit(outcome.code == store_error::kStorage &&

@@ -9,6 +9,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/nobody.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/solving/two_timed_costs.h"
@@ -281,6 +282,40 @@ TEST(MatrixThroughTheHierarchy, PassesOverADamagedHierarchyFileAndSaysSo) {
   EXPECT_EQ(analysis.Metric(L"NetworkHierarchySearches"), 0);
   EXPECT_EQ(analysis.CountMessages(L"did not use the network's contraction hierarchy because its file is damaged"), 1);
   EXPECT_GT(analysis.Rows(L"ODLines").size(), 1000u);
+}
+
+// One that the user may not read, as on a share of someone else's, is not called damaged: the system's reason is given.
+TEST(MatrixThroughTheHierarchy, PassesOverAHierarchyFileThatMayNotBeReadAndSaysWhy) {
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "town.lms";
+  std::mt19937 random(6);
+  const TestNetwork town(RandomStreetMap(random, {}), CreateWorkspace(PathText(database)));
+  std::filesystem::path hierarchy;
+  for (const auto& entry : std::filesystem::directory_iterator(database)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
+    if (entry.path().extension() == ".hierarchy") hierarchy = entry.path();
+  }
+  ASSERT_FALSE(hierarchy.empty());
+  for (const auto& open : {folder.path(), database}) std::filesystem::permissions(open, std::filesystem::perms(0755));
+  // No rights at all, so that an owner who is not the superuser may not read it either.
+  std::filesystem::permissions(hierarchy, std::filesystem::perms::none);
+  MatrixAnalysis analysis(town.network(), SolvePath::kEngine);
+  for (int place = 0; place < 300; ++place) {
+    analysis.AddPlace(L"Origins", town, RandomPlace(random, town.map()));
+    analysis.AddPlace(L"Destinations", town, RandomPlace(random, town.map()));
+  }
+  SKIP_UNLESS_A_CHILD_MAY_BECOME_NOBODY();
+  const auto solve_as_nobody = [&] {
+    BecomeNobody();
+    if (Failed(analysis.Solve())) _exit(3);
+    const std::wstring said = L"did not use the network's contraction hierarchy because its file \"" +
+                              PathText(hierarchy) + L"\" cannot be read: Permission denied.";
+    _exit(analysis.CountMessages(said) == 1 && analysis.CountMessages(L"damaged") == 0 &&
+                  analysis.Rows(L"ODLines").size() > 1000u
+              ? 0
+              : 1);
+  };
+  EXPECT_EXIT(solve_as_nobody(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MatrixOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {

@@ -1,4 +1,9 @@
 #include "travexor/solvers/framework/solve/engine_solve.h"
+
+#include <system_error>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/network/forward_star.h"
 
 namespace kovu {
@@ -95,7 +100,14 @@ void Solve_base::CountHierarchyUse(const rz::Metrics& metrics) {
   solve.hierarchy_searches += metrics.hierarchy_searches;
   if (!warned_of_hierarchy_ && session_.network().HierarchyUnreadable()) {
     warned_of_hierarchy_ = true;
-    session_.Warn(0, Message::UnreadableHierarchy);
+    // A file that the user may not read is no fault of the file, and another build would not mend it.
+    const NetworkDataset& network = session_.network();
+    if (const int error = network.HierarchyOpenError()) {
+      session_.Warn(0, Message::HierarchyFileNotOpened(PathText(network.HierarchyPath()),
+                                                       FromUtf8(std::generic_category().message(error))));
+    } else {
+      session_.Warn(0, Message::UnreadableHierarchy);
+    }
   }
   if (metrics.plain_for_time_of_day > 0 && solve.plain_for_time_of_day == 0)
     session_.Inform(Message::PlainSearchForTimeOfDay);

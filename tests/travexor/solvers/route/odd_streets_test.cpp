@@ -36,6 +36,16 @@ StreetMap Loop() {
       .map();
 }
 
+StreetMap OneWayLoop() {
+  return Streets(R"(
+      A---B   C
+
+              D)")
+      .Add("BCDB")
+      .OneWay("BCDB")
+      .map();
+}
+
 StreetMap Parallel() {
   StreetMap map = Streets("A---B---C").Add("BC").map();
   map.streets[2].minutes = {5, 5};
@@ -150,6 +160,8 @@ std::vector<OddCase> Cases() {
   return {
       {"LoopToLoop", Loop, OnStreet(1, 0.2), OnStreet(1, 0.8)},
       {"LoopBackward", Loop, OnStreet(1, 0.8), OnStreet(1, 0.2)},
+      {"OneWayLap", OneWayLoop, OnStreet(1, 0.8), OnStreet(1, 0.2)},
+      {"OneWayLapAndOut", OneWayLoop, OnStreet(1, 0.1), {.node = 0}},
       {"IntoLoop", Loop, {.node = 0}, OnStreet(1, 0.5)},
       {"OutOfLoop", Loop, OnStreet(1, 0.5), {.node = 0}},
       {"SlowParallel", Parallel, {.node = 0}, OnStreet(2, 0.5)},
@@ -235,6 +247,7 @@ TEST_P(OddStreets, RoutesFacilitiesMatricesAndServiceAreasFindThePlainDijkstrasC
     ASSERT_OK(routed);
     EXPECT_NEAR(route.Total(), expected->cost, 1e-6);
     EXPECT_NEAR(route.Total(L"Meters"), expected->meters, 1e-3);
+    EXPECT_NEAR(route.Line()->Length(), expected->meters, 1e-3);
     ASSERT_OK(found);
     EXPECT_THAT(facility.OfRoutes(L"Total_Minutes"), AreNear({expected->cost}));
     EXPECT_EQ(matrix.LineCosts().size(), 1u);

@@ -282,28 +282,33 @@ TEST_P(OddStreets, RoutesFacilitiesMatricesAndServiceAreasFindThePlainDijkstrasC
 
 TEST_P(OddStreets, RoutesThroughTheHierarchyAndTheRouteIndexFindThePlainDijkstrasCosts) {
   const auto& [c, path] = GetParam();
-  const TemporaryFolder folder;
   StreetMap map = c.map();
   for (MapStreet& street : map.streets) street.hierarchy = 1;
-  const TestNetwork town = IndexedStreets(map, folder, UTurnPolicy::kAlways);
-  const auto expected = PlainDijkstra(town.map(), {}, c.from, c.to);
-  for (const bool index : {false, true}) {
-    SCOPED_TRACE(index ? "index" : "hierarchy");
-    RouteAnalysis route(town.network(), path);
-    route.UseTravelMode(L"Driving Time");
-    Check(route->put_UseHierarchy(!index));
-    Check(route->put_AllowRouteIndex(index));
-    route.Accumulate({L"Meters"});
-    route.AddPlace(L"Stops", town, c.from);
-    route.AddPlace(L"Stops", town, c.to);
-    const HRESULT routed = route.Solve();
-    if (!expected) {
-      ExpectNone(routed, route.partial());
-      continue;
+  for (const int u_turns : {1, 0, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "U-turns " << u_turns);
+    const TemporaryFolder folder;
+    const TestNetwork town = IndexedStreets(map, folder, static_cast<UTurnPolicy>(u_turns));
+    MapRules rules;
+    rules.u_turns = u_turns;
+    const auto expected = PlainDijkstra(town.map(), rules, c.from, c.to);
+    for (const bool index : {false, true}) {
+      SCOPED_TRACE(index ? "index" : "hierarchy");
+      RouteAnalysis route(town.network(), path);
+      route.UseTravelMode(L"Driving Time");
+      Check(route->put_UseHierarchy(!index));
+      Check(route->put_AllowRouteIndex(index));
+      route.Accumulate({L"Meters"});
+      route.AddPlace(L"Stops", town, c.from);
+      route.AddPlace(L"Stops", town, c.to);
+      const HRESULT routed = route.Solve();
+      if (!expected) {
+        ExpectNone(routed, route.partial());
+        continue;
+      }
+      ASSERT_OK(routed);
+      EXPECT_NEAR(route.Total(), expected->cost, 1e-6);
+      EXPECT_NEAR(route.Total(L"Meters"), expected->meters, 1e-3);
     }
-    ASSERT_OK(routed);
-    EXPECT_NEAR(route.Total(), expected->cost, 1e-6);
-    EXPECT_NEAR(route.Total(L"Meters"), expected->meters, 1e-3);
   }
 }
 

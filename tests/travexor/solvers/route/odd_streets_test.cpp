@@ -156,12 +156,20 @@ StreetMap ParallelTurn(bool fast, double minutes) {
   return map;
 }
 
+StreetMap AllFree() {
+  StreetMap map = Loop();
+  for (MapStreet& street : map.streets) street.minutes = {0, 0};
+  return map;
+}
+
 std::vector<OddCase> Cases() {
   return {
       {"LoopToLoop", Loop, OnStreet(1, 0.2), OnStreet(1, 0.8)},
       {"LoopBackward", Loop, OnStreet(1, 0.8), OnStreet(1, 0.2)},
       {"OneWayLap", OneWayLoop, OnStreet(1, 0.8), OnStreet(1, 0.2)},
       {"OneWayLapAndOut", OneWayLoop, OnStreet(1, 0.1), {.node = 0}},
+      {"AllFree", AllFree, {.node = 0}, OnStreet(1, 0.5)},
+      {"AllFreeOnLoop", AllFree, OnStreet(1, 0.2), OnStreet(1, 0.7)},
       {"IntoLoop", Loop, {.node = 0}, OnStreet(1, 0.5)},
       {"OutOfLoop", Loop, OnStreet(1, 0.5), {.node = 0}},
       {"SlowParallel", Parallel, {.node = 0}, OnStreet(2, 0.5)},

@@ -7,7 +7,6 @@
 #include <limits>
 #include <numbers>
 
-#include "platform/framework/settings.h"
 #include "platform/geometry/topology.h"
 #include "tests/support/solving/indexed_streets.h"
 #include "tests/support/streets/plain_dijkstra.h"

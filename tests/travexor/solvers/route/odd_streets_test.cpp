@@ -193,6 +193,7 @@ std::vector<OddCase> Cases() {
       {"LoopTurnBannedInOther", [] { return LoopTurn(true, false, -1); }, {.node = 0}, OnStreet(1, 0.25)},
       {"LoopTurnBannedOut", [] { return LoopTurn(false, true, -1); }, OnStreet(1, 0.75), {.node = 0}},
       {"LoopTurnSlowIn", [] { return LoopTurn(true, true, 3); }, {.node = 0}, OnStreet(1, 0.25)},
+      {"LoopTurnSlowInOther", [] { return LoopTurn(true, false, 3); }, {.node = 0}, OnStreet(1, 0.25)},
       {"LoopTurnSlowOut", [] { return LoopTurn(false, false, 3); }, OnStreet(1, 0.25), {.node = 0}},
       {"LoopTurnBannedAround", [] { return LoopTurn(true, true, -1); }, {.node = 0}, {.node = 0}},
       {"ParallelTurnBanned", [] { return ParallelTurn(true, -1); }, {.node = 0}, {.node = 2}},

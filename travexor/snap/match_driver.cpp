@@ -13,6 +13,8 @@ constexpr double kGoodWeight = 0.8;
 constexpr double kPoorWeight = 1 - kGoodWeight;
 constexpr double kGoodScale = 1.0;
 constexpr double kPoorScale = 10.0;
+/// Positions along a feature closer than this are one place.
+constexpr double kSamePosition = 1e-9;
 
 double LaplaceDensity(double x, double scale) { return std::exp(-std::abs(x) / scale) / (2 * scale); }
 
@@ -81,7 +83,10 @@ std::vector<MatchedLinePiece> BuildMatchedLines(const NetworkDataset& network, c
                                  .oid = static_cast<int32_t>(edge.ObjectId())};
     if (!pieces.empty()) {
       MatchedLinePiece& last = pieces.back();
-      if (last.sid == piece.sid && last.oid == piece.oid && last.RunsAlong() == segment.RunsAlong()) {
+      // The edges of one feature join where one ends and the next begins; a street that closes on itself is left at
+      // its end and entered again at its start, which begins a piece of its own.
+      if (last.sid == piece.sid && last.oid == piece.oid && last.RunsAlong() == segment.RunsAlong() &&
+          std::abs(last.to_position - piece.from_position) <= kSamePosition) {
         last.to_position = piece.to_position;
         continue;
       }

@@ -182,9 +182,11 @@ class TurnReader {
       turn.steps.push_back({class_id, row.Int64(fields.oid, -1), position});
     }
     if (turn.steps.size() < 2 || turn.steps.size() > kMostTurnEdges) throw BadFeature{L"A turn has 2 to 50 edges."};
+    const Ref<Geometry> shape = row.Shape();
+    if (shape) turn.line.assign(shape->Vertices().begin(), shape->Vertices().end());
     features_.turns.push_back(std::move(turn));
     features_.oids.push_back(row.Id());
-    features_.values.Add(row, row.Shape());
+    features_.values.Add(row, shape);
   }
 
  private:

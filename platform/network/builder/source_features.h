@@ -25,6 +25,8 @@ struct TurnStep {
 struct TurnFeature {
   bool leaves_by_end;  ///< Whether the turn passes through the end of its first edge rather than its start.
   std::vector<TurnStep> steps;
+  /// The vertices of the turn's line, which tell the way round an edge that starts and ends at one junction.
+  std::vector<Vertex> line;
 };
 
 /// The usable features of one source, in the order of their object IDs.

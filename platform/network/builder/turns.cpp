@@ -1,6 +1,9 @@
 #include "platform/network/builder/turns.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -49,12 +52,23 @@ class TurnBuilder {
   void Resolve(FeatureRef feature, const TurnFeature& turn) {
     build_.Poll();
     std::vector<Arc> arcs;
+    size_t passed = 0;
     for (const TurnStep& step : turn.steps) {
       const EdgeIndex edge = graph_.EdgeAt(build_.EdgeSourceOfClass(step.class_id), step.oid, step.position);
       if (edge == kNoIndex)
         return Report(feature, Format(L"Edge {} of the turn is not in the network.", arcs.size() + 1));
-      const bool against =
-          arcs.empty() ? !turn.leaves_by_end : graph_.Tail(graph_.along_arc[edge]) != graph_.head[arcs.back()];
+      bool against = !turn.leaves_by_end;
+      if (!arcs.empty()) {
+        const JunctionIndex junction = graph_.head[arcs.back()];
+        const Arc along = graph_.along_arc[edge];
+        const std::optional<double> heading = HeadingOnLeaving(turn.line, junction, passed);
+        against = graph_.Tail(along) != junction;
+        // An edge that starts and ends at the junction is left by either arc; the line shows which.
+        if (!against && graph_.head[along] == junction && heading) {
+          against = AngleBetween(*heading, graph_.start_azimuth[graph_.opposite[along]]) <
+                    AngleBetween(*heading, graph_.start_azimuth[along]);
+        }
+      }
       const Arc arc = graph_.ArcOf(edge, against);
       if (!arcs.empty() && graph_.Tail(arc) != graph_.head[arcs.back()]) {
         return Report(feature, Format(L"Edge {} of the turn does not connect to the edge before it.", arcs.size() + 1));
@@ -62,6 +76,30 @@ class TurnBuilder {
       arcs.push_back(arc);
     }
     turns_.push_back({feature, std::move(arcs)});
+  }
+
+  /// The heading of a turn's line where it leaves the junction, at its first vertex there from `passed` on, which
+  /// then moves past it; nothing where the line does not pass the junction.
+  std::optional<double> HeadingOnLeaving(std::span<const Vertex> line, JunctionIndex junction, size_t& passed) const {
+    const JunctionPoint& point = graph_.junction_point[junction];
+    const double tolerance = build_.spatial_reference()->XYTolerance();
+    const auto near = [&](const Vertex& vertex) {
+      return SquaredDistance(vertex, {point.x, point.y}) <= tolerance * tolerance;
+    };
+    const auto at =
+        std::find_if(line.begin() + static_cast<std::ptrdiff_t>(std::min(passed, line.size())), line.end(), near);
+    if (at == line.end()) return std::nullopt;
+    passed = static_cast<size_t>(at - line.begin()) + 1;
+    const auto next = std::find_if_not(at + 1, line.end(), near);
+    if (next == line.end()) return std::nullopt;
+    const double east = (next->x - at->x) * std::cos(at->y * build_.spatial_reference()->RadiansPerUnit());
+    return std::atan2(east, next->y - at->y) * 180 / std::numbers::pi;
+  }
+
+  /// In degrees, from 0 to 180.
+  static double AngleBetween(double a, double b) {
+    const double turn = std::fmod(std::abs(a - b), 360.0);
+    return turn > 180 ? 360 - turn : turn;
   }
 
   template <typename Predicate>

@@ -396,6 +396,26 @@ TEST(Build, AThreeEdgeTurnMarksItsEdgesInItsOwnDirection) {
   EXPECT_EQ(town.EdgeOf("BC").Participation(), TurnParticipation::kNone);
 }
 
+// A loop starts and ends at one junction, so the references of a turn onto it do not say which way round it goes: the
+// turn's line does.
+TEST(Build, ATurnOntoALoopGoesTheWayRoundThatItsLineGoes) {
+  for (const bool by_c : {true, false}) {
+    SCOPED_TRACE(by_c ? "by C" : "by D");
+    StreetMap map = Streets(R"(
+        A---B   C
+
+                D)")
+                        .Add("BCDB")
+                        .map();
+    // AB, BA, the loop by C and the loop by D.
+    const std::vector<MapLink> links = map.Links();
+    map.turns.push_back({1, {links[0], links[by_c ? 2 : 3]}});
+    const TestNetwork town(map);
+    EXPECT_EQ(BuildErrors(*town.network()), "");
+    EXPECT_EQ(town->TurnById(1).LastEdge(), by_c ? town.EdgeOf("BB") : town.EdgeOf("BB").Opposite());
+  }
+}
+
 TEST(Build, TurnsThatASearchCouldNotFollowGoToTheErrorFile) {
   const auto errors = [](const Streets& streets) { return BuildErrors(*streets.Build().network()); };
   const auto edited = [&](const wchar_t* field, Variant value) {

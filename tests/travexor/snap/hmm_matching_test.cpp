@@ -1,5 +1,6 @@
 // The hidden Markov model on drawn streets: where the nearest road is the wrong one, and against brute force.
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -132,6 +133,58 @@ TEST(SnapToRoads, GoesOnFromAStateReachedAtAJunction) {
     // Without the turn, the lines run once from B to A.
     if (!turns) {
       EXPECT_EQ(result->builder().line_pieces.size(), 2u) << static_cast<int>(policy);
+    }
+  }
+}
+
+// A street that closes on itself is one edge, left at its end and entered again at its start: each lap round it is a
+// line of its own, as is the way on past its start.
+TEST(SnapToRoads, KeepsEachLapRoundAStreetThatClosesOnItself) {
+  struct Case {
+    std::string_view name;
+    Streets streets;
+    std::vector<std::pair<std::string_view, double>> track;
+    std::vector<std::array<double, 2>> lines;
+  };
+  const Streets tail_and_loop = Streets(R"(
+      A---B   C
+
+              D)")
+                                    .Add("BCDB");
+  const Streets loop = Streets(R"(
+      K---L
+       \ /
+        M)")
+                           .Join("KLMK");
+  const std::vector<Case> cases = {
+      {"round the loop and on",
+       loop,
+       {{"KK", 0.1}, {"KK", 0.4}, {"KK", 0.7}, {"KK", 0.95}, {"KK", 0.2}},
+       {{0.1, 1}, {0, 0.2}}},
+      {"twice round the turning circle",
+       tail_and_loop,
+       {{"AB", 0.3}, {"BB", 0.2}, {"BB", 0.5}, {"BB", 0.8}, {"BB", 0.2}, {"BB", 0.5}, {"BB", 0.8}, {"AB", 0.3}},
+       {{0.3, 1}, {0, 1}, {0, 1}, {1, 0.3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestNetwork town = c.streets.Build();
+    std::vector<GpsFix> fixes;
+    for (const auto& [letters, fraction] : c.track) {
+      fixes.push_back({.point = town.Point(letters, fraction, 3)->Position(), .seconds = 5.0 * fixes.size()});
+    }
+    const auto snap = SnapObject(*town.network(), fixes);
+    snap->SetReturnLines(true);
+    const auto result = Solve(*snap);
+    ASSERT_TRUE(result->GetSolveSucceeded());
+    std::vector<std::array<double, 2>> lines;
+    for (const snap::MatchedLinePiece& piece : result->builder().line_pieces) {
+      lines.push_back({piece.from_position, piece.to_position});
+    }
+    ASSERT_EQ(lines.size(), c.lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_NEAR(lines[i][0], c.lines[i][0], 1e-9) << i;
+      EXPECT_NEAR(lines[i][1], c.lines[i][1], 1e-9) << i;
     }
   }
 }

@@ -24,6 +24,26 @@ TEST(LoggedParameters, LeaveOutEveryTokenWholeAtAnyDepth) {
   for (const Case& c : cases) EXPECT_EQ(LoggedParameters(c.input), c.logged) << ToUtf8(c.input);
 }
 
+TEST(LoggedParameters, LeaveOutTheTokenOfTheQueryOfAnInputsUrl) {
+  struct Case {
+    std::wstring_view input;
+    std::wstring_view logged;
+  };
+  const Case cases[] = {
+      {LR"({"barriers":{"url":"https://h/q?token=secret"}})", LR"({"barriers":{"url":"https://h/q?"}})"},
+      {LR"({"barriers":{"url":"https://h/q?TOKEN=secret&where=1=1"}})",
+       LR"({"barriers":{"url":"https://h/q?where=1=1"}})"},
+      {LR"({"stops":{"url":"https://h/q?f=json&token=secret&outFields=*"}})",
+       LR"({"stops":{"url":"https://h/q?f=json&outFields=*"}})"},
+      {LR"({"stops":{"url":"https://h/q?a=1&token=x&Token=y#part"}})", LR"({"stops":{"url":"https://h/q?a=1#part"}})"},
+      {LR"({"stops":["https://h/q?token=s&token=t","https://h/q?a=1&token=s"]})",
+       LR"({"stops":["https://h/q?","https://h/q?a=1"]})"},
+      {LR"({"stops":{"url":"https://h/q?mytoken=kept&tokens=kept"}})",
+       LR"({"stops":{"url":"https://h/q?mytoken=kept&tokens=kept"}})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoggedParameters(c.input), c.logged) << ToUtf8(c.input);
+}
+
 TEST(LoggedParameters, ShowOnlyTheLengthOfTextThatIsNoJson) {
   const std::wstring logged = LoggedParameters(L"token=secret&stops=1,2");
   EXPECT_EQ(logged.find(L"secret"), std::wstring::npos);

@@ -44,6 +44,13 @@ TEST(LoggedParameters, LeaveOutTheTokenOfTheQueryOfAnInputsUrl) {
   for (const Case& c : cases) EXPECT_EQ(LoggedParameters(c.input), c.logged) << ToUtf8(c.input);
 }
 
+TEST(LoggedName, KeepsALineOfTheLogOneLine) {
+  EXPECT_EQ(LoggedName(L"Route"), L"Route");
+  EXPECT_EQ(LoggedName(L"Altstadt S\u00fcd"), L"Altstadt S\u00fcd");
+  EXPECT_EQ(LoggedName(L"Route\\u000A"), L"Route\\\\u000A");
+  EXPECT_EQ(LoggedName(L"Route\r\n[1] forged\t\x85\x2028"), L"Route\\u000D\\u000A[1] forged\\u0009\\u0085\\u2028");
+}
+
 TEST(LoggedParameters, ShowOnlyTheLengthOfTextThatIsNoJson) {
   const std::wstring logged = LoggedParameters(L"token=secret&stops=1,2");
   EXPECT_EQ(logged.find(L"secret"), std::wstring::npos);

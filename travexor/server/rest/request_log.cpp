@@ -54,4 +54,20 @@ std::wstring LoggedParameters(std::wstring_view input) {
   return WithoutTokens(*parsed).ToString();
 }
 
+std::wstring LoggedName(std::wstring_view name) {
+  std::wstring logged;
+  logged.reserve(name.size());
+  for (const wchar_t c : name) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    if (control) {
+      logged += Format(L"\\u{:04X}", static_cast<uint32_t>(c));
+    } else if (c == L'\\') {
+      logged += L"\\\\";
+    } else {
+      logged += c;
+    }
+  }
+  return logged;
+}
+
 }  // namespace kovu

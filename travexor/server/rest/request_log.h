@@ -17,4 +17,9 @@ Json WithoutTokens(Json value);
 /// for a token, so only its length is shown.
 std::wstring LoggedParameters(std::wstring_view input);
 
+/// A name that a request gave, as a line of the log shows it: a line break or another control character is written
+/// as a backslash, "u" and its four hex digits, and a backslash is doubled, so that the name cannot end the line or
+/// begin a line of its own.
+std::wstring LoggedName(std::wstring_view name);
+
 }  // namespace kovu

@@ -44,6 +44,34 @@ TEST(LoggedParameters, LeaveOutTheTokenOfTheQueryOfAnInputsUrl) {
   for (const Case& c : cases) EXPECT_EQ(LoggedParameters(c.input), c.logged) << ToUtf8(c.input);
 }
 
+TEST(LoggedParameters, LeaveOutATokenOfAUrlInEveryFormAServerReadsAndKeepTheRest) {
+  struct Case {
+    std::wstring_view input;
+    std::wstring_view logged;
+  };
+  const Case cases[] = {
+      // A name that the server decodes to "token".
+      {LR"({"stops":{"url":"https://h/q?a=1&%74oken=s&t%6FKEN=s&b=%74"}})",
+       LR"({"stops":{"url":"https://h/q?a=1&b=%74"}})"},
+      // Parameters parted by ';', as some servers read them, and a token in the fragment.
+      {LR"({"stops":{"url":"https://h/q?a=1;token=s;b=2"}})", LR"({"stops":{"url":"https://h/q?a=1;b=2"}})"},
+      {LR"({"stops":{"url":"https://h/q?a=1#token=s&b"}})", LR"({"stops":{"url":"https://h/q?a=1#b"}})"},
+      {LR"({"stops":{"url":"https://h/q#x&token=s"}})", LR"({"stops":{"url":"https://h/q#x"}})"},
+      // A '+' is a blank of the value before it, not a parameter of its own; a name without '=' holds no value.
+      {LR"({"stops":{"url":"https://h/q?a=1+token=x&token"}})",
+       LR"({"stops":{"url":"https://h/q?a=1+token=x&token"}})"},
+      // The user part of a URL.
+      {LR"({"stops":{"url":"https://user:secret@h:8/q?a=b@c"}})", LR"({"stops":{"url":"https://***@h:8/q?a=b@c"}})"},
+      {LR"({"stops":{"url":"http://secret@h"}})", LR"({"stops":{"url":"http://***@h"}})"},
+      // A URL inside a longer text, such as JSON written into a text, keeps what follows it.
+      {LR"({"stops":"{\"url\":\"https://h/q?token=s\",\"n\":1}"})",
+       LR"({"stops":"{\"url\":\"https://h/q?\",\"n\":1}"})"},
+      {LR"({"where":"Note = 'see https://u:p@h/q?token=s&a=1 here'"})",
+       LR"({"where":"Note = 'see https://***@h/q?a=1 here'"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoggedParameters(c.input), c.logged) << ToUtf8(c.input);
+}
+
 TEST(LoggedName, KeepsALineOfTheLogOneLine) {
   EXPECT_EQ(LoggedName(L"Route"), L"Route");
   EXPECT_EQ(LoggedName(L"Altstadt S\u00fcd"), L"Altstadt S\u00fcd");

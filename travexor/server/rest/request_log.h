@@ -9,8 +9,8 @@
 
 namespace kovu {
 
-/// The value without any member named "token" (in any case), at any depth, nor any "token" parameter of the query of a
-/// URL that a text of it holds.
+/// The value without any member named "token" (in any case), at any depth, nor any "token" parameter of a URL that a
+/// text of it holds, and with the user part of such a URL written as "***".
 Json WithoutTokens(Json value);
 
 /// The parameters as the log shows them, with every token taken out whole. Text that is not JSON cannot be searched

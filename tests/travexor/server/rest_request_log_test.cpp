@@ -72,6 +72,13 @@ TEST(LoggedParameters, LeaveOutATokenOfAUrlInEveryFormAServerReadsAndKeepTheRest
   for (const Case& c : cases) EXPECT_EQ(LoggedParameters(c.input), c.logged) << ToUtf8(c.input);
 }
 
+TEST(LoggedParameters, EscapeWhatCouldBreakTheLineAndMeanTheSameJson) {
+  const std::wstring_view input = L"{\"stops\":\"1,2\u2028[1] forged\u0085\\u2029\",\"x\u007F\":1}";
+  const std::wstring logged = LoggedParameters(input);
+  EXPECT_EQ(logged, LR"({"stops":"1,2\u2028[1] forged\u0085\u2029","x\u007F":1})");
+  EXPECT_EQ(Json::Parse(logged)[L"stops"].AsString(), Json::Parse(input)[L"stops"].AsString());
+}
+
 TEST(LoggedName, KeepsALineOfTheLogOneLine) {
   EXPECT_EQ(LoggedName(L"Route"), L"Route");
   EXPECT_EQ(LoggedName(L"Altstadt S\u00fcd"), L"Altstadt S\u00fcd");

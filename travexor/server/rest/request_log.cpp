@@ -83,6 +83,25 @@ std::wstring WithoutUserInfo(std::wstring text) {
   return text;
 }
 
+/// Whether some readers of a log take a character, beyond the controls below a blank, for a line break or for a
+/// control of the terminal: DEL, the C1 controls (NEL among them) and the line and paragraph separators.
+bool IsLogControl(wchar_t c) { return (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+
+/// The JSON text with the characters of `IsLogControl`, which JSON leaves as they stand, written as escapes; the JSON
+/// means what it did.
+std::wstring WithLogControlsEscaped(std::wstring_view text) {
+  std::wstring escaped;
+  escaped.reserve(text.size());
+  for (const wchar_t c : text) {
+    if (IsLogControl(c)) {
+      escaped += Format(L"\\u{:04X}", static_cast<uint32_t>(c));
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 }  // namespace
 
 Json WithoutTokens(Json value) {
@@ -104,15 +123,14 @@ std::wstring LoggedParameters(std::wstring_view input) {
   if (input.empty()) return {};
   const std::optional<Json> parsed = Json::TryParse(input);
   if (!parsed) return Format(L"(not JSON, {} characters)", input.size());
-  return WithoutTokens(*parsed).ToString();
+  return WithLogControlsEscaped(WithoutTokens(*parsed).ToString());
 }
 
 std::wstring LoggedName(std::wstring_view name) {
   std::wstring logged;
   logged.reserve(name.size());
   for (const wchar_t c : name) {
-    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-    if (control) {
+    if (c < 0x20 || IsLogControl(c)) {
       logged += Format(L"\\u{:04X}", static_cast<uint32_t>(c));
     } else if (c == L'\\') {
       logged += L"\\\\";

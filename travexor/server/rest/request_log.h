@@ -13,8 +13,8 @@ namespace kovu {
 /// text of it holds, and with the user part of such a URL written as "***".
 Json WithoutTokens(Json value);
 
-/// The parameters as the log shows them, with every token taken out whole. Text that is not JSON cannot be searched
-/// for a token, so only its length is shown.
+/// The parameters as the log shows them, with every token taken out whole, and the characters that could break the
+/// line of the log escaped. Text that is not JSON cannot be searched for a token, so only its length is shown.
 std::wstring LoggedParameters(std::wstring_view input);
 
 /// A name that a request gave, as a line of the log shows it: a line break or another control character is written

@@ -138,6 +138,16 @@ TEST(ServiceHost, AnswersTheRequestInHandBeforeItsServerObjectEndsTheWorker) {
   EXPECT_EQ(between.answer, "");
 }
 
+TEST(ServiceHost, LogsWhatItIsGivenOnOneLine) {
+  std::vector<std::wstring> log;
+  ServiceHost host(ServiceConfig{}, {}, [&](std::wstring_view line) { log.emplace_back(line); });
+  // A message of the solve quotes the name of a location that the request gave.
+  host.Log(ServerLogLevel::kWarning, L"RZServer.Solve", 13003, L"Name = \"A\u2028B\u0085C\" \\\"q\\\"\r\n[1] forged",
+           -1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], LR"(RZServer.Solve 13003 Name = "A\u2028B\u0085C" \"q\"\u000D\u000A[1] forged)");
+}
+
 /// The bytes of address space that this process has mapped.
 rlim_t MappedBytes() {
   std::ifstream statm("/proc/self/statm");

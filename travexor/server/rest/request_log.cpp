@@ -83,24 +83,12 @@ std::wstring WithoutUserInfo(std::wstring text) {
   return text;
 }
 
-/// Whether some readers of a log take a character, beyond the controls below a blank, for a line break or for a
-/// control of the terminal: DEL, the C1 controls (NEL among them) and the line and paragraph separators.
-bool IsLogControl(wchar_t c) { return (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+/// Whether a character could end a line of the log or control the terminal that shows it: the controls below a blank,
+/// DEL, the C1 controls (NEL among them), and the line and paragraph separators that some readers take for a line
+/// break.
+bool IsLogControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
 
-/// The JSON text with the characters of `IsLogControl`, which JSON leaves as they stand, written as escapes; the JSON
-/// means what it did.
-std::wstring WithLogControlsEscaped(std::wstring_view text) {
-  std::wstring escaped;
-  escaped.reserve(text.size());
-  for (const wchar_t c : text) {
-    if (IsLogControl(c)) {
-      escaped += Format(L"\\u{:04X}", static_cast<uint32_t>(c));
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
+std::wstring Escape(wchar_t c) { return Format(L"\\u{:04X}", static_cast<uint32_t>(c)); }
 
 }  // namespace
 
@@ -123,15 +111,22 @@ std::wstring LoggedParameters(std::wstring_view input) {
   if (input.empty()) return {};
   const std::optional<Json> parsed = Json::TryParse(input);
   if (!parsed) return Format(L"(not JSON, {} characters)", input.size());
-  return WithLogControlsEscaped(WithoutTokens(*parsed).ToString());
+  return LoggedText(WithoutTokens(*parsed).ToString());
+}
+
+std::wstring LoggedText(std::wstring_view text) {
+  std::wstring logged;
+  logged.reserve(text.size());
+  for (const wchar_t c : text) logged += IsLogControl(c) ? Escape(c) : std::wstring(1, c);
+  return logged;
 }
 
 std::wstring LoggedName(std::wstring_view name) {
   std::wstring logged;
   logged.reserve(name.size());
   for (const wchar_t c : name) {
-    if (c < 0x20 || IsLogControl(c)) {
-      logged += Format(L"\\u{:04X}", static_cast<uint32_t>(c));
+    if (IsLogControl(c)) {
+      logged += Escape(c);
     } else if (c == L'\\') {
       logged += L"\\\\";
     } else {

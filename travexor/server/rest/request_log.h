@@ -17,6 +17,11 @@ Json WithoutTokens(Json value);
 /// line of the log escaped. Text that is not JSON cannot be searched for a token, so only its length is shown.
 std::wstring LoggedParameters(std::wstring_view input);
 
+/// A text as a line of the log shows it: a line break or another control character, which a text that quotes a
+/// request can hold, is written as a backslash, "u" and its four hex digits, so that the text cannot end the line or
+/// begin a line of its own. JSON written on one line stays JSON that means what it did.
+std::wstring LoggedText(std::wstring_view text);
+
 /// A name that a request gave, as a line of the log shows it: a line break or another control character is written
 /// as a backslash, "u" and its four hex digits, and a backslash is doubled, so that the name cannot end the line or
 /// begin a line of its own.

@@ -35,6 +35,7 @@
 #include "platform/geometry/coordinate_system.h"
 #include "platform/http/http_client.h"
 #include "travexor/server/privileges.h"
+#include "travexor/server/rest/request_log.h"
 #include "travexor/server/solve_time_limit.h"
 
 namespace kovu::server {
@@ -299,9 +300,10 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
 
 void ServiceRouter::NoteOutOfMemory(std::string_view target) {
   ran_out_of_memory_ = true;
-  // Only the start of the address, which itself may be what took the memory.
+  // Only the start of the address, which itself may be what took the memory. Its bytes are the client's, so a line
+  // break among them is escaped.
   const std::string_view path = target.substr(0, std::min(target.find('?'), size_t{200}));
-  Log(Format(L"the request to {} ran out of memory; the worker ends after its answer", FromUtf8(path)));
+  Log(Format(L"the request to {} ran out of memory; the worker ends after its answer", LoggedText(FromUtf8(path))));
 }
 
 HttpReply ServiceRouter::Handle(const HttpCall& call) {

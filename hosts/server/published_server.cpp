@@ -27,6 +27,7 @@
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/rest/apply_request.h"
+#include "travexor/server/rest/request_log.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/server/server.h"
 #include "travexor/server/solver_params.h"
@@ -121,14 +122,15 @@ HRESULT ServiceHost::get_LogLevel(ServerLogLevel* level) { return Give(level, Se
 HRESULT ServiceHost::Log(ServerLogLevel level, std::wstring_view source, int32_t code, std::wstring_view text,
                          double elapsed_seconds) {
   if (level > ServerLogLevel::kInfo) return S_OK;
-  std::wstring line = Format(L"{} {} {}", source, code, text);
+  // The text can quote what the request sent, such as the names of its locations.
+  std::wstring line = Format(L"{} {} {}", source, code, LoggedText(text));
   if (elapsed_seconds >= 0) line += Format(L" ({:.3f} s)", elapsed_seconds);
   if (log_) log_(line);
   return S_OK;
 }
 
 HRESULT ServiceHost::FailFast(std::wstring_view text, int32_t code) {
-  if (log_) log_(Format(L"ending the worker: {} ({})", text, code));
+  if (log_) log_(Format(L"ending the worker: {} ({})", LoggedText(text), code));
   // The client hears why before the worker ends, and that another takes its place.
   if (code == kOutOfMemoryLogCode) {
     EndWorker(

@@ -1,5 +1,6 @@
 #include "hosts/server/http_worker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -138,6 +140,16 @@ TEST(ServiceHost, AnswersTheRequestInHandBeforeItsServerObjectEndsTheWorker) {
   EXPECT_EQ(between.answer, "");
 }
 
+TEST(ServiceHost, LogsWhatItIsGivenOnOneLine) {
+  std::vector<std::wstring> log;
+  ServiceHost host(ServiceConfig{}, {}, [&](std::wstring_view line) { log.emplace_back(line); });
+  // A message of the solve quotes the name of a location that the request gave.
+  host.Log(ServerLogLevel::kWarning, L"RZServer.Solve", 13003, L"Name = \"A\u2028B\u0085C\" \\\"q\\\"\r\n[1] forged",
+           -1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], LR"(RZServer.Solve 13003 Name = "A\u2028B\u0085C" \"q\"\u000D\u000A[1] forged)");
+}
+
 /// The bytes of address space that this process has mapped.
 rlim_t MappedBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -152,13 +164,17 @@ TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd)
 #endif
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
+  const std::string log_path = testing::TempDir() + "out_of_memory.log";
   test::ChildProcess worker([&] {
     close(ends[0]);
+    const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(log, STDERR_FILENO);
     ServerConfig config;
     ServiceRouter router(config);
     HttpCall call;
-    // Its address alone, read as wide text, needs far more than the worker is left.
-    call.target = "/rest/services/" + std::string(64u << 20, 'a');
+    // Its address alone, read as wide text, needs far more than the worker is left. The log names its start, whose
+    // line break (NEL, as the request's bytes give it) stays in the line.
+    call.target = "/rest/services/\xC2\x85[1] forged" + std::string(64u << 20, 'a');
     const rlimit limit{MappedBytes() + (128u << 20), RLIM_INFINITY};
     setrlimit(RLIMIT_AS, &limit);
     const HttpReply reply = router.Handle(call);
@@ -178,6 +194,11 @@ TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd)
   EXPECT_NE(told.find(R"("code":503)"), std::string::npos) << told;
   EXPECT_NE(told.find("The answer was too large for the server's memory."), std::string::npos) << told;
   EXPECT_NE(told.find("0x8007000E"), std::string::npos) << told;
+  std::ifstream log_file(log_path);
+  const std::string log((std::istreambuf_iterator<char>(log_file)), std::istreambuf_iterator<char>());
+  std::remove(log_path.c_str());
+  EXPECT_NE(log.find("the request to /rest/services/\\u0085[1] forged"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\xC2\x85"), std::string::npos) << log;
 }
 
 /// What a client reads until the worker closes the connection, `chunk` bytes at the most at a time, waiting ten seconds

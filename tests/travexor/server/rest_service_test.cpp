@@ -267,6 +267,14 @@ TEST_F(RestServiceTest, SolvesARouteAndAnswersItsRecordSets) {
   EXPECT_THAT(log_[0], Not(HasSubstr(L"with a comma")));
 }
 
+TEST_F(RestServiceTest, LogsTheSolveOfALayerWhoseNameBreaksTheLineOnOneLine) {
+  Answer(L"networkLayers/Route\r\n[1] RZLayer [Route] solve parameters: {}/solve",
+         Format(LR"({{"stops":"{};{}"}})", Point('A'), Point('F')));
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0].find_first_of(L"\r\n"), std::wstring::npos) << ToUtf8(log_[0]);
+  EXPECT_THAT(log_[0], HasSubstr(L"RZLayer [Route\\u000D\\u000A[1] RZLayer"));
+}
+
 TEST(RestService, ASolveOnANetworkWithoutDirectionsAsksForThemOnlyWhereTheRequestDoes) {
   TwoBlocksService service(false);
   RestService rest(service, {});

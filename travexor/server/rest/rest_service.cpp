@@ -223,7 +223,7 @@ void RestService::LogSolveParameters(std::wstring_view layer, const RestCall& ca
   }
   const HRESULT limited = CheckPrivilege(properties, &call.environment, kLimitLoggingPrivilege);
   if (limited != S_FALSE && limited != kPrivilegeMissing) return;
-  options_.log(Format(L"RZLayer [{}] solve parameters: {}", layer, LoggedParameters(call.input)));
+  options_.log(Format(L"RZLayer [{}] solve parameters: {}", LoggedName(layer), LoggedParameters(call.input)));
 }
 
 // The server object leaves the performance metrics of the request to this handler, which times the reading and

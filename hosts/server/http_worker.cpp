@@ -69,7 +69,9 @@ HttpReply JsonReply(const RestAnswer& answer) {
 FeatureSetFetcher FetcherFor(const ServerConfig& config, const std::chrono::steady_clock::time_point& began) {
   return [hosts = config.fetch_hosts, limit = config.request_time_limit, &began](std::wstring_view url,
                                                                                  std::wstring_view token) {
-    const std::string address = ToUtf8(url);
+    // A fragment stays with the client: the token and the format go into the query that is sent.
+    std::string address = ToUtf8(url);
+    address.resize(std::min(address.size(), address.find('#')));
     const http::Url parsed = http::Url::Parse(address);
     // An IPv6 host is listed as it is written in a URL, "[::1]", or bare; the parsed host has no brackets.
     const bool allowed = std::ranges::any_of(hosts, [&](std::wstring_view host) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -492,7 +494,11 @@ class SlowPeer {
       const int client = accept(socket_, nullptr, nullptr);
       if (client < 0) return;
       std::array<char, 4096> request{};
-      (void)recv(client, request.data(), request.size(), 0);
+      const ssize_t read = recv(client, request.data(), request.size(), 0);
+      {
+        const std::scoped_lock keep(mutex_);
+        request_.assign(request.data(), static_cast<size_t>(std::max<ssize_t>(read, 0)));
+      }
       std::this_thread::sleep_for(delay);
       RunningServer::Send(client, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       close(client);
@@ -507,10 +513,17 @@ class SlowPeer {
   }
 
   uint16_t port() const { return port_; }
+  /// What the peer read of the request, set before it answers.
+  std::string request() const {
+    const std::scoped_lock keep(mutex_);
+    return request_;
+  }
 
  private:
   int socket_ = -1;
   uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::string request_;
   std::thread answering_;
 };
 
@@ -528,6 +541,20 @@ TEST_F(TownServer, WaitsForAnInputWithinATimeLimitOfCenturies) {
     close(client);
     server.Stop();
   }
+}
+
+TEST_F(TownServer, AsksForAnInputInJsonWhereItsUrlHasAFragment) {
+  ServerConfig config = OneWorker();
+  config.fetch_hosts = {L"127.0.0.1"};
+  RunningServer server(config);
+  const SlowPeer peer(std::chrono::milliseconds(0));
+  const int client =
+      SolveWithStopsFrom(server, "http://127.0.0.1:" + std::to_string(peer.port()) + "/records?where=1%3D1#part");
+  const std::string answer = ReadAnswer(client);
+  EXPECT_NE(answer.find("answered HTTP 404"), std::string::npos) << answer.substr(0, 1000);
+  EXPECT_TRUE(peer.request().starts_with("GET /records?where=1%3D1&f=json HTTP/1.1\r\n")) << peer.request();
+  close(client);
+  server.Stop();
 }
 
 }  // namespace

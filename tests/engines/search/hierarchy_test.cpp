@@ -19,6 +19,7 @@
 #include "engines/search/work_team.h"
 #include "tests/engines/search/random_trial.h"
 #include "tests/engines/search/travel_mode_view.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/test_data.h"
 
 namespace kovu::rz {
@@ -804,6 +805,19 @@ TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
       ASSERT_EQ(runs[task].exchange(0), task < count ? 1 : 0) << "round " << round << ", task " << task;
     }
   }
+}
+
+// As under a tight memory limit: the caller alone takes the tasks.
+TEST(Hierarchy, AWorkTeamWhoseHelpersCannotStartRunsEachTaskOnTheCaller) {
+  const NoNewThreads no_threads;
+  Work_team team(8);
+  EXPECT_EQ(team.size(), 1u);
+  std::vector<int> runs(300);
+  team.run(runs.size(), [&](size_t task, size_t thread) {
+    EXPECT_EQ(thread, 0u);
+    ++runs[task];
+  });
+  EXPECT_EQ(runs, std::vector<int>(runs.size(), 1));
 }
 
 // A task that throws, on a helper or on the caller, ends the round: no further task starts, the caller gets the

@@ -820,6 +820,23 @@ TEST(Hierarchy, AWorkTeamWhoseHelpersCannotStartRunsEachTaskOnTheCaller) {
   EXPECT_EQ(runs, std::vector<int>(runs.size(), 1));
 }
 
+// As when memory runs out partway through starting the helpers: the team works with those that started, where the
+// constructor waited for ever on them.
+TEST(Hierarchy, AWorkTeamWhoseLaterHelpersCannotStartWorksWithThoseThatDid) {
+  const FewNewThreads three_threads(3);
+  Work_team team(8);
+  ASSERT_GT(team.size(), 1u);
+  ASSERT_LT(team.size(), 8u);
+  std::vector<std::atomic<int>> runs(300);
+  for (int round = 0; round < 50; ++round) {
+    team.run(runs.size(), [&](size_t task, size_t thread) {
+      EXPECT_LT(thread, team.size());
+      runs[task].fetch_add(1, std::memory_order_relaxed);
+    });
+  }
+  for (const std::atomic<int>& task_runs : runs) EXPECT_EQ(task_runs.load(), 50);
+}
+
 // A task that throws, on a helper or on the caller, ends the round: no further task starts, the caller gets the
 // exception once those under way have ended, and the team takes the next rounds whole.
 TEST(Hierarchy, AWorkTeamThrowsWhatATaskThrewAndRunsTheNextRoundsWhole) {

@@ -1,5 +1,8 @@
 #include "engines/search/work_team.h"
 
+#include <algorithm>
+#include <new>
+#include <system_error>
 #include <utility>
 
 namespace kovu::rz {
@@ -18,8 +21,19 @@ void pause() {
 
 }  // namespace
 
+// A helper that cannot start, as under a tight memory limit, leaves the team smaller: those that started would
+// otherwise wait for their next round for ever, and the failure with them.
 Work_team::Work_team(int size) {
-  for (int thread = 1; thread < size; ++thread) helpers_.emplace_back([this, thread] { serve(thread); });
+  helpers_.reserve(static_cast<size_t>(std::max(size - 1, 0)));
+  for (int thread = 1; thread < size; ++thread) {
+    try {
+      helpers_.emplace_back([this, thread] { serve(thread); });
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
 }
 
 Work_team::~Work_team() {

@@ -1,5 +1,6 @@
 #include "hosts/server/http_worker.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -766,11 +767,37 @@ void EndWorker(int exit_status, HRESULT code, std::wstring_view reason) {
   _exit(exit_status);
 }
 
+/// Takes the connection that waits on `listening` with the descriptor kept spare, answers it with a 503 and closes it,
+/// and keeps the descriptor spare again. A worker that has no descriptor left can accept nothing: the connection would
+/// wait, and the worker would call again and again at once.
+void RefuseForWantOfFiles(boost::asio::io_context& context, int listening, int& spare, const ServerConfig& config) {
+  constexpr wchar_t kReason[] = L"The server has too many files open to take the request.";
+  if (spare < 0) spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (spare < 0) {
+    // Nothing to answer with: the worker says so once, and waits a little before it tries again.
+    static bool told = false;
+    if (!std::exchange(told, true)) Log(kReason);
+    poll(nullptr, 0, 100);
+    return;
+  }
+  close(spare);
+  if (const int taken = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC); taken >= 0) {
+    tcp::socket socket(context, tcp::v4(), taken);
+    const std::string answer = UnavailableAnswer(kJsonContentType, RestErrorAnswer(503, E_FAIL, kReason).body.ToUtf8());
+    if (send(taken, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == std::ssize(answer)) {
+      DrainBeforeClosing(socket, config.idle_limit);
+    }
+    Log(kReason);
+  }
+  spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
 void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config) {
   struct sigaction stop {};
   stop.sa_handler = StopWorker;
   stop.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &stop, nullptr);
+  int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
   boost::asio::io_context context;
   tcp::acceptor acceptor(context, tcp::v4(), listening);
   // The workers share the socket: one that another beat to a connection goes back to waiting.
@@ -783,6 +810,10 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
     beast::error_code error;
     tcp::socket socket(context);
     acceptor.accept(socket, error);
+    if (error == boost::asio::error::no_descriptors || error.value() == ENFILE) {
+      RefuseForWantOfFiles(context, listening, spare, config);
+      continue;
+    }
     if (error) continue;
     const std::optional<int> ending = ServeConnection(socket, router, config);
     socket.shutdown(tcp::socket::shutdown_both, error);

@@ -24,11 +24,12 @@ constexpr unsigned kMostSortingThreads = 8;
 float CentreX(const Box& box) { return box.xmin + box.xmax; }
 float CentreY(const Box& box) { return box.ymin + box.ymax; }
 
-/// Runs the task for each of 0 .. count - 1, on as many threads.
+/// Runs the task for each of 0 .. count - 1, on as many threads; on this one those whose thread cannot start, as under
+/// a tight memory limit.
 template <class Task>
 void OnThreads(size_t count, const Task& task) {
   std::vector<std::future<void>> others;
-  for (size_t k = 1; k < count; ++k) others.push_back(std::async(std::launch::async, task, k));
+  for (size_t k = 1; k < count; ++k) others.push_back(std::async(std::launch::async | std::launch::deferred, task, k));
   task(0);
   for (std::future<void>& other : others) other.get();
 }

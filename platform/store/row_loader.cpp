@@ -1,5 +1,6 @@
 #include "platform/store/row_loader.h"
 
+#include <system_error>
 #include <utility>
 
 #include "platform/framework/text.h"
@@ -188,8 +189,16 @@ void RowLoader::Write(Group& group) {
 // Rows are made ready and announced here, on the calling thread, since that is where their values and the table's
 // listeners live; only the database's own work moves to the other thread. Plain rows have nothing to announce.
 void RowLoader::StartWriting() {
-  // Before the group is handed over, so that a thread that cannot start leaves it with the caller.
-  if (!writer_thread_.joinable()) writer_thread_ = std::thread([this] { WriteHandedOver(); });
+  // Before the group is handed over, so that a thread that cannot start leaves it with the caller, who then writes the
+  // rows itself, as under a tight memory limit.
+  if (!writer_thread_.joinable()) {
+    try {
+      writer_thread_ = std::thread([this] { WriteHandedOver(); });
+    } catch (const std::system_error&) {
+      writer_ = Writer::kCallingThread;
+      return WriteWaiting();
+    }
+  }
   waiting_.added = table_->ReadyNewRows(std::span(waiting_.rows).first(waiting_.count));
   // One group written and one waiting: the caller fills a third meanwhile.
   FinishWriting(1);

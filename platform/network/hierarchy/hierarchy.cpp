@@ -311,7 +311,9 @@ bool HoldsForAll(uint32_t count, const Holds& holds) {
     return all;
   };
   std::vector<std::future<bool>> others;
-  for (uint32_t part = 1; part < threads; ++part) others.push_back(std::async(std::launch::async, run, part));
+  // A task whose thread cannot start, as under a tight memory limit, runs on the thread that asks for its result.
+  for (uint32_t part = 1; part < threads; ++part)
+    others.push_back(std::async(std::launch::async | std::launch::deferred, run, part));
   bool all = run(0);
   for (std::future<bool>& other : others) all &= other.get();
   return all;
@@ -527,8 +529,9 @@ Hierarchy::Hierarchy(const Graph& graph, std::span<const std::byte> bytes) {
   Expect(header.build_hash == graph.build_hash && header.graph_arc_count == graph.ArcCount());
   bytes = bytes.subspan(sizeof header);
   // The sum and the checks of the contents each read the whole file, so they run side by side. The checks are safe on
-  // any contents, and a file is whole only when both pass.
-  std::future<uint64_t> checksum = std::async(std::launch::async, [bytes] { return WordChecksum(bytes); });
+  // any contents, and a file is whole only when both pass. Where no thread can start, the sum is taken last.
+  std::future<uint64_t> checksum =
+      std::async(std::launch::async | std::launch::deferred, [bytes] { return WordChecksum(bytes); });
   WordReader reader(bytes, kDamaged);
   Transfer(*this, reader);
   Expect(reader.AtEnd());

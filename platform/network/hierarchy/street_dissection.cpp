@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <future>
+#include <memory>
+#include <system_error>
 
 #include "platform/framework/track_cancel.h"
 #include "platform/network/errors.h"
@@ -208,11 +210,16 @@ class StreetDissection {
       left.pop_back();
       for (Part& piece : Split(part, scratch)) {
         if (piece.junctions.size() >= threads_.junctions_of_a_thread && TakeThread()) {
-          others.push_back(
-              std::async(std::launch::async, [this, piece = std::move(piece)]() mutable { Order(std::move(piece)); }));
-        } else {
-          left.push_back(std::move(piece));
+          const auto handed = std::make_shared<Part>(std::move(piece));
+          try {
+            others.push_back(std::async(std::launch::async, [this, handed] { Order(std::move(*handed)); }));
+            continue;
+          } catch (const std::system_error&) {
+            // No thread can start, as under a tight memory limit: this one orders the piece.
+            piece = std::move(*handed);
+          }
         }
+        left.push_back(std::move(piece));
       }
     }
     for (std::future<void>& other : others) other.get();
@@ -377,8 +384,9 @@ class StreetDissection {
     std::vector<std::pair<double, std::vector<Side>>> tried(kDirections.size());
     if (threads_.most > 1 && count >= threads_.junctions_of_side_by_side_cuts) {
       std::vector<std::future<std::pair<double, std::vector<Side>>>> running;
+      // A task whose thread cannot start, as under a tight memory limit, runs on the thread that asks for its result.
       for (size_t direction = 1; direction < tried.size(); ++direction) {
-        running.push_back(std::async(std::launch::async, try_direction, direction));
+        running.push_back(std::async(std::launch::async | std::launch::deferred, try_direction, direction));
       }
       tried[0] = try_direction(0);
       for (size_t direction = 1; direction < tried.size(); ++direction) tried[direction] = running[direction - 1].get();

@@ -23,6 +23,7 @@
 #include "engines/search/work_team.h"
 #include "tests/engines/search/random_trial.h"
 #include "tests/engines/search/travel_mode_view.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/test_data.h"
 
 namespace kovu::rz {
@@ -808,6 +809,36 @@ TEST(Hierarchy, AWorkTeamRunsEachTaskOfEachRoundOnce) {
       ASSERT_EQ(runs[task].exchange(0), task < count ? 1 : 0) << "round " << round << ", task " << task;
     }
   }
+}
+
+// As under a tight memory limit: the caller alone takes the tasks.
+TEST(Hierarchy, AWorkTeamWhoseHelpersCannotStartRunsEachTaskOnTheCaller) {
+  const NoNewThreads no_threads;
+  Work_team team(8);
+  EXPECT_EQ(team.size(), 1u);
+  std::vector<int> runs(300);
+  team.run(runs.size(), [&](size_t task, size_t thread) {
+    EXPECT_EQ(thread, 0u);
+    ++runs[task];
+  });
+  EXPECT_EQ(runs, std::vector<int>(runs.size(), 1));
+}
+
+// As when memory runs out partway through starting the helpers: the team works with those that started, where the
+// constructor waited for ever on them.
+TEST(Hierarchy, AWorkTeamWhoseLaterHelpersCannotStartWorksWithThoseThatDid) {
+  const FewNewThreads three_threads(3);
+  Work_team team(8);
+  ASSERT_GT(team.size(), 1u);
+  ASSERT_LT(team.size(), 8u);
+  std::vector<std::atomic<int>> runs(300);
+  for (int round = 0; round < 50; ++round) {
+    team.run(runs.size(), [&](size_t task, size_t thread) {
+      EXPECT_LT(thread, team.size());
+      runs[task].fetch_add(1, std::memory_order_relaxed);
+    });
+  }
+  for (const std::atomic<int>& task_runs : runs) EXPECT_EQ(task_runs.load(), 50);
 }
 
 // A task that throws, on a helper or on the caller, ends the round: no further task starts, the caller gets the

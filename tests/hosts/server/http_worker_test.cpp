@@ -216,10 +216,11 @@ std::string ReadUntilClosed(int client, std::chrono::milliseconds pause = {}, si
 }
 
 /// A worker that serves on a port of the loopback address, each connection that it accepts sending through a buffer of
-/// `send_buffer` bytes when given; it ends with the test, which can read its log.
+/// `send_buffer` bytes when given; it ends with the test, which can read its log. `alongside` runs on a thread of its
+/// own in the worker's process while it serves.
 class Worker {
  public:
-  explicit Worker(const ServerConfig& config, int send_buffer = 0) {
+  explicit Worker(const ServerConfig& config, int send_buffer = 0, const std::function<void()>& alongside = {}) {
     listening_ = socket(AF_INET, SOCK_STREAM, 0);
     if (send_buffer > 0) setsockopt(listening_, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
     address_.sin_family = AF_INET;
@@ -232,6 +233,7 @@ class Worker {
     process_.emplace([&] {
       dup2(log_[1], STDERR_FILENO);
       ServiceRouter router(config);
+      if (alongside) std::thread(alongside).detach();
       RunWorker(listening_, router, config);
     });
     close(log_[1]);
@@ -318,6 +320,39 @@ TEST(RunWorker, AnswersAClientThatStopsPartwayThroughItsRequestAndServesTheNext)
   const int next = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");
   EXPECT_NE(ReadUntilClosed(next).find("There is nothing at this address."), std::string::npos);
   close(next);
+}
+
+TEST(RunWorker, TellsAClientThatItHasNoFileLeftToTakeItsConnectionWithA503) {
+  // Once told, the worker's process opens files until it may open no more, and says when it has.
+  int go[2];
+  int full[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(full), 0);
+  Worker worker(ServerConfig{}, 0, [&] {
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) return;
+    while (open("/dev/null", O_RDONLY) >= 0) {
+    }
+    (void)!write(full[1], &byte, 1);
+  });
+  const auto answer_to_get = [&] {
+    const int client = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");
+    std::string answer = ReadUntilClosed(client);
+    close(client);
+    return answer;
+  };
+  EXPECT_TRUE(answer_to_get().starts_with("HTTP/1.1 404"));
+  char byte = 1;
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  ASSERT_EQ(read(full[0], &byte, 1), 1);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string answer = answer_to_get();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer;
+    EXPECT_NE(answer.find("The server has too many files open to take the request."), std::string::npos) << answer;
+  }
+  const std::string log = worker.Stop();
+  EXPECT_NE(log.find("too many files open"), std::string::npos) << log;
+  for (const int end : {go[0], go[1], full[0], full[1]}) close(end);
 }
 
 /// Requests for `count` answers of some 7 KB each, which name a service that is not there, sent before any is read.

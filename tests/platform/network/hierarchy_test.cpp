@@ -17,6 +17,7 @@
 #include "platform/network/word_layout.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/stop_after.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
@@ -90,6 +91,14 @@ TEST(Hierarchy, EveryChangedByteAndEveryCutIsNoticed) {
   const Graph& graph = town->graph();
   std::vector<std::byte> bytes = EncodeHierarchy(graph);
   ASSERT_NO_THROW(Hierarchy(graph, bytes));
+  {
+    // As under a tight memory limit: the sum is taken on this thread, and still checked.
+    const NoNewThreads no_threads;
+    ASSERT_NO_THROW(Hierarchy(graph, bytes));
+    bytes.back() ^= std::byte{1};
+    EXPECT_FAILS(kGraphFileDamaged, Hierarchy(graph, bytes));
+    bytes.back() ^= std::byte{1};
+  }
   for (size_t i = 0; i < bytes.size(); ++i) {
     ASSERT_THROW(Hierarchy(graph, std::span(bytes).first(i)), HrException) << i;
     bytes[i] ^= std::byte{1} << i % 8;

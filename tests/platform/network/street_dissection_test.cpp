@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 
@@ -45,6 +46,9 @@ TEST(StreetDissection, RanksEachStateOnceAndTheSameOnAnyNumberOfThreads) {
     EXPECT_EQ(sorted, every);
     // Tiny parts on threads of their own, each cut tried side by side.
     const DissectionThreads many{.most = 8, .junctions_of_a_thread = 4, .junctions_of_side_by_side_cuts = 8};
+    EXPECT_EQ(StreetDissectionRanks(graph, states.Steps(), many), alone);
+    // As under a tight memory limit: the parts meant for other threads are ordered on this one.
+    const NoNewThreads no_threads;
     EXPECT_EQ(StreetDissectionRanks(graph, states.Steps(), many), alone);
   }
 }

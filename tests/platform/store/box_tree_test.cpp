@@ -8,6 +8,8 @@
 #include <random>
 #include <span>
 
+#include "tests/support/basics/no_new_threads.h"
+
 namespace kovu::test {
 namespace {
 
@@ -104,6 +106,20 @@ TEST(BoxTree, IsBuiltTheSameFromTheSameBoxesInAnyOrder) {
   ASSERT_EQ(tree.NodeCount(0), again.NodeCount(0));
   for (size_t node = 0; node < tree.NodeCount(0); ++node) {
     ASSERT_TRUE(std::ranges::equal(tree.Node(0, node), again.Node(0, node), {}, &Box::id, &Box::id)) << node;
+  }
+}
+
+// As under a tight memory limit: the sorts of the other threads run on this one.
+TEST(BoxTree, IsBuiltTheSameWhereNoThreadCanStart) {
+  const std::vector<Box> boxes = RandomBoxes(120'000, 300);
+  const BoxTree tree(boxes, 51);
+  const BoxTree alone = [&] {
+    const NoNewThreads no_threads;
+    return BoxTree(boxes, 51);
+  }();
+  ASSERT_EQ(tree.NodeCount(0), alone.NodeCount(0));
+  for (size_t node = 0; node < tree.NodeCount(0); ++node) {
+    ASSERT_TRUE(std::ranges::equal(tree.Node(0, node), alone.Node(0, node), {}, &Box::id, &Box::id)) << node;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/store/selection_set.h"
 #include "platform/store/table_sort.h"
 #include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/shell_word.h"
 
 namespace kovu::test {
@@ -250,6 +251,15 @@ TEST_P(AnyStore, ALoaderWritingOnItsOwnThreadKeepsEveryRowInOrder) {
     ++expected;
   }
   EXPECT_EQ(expected, kLast + 1);
+
+  // Where its thread cannot start, as under a tight memory limit, the caller writes the rows.
+  {
+    const NoNewThreads no_threads;
+    RowLoader rows(*table, RowLoader::Writer::kOwnThread);
+    for (int n = 0; n < 3000; ++n) rows.Insert(MakePoint({-1.0 * n, 0}));
+    rows.Flush();
+  }
+  EXPECT_EQ(table->RowCount(), kLast + 3000);
 
   for (const int refused : {5000, 10}) {
     const Ref<Table> costs =

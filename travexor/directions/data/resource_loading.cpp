@@ -1,6 +1,8 @@
 #include "travexor/directions/data/resource_loading.h"
 
+#include <cerrno>
 #include <fstream>
+#include <system_error>
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
@@ -28,6 +30,15 @@ const directions_resources& DirectionsResourceHolder::LoadDirectionsResources(Me
   if (loaded_) return resources_;
   auto file = std::make_unique<std::ifstream>(path_, std::ios::binary);
   if (!file->is_open()) {
+    const int reason = errno;
+    std::error_code unknown;
+    // A file that is there but cannot be opened, as when the process has too many open, says why.
+    if (std::filesystem::exists(path_, unknown)) {
+      const std::wstring text =
+          Format(L"Cannot read \"{}\": {}.", PathText(path_), FromUtf8(std::generic_category().message(reason)));
+      if (messages) messages->AddError(E_FAIL, text);
+      throw HrException(E_FAIL, text);
+    }
     constexpr error_code kNotFound = error_code::resource_file_not_found;
     Fail({kNotFound, PathText(path_)}, DirectionsErrorHResult(kNotFound), messages);
   }

@@ -2,12 +2,16 @@
 
 #include "platform/com/calls.h"
 #include "platform/geoprocessing/tool_messages.h"
+#include "travexor/base/messages.h"
 
 namespace kovu {
 
-/// The message, followed by the reason that the call which gave `code` left on the thread.
+/// The message, followed by the reason that the call which gave `code` left on the thread; an allocation that failed
+/// leaves none, and is named.
 inline GPMessage WithReason(GPMessage message, HRESULT code) {
-  if (const std::wstring reason = ErrorDescription(code); !reason.empty()) message.text += L" " + reason;
+  std::wstring reason = ErrorDescription(code);
+  if (reason.empty() && code == E_OUTOFMEMORY) reason = Message::OutOfMemory;
+  if (!reason.empty()) message.text += L" " + reason;
   return message;
 }
 

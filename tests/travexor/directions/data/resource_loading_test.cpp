@@ -1,6 +1,8 @@
 #include "travexor/directions/data/resource_loading.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/framework/files.h"
 #include "tests/support/basics/failures.h"
@@ -22,6 +24,19 @@ TEST(DirectionsResources, AFailedLoadIsReportedAndTriedAgain) {
   EXPECT_FAILS(E_FAIL, void(holder.LoadDirectionsResources()));
 
   WriteFile(path, ReadFile(DirectionsResourcePath()));
+  {
+    // A file that is there but cannot be opened is not said to be missing.
+    rlimit before{};
+    getrlimit(RLIMIT_NOFILE, &before);
+    const int lowest_free = dup(STDERR_FILENO);
+    close(lowest_free);
+    const rlimit full{static_cast<rlim_t>(lowest_free), before.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &full);
+    const auto failed = Make<Messages>();
+    EXPECT_FAILS(E_FAIL, void(holder.LoadDirectionsResources(failed)));
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(ToUtf8(failed->All().at(0).text), "Cannot read \"" + path.string() + "\": Too many open files.");
+  }
   EXPECT_FALSE(holder.LoadDirectionsResources().ListDirectionsLanguages().empty());
 }
 

@@ -214,7 +214,9 @@ CellPolygonBuilder::CellPolygonBuilder(CellPolygonSettings settings) : settings_
   const double cs = settings_.grid.cell_size;
   // Beyond this the offsets of a trim's disk no longer fit the window's 32-bit cell steps.
   constexpr double kMostTrimCells = 20000;
-  const double trim_cells = trim_ > 0 ? std::ceil(trim_ / cs - 1e-9) : 0;
+  // In cells: a trim that is a whole number of cells but for rounding takes that many cells, not one more.
+  constexpr double kWholeCellsSlack = 1e-9;
+  const double trim_cells = trim_ > 0 ? std::ceil(trim_ / cs - kWholeCellsSlack) : 0;
   drawable_ =
       std::isfinite(settings_.grid.origin_x) && std::isfinite(settings_.grid.origin_y) && trim_cells <= kMostTrimCells;
   trimCells_ = drawable_ ? static_cast<uint32_t>(trim_cells) : 0;

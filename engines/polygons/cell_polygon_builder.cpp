@@ -214,7 +214,9 @@ CellPolygonBuilder::CellPolygonBuilder(CellPolygonSettings settings) : settings_
   const double cs = settings_.grid.cell_size;
   // Beyond this the offsets of a trim's disk no longer fit the window's 32-bit cell steps.
   constexpr double kMostTrimCells = 20000;
-  const double trim_cells = trim_ > 0 ? std::ceil(trim_ / cs - 1e-9) : 0;
+  // In cells: a trim that is a whole number of cells but for rounding takes that many cells, not one more.
+  constexpr double kWholeCellsSlack = 1e-9;
+  const double trim_cells = trim_ > 0 ? std::ceil(trim_ / cs - kWholeCellsSlack) : 0;
   drawable_ =
       std::isfinite(settings_.grid.origin_x) && std::isfinite(settings_.grid.origin_y) && trim_cells <= kMostTrimCells;
   trimCells_ = drawable_ ? static_cast<uint32_t>(trim_cells) : 0;
@@ -623,8 +625,9 @@ void CellPolygonBuilder::RememberDecisions(const std::vector<Vertex>& free, cons
   }
 }
 
-Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& points, bool simplify,
+Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& points, RingSimplification simplification,
                                                 std::vector<Vertex>* out, OuterRingArea outer_area) {
+  const bool simplify = simplification == RingSimplification::kSimplified;
   if (out) out->clear();
   const double tolerance = std::max(settings_.generalization, settings_.grid.cell_size * kMinimumGeneralization);
   const size_t n = points.size();
@@ -675,7 +678,7 @@ Ref<Geometry> CellPolygonBuilder::TraceOuterPolygon(CellSet& set, const CellWind
     if (!set.Contains(cell)) continue;
     while (set.Contains(cell + window.Width())) cell += window.Width();
     tracer_.TraceRing(set, window, cell, {.points = true});
-    result = RingToPolygon(tracer_.Points(), true, nullptr);
+    result = RingToPolygon(tracer_.Points(), RingSimplification::kSimplified, nullptr);
     if (HasArea(result)) break;
     for (int64_t ring_cell : tracer_.Cells()) {
       if (set.Contains(ring_cell)) set.Remove(ring_cell), set_aside.push_back(ring_cell);
@@ -757,13 +760,13 @@ Ref<Geometry> CellPolygonBuilder::AssemblePolygonWithHoles(CellSet& set, const C
   std::vector<Vertex> points;
   for (int64_t start : outer_starts) {
     tracer_.TraceRing(set, window, start, {.points = true});
-    RingToPolygon(tracer_.Points(), false, &points);
+    RingToPolygon(tracer_.Points(), RingSimplification::kNone, &points);
     if (points.size() >= 3) polygon->AddPart(points);
   }
   if (polygon->IsEmpty()) return nullptr;
   for (int64_t start : hole_starts) {
     tracer_.TraceRing(set, window, start, {.points = true});
-    RingToPolygon(tracer_.Points(), false, &points);
+    RingToPolygon(tracer_.Points(), RingSimplification::kNone, &points);
     if (points.size() >= 3) polygon->AddPart(points);
   }
   Ref<Geometry> result = SimplifyPolygon(*polygon, keepLargestRingOnly_);

@@ -175,9 +175,12 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// Whether an outer ring (clockwise) that generalizing would leave with no area keeps its undecided points instead:
   /// the outline of a cell or two, narrower than the tolerance, would otherwise fold into a line.
   enum class OuterRingArea { kMayFold, kKept };
-  /// Null when fewer than three points remain; with `out` the points go there and no polygon is made.
-  Ref<Geometry> RingToPolygon(const std::vector<Vertex>& points, bool simplify, std::vector<Vertex>* out,
-                              OuterRingArea outer_area = OuterRingArea::kMayFold);
+  /// Whether the polygon of a generalized ring is simplified, or left for the caller to join with other rings first.
+  enum class RingSimplification { kNone, kSimplified };
+  /// Null when fewer than three points remain; with `out` and no simplification the points go there and no polygon is
+  /// made.
+  Ref<Geometry> RingToPolygon(const std::vector<Vertex>& points, RingSimplification simplification,
+                              std::vector<Vertex>* out, OuterRingArea outer_area = OuterRingArea::kMayFold);
   /// Each point's key, and the point in `free` where no ring decided it yet or in `fixed` where one kept it.
   void SortByDecision(const std::vector<Vertex>& points, std::vector<Vertex>& free, std::vector<Vertex>& fixed,
                       std::vector<uint64_t>& keys);

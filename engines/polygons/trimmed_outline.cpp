@@ -199,7 +199,7 @@ Ref<Geometry> CellPolygonBuilder::PolygonOfEveryRing(const CellSet& won, const C
       if (side == Side::kNorth) tops_walked.insert(ring_cell);
     }
     // An outer ring holds reached streets and keeps its area however small; a hole may close up.
-    RingToPolygon(tracer_.Points(), false, &points, OuterRingArea::kKept);
+    RingToPolygon(tracer_.Points(), RingSimplification::kNone, &points, OuterRingArea::kKept);
     if (points.size() > 2) polygon->AddPart(points);
   }
   if (polygon->IsEmpty()) return nullptr;

@@ -137,12 +137,14 @@ struct Hierarchy_query::Climb {
     return std::span(totals).subspan(vertex * totals_per_vertex, totals_per_vertex);
   }
 
-  /// Upwards from the seeds when `rising`, else the ways down to them. Answers how many vertices it expanded, which
-  /// count as the queries of their adjacency.
-  int64_t run(const Hierarchy_metric& metric, std::span<const Seed> seeds, bool rising) {
+  /// Which way a climb goes: up from the seeds, or the ways from the vertices above down to the seeds.
+  enum class Direction : bool { falling, rising };
+
+  /// Answers how many vertices it expanded, which count as the queries of their adjacency.
+  int64_t run(const Hierarchy_metric& metric, std::span<const Seed> seeds, Direction direction) {
     begin_search();
     reach_from_seeds(metric.hierarchy(), seeds);
-    return expand_reached(metric, rising);
+    return expand_reached(metric, direction);
   }
 
   /// Starts a search with every vertex unstamped: in constant time, but for a fill each time the stamps wrap round.
@@ -192,7 +194,8 @@ struct Hierarchy_query::Climb {
 
   /// Relaxes the arcs up from each vertex reached, in ascending order, so that each is final when it is expanded.
   /// Answers how many vertices it expanded.
-  int64_t expand_reached(const Hierarchy_metric& metric, bool rising) {
+  int64_t expand_reached(const Hierarchy_metric& metric, Direction direction) {
+    const bool rising = direction == Direction::rising;
     const Hierarchy& h = metric.hierarchy();
     int64_t expanded = 0;
     // The arcs of each vertex lie elsewhere, so ask for the next ones' memory early.
@@ -289,7 +292,8 @@ struct Hierarchy_query::Climb {
   /// Whether the way to the vertex, or from it, cannot be bettered by one through a vertex above it. Only these can
   /// be where a best path turns from rising to falling, so the others need no bucket.
   /// A vertex of the last climb: its ancestors, the higher ends of its arcs, were all reached too.
-  bool is_tight(const Hierarchy_metric& metric, uint32_t vertex, bool rising) const {
+  bool is_tight(const Hierarchy_metric& metric, uint32_t vertex, Direction direction) const {
+    const bool rising = direction == Direction::rising;
     const Hierarchy& h = metric.hierarchy();
     const uint32_t first = h.first_up[vertex];
     const uint32_t end = h.first_up[vertex + 1];
@@ -574,8 +578,8 @@ std::optional<Traversal_result> Hierarchy_query::find_leg(std::span<const Search
   std::vector<Seed> to;
   seed_origins(starts, from);
   seed_destinations(ends, to);
-  metrics_.adjacency_queries += up_->run(metric_, from, true);
-  metrics_.adjacency_queries += down_->run(metric_, to, false);
+  metrics_.adjacency_queries += up_->run(metric_, from, Climb::Direction::rising);
+  metrics_.adjacency_queries += down_->run(metric_, to, Climb::Direction::falling);
   return path_between(starts, from, ends, to);
 }
 
@@ -611,7 +615,7 @@ void Hierarchy_query::add_paths(Row_pairs& row, std::span<const Endpoint> starts
     if (room == 0) return;
     to.clear();
     seed_destinations(placed.ends_of[destination], to);
-    metrics_.adjacency_queries += down_->run(metric_, to, false);
+    metrics_.adjacency_queries += down_->run(metric_, to, Climb::Direction::falling);
     std::optional<Traversal_result> path = path_between(starts, from, placed.ends_of[destination], to);
     // A pair was found, so a path is there; should rounding say otherwise, the pair is searched again when asked.
     if (!path) return;
@@ -825,9 +829,9 @@ void Hierarchy_query::climb_run(Bucket_build& build, size_t run) {
     seed_destinations(build.buckets->ends_of[destination], seeds);
     if (seeds.empty()) continue;
     ++metrics_.hierarchy_searches;
-    metrics_.adjacency_queries += down_->run(metric_, seeds, false);
+    metrics_.adjacency_queries += down_->run(metric_, seeds, Climb::Direction::falling);
     for (const uint32_t vertex : down_->reached) {
-      if (!down_->has(vertex) || !down_->is_tight(metric_, vertex, false)) continue;
+      if (!down_->has(vertex) || !down_->is_tight(metric_, vertex, Climb::Direction::falling)) continue;
       left.entries.push_back(
           {destination, {down_->weight[vertex], down_->cost[vertex]}, static_cast<uint32_t>(left.totals.size())});
       left.entry_vertex.push_back(vertex);
@@ -1256,7 +1260,7 @@ void Hierarchy_query::offer_bucket_entries(const Buckets& buckets, Offers& offer
   const size_t total_count = offers.total_count;
   for (const uint32_t vertex : up_->reached) {
     if (!up_->has(vertex) || buckets.first_entry[vertex] == buckets.first_entry[vertex + 1] ||
-        !up_->is_tight(metric_, vertex, true)) {
+        !up_->is_tight(metric_, vertex, Climb::Direction::rising)) {
       continue;
     }
     const Price reached{up_->weight[vertex], up_->cost[vertex]};
@@ -1329,7 +1333,7 @@ void Hierarchy_query::climb_from_origin(std::span<const Endpoint> starts, std::v
   seeds.clear();
   seed_origins(starts, seeds);
   ++metrics_.hierarchy_searches;
-  metrics_.adjacency_queries += up_->run(metric_, seeds, true);
+  metrics_.adjacency_queries += up_->run(metric_, seeds, Climb::Direction::rising);
 }
 
 std::vector<Row_pairs> Hierarchy_query::find_pairs(const Pair_request& request) {

@@ -16,6 +16,7 @@ namespace kovu {
 
 class Graph;
 class NetworkDataset;
+class TrackCancel;
 
 /// The speed from some metres after the start of a location on, up to the next section.
 struct FeedSection {
@@ -52,7 +53,8 @@ struct LiveFeedContent {
 /// the feeds' formats and downloads are its own. A feed that cannot be had is left out, as a damaged traffic table is.
 struct ILiveFeedReader : virtual IUnknown {
   static constexpr Iid<ILiveFeedReader> kIid{};
-  virtual LiveFeedContent ReadLiveFeeds(const NetworkDataset& network) = 0;
+  /// A cancel of `cancel`, which may be null, ends the wait for a download, and no feed is read after it.
+  virtual LiveFeedContent ReadLiveFeeds(const NetworkDataset& network, TrackCancel* cancel) = 0;
 };
 
 inline constexpr Guid kLiveFeedReaderClassId{"{5C2E8B71-0D4A-4F6E-9A13-7B8E2C64D105}"};

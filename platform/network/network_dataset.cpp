@@ -397,19 +397,22 @@ const std::shared_ptr<AttributeValues>& NetworkDataset::LoadedValues() const {
   return values_;
 }
 
-void NetworkDataset::SetParameterValues(std::span<const NetworkParameterValue> values, LiveTraffic live) {
+void NetworkDataset::SetParameterValues(std::span<const NetworkParameterValue> values, LiveTraffic live,
+                                        TrackCancel* cancel) {
   const std::shared_ptr<AttributeValues>& loaded = LoadedValues();
   loaded->SetParameterValues(values);
-  if (live != LiveTraffic::kKeep && TakesLiveTraffic()) loaded->SetLiveSpeeds(CurrentLiveSpeeds(loaded->graph(), live));
+  if (live != LiveTraffic::kKeep && TakesLiveTraffic())
+    loaded->SetLiveSpeeds(CurrentLiveSpeeds(loaded->graph(), live, cancel));
 }
 
 bool NetworkDataset::TakesLiveTraffic() const { return schema_->live_traffic || !schema_->live_feed_settings.empty(); }
 
-std::shared_ptr<const LiveSpeeds> NetworkDataset::CurrentLiveSpeeds(const Graph& graph, LiveTraffic live) const {
+std::shared_ptr<const LiveSpeeds> NetworkDataset::CurrentLiveSpeeds(const Graph& graph, LiveTraffic live,
+                                                                    TrackCancel* cancel) const {
   std::shared_ptr<const FeedArcs> feeds;
   if (!schema_->live_feed_settings.empty()) {
     if (!FindClass(kLiveFeedReaderClassId)) NotAvailable(L"live traffic feeds");
-    LiveFeedContent content = Create<ILiveFeedReader>(kLiveFeedReaderClassId)->ReadLiveFeeds(*this);
+    LiveFeedContent content = Create<ILiveFeedReader>(kLiveFeedReaderClassId)->ReadLiveFeeds(*this, cancel);
     // Only the feeds close roads; the tables have speeds alone.
     if (live == LiveTraffic::kTakeWithoutClosures) content.closures.clear();
     feeds = MapFeedsToArcs(graph, content, ReadOpenLrCache(*workspace_, id_));

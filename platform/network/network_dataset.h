@@ -120,8 +120,10 @@ class NetworkDataset final : public Object, public Dataset {
     kTakeWithoutClosures,
     kKeep,  ///< For work that needs no speeds, such as locating, which so downloads no feed.
   };
-  /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile.
-  void SetParameterValues(std::span<const NetworkParameterValue> values, LiveTraffic live = LiveTraffic::kTake);
+  /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile. A cancel of `cancel` ends the
+  /// wait for the live feeds, which then carry nothing: the caller, who has the cancel, stops its own work.
+  void SetParameterValues(std::span<const NetworkParameterValue> values, LiveTraffic live = LiveTraffic::kTake,
+                          TrackCancel* cancel = nullptr);
 
   /// A component that rewrites the directions of routes on this network, or null. It is not stored.
   const Ref<IUnknown>& CustomDirections() const { return custom_directions_; }
@@ -167,7 +169,7 @@ class NetworkDataset final : public Object, public Dataset {
   std::shared_ptr<const std::vector<uint32_t>> ReadLiveTrafficKeys(const Graph& graph) const;
   bool TakesLiveTraffic() const;
   /// The TMC tables in the folder and what the live feeds carry now.
-  std::shared_ptr<const LiveSpeeds> CurrentLiveSpeeds(const Graph& graph, LiveTraffic live) const;
+  std::shared_ptr<const LiveSpeeds> CurrentLiveSpeeds(const Graph& graph, LiveTraffic live, TrackCancel* cancel) const;
 
   Ref<Workspace> workspace_;
   int32_t id_ = 0;

@@ -771,9 +771,9 @@ std::shared_ptr<InputOidMap> GPRZSolverBase::InputOidsOf(std::wstring_view class
 
 void GPRZSolverBase::AddBearingFields(std::vector<Field>& fields) { AppendBearingFields(fields); }
 
-std::vector<Field> GPRZSolverBase::GetExtraInputFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZSolverBase::GetExtraInputFields(std::wstring_view class_name, ExtraFieldsFor made_for) const {
   // A barrier's added or scaled costs by their fixed names, which move to the fields of the travel mode's attributes.
-  return BarrierExtraFields(class_name, for_service);
+  return BarrierExtraFields(class_name, made_for);
 }
 std::wstring GPRZSolverBase::InputIdField(std::wstring_view) const { return {}; }
 
@@ -835,7 +835,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::CreateInputFieldMappings(std::wstring_view
   if (class_name.empty()) throw HrException(E_INVALIDARG);
   const Ref<Table> table = FindAnalysisClass(class_name);
   if (!table) throw HrException(E_INVALIDARG);
-  const auto extra = Make<Fields>(GetExtraInputFields(class_name, false));
+  const auto extra = Make<Fields>(GetExtraInputFields(class_name, ExtraFieldsFor::kScript));
   const auto helper = Make<RZClassFieldMappingsHelper>();
   Check(helper->BuildMappings(table, {.include_location_fields = location_fields == LocationFieldMappings::kIncluded,
                                       .input_fields = candidates,
@@ -892,7 +892,7 @@ HRESULT GPRZSolverBase::get_FieldMappingNames(int32_t input_class, bool use_loca
       list.push_back(field.name);
     }
     // An extra field that the class has already, as last mile's barriers have, is listed once.
-    for (const Field& field : GetExtraInputFields(InputClassName(input_class), false)) {
+    for (const Field& field : GetExtraInputFields(InputClassName(input_class), ExtraFieldsFor::kScript)) {
       if (std::ranges::none_of(list, [&](const std::wstring& name) { return EqualsNoCase(name, field.name); })) {
         list.push_back(field.name);
       }
@@ -913,7 +913,7 @@ HRESULT GPRZSolverBase::get_FieldDefaultValue(int32_t input_class, std::wstring_
       *value = TypedDefault((*fields)[index]);
       return S_OK;
     }
-    for (const Field& extra : GetExtraInputFields(InputClassName(input_class), false)) {
+    for (const Field& extra : GetExtraInputFields(InputClassName(input_class), ExtraFieldsFor::kScript)) {
       if (EqualsNoCase(extra.name, field)) {
         *value = TypedDefault(extra);
         return S_OK;
@@ -937,7 +937,7 @@ HRESULT GPRZSolverBase::InsertCursor(int32_t input_class, StringArray* field_nam
     opened->Initialize(*this,
                        {.input_class = input_class,
                         .analysis_class = table,
-                        .extra_fields = ExtraFieldsOf(class_name, false),
+                        .extra_fields = ExtraFieldsOf(class_name, ExtraFieldsFor::kScript),
                         .ids = ids,
                         .input_id_field = InputIdField(class_name)},
                        field_names->Items(), append);
@@ -1105,7 +1105,7 @@ void GPRZSolverBase::PairFixedNames(std::wstring_view class_name, const Table& i
                                      L"ScaledCostFactor",
                                      L"Cutoff",
                                      L"Breaks"};
-  for (const Field& extra : GetExtraInputFields(class_name, false)) fixed.push_back(extra.name);
+  for (const Field& extra : GetExtraInputFields(class_name, ExtraFieldsFor::kScript)) fixed.push_back(extra.name);
   for (const std::wstring& name : fixed) {
     std::wstring mapped;
     const int field = input.FindField(name);
@@ -1127,7 +1127,7 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   // The classes have no bearing fields of their own: they get them when a script gives bearings.
   if (std::wstring source; adjusted->get_MappedFieldName(std::wstring(kBearingField), &source) == S_OK &&
                            !source.empty() && input.FindField(source) >= 0) {
-    for (const Field& extra : GetExtraInputFields(class_name, false)) {
+    for (const Field& extra : GetExtraInputFields(class_name, ExtraFieldsFor::kScript)) {
       const bool is_bearing = EqualsNoCase(extra.name, kBearingField) ||
                               EqualsNoCase(extra.name, kBearingToleranceField) ||
                               EqualsNoCase(extra.name, kNavLatencyField);

@@ -15,6 +15,7 @@
 #include "platform/network/travel_mode.h"
 #include "platform/store/fields.h"
 #include "travexor/base/unknown.h"
+#include "travexor/gptools/helpers/extra_input_fields.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/interfaces/scripting/analysis_objects.h"
 #include "travexor/interfaces/solver.h"
@@ -133,10 +134,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   const LocateSettingsOverrides& locate_overrides() const { return locate_overrides_; }
   /// The class of an input code; empty for a code that the analysis does not know.
   std::wstring InputClassNameOf(int32_t input_class) const { return InputClassName(input_class); }
-  /// What a script (for_service false) or a routing-service request (true) may write into a class beyond the class's
-  /// own fields.
-  std::vector<Field> ExtraFieldsOf(std::wstring_view class_name, bool for_service) const {
-    return GetExtraInputFields(class_name, for_service);
+  /// What a script or a routing-service request may write into a class beyond the class's own fields.
+  std::vector<Field> ExtraFieldsOf(std::wstring_view class_name, ExtraFieldsFor made_for) const {
+    return GetExtraInputFields(class_name, made_for);
   }
   /// The map of a class that loads keep; null for a class whose rows are not mapped back.
   std::shared_ptr<InputOidMap> InputOidsOf(std::wstring_view class_name) const;
@@ -158,7 +158,7 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   virtual void FinishResult(GPRZSolverResultBase& /*result*/) {}
   /// Fields that a script may add to an input class beyond the class's own, such as "AdditionalTime"; a request to a
   /// routing service takes the same fields except the bearings, which are the script's to give.
-  virtual std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const;
+  virtual std::vector<Field> GetExtraInputFields(std::wstring_view class_name, ExtraFieldsFor made_for) const;
   /// Appends "Bearing", "BearingTol" and "NavLatency", the direction of travel at a located point.
   static void AddBearingFields(std::vector<Field>& fields);
   /// The field of a class that keeps each loaded row's input object ID, such as "StopOID"; empty for none.

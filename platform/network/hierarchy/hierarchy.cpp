@@ -435,18 +435,21 @@ std::shared_ptr<const void> SharedResults::Find(const std::wstring& key,
   if (entry.making) {
     // A waiter keeps the entry in the map, where Trim leaves it.
     ++entry.waiting;
-    const struct Waiting {
-      Entry& entry;
-      ~Waiting() { --entry.waiting; }
-    } waiting{entry};
-    while (entry.making) {
-      if (!while_waiting) {
-        made_.wait(lock);
-      } else {
-        made_.wait_for(lock, kWhileWaitingInterval);
-        while_waiting();
+    try {
+      while (entry.making) {
+        if (!while_waiting) {
+          made_.wait(lock);
+        } else {
+          made_.wait_for(lock, kWhileWaitingInterval);
+          while_waiting();
+        }
       }
+    } catch (...) {
+      // The last waiter to give up takes away the entry of a make that failed meanwhile, which nobody makes again.
+      if (--entry.waiting == 0 && !entry.making && !entry.result) results_.erase(place);
+      throw;
     }
+    --entry.waiting;
   }
   entry.used = ++finds_;
   if (entry.result) return entry.result;
@@ -488,6 +491,11 @@ std::vector<std::shared_ptr<const void>> SharedResults::Trim(const Entry& kept) 
     dropped.push_back(std::move(oldest->second.result));
     results_.erase(oldest);
   }
+}
+
+size_t SharedResults::KeyCount() {
+  const std::scoped_lock lock(mutex_);
+  return results_.size();
 }
 
 std::shared_ptr<const void> SharedResults::Find(const std::wstring& key) {

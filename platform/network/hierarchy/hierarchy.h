@@ -72,6 +72,8 @@ class SharedResults {
                                    const std::function<void()>& while_waiting = {});
   /// The result under the key, or null when it has not been made.
   std::shared_ptr<const void> Find(const std::wstring& key);
+  /// How many keys it holds an entry for: made, being made or waited for.
+  size_t KeyCount();
 
  private:
   struct Entry {

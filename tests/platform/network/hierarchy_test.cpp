@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/framework/files.h"
@@ -323,6 +325,38 @@ TEST(SharedResults, WaitsOnlyForTheSameKeyAndKeepsNothingThatFailed) {
                std::runtime_error);
   EXPECT_EQ(results.Find(L"c"), nullptr);
   EXPECT_EQ(value_of(results.Find(L"c", number(3))), 3);
+}
+
+// A make that fails while another waits, who then gives up waiting, leaves no entry behind.
+TEST(SharedResults, KeepsNoEntryOfAFailedMakeWhoseWaiterGivesUp) {
+  SharedResults results;
+  std::promise<void> started;
+  std::promise<void> release;
+  std::atomic<bool> failing = false;
+  auto making = std::async(std::launch::async, [&] {
+    return results.Find(L"a", [&]() -> std::shared_ptr<const void> {
+      started.set_value();
+      release.get_future().wait();
+      failing = true;
+      throw std::runtime_error("failed");
+    });
+  });
+  started.get_future().wait();
+  std::promise<void> waiting;
+  bool looked = false;
+  auto waiter = std::async(std::launch::async, [&] {
+    return results.Find(
+        L"a", [] { return std::make_shared<const int>(9); },
+        [&] {
+          if (!std::exchange(looked, true)) waiting.set_value();
+          if (failing) throw std::runtime_error("stop");
+        });
+  });
+  waiting.get_future().wait();
+  release.set_value();
+  EXPECT_THROW(making.get(), std::runtime_error);
+  EXPECT_THROW(waiter.get(), std::runtime_error);
+  EXPECT_EQ(results.KeyCount(), 0u);
 }
 
 // With a bound, the results used last are kept: one that is let go stays whole for whoever holds it.

@@ -6,6 +6,7 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/network/build_record.h"
 #include "platform/network/openlr_cache.h"
 #include "platform/network/template/network_template.h"
@@ -29,7 +30,15 @@ LiveFeedContent& FeedNow() {
 class FeedReaderOfTheTest final : public Implements<Object, ILiveFeedReader> {
  public:
   static constexpr ClassInfo kClass{kLiveFeedReaderClassId, L"FeedReaderOfTheTest"};
-  LiveFeedContent ReadLiveFeeds(const NetworkDataset&) override { return FeedNow(); }
+  LiveFeedContent ReadLiveFeeds(const NetworkDataset&, TrackCancel* cancel) override {
+    LastCancel() = cancel;
+    return FeedNow();
+  }
+  /// The cancel that the last read was given.
+  static TrackCancel*& LastCancel() {
+    static TrackCancel* cancel = nullptr;
+    return cancel;
+  }
 };
 
 const ClassTable kClasses(L"test", {Creatable<FeedReaderOfTheTest>()});
@@ -136,6 +145,15 @@ TEST_F(LiveFeeds, OfTwoLocationsThatGiveALineASpeedAtOneTimeTheEarlierSliceAndTh
   const FeedLocationSpeeds later_at_3{"AB", {{Monday(8, 10), Monday(8, 30), {{0, 3}}}}};
   FeedNow().speeds = {later_at_3, at_1_5};
   EXPECT_NEAR(Minutes("AB", {Monday(8, 15)}), 4, 1e-5) << "the slice that begins first counts";
+}
+
+// The feeds are downloaded under the cancel of whoever sets the values, so that a cancel ends the wait for them.
+TEST_F(LiveFeeds, TheReaderHasTheCancelOfWhoeverSetsTheValues) {
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  town_->SetParameterValues({}, NetworkDataset::LiveTraffic::kTake, cancel.get());
+  EXPECT_EQ(FeedReaderOfTheTest::LastCancel(), cancel.get());
+  town_->SetParameterValues({});
+  EXPECT_EQ(FeedReaderOfTheTest::LastCancel(), nullptr);
 }
 
 TEST_F(LiveFeeds, ALineOfTheCacheThatNamesNoEdgeIsPassedOver) {

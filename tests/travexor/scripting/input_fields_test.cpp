@@ -91,11 +91,11 @@ TEST_F(InputFields, EachClassOffersItsExtraFieldsAndTheBearingsOnlyToScripts) {
       {last_mile.get(), L"Routes", {}, {}},
   };
   for (const auto& [object, class_name, for_script, for_service] : cases) {
-    EXPECT_EQ(NamesOf(object->ExtraFieldsOf(class_name, false)), for_script) << class_name;
-    EXPECT_EQ(NamesOf(object->ExtraFieldsOf(class_name, true)), for_service) << class_name;
+    EXPECT_EQ(NamesOf(object->ExtraFieldsOf(class_name, ExtraFieldsFor::kScript)), for_script) << class_name;
+    EXPECT_EQ(NamesOf(object->ExtraFieldsOf(class_name, ExtraFieldsFor::kRoutingService)), for_service) << class_name;
   }
 
-  const std::vector<Field> stops = route->ExtraFieldsOf(L"Stops", false);
+  const std::vector<Field> stops = route->ExtraFieldsOf(L"Stops", ExtraFieldsFor::kScript);
   EXPECT_FALSE(stops[3].default_value.HasValue());
   EXPECT_EQ(stops[4].default_value.ToDouble(), 30.0);
   EXPECT_FALSE(stops[5].default_value.HasValue());

@@ -21,11 +21,11 @@ void AppendBearingFields(std::vector<Field>& fields) {
   fields.push_back(Number(kNavLatencyField));
 }
 
-std::vector<Field> BarrierExtraFields(std::wstring_view class_name, bool for_service) {
+std::vector<Field> BarrierExtraFields(std::wstring_view class_name, ExtraFieldsFor made_for) {
   if (EqualsNoCase(class_name, L"Barriers")) {
     std::vector<Field> fields = {Number(L"AdditionalCost", 0.0), Number(L"Additional_Time", 0.0),
                                  Number(L"Additional_Distance", 0.0)};
-    if (!for_service) AppendBearingFields(fields);
+    if (made_for == ExtraFieldsFor::kScript) AppendBearingFields(fields);
     return fields;
   }
   if (EqualsNoCase(class_name, L"PolylineBarriers") || EqualsNoCase(class_name, L"PolygonBarriers")) {
@@ -34,11 +34,11 @@ std::vector<Field> BarrierExtraFields(std::wstring_view class_name, bool for_ser
   return {};
 }
 
-std::vector<Field> GetVRPSchema1ExtraInputFields(std::wstring_view class_name, bool for_service) {
-  std::vector<Field> fields = BarrierExtraFields(class_name, for_service);
+std::vector<Field> GetVRPSchema1ExtraInputFields(std::wstring_view class_name, ExtraFieldsFor made_for) {
+  std::vector<Field> fields = BarrierExtraFields(class_name, made_for);
   const bool orders = EqualsNoCase(class_name, L"Orders");
   if (orders || EqualsNoCase(class_name, L"Depots")) {
-    if (!for_service) AppendBearingFields(fields);
+    if (made_for == ExtraFieldsFor::kScript) AppendBearingFields(fields);
     if (orders) {
       for (Field field : {Text(L"DeliveryQuantities", 128), Text(L"PickupQuantities", 128), Date(L"TimeWindowStart1"),
                           Date(L"TimeWindowEnd1"), Number(L"MaxViolationTime1"), Text(L"SpecialtyNames", 1024)}) {

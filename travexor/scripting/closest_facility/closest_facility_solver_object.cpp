@@ -91,16 +91,16 @@ HRESULT GPRZClosestFacilitySolver::put_TravelDirection(int32_t direction) {
 }
 
 std::vector<Field> GPRZClosestFacilitySolver::GetExtraInputFields(std::wstring_view class_name,
-                                                                  bool for_service) const {
+                                                                  ExtraFieldsFor made_for) const {
   if (EqualsNoCase(class_name, L"Facilities") || EqualsNoCase(class_name, L"Incidents")) {
     std::vector<Field> fields = {{.name = L"AdditionalTime", .type = FieldType::kDouble, .default_value = 0.0},
                                  {.name = L"AdditionalDistance", .type = FieldType::kDouble, .default_value = 0.0},
                                  {.name = L"AdditionalCost", .type = FieldType::kDouble, .default_value = 0.0},
                                  {.name = L"Cutoff", .type = FieldType::kDouble}};
-    if (!for_service) AddBearingFields(fields);
+    if (made_for == ExtraFieldsFor::kScript) AddBearingFields(fields);
     return fields;
   }
-  return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
+  return GPRZSolverBase::GetExtraInputFields(class_name, made_for);
 }
 
 std::wstring GPRZClosestFacilitySolver::InputIdField(std::wstring_view class_name) const {

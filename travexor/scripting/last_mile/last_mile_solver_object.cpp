@@ -36,11 +36,11 @@ void RequireFleetTravelMode(const TravelMode& mode) {
 }  // namespace
 
 std::vector<Field> GPRZLastMileDeliverySolver::GetExtraInputFields(std::wstring_view class_name,
-                                                                   bool for_service) const {
+                                                                   ExtraFieldsFor made_for) const {
   std::vector<Field> fields;
   const bool is_point = EqualsNoCase(class_name, L"Orders") || EqualsNoCase(class_name, L"Depots") ||
                         EqualsNoCase(class_name, L"Barriers");
-  if (is_point && !for_service) AddBearingFields(fields);
+  if (is_point && made_for == ExtraFieldsFor::kScript) AddBearingFields(fields);
   return fields;
 }
 

@@ -47,7 +47,7 @@ class GPRZLastMileDeliverySolver final
   /// Its barriers have "Additional_Time" and the like, in the analysis's units, in place of attribute fields.
   bool MovesFixedNamesToAttributeFields() const override { return false; }
   /// Only the bearings: the barrier classes have their cost fields of their own.
-  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
+  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, ExtraFieldsFor made_for) const override;
   std::wstring GetServiceHelperName() const override { return L"asyncFleetRouting"; }
   std::wstring GetServiceTaskName() const override { return L"SolveLastMileDelivery"; }
 

@@ -158,11 +158,11 @@ HRESULT GPRZLocationAllocationSolver::put_TravelDirection(int32_t direction) {
 }
 
 std::vector<Field> GPRZLocationAllocationSolver::GetExtraInputFields(std::wstring_view class_name,
-                                                                     bool for_service) const {
+                                                                     ExtraFieldsFor made_for) const {
   std::vector<Field> fields;
   if (EqualsNoCase(class_name, L"DemandPoints")) {
     // "TimeCutoff" and "DistanceCutoff" are a script's ways of giving "Cutoff" for the impedance at hand.
-    if (!for_service) {
+    if (made_for == ExtraFieldsFor::kScript) {
       fields.push_back({.name = L"TimeCutoff", .type = FieldType::kDouble});
       fields.push_back({.name = L"DistanceCutoff", .type = FieldType::kDouble});
       AddBearingFields(fields);
@@ -171,10 +171,10 @@ std::vector<Field> GPRZLocationAllocationSolver::GetExtraInputFields(std::wstrin
     return fields;
   }
   if (EqualsNoCase(class_name, L"Facilities")) {
-    if (!for_service) AddBearingFields(fields);
+    if (made_for == ExtraFieldsFor::kScript) AddBearingFields(fields);
     return fields;
   }
-  return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
+  return GPRZSolverBase::GetExtraInputFields(class_name, made_for);
 }
 
 std::wstring GPRZLocationAllocationSolver::InputIdField(std::wstring_view class_name) const {

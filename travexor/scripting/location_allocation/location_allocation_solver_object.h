@@ -36,7 +36,7 @@ class GPRZLocationAllocationSolver final : public Implements<GPRZSolverBase, IGP
   void SetAnalysisDefaults() override;
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
-  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
+  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, ExtraFieldsFor made_for) const override;
   std::wstring InputIdField(std::wstring_view class_name) const override;
   void AddFixedNameMappings(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map) const override;
   std::vector<std::wstring> GetLocationClassNames() const override { return {L"Facilities", L"DemandPoints"}; }

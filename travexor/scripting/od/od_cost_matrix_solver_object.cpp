@@ -79,14 +79,15 @@ HRESULT GPRZODCostMatrixSolver::put_OutputLines(int32_t shape) {
   });
 }
 
-std::vector<Field> GPRZODCostMatrixSolver::GetExtraInputFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZODCostMatrixSolver::GetExtraInputFields(std::wstring_view class_name,
+                                                               ExtraFieldsFor made_for) const {
   std::vector<Field> fields;
   if (EqualsNoCase(class_name, L"Origins")) {
     fields.push_back({.name = L"Cutoff", .type = FieldType::kDouble, .alias = L"Cutoff"});
   } else if (!EqualsNoCase(class_name, L"Destinations")) {
-    return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
+    return GPRZSolverBase::GetExtraInputFields(class_name, made_for);
   }
-  if (!for_service) AddBearingFields(fields);
+  if (made_for == ExtraFieldsFor::kScript) AddBearingFields(fields);
   return fields;
 }
 

@@ -26,7 +26,7 @@ class GPRZODCostMatrixSolver final : public Implements<GPRZSolverBase, IGPRZODCo
   void SetAnalysisDefaults() override;
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
-  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
+  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, ExtraFieldsFor made_for) const override;
   std::wstring InputIdField(std::wstring_view class_name) const override;
   std::vector<std::wstring> GetLocationClassNames() const override { return {L"Origins", L"Destinations"}; }
   Variant GetDefaultCutoff() const override { return default_cutoff_; }

@@ -129,15 +129,15 @@ HRESULT GPRZRouteSolver::get_AnalysisExtentDistance(double* meters) {
   });
 }
 
-std::vector<Field> GPRZRouteSolver::GetExtraInputFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZRouteSolver::GetExtraInputFields(std::wstring_view class_name, ExtraFieldsFor made_for) const {
   if (class_name == L"Stops") {
     std::vector<Field> fields = {{.name = L"AdditionalTime", .type = FieldType::kDouble},
                                  {.name = L"AdditionalDistance", .type = FieldType::kDouble},
                                  {.name = L"AdditionalCost", .type = FieldType::kDouble}};
-    if (!for_service) AddBearingFields(fields);
+    if (made_for == ExtraFieldsFor::kScript) AddBearingFields(fields);
     return fields;
   }
-  return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
+  return GPRZSolverBase::GetExtraInputFields(class_name, made_for);
 }
 
 std::wstring GPRZRouteSolver::InputIdField(std::wstring_view class_name) const {

@@ -40,7 +40,7 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
   void AddServiceTaskParameters(TaskRequest& request) const override;
-  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
+  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, ExtraFieldsFor made_for) const override;
   std::wstring InputIdField(std::wstring_view class_name) const override;
   std::vector<std::wstring> GetLocationClassNames() const override { return {L"Stops"}; }
   std::wstring GetServiceHelperName() const override { return L"asyncRoute"; }

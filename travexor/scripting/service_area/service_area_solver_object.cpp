@@ -186,16 +186,17 @@ HRESULT GPRZServiceAreaSolver::put_TravelDirection(int32_t direction) {
   });
 }
 
-std::vector<Field> GPRZServiceAreaSolver::GetExtraInputFields(std::wstring_view class_name, bool for_service) const {
+std::vector<Field> GPRZServiceAreaSolver::GetExtraInputFields(std::wstring_view class_name,
+                                                              ExtraFieldsFor made_for) const {
   if (EqualsNoCase(class_name, L"Facilities")) {
     std::vector<Field> fields = {{.name = L"Breaks", .type = FieldType::kString, .length = kBreaksLength},
                                  {.name = L"AdditionalTime", .type = FieldType::kDouble},
                                  {.name = L"AdditionalDistance", .type = FieldType::kDouble},
                                  {.name = L"AdditionalCost", .type = FieldType::kDouble}};
-    if (!for_service) AddBearingFields(fields);
+    if (made_for == ExtraFieldsFor::kScript) AddBearingFields(fields);
     return fields;
   }
-  return GPRZSolverBase::GetExtraInputFields(class_name, for_service);
+  return GPRZSolverBase::GetExtraInputFields(class_name, made_for);
 }
 
 std::wstring GPRZServiceAreaSolver::InputIdField(std::wstring_view class_name) const {

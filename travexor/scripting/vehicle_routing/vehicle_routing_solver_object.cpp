@@ -327,11 +327,11 @@ void GPRZVehicleRoutingProblemSolver::WriteSpecialties(std::wstring_view class_n
 }
 
 std::vector<Field> GPRZVehicleRoutingProblemSolver::GetExtraInputFields(std::wstring_view class_name,
-                                                                        bool for_service) const {
-  if (schema_version_ == 1) return GetVRPSchema1ExtraInputFields(class_name, for_service);
-  std::vector<Field> fields = GPRZRouteAndDirectionsSolverBase::GetExtraInputFields(class_name, for_service);
+                                                                        ExtraFieldsFor made_for) const {
+  if (schema_version_ == 1) return GetVRPSchema1ExtraInputFields(class_name, made_for);
+  std::vector<Field> fields = GPRZRouteAndDirectionsSolverBase::GetExtraInputFields(class_name, made_for);
   const bool is_stop = EqualsNoCase(class_name, L"Orders") || EqualsNoCase(class_name, L"Depots");
-  if (is_stop && !for_service) AddBearingFields(fields);
+  if (is_stop && made_for == ExtraFieldsFor::kScript) AddBearingFields(fields);
   return fields;
 }
 

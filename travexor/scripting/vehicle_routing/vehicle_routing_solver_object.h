@@ -60,7 +60,7 @@ class GPRZVehicleRoutingProblemSolver final
   void CheckTravelMode(const TravelMode& mode) const override;
   Ref<IGPRZSolverResult> CreateResult() override;
   void PrepareSolve() override;
-  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, bool for_service) const override;
+  std::vector<Field> GetExtraInputFields(std::wstring_view class_name, ExtraFieldsFor made_for) const override;
   std::wstring InputIdField(std::wstring_view class_name) const override;
   std::set<std::wstring> QuantityListFields(const Table& input, IRZClassFieldMap* mappings) const override;
   void AddFixedNameMappings(std::wstring_view class_name, const Table& input, IRZClassFieldMap& map) const override;

@@ -28,6 +28,9 @@ constexpr double kLastDate = 2958464.99999;
 constexpr double kMaxCost = 1e9;
 /// One million kilometres: no route goes farther.
 constexpr double kMaxDistanceMeters = 1e9;
+/// The AssignmentRule that leaves an order off every route; those below it down to 1 are the engine's rules that keep
+/// the order to its route.
+constexpr int32_t kUnassignRule = 3;
 /// An engine time with no bound.
 constexpr VRP::Duration kUnbounded{VRP::kInfinity};
 
@@ -547,7 +550,7 @@ class OrderRowReading {
 
   void Read() {
     const std::optional<int32_t> anchor = ReadRules();
-    const bool preserving = entry_.assignment_rule == 1 || entry_.assignment_rule == 2;
+    const bool preserving = entry_.Preserving();
     const std::wstring route_name = reader_.Text(row_, kRouteNameField);
     if (NamesExcludedRoute(route_name, preserving)) return;
     ClearEarlierAnswer(route_name, preserving);
@@ -556,7 +559,7 @@ class OrderRowReading {
       entry_.location = located->second;
       entry_.curb_state = entry_.location->curb_approach;
     }
-    if (entry_.assignment_rule == 3) {
+    if (entry_.unassigned) {
       if (errors_ > 0) lmp_.invalid_input = true;
       return;
     }
@@ -598,10 +601,13 @@ class OrderRowReading {
       reader_.Warn(Message::LastMileInvalidAnchorRule, {class_name_, text_}, Verdict::kOnlyWarns);
     }
     const std::optional<int32_t> rule = reader_.Integer(row_, L"AssignmentRule");
-    if (rule && (*rule < 1 || *rule > 3)) {
+    if (rule &&
+        (*rule < static_cast<int32_t>(VRP::Assignment_rule::kPreserveRouteAndSequence) || *rule > kUnassignRule)) {
       reader_.Warn(Message::VrpInvalidOrderRule, {class_name_, text_}, Verdict::kOnlyWarns);
+    } else if (rule == kUnassignRule) {
+      entry_.unassigned = true;
     } else if (rule) {
-      entry_.assignment_rule = *rule;
+      entry_.assignment_rule = static_cast<VRP::Assignment_rule>(*rule);
     }
     return anchor;
   }
@@ -625,15 +631,14 @@ class OrderRowReading {
     }
     const bool excluded = lmp_.routes.at(found->second).excluded;
     // An order to be left out that names a route which is left out as well is a contradiction.
-    if (excluded && entry_.assignment_rule == 3)
-      reader_.Warn(Message::LastMileUnassignOnExcludedRoute, {class_name_, text_});
+    if (excluded && entry_.unassigned) reader_.Warn(Message::LastMileUnassignOnExcludedRoute, {class_name_, text_});
     if (preserving) entry_.route = found->second;
     return excluded;
   }
 
   /// What an earlier solve wrote goes; so does a route that no rule keeps.
   void ClearEarlierAnswer(const std::wstring& route_name, bool preserving) {
-    if (entry_.assignment_rule == 3 || route_name.empty() || !preserving) {
+    if (entry_.unassigned || route_name.empty() || !preserving) {
       ClearFields(row_, std::array{kRouteNameField});
       if (!preserving) ClearFields(row_, std::array{kSequenceField});
     }
@@ -656,7 +661,7 @@ class OrderRowReading {
       Refuse(Message::VrpNegativeSequence);
     } else if (sequence) {
       entry_.sequence = *sequence;
-    } else if (entry_.assignment_rule == 1) {
+    } else if (entry_.assignment_rule == VRP::Assignment_rule::kPreserveRouteAndSequence) {
       Refuse(Message::LastMileSequenceMissing);
     }
   }
@@ -666,8 +671,7 @@ class OrderRowReading {
     if (!entry_.order) kReports.Fail(E_OUTOFMEMORY, L"ProcessOrders: out of memory");
     if (anchor == 1 || anchor == 2) entry_.order->anchor_rule = static_cast<VRP::Anchor_rule>(*anchor);
     if (preserving) {
-      kReports.Check(entry_.order->set_assignment_rule(static_cast<VRP::Assignment_rule>(entry_.assignment_rule),
-                                                       entry_.route, entry_.sequence));
+      kReports.Check(entry_.order->set_assignment_rule(entry_.assignment_rule, entry_.route, entry_.sequence));
     }
   }
 
@@ -912,7 +916,7 @@ bool RouteStartZoneAmbiguous(const NetworkDataset& network, const LastMileProble
   if (!starts_at_orders || !earliest) return false;
   std::vector<LocationRecord> places;
   for (const OrderEntry& entry : lmp.orders | std::views::values) {
-    if (entry.location && entry.assignment_rule != 3) places.push_back(*entry.location);
+    if (entry.location && !entry.unassigned) places.push_back(*entry.location);
   }
   return !places.empty() && FindCommonTimeZoneID(network, places, *earliest) < 0;
 }

@@ -61,13 +61,21 @@ struct OrderEntry {
   std::wstring name;
   std::optional<LocationRecord> location;
   int32_t node = -1;
-  int32_t assignment_rule = 0;  ///< 0 none, 1 preserve route and sequence, 2 preserve route, 3 unassign.
+  /// The route, and the place on it, that the order keeps to; free when its AssignmentRule is null or asks to unassign.
+  VRP::Assignment_rule assignment_rule = VRP::Assignment_rule::kFree;
+  /// AssignmentRule 3: the order is left off every route.
+  bool unassigned = false;
   std::optional<int32_t> route;
   std::optional<int32_t> sequence;
   std::optional<double> window_start, window_end, max_violation, inbound, outbound;
   VRP::Order* order = nullptr;
   /// The side it is served from: its CurbApproach, until the solve chooses one for an order without U-turns.
   CurbApproach curb_state = CurbApproach::kEitherSide;
+  /// Whether the order keeps to the route that it names.
+  bool Preserving() const {
+    return assignment_rule == VRP::Assignment_rule::kPreserveRouteAndSequence ||
+           assignment_rule == VRP::Assignment_rule::kPreserveRoute;
+  }
   /// Unlocated, with invalid locations ignored.
   bool ignored = false;
 };

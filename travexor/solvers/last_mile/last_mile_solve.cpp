@@ -798,7 +798,7 @@ class Writer {
       const Ref<Row> row = orders_->GetRow(id);
       WriteViolations(*row, flags);
       const OrderEntry& entry = lmp_.orders.at(id);
-      if (entry.assignment_rule != 1 && entry.assignment_rule != 2) {
+      if (!entry.Preserving()) {
         ClearFields(*row, std::array{kRouteNameField, kSequenceField});
       }
       row->Store();
@@ -885,7 +885,8 @@ class Writer {
       if (stop.kind != VRP::Stop_kind::kOrder) continue;
       const auto order = lmp_.orders.find(stop.id);
       if (order == lmp_.orders.end()) kReports.Fail(E_FAIL, L"ConvertStopSequences: fail to identify Order.");
-      if (order->second.assignment_rule == 1) anchors[k] = order->second.sequence;
+      if (order->second.assignment_rule == VRP::Assignment_rule::kPreserveRouteAndSequence)
+        anchors[k] = order->second.sequence;
     }
     StopSequences sequences = NumberStops(anchors, lmp_.units.settings.sequence_gap);
     if (!sequences.fit) {

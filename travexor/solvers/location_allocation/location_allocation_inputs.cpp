@@ -221,7 +221,7 @@ void CheckInputs(SolveSession& session, const LocationAllocationSettings& settin
     error(Message::CutoffRequired(demand));
   }
   if (problem.GroupCount() > 0 && IsMarketShare(settings.problem_type)) {
-    session.messages().AddWarning(Message::GroupsNotUsed, 1);
+    session.messages().AddWarning(Message::GroupsNotUsed, S_FALSE);
   }
   if (failed) throw HrException(E_FAIL, Message::GeneralFailure);
 }

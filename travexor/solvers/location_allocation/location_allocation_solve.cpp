@@ -303,7 +303,7 @@ void ReportSolutionMessages(const Written& written) {
       (!written.inputs.unplaced.demand_points.empty() ||
        std::ranges::any_of(written.output.demand_points,
                            [](const location_allocation::DemandOutput& demand) { return !demand.allocated; }))) {
-    written.session.messages().AddWarning(Message::DemandExcluded(written.inputs.demand.Name(), facilities), 1);
+    written.session.messages().AddWarning(Message::DemandExcluded(written.inputs.demand.Name(), facilities), S_FALSE);
   }
 }
 

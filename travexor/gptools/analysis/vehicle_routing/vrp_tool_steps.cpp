@@ -101,7 +101,7 @@ std::vector<Field> BuildInputSchemaFields(IRZClassDefinition& definition) {
     if (Failed(definition.get_FieldType(field.name, &usage)) || (usage & FieldUsage::kInput) == 0) continue;
     made.push_back(field);
   }
-  for (Field& field : GetVRPSchema1ExtraInputFields(name, false)) made.push_back(std::move(field));
+  for (Field& field : GetVRPSchema1ExtraInputFields(name, ExtraFieldsFor::kScript)) made.push_back(std::move(field));
   for (Field& field : made) {
     if (field.type == FieldType::kGeometry) field.geometry.spatial_reference = SpatialReference::Wgs84();
   }

@@ -50,10 +50,12 @@ void SolveSession::ApplyParameterValues(NetworkDataset::LiveTraffic live) {
   if (live == NetworkDataset::LiveTraffic::kTake && tuning_.GetIgnoreRoadClosures(solver_.settings_group()))
     live = NetworkDataset::LiveTraffic::kTakeWithoutClosures;
   try {
-    network_->SetParameterValues(ParameterValuesOf(definition().parameter_values), live);
+    network_->SetParameterValues(ParameterValuesOf(definition().parameter_values), live, cancel_);
   } catch (const BadParameterValue& bad) {
     throw HrException(solver_error::kParameterNotSet, Message::ParameterNotSet(bad.attribute_name, bad.parameter_name));
   }
+  // A cancel that ended the wait for the live feeds ends the solve, which would otherwise go on without them.
+  ThrowIfCancelled();
 }
 
 const TravelAttributes& SolveSession::attributes() {

@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
+#include "travexor/traffic/openlr/config/cancellation.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/config/traffic_manager.h"
 #include "travexor/traffic/openlr/decode/network_coverage.h"
@@ -92,7 +93,7 @@ FeedClosure ClosureOf(std::string_view openlr, const RoadClosureAttrs& attribute
   return closure;
 }
 
-LiveFeedContent LiveFeedReader::ReadLiveFeeds(const NetworkDataset& network) {
+LiveFeedContent LiveFeedReader::ReadLiveFeeds(const NetworkDataset& network, TrackCancel* cancel) {
   LiveFeedContent content;
   std::optional<NetworkTrafficConfig> settings;
   if (Failed(TrafficManager::GetNetworkTrafficConfig(&network, settings)) || !settings) return content;
@@ -102,9 +103,10 @@ LiveFeedContent LiveFeedReader::ReadLiveFeeds(const NetworkDataset& network) {
   TrafficManager::MakeFeedRecords(chosen.feeds, records);
   try {
     std::optional<CoverageRaster> no_coverage;
-    TrafficManager::MakeServiceFeedRecords(chosen.services, no_coverage, CancellationToken(), records);
-  } catch (const Exception&) {
-    // A service whose index cannot be had gives no feeds this time.
+    TrafficManager::MakeServiceFeedRecords(chosen.services, no_coverage, MakeCancellationToken(cancel), records);
+  } catch (const Exception& error) {
+    // A service whose index cannot be had gives no feeds this time; after a cancel no feed is read at all.
+    if (error.code() == ErrorCode::kCanceled) return content;
   }
   for (const FeedRecord& record : records) {
     if (const std::shared_ptr<DecodeRunner> runner = LiveRunnerOf(record)) ReadSpeeds(*runner, content);

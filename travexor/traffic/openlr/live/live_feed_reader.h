@@ -16,7 +16,7 @@ class LiveFeedReader final : public Implements<Unknown, ILiveFeedReader> {
  public:
   static constexpr ClassInfo kClass{kLiveFeedReaderClassId, L"LiveFeedReader"};
 
-  LiveFeedContent ReadLiveFeeds(const NetworkDataset& network) override;
+  LiveFeedContent ReadLiveFeeds(const NetworkDataset& network, TrackCancel* cancel) override;
 };
 
 /// The slices of one location of a feed that starts at `header`'s time: each prediction time holds until the next,

@@ -285,13 +285,22 @@ TEST(RouteData, WithoutDirectionsHasTheirClassesEmptyWithTheFieldsThatDirections
   }
 }
 
-TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
-  const TestNetwork town = HoursAndFeet();
+/// The result of a route through A, F and D solved by a script with the solver's defaults; null if it failed.
+Ref<IGPRZSolverResult> SolvedRoute(const TestNetwork& town) {
   const auto route = Make<GPRZRouteSolver>();
   Check(route->Initialize(town.network(), nullptr, nullptr));
-  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit));
   Ref<IGPRZSolverResult> result;
-  ASSERT_OK(route->Solve(&result));
+  if (Failed(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit)) ||
+      Failed(route->Solve(&result))) {
+    return nullptr;
+  }
+  return result;
+}
+
+TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
+  const TestNetwork town = HoursAndFeet();
+  const Ref<IGPRZSolverResult> result = SolvedRoute(town);
+  ASSERT_TRUE(result);
   TemporaryFolder folder;
 
   const struct {
@@ -418,11 +427,8 @@ TEST(LayerFiles, AResultIsRefusedItsLayerOnceItsSolverObjectHasLoadedChangedOrSo
 
 TEST(LayerFiles, ReplaceNoDatabaseThroughALinkToItsFile) {
   const TestNetwork town = HoursAndFeet();
-  const auto route = Make<GPRZRouteSolver>();
-  Check(route->Initialize(town.network(), nullptr, nullptr));
-  ASSERT_OK(route->Load(static_cast<int32_t>(RouteInput::kStops), Points(town, "AFD"), nullptr, false, kNoRowLimit));
-  Ref<IGPRZSolverResult> result;
-  ASSERT_OK(route->Solve(&result));
+  const Ref<IGPRZSolverResult> result = SolvedRoute(town);
+  ASSERT_TRUE(result);
   TemporaryFolder folder;
   PutNeighbour(folder.path());
   // A layer file is written through a link to the file that it leads to.

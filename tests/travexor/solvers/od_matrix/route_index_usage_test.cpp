@@ -21,18 +21,28 @@
 namespace kovu::test {
 namespace {
 
-TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
+/// A---B---C with Driving Time indexed, and a classic matrix from A to C that logs its use of the index and returns its
+/// figures.
+struct IndexedMatrix {
+  IndexedMatrix() {
+    analysis.Override(L"ReturnPerformanceMetrics", 1);
+    analysis.AddPlace(L"Origins", town, town.At('A'));
+    analysis.AddPlace(L"Destinations", town, town.At('C'));
+  }
+
   const TemporaryFolder folder;
   const TestNetwork town =
       Streets(R"(
       A---B---C)")
           .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
           .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
-  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
-  MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
-  analysis.Override(L"ReturnPerformanceMetrics", 1);
-  analysis.AddPlace(L"Origins", town, town.At('A'));
-  analysis.AddPlace(L"Destinations", town, town.At('C'));
+  const ScopedSetting log{kRouteIndexKey, L"LogIndexUsage", 1};
+  MatrixAnalysis analysis{town.network(), SolvePath::kClassic};
+};
+
+TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
+  IndexedMatrix matrix;
+  MatrixAnalysis& analysis = matrix.analysis;
 
   Check(analysis.settings()->put_ImpedanceAttributeName(L"Meters"));
   ASSERT_EQ(analysis.Solve(), S_OK);
@@ -64,17 +74,9 @@ TEST(ClassicMatrix, SaysWhyItSearchesWithoutTheRouteIndexAndUsesOneThatFits) {
 
 // A process that runs on, as a server or a script does, searches through the index of each build of its network.
 TEST(ClassicMatrix, UsesTheRouteIndexOfTheNetworksNextBuildInTheSameProcess) {
-  const TemporaryFolder folder;
-  const TestNetwork town =
-      Streets(R"(
-      A---B---C)")
-          .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
-          .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
-  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
-  MatrixAnalysis analysis(town.network(), SolvePath::kClassic);
-  analysis.Override(L"ReturnPerformanceMetrics", 1);
-  analysis.AddPlace(L"Origins", town, town.At('A'));
-  analysis.AddPlace(L"Destinations", town, town.At('C'));
+  IndexedMatrix matrix;
+  const TestNetwork& town = matrix.town;
+  MatrixAnalysis& analysis = matrix.analysis;
   ASSERT_EQ(analysis.Solve(), S_OK);
   EXPECT_GT(analysis.Metric(L"RouteIndexSearches"), 0);
   const MatrixAnalysis::Costs before = analysis.LineCosts();

@@ -4,20 +4,15 @@
 #include "platform/framework/text.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/program/program.h"
-#include "tests/support/traffic/alderwick_feeds.h"
-#include "tests/support/web/tds_feed_server.h"
+#include "tests/support/traffic/alderwick_with_main_street_feed.h"
 
 namespace kovu::test {
 
 /// A route along Main Street in Alderwick, whose live feed closes its middle block, solved at three in the morning
 /// of May 1st from the command line with the user's settings as they are and then with "IgnoreRoadClosures".
 TEST(RoadClosures, ASolveFromTheCommandLineIgnoresThemWhenTheUsersSettingsSaySo) {
-  const AlderwickWithFeeds town;
-  const std::vector<std::string>& main_street = town.main_street();
-  ASSERT_GE(main_street.size(), 3u);
-  std::vector<TdsTestFeed> feeds = {{.id = "main", .locations = main_street}};
-  TdsFeedServer server(feeds);
-  const TrafficManagerConfigFile config(server.Url());
+  AlderwickWithMainStreetFeed alderwick;
+  const AlderwickWithFeeds& town = alderwick.town();
   const PrivateSettings settings;
   const ProjectFolder project;
   const std::string network = ToUtf8(town.CatalogPath());
@@ -47,8 +42,7 @@ TEST(RoadClosures, ASolveFromTheCommandLineIgnoresThemWhenTheUsersSettingsSaySo)
   const double open = meters();
   EXPECT_LT(open, 1250) << "along Main Street";
 
-  feeds[0].closures = {{.openlr = main_street[main_street.size() / 2], .description = "roadworks"}};
-  server.Publish(feeds);
+  alderwick.CloseMiddleBlock();
   EXPECT_GT(meters(), 1450) << "around the closed block";
 
   WriteFile(settings.path(), R"({"Software": {"KOVU": {"Travexor": {"IgnoreRoadClosures": 1}}}})");

@@ -11,27 +11,23 @@
 #include <string>
 
 #include "platform/com/utf8.h"
-#include "tests/support/traffic/alderwick_feeds.h"
-#include "tests/support/web/tds_feed_server.h"
+#include "tests/support/traffic/alderwick_with_main_street_feed.h"
 
 int main() {
   using namespace kovu::test;
   try {
-    const AlderwickWithFeeds town;
-    const std::vector<std::string>& main_street = town.main_street();
-    if (main_street.size() < 3) throw std::runtime_error("Main Street has fewer than three blocks");
-    const size_t middle = main_street.size() / 2;
-    std::vector<TdsTestFeed> feeds = {{.id = "main", .locations = main_street}};
-    TdsFeedServer server(feeds);
-    const TrafficManagerConfigFile config(server.Url());
-    std::cout << kovu::ToUtf8(town.CatalogPath()) << '\n'
-              << 2 * town.main_street_edges()[middle] - 1 << '\n'
+    AlderwickWithMainStreetFeed alderwick;
+    std::cout << kovu::ToUtf8(alderwick.town().CatalogPath()) << '\n'
+              << alderwick.MiddleBlockEid() << '\n'
               << std::getenv("TRAFFIC_MANAGER_CONFIG_PATH") << std::endl;
     for (std::string line; std::getline(std::cin, line);) {
-      if (line != "close" && line != "open") throw std::runtime_error("neither close nor open: " + line);
-      feeds[0].closures.clear();
-      if (line == "close") feeds[0].closures.push_back({.openlr = main_street[middle], .description = "roadworks"});
-      server.Publish(feeds);
+      if (line == "close") {
+        alderwick.CloseMiddleBlock();
+      } else if (line == "open") {
+        alderwick.OpenMiddleBlock();
+      } else {
+        throw std::runtime_error("neither close nor open: " + line);
+      }
       std::cout << "ok" << std::endl;
     }
   } catch (const std::exception& error) {

@@ -4,17 +4,11 @@ import gzip
 import json
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler
 
 import serving
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, format, *args):
-        pass
-
+class Handler(serving.Handler):
     def do_GET(self):
         self.answer()
 
@@ -31,14 +25,6 @@ class Handler(BaseHTTPRequestHandler):
         if action is None:
             return self.send(404, b"no such path")
         action(name[1:], query, body)
-
-    def send(self, status, body, headers=()):
-        self.send_response(status)
-        for key, value in headers:
-            self.send_header(key, value)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
 
     def path_echo(self, rest, query, body):
         echoed = {

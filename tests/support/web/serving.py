@@ -1,5 +1,5 @@
-"""What the local test servers share: listening on 127.0.0.1 port 0, TLS with a given certificate, and stopping when
-the test that started them closes their standard input."""
+"""What the local test servers share: a quiet HTTP/1.1 handler that sends whole answers, listening on 127.0.0.1 port 0,
+TLS with a given certificate, and stopping when the test that started them closes their standard input."""
 
 import argparse
 import http.server
@@ -10,6 +10,24 @@ import threading
 
 # A server never outlives this, whatever the test does.
 LIFETIME_SECONDS = 900
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    """Keeps connections open between requests and writes no log of them."""
+
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def send(self, status, body, headers=()):
+        """Answers with `body` and its length, after the other headers, pairs of name and value."""
+        self.send_response(status)
+        for key, value in headers:
+            self.send_header(key, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
 
 def arguments(description):

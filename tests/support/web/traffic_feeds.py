@@ -8,7 +8,6 @@ import gzip
 import os
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler
 
 import serving
 
@@ -21,12 +20,7 @@ def main():
     parser.add_argument("--api-key", default="")
     options = parser.parse_args()
 
-    class Handler(BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-
-        def log_message(self, format, *args):
-            pass
-
+    class Handler(serving.Handler):
         def do_GET(self):
             url = urllib.parse.urlsplit(self.path)
             time.sleep(float(dict(urllib.parse.parse_qsl(url.query)).get("hold", "0")))
@@ -52,12 +46,7 @@ def main():
 
         def send(self, status, body, headers=()):
             try:
-                self.send_response(status)
-                for key, value in headers:
-                    self.send_header(key, value)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                super().send(status, body, headers)
             except OSError:
                 pass  # a client that gave up waiting
 

@@ -29,8 +29,7 @@
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
-#include "tests/support/traffic/alderwick_feeds.h"
-#include "tests/support/web/tds_feed_server.h"
+#include "tests/support/traffic/alderwick_with_main_street_feed.h"
 #include "travexor/gptools/network_dataset/build_openlr_cache.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/network_dataset.h"
@@ -341,12 +340,8 @@ TEST(NetworkElementCursors, ReadTheHourThatTheClocksRepeatByItsMomentInUtc) {
 // Alderwick, whose live feed closes the middle block of Main Street: the cursors and the export read its travel time
 // at three in the morning of May 1st as the solves do, closed unless the user's settings ignore road closures.
 TEST(NetworkElementCursors, ReadAClosedRoadAsClosedUnlessTheUsersSettingsIgnoreRoadClosures) {
-  const AlderwickWithFeeds town;
-  const std::vector<std::string>& main_street = town.main_street();
-  ASSERT_GE(main_street.size(), 3u);
-  std::vector<TdsTestFeed> feeds = {{.id = "main", .locations = main_street}};
-  TdsFeedServer server(feeds);
-  const TrafficManagerConfigFile config(server.Url());
+  AlderwickWithMainStreetFeed alderwick;
+  const AlderwickWithFeeds& town = alderwick.town();
   const PrivateSettings settings;
   gp::Environment environment;
   GPRZBuildOpenLRCache tool;
@@ -356,7 +351,7 @@ TEST(NetworkElementCursors, ReadAClosedRoadAsClosedUnlessTheUsersSettingsIgnoreR
   const Ref<IGPRZNetworkDataset> object = Create<IGPRZNetworkDataset>(CLSID_GPRZNetworkDataset);
   Check(object->Initialize(town.network()));
   const Ref<TravelMode> driving = Make<TravelMode>(*town.network()->schema().FindTravelMode(L"Driving Time"));
-  const int64_t closed = 2 * town.main_street_edges()[main_street.size() / 2] - 1;
+  const int64_t closed = alderwick.MiddleBlockEid();
   const OleDate night = *OleDate::FromCivil({2026, 5, 1, 3, 0});
   const TemporaryFolder exports;
   // The minutes of the closed block as an edge cursor reads them, as the travel mode's time and as the network's own
@@ -390,8 +385,7 @@ TEST(NetworkElementCursors, ReadAClosedRoadAsClosedUnlessTheUsersSettingsIgnoreR
   ASSERT_GT(open_without_mode, 0);
   EXPECT_NEAR(open_exported, open, 1e-4);
 
-  feeds[0].closures = {{.openlr = main_street[main_street.size() / 2], .description = "roadworks"}};
-  server.Publish(feeds);
+  alderwick.CloseMiddleBlock();
   struct Case {
     const char* settings;
     bool ignored;

@@ -1,8 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/tools/run_tool.h"
-#include "tests/support/traffic/alderwick_feeds.h"
-#include "tests/support/web/tds_feed_server.h"
+#include "tests/support/traffic/alderwick_with_main_street_feed.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/gptools/network_dataset/build_openlr_cache.h"
 #include "travexor/interfaces/locator.h"
@@ -32,13 +31,8 @@ struct MainStreetDrive {
 };
 
 TEST_P(RouteOnBothPaths, LeavesAMainStreetThatAFeedClosesAndReturnsOnceTheFeedNoLongerHasIt) {
-  const AlderwickWithFeeds town;
-  const std::vector<std::string>& main_street = town.main_street();
-  ASSERT_GE(main_street.size(), 3u);
-  const std::string& closed = main_street[main_street.size() / 2];
-  std::vector<TdsTestFeed> feeds = {{.id = "main", .locations = main_street}};
-  TdsFeedServer server(feeds);
-  const TrafficManagerConfigFile config(server.Url());
+  AlderwickWithMainStreetFeed alderwick;
+  const AlderwickWithFeeds& town = alderwick.town();
   gp::Environment environment;
   GPRZBuildOpenLRCache tool;
   const ToolOutcome cached = RunTool(tool, {{L"in_network_dataset", town.CatalogPath()}}, environment);
@@ -49,12 +43,10 @@ TEST_P(RouteOnBothPaths, LeavesAMainStreetThatAFeedClosesAndReturnsOnceTheFeedNo
   const double open = drive.Meters();
   EXPECT_LT(open, 1250) << "along Main Street";
 
-  feeds[0].closures = {{.openlr = closed, .description = "roadworks"}};
-  server.Publish(feeds);
+  alderwick.CloseMiddleBlock();
   EXPECT_GT(drive.Meters(), 1450) << "around the closed block";
 
-  feeds[0].closures.clear();
-  server.Publish(feeds);
+  alderwick.OpenMiddleBlock();
   EXPECT_DOUBLE_EQ(drive.Meters(), open) << "back on Main Street";
 }
 

@@ -5,8 +5,7 @@
 #include "platform/framework/arrays.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/tools/run_tool.h"
-#include "tests/support/traffic/alderwick_feeds.h"
-#include "tests/support/web/tds_feed_server.h"
+#include "tests/support/traffic/alderwick_with_main_street_feed.h"
 #include "travexor/gptools/network_dataset/build_openlr_cache.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
@@ -38,19 +37,13 @@ const Kind kKinds[] = {
 class ClosedMainStreet : public testing::TestWithParam<std::tuple<Kind, SolvePath>> {
  protected:
   void SetUp() override {
-    const std::vector<std::string>& main_street = town_.main_street();
-    ASSERT_GE(main_street.size(), 3u);
-    feeds_ = {{.id = "main", .locations = main_street}};
-    server_.emplace(feeds_);
-    config_.emplace(server_->Url());
     gp::Environment environment;
     GPRZBuildOpenLRCache tool;
     const ToolOutcome cached = RunTool(tool, {{L"in_network_dataset", town_.CatalogPath()}}, environment);
     ASSERT_TRUE(cached.succeeded) << cached.Log();
     open_ = Meters(nullptr);
     ASSERT_GT(open_, 0);
-    feeds_[0].closures = {{.openlr = main_street[main_street.size() / 2], .description = "roadworks"}};
-    server_->Publish(feeds_);
+    alderwick_.CloseMiddleBlock();
   }
 
   /// The meters of the drive on May 1st, with the override "IgnoreRoadClosures" unless it is null.
@@ -85,10 +78,8 @@ class ClosedMainStreet : public testing::TestWithParam<std::tuple<Kind, SolvePat
     return meters.empty() ? -1 : meters.front();
   }
 
-  AlderwickWithFeeds town_;
-  std::vector<TdsTestFeed> feeds_;
-  std::optional<TdsFeedServer> server_;
-  std::optional<TrafficManagerConfigFile> config_;
+  AlderwickWithMainStreetFeed alderwick_;
+  const AlderwickWithFeeds& town_ = alderwick_.town();
   double open_ = 0;
 };
 

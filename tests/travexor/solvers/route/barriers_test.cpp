@@ -97,6 +97,22 @@ int32_t AddBarrierWhereABEnds(Analysis& analysis, const TestNetwork& town, CurbA
   return barrier;
 }
 
+// A negative added cost or factor closes the way as a restriction does, however little it is and wherever it lies.
+TEST_P(RouteOnBothPaths, ANegativeCostClosesTheWay) {
+  const TestNetwork town = Streets(kTwoBlocks).Build();
+  const auto at = [&](double fraction, double right) { return town.Point("AB", fraction, right)->Position(); };
+  const Ref<Geometry> polygon =
+      MakePolygon({at(0.25, -9), at(0.5, -9), at(0.5, 9), at(0.25, 9)}, town->GetSpatialReference());
+  for (const double added : {-0.2, -0.5, -2.0}) {
+    AroundTheBlock routes(town, GetParam());
+    routes.Add(L"Barriers", town.Point("AB", 0.3), {{L"BarrierType", 2}, {L"Attr_Minutes", added}});
+    EXPECT_THAT(routes.Minutes(), AreNear({3, 3})) << added;
+  }
+  AroundTheBlock routes(town, GetParam());
+  routes.Add(L"PolygonBarriers", polygon, {{L"BarrierType", 1}, {L"Attr_Minutes", -1.0}});
+  EXPECT_THAT(routes.Minutes(), AreNear({3, 3}));
+}
+
 // The crossing at B splits the street from A to C into two edges: a point barrier there lies on both, so that no way
 // along the street or onto it passes, in the directions that its curb approach names.
 TEST_P(RouteOnBothPaths, APointBarrierWhereTwoEdgesOfItsStreetMeetBlocksBoth) {

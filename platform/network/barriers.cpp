@@ -101,9 +101,10 @@ double Barriers::Adjusted(JunctionIndex junction, int32_t attribute_id, double v
   double added = 0;
   for (const CostAdjustment& adjustment : junctions_.at(junction).adjustments) {
     if (adjustment.attribute_id != attribute_id) continue;
-    if (adjustment.value < 0) return kNotTraversable;
     if (adjustment.kind == AdjustmentKind::kAdded) {
       added += adjustment.value;
+    } else if (adjustment.value < 0) {
+      return kNotTraversable;
     } else {
       value *= adjustment.value;
     }
@@ -134,9 +135,7 @@ double Barriers::AdjustedArcValue(const AttributeValues& values, int32_t attribu
   double value = values.ArcValue(attribute_id, arc, share, when);
   if (value < 0) return value;
   for (const StretchAdjustment& each : adjustments) {
-    if (each.kind != AdjustmentKind::kAdded || !Touch(stretch, each)) continue;
-    if (each.value < 0) return kNotTraversable;
-    value += AddedOn(stretch, each, each.value);
+    if (each.kind == AdjustmentKind::kAdded) value += AddedOn(stretch, each, each.value);
   }
   return value;
 }

@@ -38,8 +38,7 @@ struct Stretch {
 enum class AdjustmentKind : int32_t { kAdded = 0, kScaled = 1 };
 
 /// A change to one cost attribute. Factors multiply each other and the network's own value; added costs sum up and are
-/// not scaled. An element that is not traversable stays so, and a negative value, added or a factor, makes the stretch
-/// that it touches not traversable.
+/// not scaled. An element that is not traversable stays so.
 struct CostAdjustment {
   int32_t attribute_id;
   AdjustmentKind kind;

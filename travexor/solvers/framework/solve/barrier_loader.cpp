@@ -111,6 +111,8 @@ class BarrierLoader {
     for (const auto& [attribute, index, factor] : fields) {
       const double value = row.Double(index, neutral);
       if (value == neutral) continue;
+      // A negative cost or factor closes the way as a restriction does.
+      if (value < 0) return {.blocks = true};
       effect.adjustments.push_back(
           {attribute->id, adds ? AdjustmentKind::kAdded : AdjustmentKind::kScaled, adds ? value * factor : value});
     }

@@ -161,6 +161,45 @@ TEST_P(RouteOnBothPaths, ANegativeCostClosesTheWay) {
   }
 }
 
+// Only the impedance's negative value closes the way. One of another attribute leaves the routes as they are, and that
+// attribute its own cost, while the barrier's other values still act.
+TEST_P(RouteOnBothPaths, ANegativeCostOfAnotherAttributeLeavesTheWayOpen) {
+  const TestNetwork town = Streets(kTwoBlocks).Build();
+  const auto at = [&](double fraction, double right) { return town.Point("AB", fraction, right)->Position(); };
+  const Ref<Geometry> polygon =
+      MakePolygon({at(0.25, -9), at(0.5, -9), at(0.5, 9), at(0.25, 9)}, town->GetSpatialReference());
+  struct Case {
+    const wchar_t* impedance;
+    bool point;
+    double minutes;
+    double meters;
+    double total_minutes;
+    double total_meters;
+  };
+  const Case cases[] = {
+      {L"Minutes", false, 2, -1, 1.25, 100}, {L"Minutes", true, 0.5, -5, 1.5, 100}, {L"Meters", false, -1, 2, 1, 125},
+      {L"Meters", true, -0.5, 5, 1, 105},    {L"Meters", false, 2, -1, 3, 300},     {L"Meters", true, 0.5, -5, 3, 300},
+  };
+  for (const Case& c : cases) {
+    AroundTheBlock routes(town, GetParam());
+    Check(routes.settings()->put_ImpedanceAttributeName(c.impedance));
+    routes.Accumulate({L"Minutes", L"Meters"});
+    const Analysis::Values values = {
+        {L"BarrierType", static_cast<int32_t>(c.point ? BarrierType::kAddedCost : BarrierType::kScaledCost)},
+        {L"Attr_Minutes", c.minutes},
+        {L"Attr_Meters", c.meters}};
+    if (c.point) {
+      routes.Add(L"Barriers", town.Point("AB", 0.3), values);
+    } else {
+      routes.Add(L"PolygonBarriers", polygon, values);
+    }
+    ASSERT_OK(routes.Solve()) << "case " << &c - cases;
+    EXPECT_THAT(routes.OfRoutes(L"Total_Minutes"), AreNear({c.total_minutes, c.total_minutes}))
+        << "case " << &c - cases;
+    EXPECT_THAT(routes.OfRoutes(L"Total_Meters"), AreNear({c.total_meters, c.total_meters})) << "case " << &c - cases;
+  }
+}
+
 // The crossing at B splits the street from A to C into two edges: a point barrier there lies on both, so that no way
 // along the street or onto it passes, in the directions that its curb approach names.
 TEST_P(RouteOnBothPaths, APointBarrierWhereTwoEdgesOfItsStreetMeetBlocksBoth) {

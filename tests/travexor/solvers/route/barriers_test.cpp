@@ -97,6 +97,109 @@ int32_t AddBarrierWhereABEnds(Analysis& analysis, const TestNetwork& town, CurbA
   return barrier;
 }
 
+// A negative added cost or factor closes the way as a restriction does, however little it is: a route from near it
+// turns back, and a service area stops at it.
+TEST_P(RouteOnBothPaths, ANegativeCostClosesTheWay) {
+  const TestNetwork town = Streets(kTwoBlocks).Build();
+  const auto at = [&](double fraction, double right) { return town.Point("AB", fraction, right)->Position(); };
+  const Ref<Geometry> polygon =
+      MakePolygon({at(0.25, -9), at(0.5, -9), at(0.5, 9), at(0.25, 9)}, town->GetSpatialReference());
+  const auto add_barrier = [&](Analysis& analysis, int c, bool negative) {
+    const int32_t restriction = static_cast<int32_t>(BarrierType::kRestriction);
+    if (c == 2) {
+      analysis.Add(L"PolygonBarriers", polygon,
+                   {{L"BarrierType", negative ? static_cast<int32_t>(BarrierType::kScaledCost) : restriction},
+                    {L"Attr_Minutes", -1.0}});
+    } else {
+      analysis.Add(L"Barriers", town.Point("AB", 0.3),
+                   {{L"BarrierType", negative ? static_cast<int32_t>(BarrierType::kAddedCost) : restriction},
+                    {L"Attr_Minutes", c == 0 ? -0.2 : -0.5}});
+    }
+  };
+  const MapLink ab = LinkOf(town.map(), "AB");
+  const auto lines_on_ab = [&](const Analysis& area) {
+    std::vector<std::array<double, 4>> lines;
+    for (const Ref<Row>& row : area.Rows(L"SALines")) {
+      if (row->Value(L"SourceOID").ToInt32() != town.map().streets[ab.street].oid) continue;
+      lines.push_back({row->Value(L"FromPosition").ToDouble(), row->Value(L"ToPosition").ToDouble(),
+                       row->Value(L"FromCumul_Minutes").ToDouble(), row->Value(L"ToCumul_Minutes").ToDouble()});
+    }
+    std::ranges::sort(lines);
+    return lines;
+  };
+  for (int c = 0; c < 3; ++c) {
+    std::vector<double> minutes[2];
+    std::vector<double> statuses[2];
+    std::vector<std::array<double, 4>> lines[2];
+    for (const bool negative : {false, true}) {
+      AroundTheBlock routes(town, GetParam());
+      add_barrier(routes, c, negative);
+      minutes[negative] = routes.Minutes();
+
+      RouteAnalysis near(town.network(), GetParam());
+      near.AddStop(town.Point("AB", 0.1));
+      near.AddStop(town.Point('D'));
+      add_barrier(near, c, negative);
+      ASSERT_OK(near.Solve()) << c;
+      minutes[negative].push_back(near.Total());
+      statuses[negative] = near.OfStops(L"Status");
+
+      Analysis area(town.network(), Make<RZServiceAreaSolver>(), GetParam());
+      const Ref<RZServiceAreaSolver> settings = area.settings<RZServiceAreaSolver>();
+      Check(settings->put_DefaultBreaks(Make<DoubleArray>(std::vector<double>{10}).get()));
+      Check(settings->put_OutputPolygons(OutputPolygonType::kNone));
+      Check(settings->put_OutputLines(OutputLineType::kTrueShape));
+      Check(settings->put_IncludeSourceInformationOnLines(true));
+      area.AddUnlocated(L"Facilities", town.Point("AB", 0.1));
+      add_barrier(area, c, negative);
+      ASSERT_OK(area.Solve()) << c;
+      lines[negative] = lines_on_ab(area);
+    }
+    EXPECT_THAT(minutes[1], AreNear(minutes[0])) << "case " << c;
+    EXPECT_EQ(statuses[1], statuses[0]) << "case " << c;
+    EXPECT_EQ(lines[1], lines[0]) << "case " << c;
+  }
+}
+
+// Only the impedance's negative value closes the way. One of another attribute leaves the routes as they are, and that
+// attribute its own cost, while the barrier's other values still act.
+TEST_P(RouteOnBothPaths, ANegativeCostOfAnotherAttributeLeavesTheWayOpen) {
+  const TestNetwork town = Streets(kTwoBlocks).Build();
+  const auto at = [&](double fraction, double right) { return town.Point("AB", fraction, right)->Position(); };
+  const Ref<Geometry> polygon =
+      MakePolygon({at(0.25, -9), at(0.5, -9), at(0.5, 9), at(0.25, 9)}, town->GetSpatialReference());
+  struct Case {
+    const wchar_t* impedance;
+    bool point;
+    double minutes;
+    double meters;
+    double total_minutes;
+    double total_meters;
+  };
+  const Case cases[] = {
+      {L"Minutes", false, 2, -1, 1.25, 100}, {L"Minutes", true, 0.5, -5, 1.5, 100}, {L"Meters", false, -1, 2, 1, 125},
+      {L"Meters", true, -0.5, 5, 1, 105},    {L"Meters", false, 2, -1, 3, 300},     {L"Meters", true, 0.5, -5, 3, 300},
+  };
+  for (const Case& c : cases) {
+    AroundTheBlock routes(town, GetParam());
+    Check(routes.settings()->put_ImpedanceAttributeName(c.impedance));
+    routes.Accumulate({L"Minutes", L"Meters"});
+    const Analysis::Values values = {
+        {L"BarrierType", static_cast<int32_t>(c.point ? BarrierType::kAddedCost : BarrierType::kScaledCost)},
+        {L"Attr_Minutes", c.minutes},
+        {L"Attr_Meters", c.meters}};
+    if (c.point) {
+      routes.Add(L"Barriers", town.Point("AB", 0.3), values);
+    } else {
+      routes.Add(L"PolygonBarriers", polygon, values);
+    }
+    ASSERT_OK(routes.Solve()) << "case " << &c - cases;
+    EXPECT_THAT(routes.OfRoutes(L"Total_Minutes"), AreNear({c.total_minutes, c.total_minutes}))
+        << "case " << &c - cases;
+    EXPECT_THAT(routes.OfRoutes(L"Total_Meters"), AreNear({c.total_meters, c.total_meters})) << "case " << &c - cases;
+  }
+}
+
 // The crossing at B splits the street from A to C into two edges: a point barrier there lies on both, so that no way
 // along the street or onto it passes, in the directions that its curb approach names.
 TEST_P(RouteOnBothPaths, APointBarrierWhereTwoEdgesOfItsStreetMeetBlocksBoth) {

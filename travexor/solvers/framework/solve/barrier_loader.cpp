@@ -107,10 +107,17 @@ class BarrierLoader {
     loaded_.changes_costs = true;
     const bool adds = type == BarrierType::kAddedCost;
     const double neutral = adds ? 0 : 1;
+    const int32_t impedance = session_.impedance().id;
     Effect effect;
     for (const auto& [attribute, index, factor] : fields) {
       const double value = row.Double(index, neutral);
       if (value == neutral) continue;
+      // A negative cost or factor closes the way as a restriction does. Only the impedance's can: another attribute
+      // does not steer the search, and keeps its own cost there rather than one that the way does not have.
+      if (value < 0) {
+        if (attribute->id == impedance) return {.blocks = true};
+        continue;
+      }
       effect.adjustments.push_back(
           {attribute->id, adds ? AdjustmentKind::kAdded : AdjustmentKind::kScaled, adds ? value * factor : value});
     }

@@ -158,7 +158,7 @@ Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const F
 }
 
 UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelModeSettings& mode,
-                                       const NetworkSchema& network, ScriptUnits units) {
+                                       const NetworkSchema& network, ScriptUnits units, AttrFieldsHold attributes) {
   UnitConversions conversions;
   const std::wstring& impedance = mode.impedance_attribute;
   const std::pair<std::wstring, std::wstring> fields[] = {
@@ -170,7 +170,8 @@ UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelMo
   for (const auto& [field, attribute] : fields) {
     if (!Has(mapping, field)) continue;
     const std::wstring mapped = MappedName(mapping, field);
-    const bool scale = std::ranges::any_of(kScaleFactors, [&](std::wstring_view f) { return EqualsNoCase(f, mapped); });
+    const bool scale = (attributes == AttrFieldsHold::kFactors && field.starts_with(kAttrPrefix)) ||
+                       std::ranges::any_of(kScaleFactors, [&](std::wstring_view f) { return EqualsNoCase(f, mapped); });
     if (scale) continue;
     const Units to = UnitsOfAttribute(network, attribute);
     if (IsTimeUnit(to) && to != units.time) {

@@ -34,9 +34,13 @@ Units UnitsOfAttribute(const NetworkSchema& network, std::wstring_view attribute
 Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const Fields* input,
                                               const TravelModeSettings& mode, const NetworkSchema& network);
 
+/// What the "Attr_" fields of a class hold: amounts in the units of their attributes, as the added cost of a point
+/// barrier, or factors without units, as the scale of a line or polygon barrier.
+enum class AttrFieldsHold { kAmounts, kFactors };
+
 /// The conversions that the adjusted mapping's values need, from the script's units to the attributes'.
 UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelModeSettings& mode,
-                                       const NetworkSchema& network, ScriptUnits units);
+                                       const NetworkSchema& network, ScriptUnits units, AttrFieldsHold attributes);
 
 /// A number, or a text of numbers between blanks such as a facility's breaks "5 10 15", in other units. Words that are
 /// not numbers stay as they are.

@@ -1017,7 +1017,8 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
 
     const PreparedLoad load = PrepareLoad(name, *table, *input, mappings);
     const UnitConversions conversions =
-        CollectUnitConversions(*load.map, *travel_mode_, schema(), {time_units_, distance_units_});
+        CollectUnitConversions(*load.map, *travel_mode_, schema(), {time_units_, distance_units_},
+                               IsLineOrPolygonBarriers(name) ? AttrFieldsHold::kFactors : AttrFieldsHold::kAmounts);
     BeforeWritingRows(name, append);
     if (!append) {
       table->DeleteAllRows();

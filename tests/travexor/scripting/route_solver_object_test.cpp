@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/geometry/geodesic.h"
+#include "platform/geometry/geometry.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
@@ -174,6 +176,41 @@ TEST(RouteSolverObject, TakesTheAddedTimeOfABarrierByItsFixedNameInTheScriptsUni
   const auto line_fields = Get(route, &IGPRZAnalysisInputs::get_FieldMappingNames,
                                static_cast<int32_t>(RouteInput::kPolylineBarriers), false);
   EXPECT_THAT(line_fields->Items(), testing::IsSupersetOf({L"ScaledCostFactor", L"ScaledTimeFactor"}));
+}
+
+// A polygon's factor has no units: given in the class's own "Attr_" fields it scales the streets as it does by the
+// fixed names, in seconds and kilometres as in minutes.
+TEST(RouteSolverObject, TakesTheScaleOfAPolygonBarrierInItsOwnFieldsWithoutUnits) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Vertex a = town.Point('A')->Vertices()[0], mid = town.Point("AB")->Vertices()[0];
+  // Half of the street from A to B, about its middle.
+  const double half = std::hypot(mid.x - a.x, mid.y - a.y) / 2;
+  const Ref<Geometry> square = MakePolygon({{mid.x - half, mid.y - half},
+                                            {mid.x - half, mid.y + half},
+                                            {mid.x + half, mid.y + half},
+                                            {mid.x + half, mid.y - half},
+                                            {mid.x - half, mid.y - half}},
+                                           town->GetSpatialReference());
+  const auto solve = [&](std::wstring_view time_field, std::wstring_view distance_field) {
+    const Ref<GPRZRouteSolver> route = RouteOn(town);
+    Check(route->put_TimeUnits(Units::kSeconds));
+    Check(route->Load(kStops, GappedPoints(town, "AC"), nullptr, false, kNoRowLimit));
+    const auto names = Make<StringArray>(
+        std::vector<std::wstring>{L"SHAPE@", L"BarrierType", std::wstring(time_field), std::wstring(distance_field)});
+    Ref<IGPRZSolverInsertCursor> cursor;
+    Check(route->InsertCursor(static_cast<int32_t>(RouteInput::kPolygonBarriers), names, true, &cursor));
+    int32_t id = 0;
+    Check(cursor->InsertRow({Variant(square), Variant(int32_t{1}), Variant(1.5), Variant(1.5)}, &id));
+    cursor = nullptr;  // letting go loads the row
+    return SolveRoute(*route);
+  };
+  const Ref<GPRZRouteSolverResult> by_fixed_names = solve(L"ScaledTimeFactor", L"ScaledDistanceFactor");
+  const Ref<GPRZRouteSolverResult> by_own_names = solve(L"Attr_Minutes", L"Attr_Meters");
+  // Two streets of a minute, half of one of them half as dear again.
+  EXPECT_THAT(ColumnOf(*by_fixed_names, kRoutes, L"Total_Seconds"), ElementsAre(testing::DoubleEq(135)));
+  EXPECT_THAT(ColumnOf(*by_own_names, kRoutes, L"Total_Seconds"), ElementsAre(testing::DoubleEq(135)));
+  EXPECT_EQ(ColumnOf(*by_own_names, kRoutes, L"Total_Kilometers"),
+            ColumnOf(*by_fixed_names, kRoutes, L"Total_Kilometers"));
 }
 
 TEST(RouteSolverObject, InsertCursorsOpenAtOnceGiveTheirRowsIdsOfTheirOwn) {

@@ -180,8 +180,8 @@ TEST(RouteSolverObject, TakesTheAddedTimeOfABarrierByItsFixedNameInTheScriptsUni
 }
 
 // A line's or a polygon's factor has no units: however the script names it, in a cursor, in a table or by its own
-// mappings, it scales the streets as it does by the fixed names, in seconds as in minutes. A point's added time is a
-// time.
+// mappings, it scales the streets as it does by the fixed names, in seconds as in minutes, and it comes before an added
+// time that the table has for points. A point's added time is a time.
 TEST(RouteSolverObject, TakesTheScaleOfALineOrPolygonBarrierWithoutUnitsWhateverItsName) {
   const TestNetwork town = Streets(kTown).Build();
   const Vertex a = town.Point('A')->Vertices()[0], mid = town.Point("AB")->Vertices()[0];
@@ -218,6 +218,11 @@ TEST(RouteSolverObject, TakesTheScaleOfALineOrPolygonBarrierWithoutUnitsWhatever
       {kPolygons, {{L"Factor", 1.5}}, Mapping(L"ScaledTimeFactor", L"Factor"), 135, 1},
       {kLines, {{L"Factor", 1.5}}, Mapping(L"Attr_Minutes", L"Factor"), 135, 1},
       {kPoints, {{L"Attr_Minutes", 30}}, {}, 150, 1},
+      // One table for every kind of barrier: each class takes the kind of value that it holds.
+      {kPolygons, {{L"AdditionalTime", 30}, {L"ScaledTimeFactor", 1.5}}, Mapping(), 135, 1},
+      {kPoints, {{L"AdditionalTime", 30}, {L"ScaledTimeFactor", 1.5}}, Mapping(), 150, 1},
+      {kPolygons, {{L"Additional_Time", 30}, {L"ScaledTimeFactor", 1.5}}, Mapping(), 135, 1},
+      {kPoints, {{L"Additional_Time", 30}, {L"ScaledTimeFactor", 1.5}}, Mapping(), 150, 1},
   };
   const auto solve = [&](const Case* c) {
     const Ref<GPRZRouteSolver> route = RouteOn(town);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <sstream>
 
 #include "platform/framework/clone.h"
@@ -26,22 +27,53 @@ struct Candidate {
   double neutral;
 };
 
-constexpr Candidate kTimeCandidates[] = {
-    {L"AdditionalTime", false, 0}, {L"ScaledTimeFactor", false, 1}, {L"Additional_Time", false, 0},
-    {L"Scaled_Time", false, 1},    {L"AdditionalTime", true, 0},    {L"ScaledTimeFactor", true, 1},
-    {L"Additional_Time", true, 0}, {L"Scaled_Time", true, 1},
+/// The names that may carry a class's value of an attribute, in the order in which the first that carries one is taken:
+/// the kind that the class's "Attr_" fields hold comes first, so that one table, with "Additional_Time" for points and
+/// "ScaledTimeFactor" for lines, gives a point barrier its added time and a polygon barrier its factor.
+struct CandidateOrders {
+  std::span<const Candidate> amounts_first;
+  std::span<const Candidate> factors_first;
+
+  std::span<const Candidate> For(AttrFieldsHold attributes) const {
+    return attributes == AttrFieldsHold::kFactors ? factors_first : amounts_first;
+  }
 };
-constexpr Candidate kDistanceCandidates[] = {
-    {L"AdditionalDistance", false, 0}, {L"ScaledDistanceFactor", false, 1}, {L"Additional_Distance", false, 0},
-    {L"Scaled_Distance", false, 1},    {L"AdditionalDistance", true, 0},    {L"ScaledDistanceFactor", true, 1},
-    {L"Additional_Distance", true, 0}, {L"Scaled_Distance", true, 1},
+
+constexpr Candidate kTimeAmountsFirst[] = {
+    {L"AdditionalTime", false, 0},  {L"Additional_Time", false, 0}, {L"ScaledTimeFactor", false, 1},
+    {L"Scaled_Time", false, 1},     {L"AdditionalTime", true, 0},   {L"Additional_Time", true, 0},
+    {L"ScaledTimeFactor", true, 1}, {L"Scaled_Time", true, 1},
 };
-constexpr Candidate kCostCandidates[] = {
+constexpr Candidate kTimeFactorsFirst[] = {
+    {L"ScaledTimeFactor", false, 1}, {L"Scaled_Time", false, 1},     {L"AdditionalTime", false, 0},
+    {L"Additional_Time", false, 0},  {L"ScaledTimeFactor", true, 1}, {L"Scaled_Time", true, 1},
+    {L"AdditionalTime", true, 0},    {L"Additional_Time", true, 0},
+};
+constexpr Candidate kDistanceAmountsFirst[] = {
+    {L"AdditionalDistance", false, 0},  {L"Additional_Distance", false, 0}, {L"ScaledDistanceFactor", false, 1},
+    {L"Scaled_Distance", false, 1},     {L"AdditionalDistance", true, 0},   {L"Additional_Distance", true, 0},
+    {L"ScaledDistanceFactor", true, 1}, {L"Scaled_Distance", true, 1},
+};
+constexpr Candidate kDistanceFactorsFirst[] = {
+    {L"ScaledDistanceFactor", false, 1}, {L"Scaled_Distance", false, 1},     {L"AdditionalDistance", false, 0},
+    {L"Additional_Distance", false, 0},  {L"ScaledDistanceFactor", true, 1}, {L"Scaled_Distance", true, 1},
+    {L"AdditionalDistance", true, 0},    {L"Additional_Distance", true, 0},
+};
+constexpr Candidate kCostAmountsFirst[] = {
     {L"AdditionalCost", false, 0},
     {L"ScaledCostFactor", false, 1},
     {L"AdditionalCost", true, 0},
     {L"ScaledCostFactor", true, 1},
 };
+constexpr Candidate kCostFactorsFirst[] = {
+    {L"ScaledCostFactor", false, 1},
+    {L"AdditionalCost", false, 0},
+    {L"ScaledCostFactor", true, 1},
+    {L"AdditionalCost", true, 0},
+};
+constexpr CandidateOrders kTimeCandidates{kTimeAmountsFirst, kTimeFactorsFirst};
+constexpr CandidateOrders kDistanceCandidates{kDistanceAmountsFirst, kDistanceFactorsFirst};
+constexpr CandidateOrders kCostCandidates{kCostAmountsFirst, kCostFactorsFirst};
 constexpr std::wstring_view kScaleFactors[] = {L"ScaledTimeFactor", L"ScaledDistanceFactor", L"ScaledCostFactor",
                                                L"Scaled_Time", L"Scaled_Distance"};
 
@@ -94,8 +126,7 @@ void MoveFieldMappingUnlessGivenAsItself(IRZClassFieldMap& mapping, const Fields
   MoveFieldMapping(mapping, source, target);
 }
 
-template <size_t N>
-void MoveFirstCarrying(IRZClassFieldMap& mapping, const Candidate (&candidates)[N], const Fields* input,
+void MoveFirstCarrying(IRZClassFieldMap& mapping, std::span<const Candidate> candidates, const Fields* input,
                        std::wstring_view target) {
   for (const Candidate& candidate : candidates) {
     if (CarriesValue(mapping, candidate, input)) return MoveFieldMapping(mapping, candidate.name, target);
@@ -130,16 +161,17 @@ Units UnitsOfAttribute(const NetworkSchema& network, std::wstring_view attribute
 }
 
 Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const Fields* input,
-                                              const TravelModeSettings& mode, const NetworkSchema& network) {
+                                              const TravelModeSettings& mode, const NetworkSchema& network,
+                                              AttrFieldsHold attributes) {
   const Ref<IRZClassFieldMap> adjusted = CloneOf(Require<RZClassFieldMap>(&mapping));
   IRZClassFieldMap& map = *adjusted;
   const std::wstring& impedance = mode.impedance_attribute;
-  MoveFirstCarrying(map, kTimeCandidates, input, Prefixed(kAttrPrefix, mode.time_attribute));
-  MoveFirstCarrying(map, kDistanceCandidates, input, Prefixed(kAttrPrefix, mode.distance_attribute));
+  MoveFirstCarrying(map, kTimeCandidates.For(attributes), input, Prefixed(kAttrPrefix, mode.time_attribute));
+  MoveFirstCarrying(map, kDistanceCandidates.For(attributes), input, Prefixed(kAttrPrefix, mode.distance_attribute));
   MoveFieldMappingUnlessGivenAsItself(map, input, L"Breaks", L"Breaks_" + impedance);
   MoveFieldMappingUnlessGivenAsItself(map, input, L"Cutoff", L"Cutoff_" + impedance);
   if (UnitsOfAttribute(network, impedance) == Units::kUnknown) {
-    MoveFirstCarrying(map, kCostCandidates, input, Prefixed(kAttrPrefix, impedance));
+    MoveFirstCarrying(map, kCostCandidates.For(attributes), input, Prefixed(kAttrPrefix, impedance));
   } else {
     // A time or a distance impedance takes its added amounts from the time and distance fields.
     for (const std::wstring_view cost :
@@ -158,7 +190,7 @@ Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const F
 }
 
 UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelModeSettings& mode,
-                                       const NetworkSchema& network, ScriptUnits units) {
+                                       const NetworkSchema& network, ScriptUnits units, AttrFieldsHold attributes) {
   UnitConversions conversions;
   const std::wstring& impedance = mode.impedance_attribute;
   const std::pair<std::wstring, std::wstring> fields[] = {
@@ -170,7 +202,8 @@ UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelMo
   for (const auto& [field, attribute] : fields) {
     if (!Has(mapping, field)) continue;
     const std::wstring mapped = MappedName(mapping, field);
-    const bool scale = std::ranges::any_of(kScaleFactors, [&](std::wstring_view f) { return EqualsNoCase(f, mapped); });
+    const bool scale = (attributes == AttrFieldsHold::kFactors && field.starts_with(kAttrPrefix)) ||
+                       std::ranges::any_of(kScaleFactors, [&](std::wstring_view f) { return EqualsNoCase(f, mapped); });
     if (scale) continue;
     const Units to = UnitsOfAttribute(network, attribute);
     if (IsTimeUnit(to) && to != units.time) {

@@ -29,14 +29,20 @@ using UnitConversions = std::map<std::wstring, std::pair<Units, Units>>;
 /// The units of a network attribute; unknown when the network has no attribute of that name.
 Units UnitsOfAttribute(const NetworkSchema& network, std::wstring_view attribute);
 
-/// A new mapping in which the fixed names land in the attribute fields of the travel mode. `input` may be null; when
-/// given, mappings to fields that it lacks are cleared, except those to a cursor's geometry tokens.
+/// What the "Attr_" fields of a class hold: amounts in the units of their attributes, as the added cost of a point
+/// barrier, or factors without units, as the scale of a line or polygon barrier.
+enum class AttrFieldsHold { kAmounts, kFactors };
+
+/// A new mapping in which the fixed names land in the attribute fields of the travel mode; where a table gives both an
+/// added amount and a scale factor, the class takes the kind that its fields hold. `input` may be null; when given,
+/// mappings to fields that it lacks are cleared, except those to a cursor's geometry tokens.
 Ref<IRZClassFieldMap> AdjustInputFieldMapping(IRZClassFieldMap& mapping, const Fields* input,
-                                              const TravelModeSettings& mode, const NetworkSchema& network);
+                                              const TravelModeSettings& mode, const NetworkSchema& network,
+                                              AttrFieldsHold attributes);
 
 /// The conversions that the adjusted mapping's values need, from the script's units to the attributes'.
 UnitConversions CollectUnitConversions(IRZClassFieldMap& mapping, const TravelModeSettings& mode,
-                                       const NetworkSchema& network, ScriptUnits units);
+                                       const NetworkSchema& network, ScriptUnits units, AttrFieldsHold attributes);
 
 /// A number, or a text of numbers between blanks such as a facility's breaks "5 10 15", in other units. Words that are
 /// not numbers stay as they are.

@@ -92,6 +92,10 @@ bool IsToleranceUnit(Units units) { return static_cast<int32_t>(units) >= 1 && s
 bool IsLineOrPolygonBarriers(std::wstring_view class_name) {
   return EqualsNoCase(class_name, L"PolylineBarriers") || EqualsNoCase(class_name, L"PolygonBarriers");
 }
+/// Line and polygon barriers scale the streets that they cover; the other classes add to their costs.
+AttrFieldsHold AttrFieldsOf(std::wstring_view class_name) {
+  return IsLineOrPolygonBarriers(class_name) ? AttrFieldsHold::kFactors : AttrFieldsHold::kAmounts;
+}
 
 bool IsWebAddress(std::wstring_view text) {
   return StartsWithNoCase(text, L"https://") || StartsWithNoCase(text, L"http://");
@@ -1017,7 +1021,7 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
 
     const PreparedLoad load = PrepareLoad(name, *table, *input, mappings);
     const UnitConversions conversions =
-        CollectUnitConversions(*load.map, *travel_mode_, schema(), {time_units_, distance_units_});
+        CollectUnitConversions(*load.map, *travel_mode_, schema(), {time_units_, distance_units_}, AttrFieldsOf(name));
     BeforeWritingRows(name, append);
     if (!append) {
       table->DeleteAllRows();
@@ -1123,7 +1127,9 @@ Ref<IRZClassFieldMap> GPRZSolverBase::LoadingMapping(std::wstring_view class_nam
   PairFixedNames(class_name, input, *map);
   AddFixedNameMappings(class_name, input, *map);
   const Ref<IRZClassFieldMap> adjusted =
-      MovesFixedNamesToAttributeFields() ? AdjustInputFieldMapping(*map, input.GetFields().get(), mode, schema()) : map;
+      MovesFixedNamesToAttributeFields()
+          ? AdjustInputFieldMapping(*map, input.GetFields().get(), mode, schema(), AttrFieldsOf(class_name))
+          : map;
   // The classes have no bearing fields of their own: they get them when a script gives bearings.
   if (std::wstring source; adjusted->get_MappedFieldName(std::wstring(kBearingField), &source) == S_OK &&
                            !source.empty() && input.FindField(source) >= 0) {

@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/geometry/geodesic.h"
+#include "platform/geometry/geometry.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/solving/analysis.h"
@@ -174,6 +177,97 @@ TEST(RouteSolverObject, TakesTheAddedTimeOfABarrierByItsFixedNameInTheScriptsUni
   const auto line_fields = Get(route, &IGPRZAnalysisInputs::get_FieldMappingNames,
                                static_cast<int32_t>(RouteInput::kPolylineBarriers), false);
   EXPECT_THAT(line_fields->Items(), testing::IsSupersetOf({L"ScaledCostFactor", L"ScaledTimeFactor"}));
+}
+
+// A line's or a polygon's factor has no units: however the script names it, in a cursor, in a table or by its own
+// mappings, it scales the streets as it does by the fixed names, in seconds as in minutes, and it comes before an added
+// time that the table has for points. A point's added time is a time.
+TEST(RouteSolverObject, TakesTheScaleOfALineOrPolygonBarrierWithoutUnitsWhateverItsName) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Vertex a = town.Point('A')->Vertices()[0], mid = town.Point("AB")->Vertices()[0];
+  const Ref<SpatialReference> reference = town->GetSpatialReference();
+  // At the middle of the street from A to B: a point, the first half of the street, and a square over that half.
+  const double half = std::hypot(mid.x - a.x, mid.y - a.y) / 2;
+  const std::map<RouteInput, Ref<Geometry>> shapes = {
+      {RouteInput::kBarriers, town.Point("AB")},
+      {RouteInput::kPolylineBarriers, MakePolyline(std::vector<Vertex>{a, mid}, reference)},
+      {RouteInput::kPolygonBarriers, MakePolygon(std::vector<Vertex>{{mid.x - half, mid.y - half},
+                                                                     {mid.x - half, mid.y + half},
+                                                                     {mid.x + half, mid.y + half},
+                                                                     {mid.x + half, mid.y - half},
+                                                                     {mid.x - half, mid.y - half}},
+                                                 reference)},
+  };
+  using Mapping = std::pair<std::wstring, std::wstring>;  ///< A property, and the table's field that it takes.
+  struct Case {
+    RouteInput barriers;
+    std::vector<std::pair<std::wstring, double>> fields;  ///< With their values, after the shape and "BarrierType".
+    /// None: through a cursor. Else from a table, by the default mappings and this one when it names a property.
+    std::optional<Mapping> table;
+    double seconds;
+    double distance_scale;  ///< Of the route's length without barriers.
+  };
+  constexpr RouteInput kPoints = RouteInput::kBarriers, kLines = RouteInput::kPolylineBarriers,
+                       kPolygons = RouteInput::kPolygonBarriers;
+  // Two streets of a minute from A to C; a factor of 1.5 on half of one of them, or 30 seconds at the point.
+  const Case cases[] = {
+      {kPolygons, {{L"ScaledTimeFactor", 1.5}, {L"ScaledDistanceFactor", 1.5}}, {}, 135, 1.125},
+      {kPolygons, {{L"Attr_Minutes", 1.5}, {L"Attr_Meters", 1.5}}, {}, 135, 1.125},
+      {kPolygons, {{L"ScaledTimeFactor", 1.5}}, {}, 135, 1},
+      {kLines, {{L"Attr_Minutes", 1.5}, {L"Attr_Meters", 1.5}}, Mapping(), 135, 1.125},
+      {kPolygons, {{L"Factor", 1.5}}, Mapping(L"ScaledTimeFactor", L"Factor"), 135, 1},
+      {kLines, {{L"Factor", 1.5}}, Mapping(L"Attr_Minutes", L"Factor"), 135, 1},
+      {kPoints, {{L"Attr_Minutes", 30}}, {}, 150, 1},
+      // One table for every kind of barrier: each class takes the kind of value that it holds.
+      {kPolygons, {{L"AdditionalTime", 30}, {L"ScaledTimeFactor", 1.5}}, Mapping(), 135, 1},
+      {kPoints, {{L"AdditionalTime", 30}, {L"ScaledTimeFactor", 1.5}}, Mapping(), 150, 1},
+      {kPolygons, {{L"Additional_Time", 30}, {L"ScaledTimeFactor", 1.5}}, Mapping(), 135, 1},
+      {kPoints, {{L"Additional_Time", 30}, {L"ScaledTimeFactor", 1.5}}, Mapping(), 150, 1},
+  };
+  const auto solve = [&](const Case* c) {
+    const Ref<GPRZRouteSolver> route = RouteOn(town);
+    Check(route->put_TimeUnits(Units::kSeconds));
+    Check(route->Load(kStops, GappedPoints(town, "AC"), nullptr, false, kNoRowLimit));
+    if (!c) return SolveRoute(*route);
+    const int32_t barriers = static_cast<int32_t>(c->barriers);
+    const Ref<Geometry>& shape = shapes.at(c->barriers);
+    const Variant type(int32_t{c->barriers == kPoints ? 2 : 1});  // added or scaled cost
+    if (!c->table) {
+      std::vector<std::wstring> names = {L"SHAPE@", L"BarrierType"};
+      std::vector<Variant> row = {Variant(shape), type};
+      for (const auto& [name, value] : c->fields) {
+        names.push_back(name);
+        row.emplace_back(value);
+      }
+      Ref<IGPRZSolverInsertCursor> cursor;
+      Check(route->InsertCursor(barriers, Make<StringArray>(std::move(names)), true, &cursor));
+      int32_t id = 0;
+      Check(cursor->InsertRow(row, &id));
+      cursor = nullptr;  // letting go loads the row
+      return SolveRoute(*route);
+    }
+    std::vector<Field> fields = {MakeShapeField({shape->Type(), reference}),
+                                 {.name = L"BarrierType", .type = FieldType::kInteger}};
+    for (const auto& [name, value] : c->fields) fields.push_back({.name = name, .type = FieldType::kDouble});
+    const Ref<Table> table = CreateMemoryWorkspace(L"Inputs")->CreateTable({.name = L"Barriers", .fields = fields});
+    const Ref<Row> row = table->CreateRowBuffer();
+    row->SetShape(shape);
+    row->Set(L"BarrierType", type);
+    for (const auto& [name, value] : c->fields) row->Set(name, Variant(value));
+    table->Insert(*row);
+    const Ref<IRZClassFieldMap> map = Get(route.get(), &GPRZRouteSolver::FieldMappings, barriers, false, table.get());
+    if (!c->table->first.empty()) Check(map->put_MappedFieldName(c->table->first, c->table->second));
+    Check(route->Load(barriers, table, map, false, kNoRowLimit));
+    return SolveRoute(*route);
+  };
+  const double kilometers = ColumnOf(*solve(nullptr), kRoutes, L"Total_Kilometers").at(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+    const Ref<GPRZRouteSolverResult> result = solve(&c);
+    EXPECT_THAT(ColumnOf(*result, kRoutes, L"Total_Seconds"), ElementsAre(testing::DoubleEq(c.seconds)));
+    EXPECT_THAT(ColumnOf(*result, kRoutes, L"Total_Kilometers"),
+                ElementsAre(testing::DoubleEq(kilometers * c.distance_scale)));
+  }
 }
 
 TEST(RouteSolverObject, InsertCursorsOpenAtOnceGiveTheirRowsIdsOfTheirOwn) {

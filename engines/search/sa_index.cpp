@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kovu::rz {
 namespace {
@@ -12,6 +13,22 @@ Envelope extent_of(const Graph& graph, const GroundFrame& frame) {
   Envelope extent;
   for (const JunctionPoint& point : graph.junction_point) extent.Add(Vertex{frame.X(point.x), point.y});
   return extent;
+}
+
+/// The width of the narrowest band of longitudes, in units of the map, that holds every junction: a network that lies
+/// on both sides of the antimeridian spans a whole turn on the map but may cover a few kilometres.
+double band_of_longitudes(const Graph& graph, double full_turn) {
+  std::vector<double> longitudes;
+  longitudes.reserve(graph.junction_point.size());
+  for (const JunctionPoint& point : graph.junction_point) {
+    const double x = std::fmod(point.x, full_turn);
+    longitudes.push_back(x < 0 ? x + full_turn : x);
+  }
+  if (longitudes.size() < 2) return 0;
+  std::ranges::sort(longitudes);
+  double widest_gap = longitudes.front() + full_turn - longitudes.back();
+  for (size_t i = 1; i < longitudes.size(); ++i) widest_gap = std::max(widest_gap, longitudes[i] - longitudes[i - 1]);
+  return full_turn - widest_gap;
 }
 
 }  // namespace
@@ -60,9 +77,12 @@ Envelope Sa_index::PartExtent(const ServiceAreaLineRecord& record) const {
   return stored_ ? stored_->PartExtent(record) : EdgeCells::PartExtent(record);
 }
 
-double Sa_index::cell_size_for_trim(const Graph& graph, double trim, double largest, GroundFrame frame) {
+double Sa_index::cell_size_for_trim(const Graph& graph, double trim, double largest, GroundFrame frame,
+                                    double full_turn) {
   const Envelope extent = extent_of(graph, frame);
-  const double smallest = std::max(extent.Width(), extent.Height()) / 1000;
+  const double width =
+      full_turn > 0 ? std::min(extent.Width(), frame.X(band_of_longitudes(graph, full_turn))) : extent.Width();
+  const double smallest = std::max(width, extent.Height()) / 1000;
   const double wanted = trim > 0 ? trim / 3 : largest;
   return std::max(std::min(wanted, largest), smallest > 0 ? smallest : largest);
 }

@@ -1,5 +1,6 @@
 #include "platform/geometry/geodesic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -29,11 +30,14 @@ double Inverse(const geod_geodesic& ellipsoid, const Vertex& a, const Vertex& b,
 
 /// Coordinates read as they are drawn: a stretch that runs further than half way round in longitude, such as one from
 /// 179.9 to -179.9 or from 180 to -180, goes that way round, as it is drawn, snapped to and searched, and not the short
-/// way back across the antimeridian. It is measured in pieces of at most a quarter turn along its line.
+/// way back across the antimeridian. It is measured in pieces of at most a degree of longitude along its line, which
+/// follow it to 13 parts in a million even beside a pole. A stretch of more than two turns, which no map draws, is cut
+/// into as many pieces as one of two turns.
 double DrawnLength(const geod_geodesic& ellipsoid, const Vertex& a, const Vertex& b, double degrees) {
+  constexpr double kMostPieces = 720;
   const double across = std::abs(b.x - a.x) * degrees;
   if (!(across > 180)) return Inverse(ellipsoid, a, b, degrees);
-  const int pieces = static_cast<int>(std::ceil(across / 90));
+  const int pieces = static_cast<int>(std::min(std::ceil(across), kMostPieces));
   double meters = 0;
   Vertex from = a;
   for (int piece = 1; piece <= pieces; ++piece) {

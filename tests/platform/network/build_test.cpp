@@ -249,13 +249,11 @@ TEST(Build, OnAGeographicSystemALineAcrossTheAntimeridianIsAsLongAsItIsDrawn) {
   const auto km = [&](int feature, double position) {
     return network->values().Value(network->EdgeAt(1, feature, position), 1);
   };
-  // Pieces of a quarter turn are shorter than their parallel by some parts in a hundred.
-  EXPECT_GT(km(1, 0.5), 0.97 * 359.8 * degree_of_parallel(17));
-  EXPECT_LT(km(1, 0.5), 359.8 * degree_of_parallel(17));
-  EXPECT_GT(km(2, 0.5), 0.97 * 360.2 * degree_of_parallel(16.9));
+  EXPECT_NEAR(km(1, 0.5), 359.8 * degree_of_parallel(17), 1);
+  EXPECT_NEAR(km(2, 0.5), 360.2 * degree_of_parallel(16.9), 1);
   // The short stretch of the third line, where the fourth meets it, keeps its own length.
   EXPECT_NEAR(km(3, 0.0001), 0.1 * degree_of_parallel(16.8), 0.01);
-  EXPECT_GT(km(3, 0.9), 0.97 * 359.8 * degree_of_parallel(16.8));
+  EXPECT_NEAR(km(3, 0.9), 359.8 * degree_of_parallel(16.8), 1);
 }
 
 /// Builds the survey's lines of "S" with a steady historical traffic whose one row gives `minutes` to the whole of

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace kovu::rz {
 namespace {
@@ -12,6 +14,21 @@ Envelope extent_of(const Graph& graph, const GroundFrame& frame) {
   Envelope extent;
   for (const JunctionPoint& point : graph.junction_point) extent.Add(Vertex{frame.X(point.x), point.y});
   return extent;
+}
+
+/// The width of the narrowest band of longitudes, in units of the map, that holds every junction, where that band
+/// runs across the antimeridian: a network that lies on both sides of it spans a whole turn on the map but may cover a
+/// few kilometres. None where the junctions lie together on the map, whose extent is then the band itself.
+std::optional<double> band_across_antimeridian(const Graph& graph, double full_turn) {
+  std::vector<double> longitudes;
+  longitudes.reserve(graph.junction_point.size());
+  for (const JunctionPoint& point : graph.junction_point) longitudes.push_back(point.x);
+  if (longitudes.size() < 2) return std::nullopt;
+  std::ranges::sort(longitudes);
+  double widest_gap = 0;
+  for (size_t i = 1; i < longitudes.size(); ++i) widest_gap = std::max(widest_gap, longitudes[i] - longitudes[i - 1]);
+  if (!(widest_gap > longitudes.front() + full_turn - longitudes.back())) return std::nullopt;
+  return full_turn - widest_gap;
 }
 
 }  // namespace
@@ -60,9 +77,13 @@ Envelope Sa_index::PartExtent(const ServiceAreaLineRecord& record) const {
   return stored_ ? stored_->PartExtent(record) : EdgeCells::PartExtent(record);
 }
 
-double Sa_index::cell_size_for_trim(const Graph& graph, double trim, double largest, GroundFrame frame) {
+double Sa_index::cell_size_for_trim(const Graph& graph, double trim, double largest, GroundFrame frame,
+                                    double full_turn) {
   const Envelope extent = extent_of(graph, frame);
-  const double smallest = std::max(extent.Width(), extent.Height()) / 1000;
+  double width = extent.Width();
+  if (const std::optional<double> band = full_turn > 0 ? band_across_antimeridian(graph, full_turn) : std::nullopt)
+    width = std::min(width, frame.X(*band));
+  const double smallest = std::max(width, extent.Height()) / 1000;
   const double wanted = trim > 0 ? trim / 3 : largest;
   return std::max(std::min(wanted, largest), smallest > 0 ? smallest : largest);
 }

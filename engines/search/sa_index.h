@@ -29,8 +29,10 @@ class Sa_index : public EdgeCells {
   const GroundFrame& frame() const { return frame_; }
 
   /// A cell that a polygon trimmed by `trim` units of the frame can follow: a third of the trim, but no smaller than
-  /// a thousandth of the graph's extent there, nor larger than the given size.
-  static double cell_size_for_trim(const Graph& graph, double trim, double largest, GroundFrame frame = {});
+  /// a thousandth of the graph's extent there, nor larger than the given size. Where x is a longitude, `full_turn` is
+  /// a whole turn in its units, and the extent runs east the short way, across the antimeridian where that is shorter.
+  static double cell_size_for_trim(const Graph& graph, double trim, double largest, GroundFrame frame = {},
+                                   double full_turn = 0);
 
   void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
                  std::vector<int64_t>& cells) const override;

@@ -121,7 +121,7 @@ class ShapeReader {
       for (size_t part = 0; part < curve.PartCount(); ++part) {
         lengths[curve.PartBegin(part)] = length;
         for (size_t i = curve.PartBegin(part) + 1; i < curve.PartEnd(part); ++i) {
-          length += GeodesicDistance(vertices_[i - 1], vertices_[i], reference);
+          length += LengthInMeters(CurveView(std::span(vertices_).subspan(i - 1, 2)), reference);
           lengths[i] = length;
         }
       }

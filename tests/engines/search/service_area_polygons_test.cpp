@@ -151,5 +151,48 @@ TEST(ServiceAreaPolygons, FacilitiesThatShareNoAreaAndAMergeCloseToTheirUnion) {
   }
 }
 
+/// The smallest cell of a network in degrees whose junctions lie at `longitudes`, on a parallel near the equator, for a
+/// trim too small to matter.
+double SmallestCell(std::span<const double> longitudes, double full_turn, GroundFrame frame = {}) {
+  std::vector<JunctionPoint> points;
+  for (const double x : longitudes) points.push_back({x, points.size() * 1e-5});
+  GraphArrays arrays;
+  arrays.junction_point = points;
+  return Sa_index::cell_size_for_trim(Graph(arrays), 1e-9, 1, frame, full_turn);
+}
+
+// A network on both sides of the antimeridian gets cells of a thousandth of the band of longitudes that holds it, not
+// of the map from west to east. Any other keeps those of its own extent, to the last bit.
+TEST(ServiceAreaCells, InDegreesFollowTheBandOfLongitudesAcrossTheAntimeridian) {
+  struct Case {
+    std::vector<double> longitudes;
+    double band;
+  };
+  const Case cases[] = {
+      {{179.9, 180, -180, -179.9}, 0.2},
+      {{179.99, -179.99, 179.995}, 0.02},
+      {{-180, 0, 180}, 180},
+      {{170, 180}, 10},
+      {{-180, -170}, 10},
+      {{-60, 60}, 120},
+  };
+  for (const Case& network : cases) {
+    SCOPED_TRACE(testing::Message() << network.longitudes.front() << " .. " << network.longitudes.back());
+    EXPECT_NEAR(SmallestCell(network.longitudes, 360), network.band / 1000, 1e-12);
+    // In grads a whole turn has 400.
+    std::vector<double> grads;
+    for (const double x : network.longitudes) grads.push_back(x * 10 / 9);
+    EXPECT_NEAR(SmallestCell(grads, 400), network.band / 900, 1e-12);
+  }
+  std::mt19937 random(7);
+  for (int round = 0; round < 1000; ++round) {
+    std::uniform_real_distribution<double> place(-180, 80);
+    const double west = place(random);
+    const double longitudes[] = {west, west + std::uniform_real_distribution<double>(1, 100)(random)};
+    const GroundFrame frame(std::uniform_real_distribution<double>(0.3, 1)(random));
+    EXPECT_EQ(SmallestCell(longitudes, 360, frame), SmallestCell(longitudes, 0, frame));
+  }
+}
+
 }  // namespace
 }  // namespace kovu::rz

@@ -114,6 +114,32 @@ TEST(Geodesic, MatchesAPublishedDistance) {
   EXPECT_NEAR(GeodesicDistance(from, to, *SpatialReference::FromCode(4283)), 54972.271, 0.001);
 }
 
+// A stretch in degrees that runs more than half way round is measured along the line as it is drawn, while the
+// distance between its ends goes the short way. The figures were worked out apart: a parallel is a circle of radius
+// N cos(latitude) on the ellipsoid, and the sloping line was summed along its drawn course in small steps.
+TEST(Geodesic, ALineInDegreesAcrossTheAntimeridianRunsAsItIsDrawn) {
+  struct Case {
+    Vertex from, to;
+    double drawn, short_way;
+  };
+  const Case cases[] = {
+      {{179.9, 0}, {-179.9, 0}, 40052752.787, 22263.898},
+      {{179.9, -17}, {-179.9, -17}, 38313601.908, 21297.165},
+      {{180, 66}, {-180, 66}, 16345702.593, 0},
+      {{-179.9, 89.9}, {179.9, 89.9}, 70140.372, 38.989},
+      {{179.9, 60}, {-179.9, 70}, 16988952.623, 1114946.326},
+      // An ordinary line keeps its geodesic length: a meridian from 80 S to 80 N.
+      {{0, -80}, {0, 80}, 17770279.744, 17770279.744},
+  };
+  const auto wgs84 = SpatialReference::Wgs84();
+  for (const Case& line : cases) {
+    SCOPED_TRACE(testing::Message() << line.from.x << " " << line.from.y << " to " << line.to.x << " " << line.to.y);
+    const Vertex ends[] = {line.from, line.to};
+    EXPECT_NEAR(LengthInMeters(CurveView(ends), *wgs84), line.drawn, 2e-5 * line.drawn);
+    EXPECT_NEAR(GeodesicDistance(line.from, line.to, *wgs84), line.short_way, 1e-3);
+  }
+}
+
 TEST(Geodesic, AgreesWithProjOnRandomLinesInSeveralThreads) {
   const auto utm = SpatialReference::FromCode(32632);
   const auto check = [&](uint64_t seed) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <utility>
 
 #include "platform/framework/files.h"
@@ -227,6 +228,32 @@ TEST(Build, OnAGeographicSystemTheEdgesOfAFeatureShareItsCostByTheirTrueLengths)
   EXPECT_NEAR(east.ToPosition(), 2.0 / 3, 1e-9);
   EXPECT_NEAR(network->values().Value(east, 1), 111.600, 0.01);
   EXPECT_NEAR(network->values().Value(north, 1), 111.412, 0.01);
+}
+
+// In degrees a line runs the way it is drawn, as it is snapped to and searched: one from 179.9 to -179.9, or one that
+// steps from 180 to -180, goes nearly or all the way round the parallel, and a stop far from Fiji on that parallel is
+// not a few kilometres from it. The shares of the line's edges follow the same lengths.
+TEST(Build, OnAGeographicSystemALineAcrossTheAntimeridianIsAsLongAsItIsDrawn) {
+  const auto network = Survey(SpatialReference::Wgs84())
+                           .Line(L"S", {{179.9, -17}, {-179.9, -17}})
+                           .Line(L"S", {{179.9, -16.9}, {180, -16.9}, {-180, -16.9}, {-179.9, -16.9}})
+                           .Line(L"S", {{179.8, -16.8}, {179.9, -16.8}, {-179.9, -16.8}})
+                           .Line(L"S", {{179.9, -16.8}, {179.9, -16.7}})
+                           .Build("none", "<EdgeSource name='S' connectivity='anyVertex'/>",
+                                  "<Cost name='Km' units='Kilometers'><Field source='S'>!Shape!</Field></Cost>");
+  // A degree of the parallel, on the WGS 84 ellipsoid, and of the equator.
+  const auto degree_of_parallel = [](double latitude) {
+    const double phi = latitude * std::numbers::pi / 180, e2 = 0.00669437999014;
+    return 6378.137 * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * std::numbers::pi / 180;
+  };
+  const auto km = [&](int feature, double position) {
+    return network->values().Value(network->EdgeAt(1, feature, position), 1);
+  };
+  EXPECT_NEAR(km(1, 0.5), 359.8 * degree_of_parallel(17), 1);
+  EXPECT_NEAR(km(2, 0.5), 360.2 * degree_of_parallel(16.9), 1);
+  // The short stretch of the third line, where the fourth meets it, keeps its own length.
+  EXPECT_NEAR(km(3, 0.0001), 0.1 * degree_of_parallel(16.8), 0.01);
+  EXPECT_NEAR(km(3, 0.9), 359.8 * degree_of_parallel(16.8), 1);
 }
 
 /// Builds the survey's lines of "S" with a steady historical traffic whose one row gives `minutes` to the whole of

@@ -1,6 +1,7 @@
 #include "travexor/solvers/service_area/polygon_sources.h"
 
 #include <algorithm>
+#include <numbers>
 #include <thread>
 
 #include "platform/framework/text.h"
@@ -42,6 +43,10 @@ GroundFrame PolygonFrame(const Graph& graph, const SpatialReference* reference) 
   if (!reference || !reference->IsGeographic() || graph.junction_point.empty()) return {};
   const auto [south, north] = std::ranges::minmax(graph.junction_point, {}, &JunctionPoint::y);
   return GroundFrame(EastScale({0, (south.y + north.y) / 2}, *reference));
+}
+
+double FullTurnOfLongitude(const SpatialReference* reference) {
+  return reference && reference->RadiansPerUnit() > 0 ? 2 * std::numbers::pi / reference->RadiansPerUnit() : 0;
 }
 
 int ThreadCount(SolveSession& session, size_t tasks) {

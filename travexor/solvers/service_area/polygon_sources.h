@@ -27,6 +27,8 @@ std::vector<Ref<Geometry>> AreasClosedToTravel(SolveSession& session, const Ref<
 /// reaches as far every way on the ground; elsewhere the map itself. Away from that latitude a degree east has a
 /// little more or less ground than the frame gives it (on Liechtenstein's 0.2 degrees, up to 0.2 %).
 GroundFrame PolygonFrame(const Graph& graph, const SpatialReference* reference);
+/// A whole turn of longitude in the units of the map; 0 where x is no longitude.
+double FullTurnOfLongitude(const SpatialReference* reference);
 /// The threads that a service-area solve may work on for `tasks` tasks, at least one: as many as the hardware runs, or
 /// as the solve's "ThreadCount" asks where that is fewer.
 int ThreadCount(SolveSession& session, size_t tasks);

@@ -790,7 +790,8 @@ PolygonDrawing PreparePolygonDrawing(SolveSession& session, const ServiceAreaSet
   PolygonDrawing drawing{
       .settings = {.frame = frame, .trim = trim, .cancel = engine.cancel()},
       .cell = rz::Sa_index::cell_size_for_trim(
-          graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()), frame),
+          graph, trim, trim > 0 ? trim : TrimInMapUnits({.trim_outer_polygon = true}, reference.get()), frame,
+          FullTurnOfLongitude(reference.get())),
       .stored = settings.WantsPolygons() ? ReadStoredIndex(session.network(), settings) : nullptr};
   if (settings.WantsPolygons()) {
     drawing.settings.excluded_sources = SourcesLeftOutOfPolygons(session.network().schema(), settings.excluded_sources);

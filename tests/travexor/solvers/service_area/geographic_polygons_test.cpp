@@ -21,11 +21,15 @@ constexpr double kMetersPerDegree = 111319.49;
 
 double EastScale() { return std::cos(kLatitude * std::numbers::pi / 180); }
 
-/// A point of the metre grid where it lies on the northern one.
-Vertex InDegrees(const Vertex& point) {
+/// A point of the metre grid where it lies on a northern one whose A lies at `longitude`.
+Vertex InDegreesFrom(double longitude, const Vertex& point) {
   const Vertex a = Grid().Point('A')->Position();
-  return {10 + (point.x - a.x) / (kMetersPerDegree * EastScale()), kLatitude + (point.y - a.y) / kMetersPerDegree};
+  return {longitude + (point.x - a.x) / (kMetersPerDegree * EastScale()),
+          kLatitude + (point.y - a.y) / kMetersPerDegree};
 }
+
+/// A point of the metre grid where it lies on the northern one.
+Vertex InDegrees(const Vertex& point) { return InDegreesFrom(10, point); }
 
 /// WGS 84 in grads, of which a degree has 10/9.
 constexpr std::string_view kWgs84InGrads =
@@ -207,6 +211,31 @@ Ground PolygonsOfGAndS(const TestNetwork& town, SolvePath path, const Kind& kind
   const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
   EXPECT_FALSE(rows.empty());
   return OnTheGround(town, rows);
+}
+
+// A network in degrees whose streets lie on both sides of the antimeridian spans the whole map from west to east, but
+// covers a few kilometres: its polygons are drawn on the cells of their trim, not on cells of 10 km.
+TEST(GeographicPolygons, OnBothSidesOfTheAntimeridianReachAsFarOnTheGroundAsInMetres) {
+  StreetMap map = Grid().map();
+  for (MapNode& node : map.nodes) {
+    const Vertex at = InDegreesFrom(179.99, {node.x, node.y});
+    node.x = at.x, node.y = at.y;
+  }
+  // A street of its own across the antimeridian, joined to nothing.
+  MapStreet across = map.streets.front();
+  across.oid = static_cast<int64_t>(map.streets.size()) + 1;
+  across.nodes = {static_cast<int>(map.nodes.size()), static_cast<int>(map.nodes.size()) + 1};
+  map.streets.push_back(across);
+  map.nodes.push_back({.x = -179.99, .y = kLatitude});
+  map.nodes.push_back({.x = -179.99, .y = kLatitude + 0.001});
+  const Ref<Workspace> workspace = CreateMemoryWorkspace();
+  workspace->CreateFeatureDataset(L"main", SpatialReference::Wgs84());
+  const TestNetwork town(std::move(map), workspace);
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(testing::Message() << path);
+    ExpectTheSameGround(PolygonRoundM(Grid(), path, OutputPolygonType::kSimplified, 45),
+                        PolygonRoundM(town, path, OutputPolygonType::kSimplified, 45));
+  }
 }
 
 // Every kind of polygon is drawn on the ground and each comes back to the map once: overlapping, apart or merged,

@@ -101,7 +101,8 @@ class PolygonGrid {
       cells_.emplace(stored_->Reader(frame_), stored_->Grid(frame_), IndexedEdgeCells::Ends::kByPosition);
       index_ = std::make_unique<rz::Sa_index>(graph, cells_->Grid(), *cells_, frame_);
     } else {
-      const double cell = rz::Sa_index::cell_size_for_trim(graph, trim_, trim_ > 0 ? trim_ : native(100), frame_);
+      const double cell = rz::Sa_index::cell_size_for_trim(graph, trim_, trim_ > 0 ? trim_ : native(100), frame_,
+                                                           FullTurnOfLongitude(reference.get()));
       // Streets that do not run straight between their junctions are read now, as the engine's polygons read them.
       // Every edge is looked at, on the solve's threads: on one, New York's took three times the rest of the solve of
       // one facility at 15 minutes.

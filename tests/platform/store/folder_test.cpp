@@ -179,6 +179,24 @@ TEST_F(Folder, AColumnThatCutsALetterKeepsTheLettersBeforeIt) {
             L"\u00D0\u00A2\u00D0\u00B2\u00D0\u00B5\u00D1");
 }
 
+// GDAL cuts a long name of a field to the header's ten bytes as it cuts a text, in the middle of a letter where it
+// falls there; a name that a ".cpg" does not say is UTF-8 is read as before.
+TEST_F(Folder, AFieldNameCutInALetterKeepsTheLettersBeforeIt) {
+  WriteFile(FileOf(L"in.csv"), "WKT,日本語名前,Straßenname,Øre\n\"POINT (1 2)\",店,a,b\n");
+  Output(fmt::format("ogr2ogr -lco ENCODING=UTF-8 {} {} 2>/dev/null", ShellWord(FileOf(L"names.shp")),
+                     ShellWord(FileOf(L"in.csv"))));
+  const auto names = [&] {
+    std::vector<std::wstring> fields;
+    const Ref<Fields> read = OpenTable(PathOf(L"names.shp"))->GetFields();
+    for (const Field& field : *read) fields.push_back(field.name);
+    return fields;
+  };
+  EXPECT_THAT(names(), ElementsAre(L"FID", L"Shape", L"WKT", L"日本語", L"Straßenna", L"Øre"));
+  EXPECT_EQ(OpenTable(PathOf(L"names.shp"))->GetRow(0)->Value(L"日本語").ToString(), L"店");
+  std::filesystem::remove(FileOf(L"names.cpg"));
+  EXPECT_THAT(names().at(3), testing::EndsWith(L"\u00E5"));
+}
+
 // A column four bytes wide, filled: only a last letter that lacks bytes is dropped; bytes that begin no letter, in a
 // file that wrongly says UTF-8, read in Latin-1 as before.
 TEST_F(Folder, AFullColumnOfUtf8DropsOnlyALetterCutShort) {

@@ -923,6 +923,26 @@ class ServerTest(unittest.TestCase):
             self.assertIn(b'location="' + self.address.encode() + b'/services/Altstadt%20S%C3%BCd/RZServer"',
                           wsdl.read())
 
+    def test_a_layer_whose_name_holds_a_slash_answers_at_its_encoded_address(self):
+        project = make_town_project(tempfile.mkdtemp(prefix="travexor-slash-", dir=self.folder))
+        name = "Zone A/B 50%"
+        run("MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=" + name, folder=project)
+        config = os.path.join(project, "server.json")
+        with open(config, "w") as file:
+            json.dump({"port": 0, "workers": 1, "services": [{"project": project}]}, file)
+        _, address = start_server(config, self.log, self.addCleanup)
+        layer = address + "/rest/services/town/RZServer/networkLayers/" + urllib.parse.quote(name, safe="")
+        status, description = get_json(layer + "?f=json")
+        self.assertEqual((status, description.get("layerName")), (200, name), description)
+        form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false"})
+        status, answer = get_json(layer + "/solve?" + form)
+        self.assertEqual(status, 200, answer)
+        self.assertEqual(len(answer["routes"]["features"]), 1)
+        # Its name is not two segments of the path.
+        status, answer = get_json(address + "/rest/services/town/RZServer/networkLayers/Zone%20A/B%2050%25?f=json")
+        self.assertEqual(status, 404, answer)
+
     def test_solves_only_for_users_who_hold_the_privilege(self):
         stops = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
         cases = [({}, {}, 403), ({"token": TOKEN}, {}, 200), ({}, {"Authorization": "Bearer " + TOKEN}, 200),

@@ -288,6 +288,24 @@ TEST_F(Folder, ADbaseHeaderThatClaimsMoreRecordsThanTheFileHoldsIsRefused) {
   EXPECT_EQ(OpenTable(PathOf(L"none.dbf"))->RowCount(), 0);
 }
 
+// The options begin after the file's extension, so that a file whose own name holds a "?" is read.
+TEST_F(Folder, TextTablesWhoseNamesHoldAQuestionMarkAreReadWithAndWithoutOptions) {
+  WriteFile(FileOf(L"why?.csv"), "x,y,Name\n1,3,a\n");
+  WriteFile(FileOf(L"a?b.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+    "geometry": {"type": "Point", "coordinates": [1, 3]}, "properties": {"Name": "a"}}]})");
+  for (const wchar_t* name :
+       {L"why?.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"why?.csv", L"a?b.geojson"}) {
+    const Ref<Row> row = OpenTable(PathOf(name))->Search()->Next();
+    ASSERT_TRUE(row) << name;
+    EXPECT_EQ(row->Value(L"Name").ToString(), L"a") << name;
+    if (row->GetFields().ShapeIndex() >= 0) {
+      EXPECT_EQ(row->Shape()->Vertices().front().y, 3) << name;
+    }
+  }
+  EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"a?b.geojson?x=1")); }).description,
+              HasSubstr("\"a?b.geojson\" cannot be read: a GeoJSON file takes no options."));
+}
+
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
   WriteFile(FileOf(L"in.csv"), "OID,Shape,x,X,y\n7,round,1,2,3\n");
   WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",

@@ -1276,6 +1276,8 @@ class SavedLayerTest(unittest.TestCase):
 class RemoteLocateTest(unittest.TestCase):
     """A world server whose index places the region "Streets" on a second server, which serves the town."""
 
+    REGION = "Streets"
+
     @classmethod
     def setUpClass(cls):
         cls.folder = temporary_folder(cls, "travexor-remote-")
@@ -1285,7 +1287,7 @@ class RemoteLocateTest(unittest.TestCase):
         shutil.copy(os.environ["TRAVEXOR_TOWN_TEMPLATE"], region)
         run("CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main", folder=region)
         run("BuildNetwork", "town.lms/main/Streets_ND", folder=region)
-        run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", "Streets", folder=region)
+        run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", cls.REGION, folder=region)
         cls.log = open_log(cls, os.path.join(cls.folder, "servers.log"))
         cls.region_address = cls.start("region", region, {})
 
@@ -1298,7 +1300,7 @@ class RemoteLocateTest(unittest.TestCase):
             "type": "Feature",
             "geometry": {"type": "Polygon",
                          "coordinates": [[[west, south], [west, north], [east, north], [east, south], [west, south]]]},
-            "properties": {"RegionName": "Streets", "RemoteConnection": "region.json", "RZRouteService": None,
+            "properties": {"RegionName": cls.REGION, "RemoteConnection": "region.json", "RZRouteService": None,
                            "RZClosestFacilityService": None, "RZServiceAreaService": None,
                            "RZOriginDestinationCostMatrixService": None, "RZLocateService": "town", "RANK": 1}}]}
         with open(os.path.join(cls.folder, "extents.geojson"), "w") as file:
@@ -1330,33 +1332,41 @@ class RemoteLocateTest(unittest.TestCase):
                                  for i, (x, y) in enumerate(WEST_AND_EAST)], "spatialReference": {"wkid": 32632}}
         form = urllib.parse.urlencode({"f": "json", "inputLocations": json.dumps(features),
                                        "outputSourceFieldNames": "Name", "returnBarriers": "true"}).encode()
-        url = f"{address}/rest/services/{service}/RZServer/networkLayers/{layer}/locate"
+        url = f"{address}/rest/services/{service}/RZServer/networkLayers/{urllib.parse.quote(layer, safe='')}/locate"
         with urllib.request.urlopen(urllib.request.Request(url, data=form), timeout=60) as answer:
             return json.load(answer)
 
     def test_a_locate_for_the_remote_region_is_answered_by_its_server(self):
-        direct = self.locate(self.region_address, "town", "Streets")
+        direct = self.locate(self.region_address, "town", self.REGION)
         self.assertEqual([row["attributes"]["Status"] for row in direct["outputLocations"]["features"]], [0, 0])
         self.assertIn("Name", direct["outputLocations"]["features"][0]["attributes"])
         # By the region's name, and by the world's name, which the index turns into the region's.
-        self.assertEqual(self.locate(self.world_address, "world", "Streets"), direct)
+        self.assertEqual(self.locate(self.world_address, "world", self.REGION), direct)
         self.assertEqual(self.locate(self.world_address, "world", "World"), direct)
         # The world's own layer is still located here.
         local = self.locate(self.world_address, "world", "Local")
         self.assertEqual(local["outputLocations"]["features"], direct["outputLocations"]["features"])
 
     def test_the_listing_shows_the_remote_layer_as_its_server_describes_it(self):
-        status, region = get_json(f"{self.region_address}/rest/services/town/RZServer/networkLayers/Streets?f=json")
+        layer = urllib.parse.quote(self.REGION, safe="")
+        status, region = get_json(f"{self.region_address}/rest/services/town/RZServer/networkLayers/{layer}?f=json")
         self.assertEqual(status, 200, region)
         status, root = get_json(f"{self.world_address}/rest/services/world/RZServer?f=json")
         self.assertEqual(status, 200, root)
-        self.assertEqual(root["contents"]["networkDatasetLayers"], ["Local", "Streets"])
+        self.assertEqual(root["contents"]["networkDatasetLayers"], ["Local", self.REGION])
         status, listing = get_json(f"{self.world_address}/rest/services/world/RZServer/networkLayers?f=json")
-        self.assertEqual([layer["layerName"] for layer in listing["networkLayers"]], ["Local", "Streets"])
+        self.assertEqual([layer["layerName"] for layer in listing["networkLayers"]], ["Local", self.REGION])
         self.assertEqual(listing["networkLayers"][1], region)
         # The description is kept beside the index, and answers from there from now on.
-        with open(os.path.join(self.world, "Streets_LocateServiceDescription.cached")) as file:
+        with open(os.path.join(self.world, self.REGION + "_LocateServiceDescription.cached")) as file:
             self.assertEqual(json.load(file), region)
+
+
+class RemoteRegionOfAnOddNameTest(RemoteLocateTest):
+    """The same, where the region's name holds a blank, "#", "%" and a letter beyond ASCII, which the world's server
+    encodes in the addresses that it asks the region's server."""
+
+    REGION = "Vaduz Süd #1 50%"
 
 
 if __name__ == "__main__":

@@ -27,6 +27,8 @@ TEST(DecodePath, DecodesEachSegmentButNoneIntoTwo) {
   // The segments that kept their "/" encoded are decoded alone.
   EXPECT_EQ(DecodeLastSegments("/networkLayers/Zone%20A%2FB%2050%25/solve", 2),
             (std::vector<std::wstring>{L"Zone A/B 50%", L"solve"}));
+  // Once only: a name that itself holds "%2F" comes as "%252F".
+  EXPECT_EQ(DecodeLastSegments("/networkLayers/Zone%252FB%2e%2e", 1), (std::vector<std::wstring>{L"Zone%2FB.."}));
   EXPECT_EQ(DecodeLastSegments("a//b/", 3), (std::vector<std::wstring>{L"", L"b", L""}));
   EXPECT_EQ(DecodeLastSegments("/x", 0), std::vector<std::wstring>());
 }

@@ -1364,9 +1364,10 @@ class RemoteLocateTest(unittest.TestCase):
 
 class RemoteRegionOfAnOddNameTest(RemoteLocateTest):
     """The same, where the region's name holds a blank, "#", "%" and a letter beyond ASCII, which the world's server
-    encodes in the addresses that it asks the region's server."""
+    encodes in the addresses that it asks the region's server. A part of it that looks encoded, "%2F", is the name's
+    own text, as the SOAP operations send it to the region's server too, and is encoded once more."""
 
-    REGION = "Vaduz Süd #1 50%"
+    REGION = "Vaduz Süd #1 %2F 50%"
 
 
 if __name__ == "__main__":

@@ -288,13 +288,15 @@ TEST_F(Folder, ADbaseHeaderThatClaimsMoreRecordsThanTheFileHoldsIsRefused) {
   EXPECT_EQ(OpenTable(PathOf(L"none.dbf"))->RowCount(), 0);
 }
 
-// The options begin after the file's extension, so that a file whose own name holds a "?" is read.
+// The options begin after the file's extension, so that a file whose own name holds a "?" is read, and one whose name
+// holds a "." before it as before.
 TEST_F(Folder, TextTablesWhoseNamesHoldAQuestionMarkAreReadWithAndWithoutOptions) {
   WriteFile(FileOf(L"why?.csv"), "x,y,Name\n1,3,a\n");
+  WriteFile(FileOf(L"data.v2.csv"), "x,y,Name\n1,3,a\n");
   WriteFile(FileOf(L"a?b.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",
     "geometry": {"type": "Point", "coordinates": [1, 3]}, "properties": {"Name": "a"}}]})");
-  for (const wchar_t* name :
-       {L"why?.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"why?.csv", L"a?b.geojson"}) {
+  for (const wchar_t* name : {L"why?.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"why?.csv",
+                              L"a?b.geojson", L"data.v2.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632"}) {
     const Ref<Row> row = OpenTable(PathOf(name))->Search()->Next();
     ASSERT_TRUE(row) << name;
     EXPECT_EQ(row->Value(L"Name").ToString(), L"a") << name;

@@ -243,7 +243,7 @@ ServiceRouter::ServiceRouter(const ServerConfig& config) : config_(config) {
 
 ServiceRouter::~ServiceRouter() = default;
 
-RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::wstring resource, std::string_view query) {
+RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::vector<std::wstring> resource, std::string_view query) {
   Json input = RequestInput(call, query);
   RestCall rest;
   rest.resource = std::move(resource);
@@ -313,7 +313,8 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
   request_began_ = std::chrono::steady_clock::now();
   try {
     const size_t query_start = call.target.find('?');
-    const std::wstring path = DecodePath(std::string_view(call.target).substr(0, query_start));
+    const std::string_view raw_path = std::string_view(call.target).substr(0, query_start);
+    const std::wstring path = DecodePath(raw_path);
     const std::string_view query =
         query_start == std::string::npos ? std::string_view() : std::string_view(call.target).substr(query_start + 1);
     const std::wstring soap_prefix = config_.root + L"/services/";
@@ -331,7 +332,7 @@ HttpReply ServiceRouter::Handle(const HttpCall& call) {
       return NothingHere();
     }
     if (!Takes(kServiceMethods, call.method)) return MethodNotAllowed(call, kServiceMethods, false);
-    return AnswerRestAt(std::wstring_view(path).substr(prefix.size()), call, query);
+    return AnswerRestAt(std::wstring_view(path).substr(prefix.size()), call, raw_path, query);
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
     if (code == E_OUTOFMEMORY) {
@@ -353,7 +354,8 @@ HttpReply ServiceRouter::AnswerSoapAt(std::wstring_view rest, const HttpCall& ca
   return {404, std::string(kSoapContentType), WriteSoapFault(true, kNothingHere, L"There is nothing at this address.")};
 }
 
-HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& call, std::string_view query) {
+HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& call, std::string_view raw_path,
+                                      std::string_view query) {
   const ServiceAddress address = SplitServiceAddress(rest);
   const std::wstring_view below = address.below;
   if (!EqualsNoCase(below.substr(0, 8), L"RZServer") || (below.size() > 8 && below[8] != L'/')) {
@@ -361,7 +363,11 @@ HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& ca
   }
   for (const auto& published : services_) {
     if (!EqualsNoCase(published->name, address.service)) continue;
-    RestCall rest_call = MakeRestCall(call, std::wstring(below.substr(below.size() > 8 ? 9 : 8)), query);
+    // The resource's segments decoded once more from the address as it came, where one that holds a "/" stayed
+    // encoded so as not to split the path.
+    const std::wstring_view resource = below.substr(below.size() > 8 ? 9 : 8);
+    const size_t segments = below.size() > 8 ? std::ranges::count(resource, L'/') + 1 : 0;
+    RestCall rest_call = MakeRestCall(call, DecodeLastSegments(raw_path, segments), query);
     return JsonReply(published->rest->Answer(rest_call));
   }
   return JsonReply(

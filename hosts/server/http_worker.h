@@ -41,9 +41,11 @@ class ServiceRouter {
   /// The SOAP endpoint or the REST resources of the service that `rest`, the address below the root's
   /// "/services/" or "/rest/services/", names by its first part.
   HttpReply AnswerSoapAt(std::wstring_view rest, const HttpCall& call, std::string_view query);
-  HttpReply AnswerRestAt(std::wstring_view rest, const HttpCall& call, std::string_view query);
+  /// `raw_path` is the path as it came, whose segments `rest` ends with, decoded.
+  HttpReply AnswerRestAt(std::wstring_view rest, const HttpCall& call, std::string_view raw_path,
+                         std::string_view query);
 
-  RestCall MakeRestCall(const HttpCall& call, std::wstring resource, std::string_view query);
+  RestCall MakeRestCall(const HttpCall& call, std::vector<std::wstring> resource, std::string_view query);
   HttpReply AnswerSoap(Published& service, const HttpCall& call, std::string_view query);
   /// A file of a service's output folder, `below` being "{service}/{name}" as the URL gives it; only a plain name
   /// directly in the folder is served, anything else is not found.

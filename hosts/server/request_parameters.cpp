@@ -1,5 +1,6 @@
 #include "hosts/server/request_parameters.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "platform/com/error.h"
@@ -79,6 +80,20 @@ std::wstring DecodePath(std::string_view path) {
     decoded += L'/';
     start = end;
   }
+}
+
+std::vector<std::wstring> DecodeLastSegments(std::string_view path, size_t count) {
+  std::vector<std::string_view> segments;
+  for (size_t start = 0;; ++start) {
+    const size_t end = path.find('/', start);
+    segments.push_back(path.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end;
+  }
+  std::vector<std::wstring> decoded;
+  for (size_t k = segments.size() - std::min(count, segments.size()); k < segments.size(); ++k)
+    decoded.push_back(DecodePathSegment(segments[k]));
+  return decoded;
 }
 
 Parameters DecodeForm(std::string_view text) {

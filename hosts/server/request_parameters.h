@@ -27,6 +27,10 @@ std::wstring DecodePathSegment(std::string_view text);
 /// as it came, so that it cannot split the path.
 std::wstring DecodePath(std::string_view path);
 
+/// The last `count` segments of a URL's path, each percent-decoded, a "/" among them too: the name of a layer may hold
+/// one, as "Zone%20A%2FB" for "Zone A/B".
+std::vector<std::wstring> DecodeLastSegments(std::string_view path, size_t count);
+
 /// One member for each parameter; the last of a name wins. A value that reads as JSON (true, false, a number, an
 /// object or an array) is taken as that; any other value stays a text.
 Json ParametersJson(const Parameters& parameters);

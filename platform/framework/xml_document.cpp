@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "platform/framework/files.h"
@@ -28,11 +29,13 @@ std::wstring TextOf(const xmlChar* text) { return text ? FromUtf8(reinterpret_ca
 
 std::wstring TakeText(xmlChar* text) { return TextOf(Own(text, xmlFree).get()); }
 
+bool XmlHolds(wchar_t c) { return xmlIsCharQ(c); }
+
 /// A text as the library takes it.
 class XmlText {
  public:
   explicit XmlText(std::wstring_view text) : bytes_(ToUtf8(text)) {
-    if (!std::ranges::all_of(text, [](wchar_t c) { return xmlIsCharQ(c); })) {
+    if (!std::ranges::all_of(text, XmlHolds)) {
       throw HrException(E_INVALIDARG, L"The text has a character that XML cannot hold.");
     }
   }
@@ -395,6 +398,12 @@ std::wstring XmlDocument::Transform(const std::filesystem::path& style_sheet) co
       xsltSaveResultToString(&output, &length, result.document_.get(), sheet.get()) < 0)
     throw fail();
   return TakeText(output);
+}
+
+std::wstring WithStandInsForXml(std::wstring_view text) {
+  std::wstring held(text);
+  std::ranges::replace_if(held, std::not_fn(XmlHolds), L'\uFFFD');
+  return held;
 }
 
 }  // namespace kovu

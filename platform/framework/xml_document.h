@@ -104,4 +104,8 @@ class XmlDocument {
   std::unique_ptr<_xmlDoc, void (*)(_xmlDoc*)> document_;
 };
 
+/// The text with U+FFFD in place of each character that XML cannot hold, such as a control character, for a report
+/// that people read and that one such character in the data should not keep from being written.
+std::wstring WithStandInsForXml(std::wstring_view text);
+
 }  // namespace kovu

@@ -89,6 +89,25 @@ TEST_F(DirectionsCommand, WritesTextXmlAndHtml) {
   EXPECT_TRUE(fs::exists(project_.path() / "reports/L_Directions.txt"));
 }
 
+// A control character in a name, as another program's export may leave one, cannot be held by XML: the reports, which
+// are all made from the directions in XML, show a stand-in for it rather than fail.
+TEST_F(DirectionsCommand, ReportsAStopWhoseNameHoldsACharacterThatXmlCannotHold) {
+  {
+    const Ref<Table> home = OpenTable(project_ / "city.lms/Home");
+    const Field shape = MakeShapeField({GeometryType::kPoint, home->GetSpatialReference()});
+    const Ref<Table> odd =
+        OpenWorkspace(project_ / "city.lms")->CreateTable({L"Odd", {shape, {L"Name", FieldType::kString}}});
+    for (const Row& row : home->Search()) odd->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", L"Ho\x01me\vA"}});
+  }
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+  for (const char* stop : {"city.lms/Odd", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  ASSERT_RUNS(project_, "Solve", "L");
+  EXPECT_THAT(Report("TEXT", "report.txt"), HasSubstr("1. Start at Ho\uFFFDme\uFFFDA\n"));
+  EXPECT_THAT(Report("HTML", "report.html"), HasSubstr("<h1>Ho\uFFFDme\uFFFDA - Work</h1>"));
+  const XmlDocument xml = XmlDocument::ParseBytes(Report("XML", "report.xml"));
+  EXPECT_EQ(xml.Root().SelectFirst(L"//*[@fromStop]").Attribute(L"fromStop"), L"Ho\uFFFDme\uFFFDA");
+}
+
 TEST_F(DirectionsCommand, LaterRunsKeepTheTimesOfAnotherTimeAttribute) {
   ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
   for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);

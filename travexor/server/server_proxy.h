@@ -88,7 +88,8 @@ class RZServerIP final : public RZServerProxyBase {
   /// URL names no service.
   std::wstring RestUrl() const;
   /// Posts the parameters as a form to a resource below the REST address, such as "networkLayers/East/locate", within
-  /// the proxy's timeout. The answer may have any status; throws HrException when none comes.
+  /// the proxy's timeout. The resource goes into the URL as it is: a layer's name in it is percent-encoded. The answer
+  /// may have any status; throws HrException when none comes.
   RemoteReply SendRestRequest(std::wstring_view resource,
                               const std::vector<std::pair<std::string, std::string>>& parameters) const;
 

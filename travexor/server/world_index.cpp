@@ -16,6 +16,7 @@
 #include "platform/framework/property_set.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/topology.h"
+#include "platform/http/http_client.h"
 #include "platform/store/cursor.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
@@ -34,6 +35,14 @@ constexpr std::wstring_view kConstructSource = L"RZServer.Construct";
 constexpr std::wstring_view kLocateSource = L"RZServer.Locate";
 constexpr int32_t kWorldIndexLogCode = 13025;
 constexpr int32_t kRemoteLayerLogCode = 13036;
+
+/// The REST resource of a remote layer, "networkLayers/{layer}" and then the operation if any, with the layer's name
+/// percent-encoded: it may hold blanks, "#", "/" or letters beyond ASCII.
+std::wstring RemoteLayerResource(std::wstring_view layer_name, std::wstring_view operation = {}) {
+  std::wstring resource = L"networkLayers/" + FromUtf8(http::PercentEncode(ToUtf8(layer_name)));
+  if (!operation.empty()) resource += L"/" + std::wstring(operation);
+  return resource;
+}
 
 /// The service properties that name the index's fields and layers, with their defaults, by kind.
 struct KindProperties {
@@ -204,8 +213,8 @@ Ref<RZServerIP> WorldIndex::GetRemoteRestServer(std::wstring_view layer_name, IR
 Json WorldIndex::LoadCachedLocateDescription(std::wstring_view layer_name, IRZServerHost* host) {
   const std::filesystem::path file = CacheFile(layer_name, L"_LocateServiceDescription.cached");
   if (Json cached = ReadJsonCacheFile(file); cached.IsObject()) return cached;
-  const RemoteReply reply = GetRemoteRestServer(layer_name, host)
-                                ->SendRestRequest(L"networkLayers/" + std::wstring(layer_name), {{"f", "json"}});
+  const RemoteReply reply =
+      GetRemoteRestServer(layer_name, host)->SendRestRequest(RemoteLayerResource(layer_name), {{"f", "json"}});
   const std::optional<Json> answer = Json::TryParse(FromUtf8(reply.body));
   if (reply.status != 200 || !answer || !answer->IsObject()) {
     throw HrException(E_FAIL, Format(L"The server of the remote layer [{}] did not describe it.", layer_name));
@@ -223,7 +232,7 @@ RemoteReply WorldIndex::BrokerLocate(std::wstring_view layer_name, const Json& r
     parameters.emplace_back(ToUtf8(name), value.IsString() ? ToUtf8(value.AsString()) : value.ToUtf8());
   }
   parameters.emplace_back("f", "json");
-  RemoteReply reply = server->SendRestRequest(L"networkLayers/" + std::wstring(layer_name) + L"/locate", parameters);
+  RemoteReply reply = server->SendRestRequest(RemoteLayerResource(layer_name, L"locate"), parameters);
   LogToHost(host, ServerLogLevel::kVerbose, kLocateSource, kRemoteLayerLogCode,
             L"Brokered locate request to remote service.",
             static_cast<double>(PerformanceMetrics::Now() - start) / 1e7);

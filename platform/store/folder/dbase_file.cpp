@@ -23,6 +23,8 @@ constexpr int kIntegerWidth = 9;
 constexpr int kBigIntegerWidth = 18;
 constexpr int kRealWidth = 24;
 constexpr int kRealDecimals = 15;
+/// The bytes of a field's name in the header.
+constexpr size_t kFieldNameBytes = 10;
 
 struct Column {
   /// -1 for the column that a file without fields must have.
@@ -155,12 +157,15 @@ std::wstring Decoded(std::string_view bytes, CodePage* code_page) {
   return Utf8OrLatin1(bytes);
 }
 
-Field FieldOf(DBFHandle file, int column, CodePage* code_page) {
+Field FieldOf(DBFHandle file, int column, CodePage* code_page, bool utf8) {
   char name[XBASE_FLDNAME_LEN_READ + 1] = {};
   int width = 0;
   int decimals = 0;
   DBFGetFieldInfo(file, column, name, &width, &decimals);
-  Field field{Decoded(name, code_page), kString, width};
+  // A program that cuts a long name to the header's ten bytes may cut it in the middle of a letter, as it does texts.
+  const std::string_view bytes(name);
+  Field field{Decoded(utf8 && bytes.size() >= kFieldNameBytes ? WithoutCutLetter(bytes) : bytes, code_page), kString,
+              width};
   const char type = DBFGetNativeFieldType(file, column);
   if (type == 'D') field.type = kDate;
   if (type == 'L') field.type = kSmallInteger;
@@ -264,7 +269,7 @@ DbaseFile::DbaseFile(const std::filesystem::path& file, FileHooks& hooks)
   code_page_ = CodePage::Of(*handle_);
   utf8_ = NamesUtf8(*handle_);
   for (int column = 0; column < DBFGetFieldCount(handle_.get()); ++column)
-    fields_.push_back(FieldOf(handle_.get(), column, code_page_.get()));
+    fields_.push_back(FieldOf(handle_.get(), column, code_page_.get(), utf8_));
 }
 
 DbaseFile::~DbaseFile() = default;

@@ -19,6 +19,18 @@ namespace fs = std::filesystem;
 constexpr std::wstring_view kCsv = L".csv";
 constexpr std::wstring_view kTextExtensions[] = {kCsv, L".geojson", L".json"};
 
+/// Where the options begin: at the first "?" after the extension of a text file, since the file's own name may hold
+/// one, as "why?.csv" does.
+size_t OptionsMark(std::wstring_view name) {
+  for (size_t mark = name.find(L'?'); mark != name.npos; mark = name.find(L'?', mark + 1)) {
+    const std::wstring_view file = name.substr(0, mark);
+    if (std::ranges::any_of(kTextExtensions,
+                            [&](std::wstring_view extension) { return EndsWithNoCase(file, extension); }))
+      return mark;
+  }
+  return name.npos;
+}
+
 /// What follows the file's name.
 struct CsvOptions {
   std::vector<std::wstring> x_names;
@@ -32,7 +44,7 @@ struct CsvOptions {
 
 CsvOptions ReadOptions(std::wstring_view name) {
   CsvOptions options;
-  const size_t mark = name.find(L'?');
+  const size_t mark = OptionsMark(name);
   if (mark == name.npos) return options;
   for (const std::wstring& option : Split(name.substr(mark + 1), L'&')) {
     const size_t equals = option.find(L'=');
@@ -525,7 +537,7 @@ void InsertFeatures(const Json& features, const GeoJsonColumns& survey, const Re
 }
 
 void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
-  if (name.find(L'?') != name.npos) Refuse(name, L"a GeoJSON file takes no options.");
+  if (OptionsMark(name) != name.npos) Refuse(name, L"a GeoJSON file takes no options.");
   const std::optional<Json> document = Json::TryParse(TextOfFile(file, name));
   if (!document || !document->IsObject() || document->Get<std::wstring>(L"type") != L"FeatureCollection") {
     Refuse(name, L"it is not a GeoJSON feature collection.");
@@ -540,7 +552,7 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
 
 }  // namespace
 
-std::wstring_view WithoutOptions(std::wstring_view name) { return name.substr(0, name.find(L'?')); }
+std::wstring_view WithoutOptions(std::wstring_view name) { return name.substr(0, OptionsMark(name)); }
 
 bool IsTextTableName(std::wstring_view name) {
   return std::ranges::any_of(

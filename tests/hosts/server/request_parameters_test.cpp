@@ -24,6 +24,13 @@ TEST(DecodePath, DecodesEachSegmentButNoneIntoTwo) {
             L"/rest/services/Vaduz Süd/RZServer/networkLayers/Route+1/solve");
   EXPECT_EQ(DecodePath("/networkLayers/Route%2Fsolve/x%2fy%20z"), L"/networkLayers/Route%2Fsolve/x%2fy%20z");
   EXPECT_EQ(DecodePath("a//b/"), L"a//b/");
+  // The segments that kept their "/" encoded are decoded alone.
+  EXPECT_EQ(DecodeLastSegments("/networkLayers/Zone%20A%2FB%2050%25/solve", 2),
+            (std::vector<std::wstring>{L"Zone A/B 50%", L"solve"}));
+  // Once only: a name that itself holds "%2F" comes as "%252F".
+  EXPECT_EQ(DecodeLastSegments("/networkLayers/Zone%252FB%2e%2e", 1), (std::vector<std::wstring>{L"Zone%2FB.."}));
+  EXPECT_EQ(DecodeLastSegments("a//b/", 3), (std::vector<std::wstring>{L"", L"b", L""}));
+  EXPECT_EQ(DecodeLastSegments("/x", 0), std::vector<std::wstring>());
 }
 
 TEST(ParametersJson, TakesJsonValuesAndKeepsOtherTextsAsTexts) {

@@ -923,6 +923,26 @@ class ServerTest(unittest.TestCase):
             self.assertIn(b'location="' + self.address.encode() + b'/services/Altstadt%20S%C3%BCd/RZServer"',
                           wsdl.read())
 
+    def test_a_layer_whose_name_holds_a_slash_answers_at_its_encoded_address(self):
+        project = make_town_project(tempfile.mkdtemp(prefix="travexor-slash-", dir=self.folder))
+        name = "Zone A/B 50%"
+        run("MakeRouteAnalysisLayer", "town.lms/main/Streets_ND", "layer_name=" + name, folder=project)
+        config = os.path.join(project, "server.json")
+        with open(config, "w") as file:
+            json.dump({"port": 0, "workers": 1, "services": [{"project": project}]}, file)
+        _, address = start_server(config, self.log, self.addCleanup)
+        layer = address + "/rest/services/town/RZServer/networkLayers/" + urllib.parse.quote(name, safe="")
+        status, description = get_json(layer + "?f=json")
+        self.assertEqual((status, description.get("layerName")), (200, name), description)
+        form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
+                                       "returnDirections": "false"})
+        status, answer = get_json(layer + "/solve?" + form)
+        self.assertEqual(status, 200, answer)
+        self.assertEqual(len(answer["routes"]["features"]), 1)
+        # Its name is not two segments of the path.
+        status, answer = get_json(address + "/rest/services/town/RZServer/networkLayers/Zone%20A/B%2050%25?f=json")
+        self.assertEqual(status, 404, answer)
+
     def test_solves_only_for_users_who_hold_the_privilege(self):
         stops = ";".join(f"{x},{y}" for x, y in WEST_AND_EAST)
         cases = [({}, {}, 403), ({"token": TOKEN}, {}, 200), ({}, {"Authorization": "Bearer " + TOKEN}, 200),
@@ -1256,6 +1276,8 @@ class SavedLayerTest(unittest.TestCase):
 class RemoteLocateTest(unittest.TestCase):
     """A world server whose index places the region "Streets" on a second server, which serves the town."""
 
+    REGION = "Streets"
+
     @classmethod
     def setUpClass(cls):
         cls.folder = temporary_folder(cls, "travexor-remote-")
@@ -1265,7 +1287,7 @@ class RemoteLocateTest(unittest.TestCase):
         shutil.copy(os.environ["TRAVEXOR_TOWN_TEMPLATE"], region)
         run("CreateNetworkDatasetFromTemplate", "town.xml", "town.lms/main", folder=region)
         run("BuildNetwork", "town.lms/main/Streets_ND", folder=region)
-        run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", "Streets", folder=region)
+        run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", cls.REGION, folder=region)
         cls.log = open_log(cls, os.path.join(cls.folder, "servers.log"))
         cls.region_address = cls.start("region", region, {})
 
@@ -1278,7 +1300,7 @@ class RemoteLocateTest(unittest.TestCase):
             "type": "Feature",
             "geometry": {"type": "Polygon",
                          "coordinates": [[[west, south], [west, north], [east, north], [east, south], [west, south]]]},
-            "properties": {"RegionName": "Streets", "RemoteConnection": "region.json", "RZRouteService": None,
+            "properties": {"RegionName": cls.REGION, "RemoteConnection": "region.json", "RZRouteService": None,
                            "RZClosestFacilityService": None, "RZServiceAreaService": None,
                            "RZOriginDestinationCostMatrixService": None, "RZLocateService": "town", "RANK": 1}}]}
         with open(os.path.join(cls.folder, "extents.geojson"), "w") as file:
@@ -1310,33 +1332,42 @@ class RemoteLocateTest(unittest.TestCase):
                                  for i, (x, y) in enumerate(WEST_AND_EAST)], "spatialReference": {"wkid": 32632}}
         form = urllib.parse.urlencode({"f": "json", "inputLocations": json.dumps(features),
                                        "outputSourceFieldNames": "Name", "returnBarriers": "true"}).encode()
-        url = f"{address}/rest/services/{service}/RZServer/networkLayers/{layer}/locate"
+        url = f"{address}/rest/services/{service}/RZServer/networkLayers/{urllib.parse.quote(layer, safe='')}/locate"
         with urllib.request.urlopen(urllib.request.Request(url, data=form), timeout=60) as answer:
             return json.load(answer)
 
     def test_a_locate_for_the_remote_region_is_answered_by_its_server(self):
-        direct = self.locate(self.region_address, "town", "Streets")
+        direct = self.locate(self.region_address, "town", self.REGION)
         self.assertEqual([row["attributes"]["Status"] for row in direct["outputLocations"]["features"]], [0, 0])
         self.assertIn("Name", direct["outputLocations"]["features"][0]["attributes"])
         # By the region's name, and by the world's name, which the index turns into the region's.
-        self.assertEqual(self.locate(self.world_address, "world", "Streets"), direct)
+        self.assertEqual(self.locate(self.world_address, "world", self.REGION), direct)
         self.assertEqual(self.locate(self.world_address, "world", "World"), direct)
         # The world's own layer is still located here.
         local = self.locate(self.world_address, "world", "Local")
         self.assertEqual(local["outputLocations"]["features"], direct["outputLocations"]["features"])
 
     def test_the_listing_shows_the_remote_layer_as_its_server_describes_it(self):
-        status, region = get_json(f"{self.region_address}/rest/services/town/RZServer/networkLayers/Streets?f=json")
+        layer = urllib.parse.quote(self.REGION, safe="")
+        status, region = get_json(f"{self.region_address}/rest/services/town/RZServer/networkLayers/{layer}?f=json")
         self.assertEqual(status, 200, region)
         status, root = get_json(f"{self.world_address}/rest/services/world/RZServer?f=json")
         self.assertEqual(status, 200, root)
-        self.assertEqual(root["contents"]["networkDatasetLayers"], ["Local", "Streets"])
+        self.assertEqual(root["contents"]["networkDatasetLayers"], ["Local", self.REGION])
         status, listing = get_json(f"{self.world_address}/rest/services/world/RZServer/networkLayers?f=json")
-        self.assertEqual([layer["layerName"] for layer in listing["networkLayers"]], ["Local", "Streets"])
+        self.assertEqual([layer["layerName"] for layer in listing["networkLayers"]], ["Local", self.REGION])
         self.assertEqual(listing["networkLayers"][1], region)
         # The description is kept beside the index, and answers from there from now on.
-        with open(os.path.join(self.world, "Streets_LocateServiceDescription.cached")) as file:
+        with open(os.path.join(self.world, self.REGION + "_LocateServiceDescription.cached")) as file:
             self.assertEqual(json.load(file), region)
+
+
+class RemoteRegionOfAnOddNameTest(RemoteLocateTest):
+    """The same, where the region's name holds a blank, "#", "%" and a letter beyond ASCII, which the world's server
+    encodes in the addresses that it asks the region's server. A part of it that looks encoded, "%2F", is the name's
+    own text, as the SOAP operations send it to the region's server too, and is encoded once more."""
+
+    REGION = "Vaduz Süd #1 %2F 50%"
 
 
 if __name__ == "__main__":

@@ -179,6 +179,24 @@ TEST_F(Folder, AColumnThatCutsALetterKeepsTheLettersBeforeIt) {
             L"\u00D0\u00A2\u00D0\u00B2\u00D0\u00B5\u00D1");
 }
 
+// GDAL cuts a long name of a field to the header's ten bytes as it cuts a text, in the middle of a letter where it
+// falls there; a name that a ".cpg" does not say is UTF-8 is read as before.
+TEST_F(Folder, AFieldNameCutInALetterKeepsTheLettersBeforeIt) {
+  WriteFile(FileOf(L"in.csv"), "WKT,日本語名前,Straßenname,Øre\n\"POINT (1 2)\",店,a,b\n");
+  Output(fmt::format("ogr2ogr -lco ENCODING=UTF-8 {} {} 2>/dev/null", ShellWord(FileOf(L"names.shp")),
+                     ShellWord(FileOf(L"in.csv"))));
+  const auto names = [&] {
+    std::vector<std::wstring> fields;
+    const Ref<Fields> read = OpenTable(PathOf(L"names.shp"))->GetFields();
+    for (const Field& field : *read) fields.push_back(field.name);
+    return fields;
+  };
+  EXPECT_THAT(names(), ElementsAre(L"FID", L"Shape", L"WKT", L"日本語", L"Straßenna", L"Øre"));
+  EXPECT_EQ(OpenTable(PathOf(L"names.shp"))->GetRow(0)->Value(L"日本語").ToString(), L"店");
+  std::filesystem::remove(FileOf(L"names.cpg"));
+  EXPECT_THAT(names().at(3), testing::EndsWith(L"\u00E5"));
+}
+
 // A column four bytes wide, filled: only a last letter that lacks bytes is dropped; bytes that begin no letter, in a
 // file that wrongly says UTF-8, read in Latin-1 as before.
 TEST_F(Folder, AFullColumnOfUtf8DropsOnlyALetterCutShort) {
@@ -268,6 +286,26 @@ TEST_F(Folder, ADbaseHeaderThatClaimsMoreRecordsThanTheFileHoldsIsRefused) {
   EXPECT_EQ(OpenTable(PathOf(L"one.dbf"))->RowCount(), 1);
   WriteFile(FileOf(L"none.dbf"), with_count(no_fields, 0));
   EXPECT_EQ(OpenTable(PathOf(L"none.dbf"))->RowCount(), 0);
+}
+
+// The options begin after the file's extension, so that a file whose own name holds a "?" is read, and one whose name
+// holds a "." before it as before.
+TEST_F(Folder, TextTablesWhoseNamesHoldAQuestionMarkAreReadWithAndWithoutOptions) {
+  WriteFile(FileOf(L"why?.csv"), "x,y,Name\n1,3,a\n");
+  WriteFile(FileOf(L"data.v2.csv"), "x,y,Name\n1,3,a\n");
+  WriteFile(FileOf(L"a?b.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+    "geometry": {"type": "Point", "coordinates": [1, 3]}, "properties": {"Name": "a"}}]})");
+  for (const wchar_t* name : {L"why?.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"why?.csv",
+                              L"a?b.geojson", L"data.v2.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632"}) {
+    const Ref<Row> row = OpenTable(PathOf(name))->Search()->Next();
+    ASSERT_TRUE(row) << name;
+    EXPECT_EQ(row->Value(L"Name").ToString(), L"a") << name;
+    if (row->GetFields().ShapeIndex() >= 0) {
+      EXPECT_EQ(row->Shape()->Vertices().front().y, 3) << name;
+    }
+  }
+  EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"a?b.geojson?x=1")); }).description,
+              HasSubstr("\"a?b.geojson\" cannot be read: a GeoJSON file takes no options."));
 }
 
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {

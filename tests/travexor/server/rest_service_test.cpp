@@ -115,7 +115,7 @@ class RestServiceTest : public testing::Test {
   RestServiceTest() : rest_(service_, {{}, [this](std::wstring_view line) { log_.emplace_back(line); }}) {}
 
   RestAnswer Answer(std::wstring resource, std::wstring input = L"{}", std::wstring format = L"json") {
-    return rest_.Answer({std::move(resource), std::move(input), std::move(format)});
+    return rest_.Answer({Split(resource, L'/'), std::move(input), std::move(format)});
   }
   std::wstring Point(char letter) const {
     const Vertex at = service_.town().Point(letter)->Vertices().front();
@@ -166,7 +166,7 @@ std::vector<std::wstring> MemberNames(const Json& object) {
 }
 
 TEST_F(RestServiceTest, RetrievesTheTravelModesOfThePortalThatOwnsTheServer) {
-  RestCall call{.resource = L"networkLayers/Route/retrieveTravelModes"};
+  RestCall call{.resource = {L"networkLayers", L"Route", L"retrieveTravelModes"}};
   call.environment.owning_system_url = L"https://portal.example/portal";
   call.environment.request_id = L"r1";
   service_.portal_modes = Json::Parse(LR"([{"name": "Walking", "id": "1"}, {"name": "Trucking", "id": "2"}])");
@@ -233,7 +233,7 @@ TEST(RestService, ALayerOnANetworkWithTrafficSaysSoWhereItsAttributesFollowTheTr
   TwoBlocksService service(Streets(kTwoBlocks).Traffic("ABC", rush).Build());
   RestService rest(service, {});
   for (const std::wstring_view layer : {L"networkLayers/Route", L"networkLayers/Streets"}) {
-    const RestAnswer answer = rest.Answer({std::wstring(layer), L"{}", L"json"});
+    const RestAnswer answer = rest.Answer({Split(layer, L'/'), L"{}", L"json"});
     ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
     if (layer == L"networkLayers/Route") {
       EXPECT_EQ(answer.body[L"trafficSupport"].AsString(), L"kovuNTSHistorical");
@@ -278,7 +278,7 @@ TEST_F(RestServiceTest, LogsTheSolveOfALayerWhoseNameBreaksTheLineOnOneLine) {
 TEST(RestService, ASolveOnANetworkWithoutDirectionsAsksForThemOnlyWhereTheRequestDoes) {
   TwoBlocksService service(false);
   RestService rest(service, {});
-  const RestAnswer description = rest.Answer({L"networkLayers/Route", L"{}", L"json"});
+  const RestAnswer description = rest.Answer({{L"networkLayers", L"Route"}, L"{}", L"json"});
   ASSERT_FALSE(description.body[L"supportsDirections"].AsBool());
   EXPECT_FALSE(description.body[L"returnDirections"].AsBool());
   const auto point = [&](char letter) {
@@ -287,8 +287,9 @@ TEST(RestService, ASolveOnANetworkWithoutDirectionsAsksForThemOnlyWhereTheReques
   };
   // The server refuses a solve that asks for directions on such a network.
   for (const auto& [member, asked] : {std::pair{L"", false}, {LR"(,"returnDirections":true)", true}}) {
-    const RestAnswer answer = rest.Answer(
-        {L"networkLayers/Route/solve", Format(LR"({{"stops":"{};{}"{}}})", point('A'), point('F'), member), L"json"});
+    const RestAnswer answer = rest.Answer({{L"networkLayers", L"Route", L"solve"},
+                                           Format(LR"({{"stops":"{};{}"{}}})", point('A'), point('F'), member),
+                                           L"json"});
     ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
     EXPECT_EQ(service.asked_for_directions, asked) << member;
   }

@@ -587,7 +587,7 @@ class RestOnAHill : public ServerTest {
 
   Json Answer(std::wstring resource, std::wstring input, int status = 200) {
     RestService rest(*rest_, {});
-    const RestAnswer answer = rest.Answer({std::move(resource), std::move(input), L"json"});
+    const RestAnswer answer = rest.Answer({Split(resource, L'/'), std::move(input), L"json"});
     EXPECT_EQ(answer.status, status) << answer.body.ToUtf8();
     return answer.body;
   }

@@ -58,9 +58,9 @@ int HttpStatusOf(HRESULT code) {
   return 500;
 }
 
-std::vector<std::wstring> SplitPath(std::wstring_view path) {
+std::vector<std::wstring> WithoutEmptySegments(const std::vector<std::wstring>& segments) {
   std::vector<std::wstring> parts;
-  for (const std::wstring& part : Split(path, L'/')) {
+  for (const std::wstring& part : segments) {
     if (!part.empty()) parts.push_back(part);
   }
   return parts;
@@ -90,10 +90,10 @@ RestAnswer RestService::Answer(const RestCall& call) {
     if (!EqualsNoCase(call.format, L"json") && !EqualsNoCase(call.format, L"pjson")) {
       throw HrException(E_INVALIDARG, Format(L"The output format \"{}\" is not supported; use \"json\".", call.format));
     }
-    const std::vector<std::wstring> path = SplitPath(call.resource);
+    const std::vector<std::wstring> path = WithoutEmptySegments(call.resource);
     if (path.empty()) return {200, Root()};
     if (!EqualsNoCase(path[0], L"networkLayers") || path.size() > 3) {
-      throw HrException(kNotFound, Format(L"The service has no resource \"{}\".", call.resource));
+      throw HrException(kNotFound, Format(L"The service has no resource \"{}\".", Join(call.resource, L"/")));
     }
     if (path.size() == 1) return {200, NetworkLayers(false)};
     const std::wstring& layer = path[1];

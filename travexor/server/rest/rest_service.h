@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/framework/json.h"
 #include "travexor/server/request_environment.h"
@@ -16,8 +17,9 @@ class PublishedService;
 
 /// One REST request below ".../RZServer/": the resource path, the operation's parameters and the output format.
 struct RestCall {
-  /// "", "networkLayers", "networkLayers/{layer}" or "networkLayers/{layer}/{operation}".
-  std::wstring resource;
+  /// The segments of the resource's path, decoded: none, "networkLayers", then a layer's name, which may hold a "/",
+  /// then an operation.
+  std::vector<std::wstring> resource;
   /// The parameters as one JSON object, in text.
   std::wstring input = L"{}";
   /// The output format, "json" in any case.

@@ -76,8 +76,9 @@ class Element {
  public:
   Element(XmlNode node, int depth) : node_(node), depth_(depth) {}
 
+  /// Names come from the data, where a control character that XML cannot hold may stray in.
   Element& Set(std::wstring_view name, std::wstring_view text) {
-    node_.SetAttribute(name, text);
+    node_.SetAttribute(name, WithStandInsForXml(text));
     return *this;
   }
   Element& Set(std::wstring_view name, int32_t number) { return Set(name, std::to_wstring(number)); }

@@ -1,3 +1,6 @@
+#include <limits>
+#include <utility>
+
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/solvers/route/errors.h"
 #include "travexor/solvers/route/stops/space_string_comparator.h"
@@ -89,6 +92,26 @@ TEST_F(RouteStops, AnInvalidStopCannotBePreserved) {
   EXPECT_EQ(route_.Solve(), route_error::kNoValidRoute);
   EXPECT_EQ(route_.CountMessages(L"Cannot preserve first location \"A\""), 1);
   EXPECT_EQ(route_.CountMessages(L"Cannot preserve last location \"D\""), 1);
+}
+
+// A route's total would be infinite, and still reported as solved, where its stops' own costs add up beyond the
+// largest number.
+TEST_F(RouteStops, WhoseOwnCostsAddUpBeyondTheLargestNumberAreInvalid) {
+  route_.AddStops(town_, "ABCD");
+  for (const auto& [b, c] : {std::pair{1e308, 1e308}, {0.0, std::numeric_limits<double>::infinity()}}) {
+    SCOPED_TRACE(c);
+    route_.Edit(L"Stops", 2, {{L"Attr_Minutes", b}});
+    route_.Edit(L"Stops", 3, {{L"Attr_Minutes", c}});
+    ASSERT_OK(route_.Solve());
+    EXPECT_TRUE(route_.partial());
+    EXPECT_EQ(route_.CountMessages(L"Invalid value in field Attr_Minutes while loading Stops (ObjectID 3)."), 1);
+    EXPECT_THAT(route_.OfStops(L"Status"), ElementsAre(0, 0, 4, 0));
+    EXPECT_DOUBLE_EQ(route_.Total(), 3 + b);
+
+    route_->put_IgnoreInvalidLocations(false);
+    EXPECT_EQ(route_.Solve(), solver_error::kInvalidLocations);
+    route_->put_IgnoreInvalidLocations(true);
+  }
 }
 
 TEST_F(RouteStops, WithABadTimeWindowAreLeftOut) {

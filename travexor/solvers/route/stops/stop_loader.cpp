@@ -5,6 +5,10 @@
 
 #include "platform/store/edit_scope.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
+#include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/messages.h"
+#include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/route/errors.h"
 #include "travexor/solvers/route/messages.h"
 #include "travexor/solvers/route/stops/space_string_comparator.h"
@@ -93,7 +97,24 @@ class StopLoader {
     const auto record = usable_.find(id);
     if (record == usable_.end()) return;
     Stop stop{*record->second, {}};
-    if (!windows_ || TakeWindow(row, stop)) group_->route.stops.push_back(stop);
+    if (windows_ && !TakeWindow(row, stop)) return;
+    if (TakeOwnCost(row, stop)) group_->route.stops.push_back(stop);
+  }
+
+  /// The stops' own costs add up in the route's total, which must stay a number: a sum beyond the largest double
+  /// would be an infinite total, reported as solved.
+  bool TakeOwnCost(Row& row, const Stop& stop) {
+    const double total = group_->own_costs + stop.added_cost;
+    if (std::isfinite(total)) {
+      group_->own_costs = total;
+      return true;
+    }
+    WriteLocationStatus(row, LocationStatus::kInvalidFieldValues);
+    session_.Warn(
+        solver_error::kInvalidFieldValue,
+        Message::InvalidFieldValue(std::wstring(kAttrPrefix) + session_.impedance().name, job_.stops_name(), row.Id()));
+    session_.NoteInvalidLocations();
+    return false;
   }
 
   bool TakeWindow(Row& row, Stop& stop) {

@@ -1,7 +1,11 @@
 #include "platform/framework/gzip.h"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/support/basics/failures.h"
@@ -28,6 +32,34 @@ TEST(Gunzip, RefusesDataThatUnpacksToMoreThanItsBound) {
     EXPECT_EQ(outcome.code, E_INVALIDARG) << most;
     EXPECT_THAT(outcome.description, HasSubstr("unpacks to more than " + std::to_string(most) + " bytes")) << most;
   }
+}
+
+/// The most memory that the process has held at once since the last `ForgetPeakMemory`, in bytes.
+int64_t PeakMemory() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
+void ForgetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// What is refused at the bound must not first take twice the bound, as a buffer that grows by doubling does when it
+// grows past the bound.
+TEST(Gunzip, HoldsNoMoreThanItsBoundToRefuseWhatUnpacksToMore) {
+  constexpr int64_t kMost = int64_t{64} << 20;
+  const std::string bomb = Gzip(std::string(kMost * 2, '\0'));
+  EXPECT_EXIT(
+      {
+        ForgetPeakMemory();
+        const int64_t before = PeakMemory();
+        const test::Outcome outcome = test::OutcomeOf([&] { Gunzip(bomb, kMost); });
+        const int64_t grown = PeakMemory() - before;
+        std::fprintf(stderr, "grew by %lld bytes\n", static_cast<long long>(grown));
+        _exit(outcome.code == E_INVALIDARG && before > 0 && grown < kMost + kMost / 2 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ void WriteCsv(Cursor& rows, std::ostream& out, TrackCancel* track_cancel) {
   for (const Row& row : rows) {
     ThrowIfCancelled(track_cancel);
     write_line([&](int i) { AppendCell(row.Value(i), fields[i].type, line); });
+    if (!out) break;
   }
 }
 
@@ -118,6 +119,7 @@ void WriteGeoJson(Cursor& rows, std::ostream& out, TrackCancel* track_cancel) {
   for (const Row& row : rows) {
     ThrowIfCancelled(track_cancel);
     out << std::exchange(before, ",\n") << FeatureJson(row, attributes).ToUtf8();
+    if (!out) break;
   }
   out << "\n]}\n";
 }

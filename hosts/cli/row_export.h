@@ -13,7 +13,8 @@
 namespace kovu::cli {
 
 /// A header of the fields' names, then a line for each row, in UTF-8 and without the shape. Null is nothing at all.
-/// Both writers stop between rows with E_ABORT once `track_cancel` is cancelled.
+/// Both writers stop between rows with E_ABORT once `track_cancel` is cancelled. They read no further rows once `out`
+/// fails, as a pipe whose reader has gone does, and leave it failed for the caller to report.
 void WriteCsv(Cursor& rows, std::ostream& out, TrackCancel* track_cancel = nullptr);
 
 /// A feature collection in WGS 84. A row without a shape has a null geometry.

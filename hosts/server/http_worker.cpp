@@ -235,8 +235,7 @@ ServiceRouter::ServiceRouter(const ServerConfig& config) : config_(config) {
     published->name = service.name;
     published->output_directory = service.output_directory;
     published->map = std::make_unique<PublishedServer>(service, config.owning_system, Log);
-    published->rest =
-        std::make_unique<RestService>(*published->map, RestOptions{FetcherFor(config, request_began_), Log});
+    published->rest = std::make_unique<RestService>(*published->map, RestOptions{FetcherFor(config, request_began_)});
     services_.push_back(std::move(published));
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/geoprocessing/parameter.h"
 #include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
+#include "platform/store/shape_type_from_shapes.h"
 #include "platform/store/table.h"
 
 namespace kovu::gp {
@@ -95,8 +96,13 @@ GPMessage CheckGeometryType(const Value& value, const Domain& domain, Environmen
   const TableView features = DecodeFeatureLayer(value, environment);
   if (features && std::ranges::count(allowed, features.table->ShapeType()) > 0) return {};
   const auto word = [](GeometryType type) { return KeywordOf(kGeometryWords, type); };
-  GPMessage wrong =
-      Error(msg::kWrongGeometryType, value.GetAsText(), Join(allowed | std::views::transform(word), L" or "));
+  const std::wstring wanted = Join(allowed | std::views::transform(word), L" or ");
+  GPMessage wrong = Error(msg::kWrongGeometryType, value.GetAsText(), wanted);
+  // An empty GeoJSON file, or a GeoPackage table of any geometry without rows, holds points only for want of a type.
+  if (features && !KnowsShapeType(*features.table) && features.table->RowCount() == 0) {
+    wrong.text = Format(L"\"{}\" is empty and declares no shape type, so it cannot stand for features of the type {}.",
+                        value.GetAsText(), wanted);
+  }
   // A CSV file has points only where its name says which columns hold them.
   if (EndsWithNoCase(value.GetAsText(), L".csv")) {
     wrong.text +=

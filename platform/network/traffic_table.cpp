@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 #include "platform/com/error.h"
@@ -164,17 +165,22 @@ TrafficTable TrafficTable::FromBytes(std::string_view bytes, const std::filesyst
   const FileHeader file = ParseHeader(path, bytes);
   const std::string_view stored = bytes.substr(sizeof file);
   if (Checksum(stored) != file.body_checksum) Damaged(path, L"its contents fail their checksum");
+  // A key and its speeds for each row. Counts that multiply past the largest size are none that a file can hold.
+  const size_t row_size = (size_t{file.slice_count} + 1) * sizeof(float);
+  static_assert(sizeof(uint32_t) == sizeof(float));
+  if (file.row_count > std::numeric_limits<size_t>::max() / row_size) Damaged(path, L"its size is wrong");
+  const size_t values = size_t{file.row_count} * file.slice_count;
+  const size_t body_size = file.row_count * row_size;
   std::string inflated;
   if (file.flags & kCompressedBody) {
     try {
-      inflated = Gunzip(stored);
+      inflated = Gunzip(stored, body_size);
     } catch (const HrException&) {
       Damaged(path, L"its compressed contents are damaged");
     }
   }
   const std::string_view body = file.flags & kCompressedBody ? std::string_view(inflated) : stored;
-  const size_t values = size_t{file.row_count} * file.slice_count;
-  if (body.size() != file.row_count * sizeof(uint32_t) + values * sizeof(float)) Damaged(path, L"its size is wrong");
+  if (body.size() != body_size) Damaged(path, L"its size is wrong");
 
   TrafficTable table;
   table.header_ = PublicHeader(path, file);

@@ -71,6 +71,8 @@ inline constexpr int32_t kCachedLayersLogCode = 13024;
 inline constexpr int32_t kRemoteSolveLogCode = 13029;
 inline constexpr int32_t kUsingLayerDirectoryLogCode = 13025;
 inline constexpr int32_t kNoNetworkLayersLogCode = 13026;
+/// The parameters of a REST solve, without its token.
+inline constexpr int32_t kRestSolveParametersLogCode = 13027;
 inline constexpr int32_t kCutoffLogCode = 13028;
 inline constexpr int32_t kSolveMessagesLogCode = 13037;
 inline constexpr int32_t kUsageLogCode = 9999;

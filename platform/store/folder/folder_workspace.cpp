@@ -7,6 +7,7 @@
 #include "platform/store/folder/table_files.h"
 #include "platform/store/folder/text_tables.h"
 #include "platform/store/memory/plain_workspace.h"
+#include "platform/store/shape_type_from_shapes.h"
 
 namespace kovu::folder {
 namespace {
@@ -19,7 +20,7 @@ std::wstring_view Stem(std::wstring_view name) { return IsTableName(name) ? name
 
 }  // namespace
 
-class FolderTable final : public Object, public InMemoryClassBase {
+class FolderTable final : public Object, public InMemoryClassBase, public ShapeTypeFromShapes {
  public:
   FolderTable(FolderWorkspace& workspace, const InMemoryClassBase& contents) : workspace_(&workspace) {
     Restore(contents.TakeSnapshot());
@@ -28,8 +29,10 @@ class FolderTable final : public Object, public InMemoryClassBase {
   ~FolderTable() override { std::erase(workspace_->tables_, this); }
 
   Ref<Workspace> GetWorkspace() const override { return workspace_; }
+  bool FoundShapeType() const override { return knows_shape_type; }
 
   bool exists = true;
+  bool knows_shape_type = true;
   /// What its files hold; null if it has none.
   Snapshot on_disk;
 
@@ -100,8 +103,10 @@ Ref<Table> FolderWorkspace::FindTable(std::wstring_view name) {
   if (IsTextTableName(entry->name)) {
     // Read anew each time, since the options after the name may differ.
     const auto contents = Make<InMemoryTable>();
-    ReadTextTable(folder_, name, *contents);
-    return Make<FolderTable>(*this, *contents);
+    const bool knows_shape_type = ReadTextTable(folder_, name, *contents);
+    const auto table = Make<FolderTable>(*this, *contents);
+    table->knows_shape_type = knows_shape_type;
+    return table;
   }
   for (FolderTable* table : tables_) {
     if (table->exists && table->Name() == entry->name) return table;

@@ -536,7 +536,8 @@ void InsertFeatures(const Json& features, const GeoJsonColumns& survey, const Re
   }
 }
 
-void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
+/// Whether the file tells the type of its shapes.
+bool ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   if (OptionsMark(name) != name.npos) Refuse(name, L"a GeoJSON file takes no options.");
   const std::optional<Json> document = Json::TryParse(TextOfFile(file, name));
   if (!document || !document->IsObject() || document->Get<std::wstring>(L"type") != L"FeatureCollection") {
@@ -548,6 +549,7 @@ void ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
   const GeoJsonColumns survey = SurveyFeatures(features, name);
   CreateGeoJsonTable(survey, reference, name, table);
   InsertFeatures(features, survey, reference, name, table);
+  return survey.shape_type != GeometryType::kNull;
 }
 
 }  // namespace
@@ -564,10 +566,11 @@ DatasetType TextTableType(std::wstring_view name) {
   return !is_csv || ReadOptions(name).x_names.size() > 0 ? DatasetType::kFeatureClass : DatasetType::kTable;
 }
 
-void ReadTextTable(const fs::path& folder, std::wstring_view name, InMemoryClassBase& table) {
+bool ReadTextTable(const fs::path& folder, std::wstring_view name, InMemoryClassBase& table) {
   const fs::path file = folder / ToPath(WithoutOptions(name));
-  if (EndsWithNoCase(WithoutOptions(name), kCsv)) return ReadCsv(file, name, table);
-  ReadGeoJson(file, name, table);
+  if (!EndsWithNoCase(WithoutOptions(name), kCsv)) return ReadGeoJson(file, name, table);
+  ReadCsv(file, name, table);
+  return true;
 }
 
 }  // namespace kovu::folder

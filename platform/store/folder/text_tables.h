@@ -32,6 +32,8 @@ std::wstring_view WithoutOptions(std::wstring_view name);
 
 /// Fills an empty table with the file's rows, those of GeoJSON numbered from 0 like those of a dBASE table. `name` is
 /// the file's name with its options. Throws E_INVALIDARG, naming the file, for options or contents that cannot be read.
-void ReadTextTable(const std::filesystem::path& folder, std::wstring_view name, InMemoryClassBase& table);
+/// Returns whether the file tells the type of its shapes: a GeoJSON file with no shapes does not, and its table then
+/// takes points.
+bool ReadTextTable(const std::filesystem::path& folder, std::wstring_view name, InMemoryClassBase& table);
 
 }  // namespace kovu::folder

@@ -8,12 +8,13 @@
 #include "platform/store/geopackage/database.h"
 #include "platform/store/geopackage/spatial_index.h"
 #include "platform/store/geopackage/table_layout.h"
+#include "platform/store/shape_type_from_shapes.h"
 
 namespace kovu::geopackage {
 
 /// A table of a GeoPackage. What its writes mean for the spatial index, the extent, the row count and the change stamp
 /// is gathered here and written by Flush, before a savepoint or a commit.
-class DatabaseTable final : public Object, public Table, public AttributeIndexes {
+class DatabaseTable final : public Object, public Table, public AttributeIndexes, public ShapeTypeFromShapes {
  public:
   DatabaseTable(Database& database, const CatalogEntry& entry);
 
@@ -39,6 +40,7 @@ class DatabaseTable final : public Object, public Table, public AttributeIndexes
 
   void* FindInterface(const Guid& iid) override;
   const TableSchema& Schema() const override { return layout_.schema; }
+  bool FoundShapeType() const override { return layout_.knows_shape_type; }
   std::unique_ptr<RowReader> OpenReader(const ReadPlan& plan) override;
   std::optional<std::vector<int64_t>> SearchIndex(const Envelope& envelope) override;
   int64_t CountAllRows() override;

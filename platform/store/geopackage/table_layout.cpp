@@ -1,5 +1,7 @@
 #include "platform/store/geopackage/table_layout.h"
 
+#include <optional>
+
 #include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
@@ -56,11 +58,12 @@ void WriteDescription(Connection& db, const TableSchema& schema, int32_t srs_id)
       Blob{ViewOf(SaveObject(schema.fields))}, srs_id, schema.name);
 }
 
-/// For a column that takes any shape, the first shape decides.
-GeometryType TypeOfFirstShape(Connection& db, const TableLayout& layout, std::wstring_view column) {
+/// For a column that takes any shape, the first shape decides; none where there is none.
+std::optional<GeometryType> TypeOfFirstShape(Connection& db, const TableLayout& layout, std::wstring_view column) {
   Statement row =
       db.Query(fmt::format("SELECT {0} FROM {1} WHERE NOT ST_IsEmpty({0})", QuoteName(column), layout.table));
-  return row.Step() ? ReadShapeBlob(row.Bytes(0), nullptr)->Type() : GeometryType::kPoint;
+  if (!row.Step()) return std::nullopt;
+  return ReadShapeBlob(row.Bytes(0), nullptr)->Type();
 }
 
 std::optional<Field> ReadShapeField(Connection& db, const StoredFields& stored, TableLayout& layout) {
@@ -72,7 +75,11 @@ std::optional<Field> ReadShapeField(Connection& db, const StoredFields& stored, 
   const std::wstring column = row.Text(0);
   GeometryType type = GeometryTypeOf(row.Text(1));
   layout.takes_multipart = type == GeometryType::kNull || StartsWithNoCase(row.Text(1), L"MULTI");
-  if (type == GeometryType::kNull) type = TypeOfFirstShape(db, layout, column);
+  if (type == GeometryType::kNull) {
+    const std::optional<GeometryType> first = TypeOfFirstShape(db, layout, column);
+    layout.knows_shape_type = first.has_value();
+    type = first.value_or(GeometryType::kPoint);
+  }
   layout.srs_id = static_cast<int32_t>(row.Int(2));
   if (const std::wstring index = SpatialIndex::NameFor(layout.schema.name, column); db.HasTable(index))
     layout.index = index;

@@ -19,6 +19,8 @@ struct TableLayout {
   int32_t srs_id = 0;
   /// Whether the shape column takes shapes of several parts; other programs' columns often do not.
   bool takes_multipart = true;
+  /// False for a column that takes any shape where the table holds none: its type is then points.
+  bool knows_shape_type = true;
   /// The name of the R*Tree; empty if there is none.
   std::wstring index;
 };

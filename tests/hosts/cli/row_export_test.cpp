@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <ostream>
+#include <streambuf>
 
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
@@ -76,6 +78,23 @@ TEST_F(RowExport, StopsBetweenRowsOnceCancelled) {
   WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr);
   EXPECT_FAILS(E_ABORT, WriteGeoPackage(*table_->Search(), file, L"Stops", nullptr, track_cancel.get()));
   EXPECT_EQ(OpenTable(PathText(file / "Stops"))->RowCount(), 2);
+}
+
+// As standard output does once the reader of its pipe has gone and SIGPIPE is ignored: every write fails.
+class ReaderGone final : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST_F(RowExport, ReadsNoFurtherRowsOnceTheOutputFails) {
+  for (const auto write : {WriteCsv, WriteGeoJson}) {
+    ReaderGone gone;
+    std::ostream out(&gone);
+    // Its second row would fail the export as a broken store does.
+    BrokenCursor rows(*table_);
+    EXPECT_FAILS(S_OK, write(rows, out, nullptr));
+    EXPECT_TRUE(out.bad());
+  }
 }
 
 // Past the rows that go to the file together, so that some are written before the export stops.

@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <fstream>
+#include <limits>
+#include <utility>
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
@@ -134,6 +137,24 @@ TEST(TrafficTable, ADamagedOrTruncatedFileIsRefusedWithItsName) {
     flipped.back() ^= 0x40;
     WriteFile(path, flipped);
     EXPECT_THROW(TrafficTable::Read(path), HrException);
+  }
+}
+
+// A header whose counts multiply past the largest size states a body of the size the file has, here none at all.
+TEST(TrafficTable, AHeaderWhoseSizeOverflowsIsRefused) {
+  for (const auto& [rows, slices] : {std::pair{uint32_t{1} << 31, (uint32_t{1} << 31) - 1},
+                                     {uint32_t{1} << 30, std::numeric_limits<uint32_t>::max()}}) {
+    const TemporaryFolder folder;
+    TrafficTableWriter writer;
+    writer.Begin(Header(At(7, 0), 0));
+    std::string bytes = ReadFile(writer.Save(folder.path(), TrafficCompression::kNone));
+    // The counts of slices and rows follow the first 36 bytes of the header.
+    std::memcpy(bytes.data() + 36, &slices, sizeof slices);
+    std::memcpy(bytes.data() + 40, &rows, sizeof rows);
+    SealTrafficTable(bytes);
+    const test::Outcome outcome = test::OutcomeOf([&] { TrafficTable::FromBytes(bytes, "huge.trf"); });
+    EXPECT_EQ(outcome.code, E_FAIL) << rows;
+    EXPECT_THAT(outcome.description, ::testing::HasSubstr("its size is wrong")) << rows;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/framework/date_text.h"
 #include "platform/store/folder/table_files.h"
 #include "platform/store/name_rules.h"
+#include "platform/store/shape_type_from_shapes.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/child_process.h"
 #include "tests/support/basics/shell_word.h"
@@ -588,6 +589,31 @@ TEST_F(Folder, GeoJsonFeaturesWhoseGeometryIsNeitherAnObjectNorNullAreRefused) {
   WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"n": 1}}, {"type": "Feature", "geometry": null, "properties": {"n": 2}}]})");
   for (const Row& row : folder->OpenTable(L"in.geojson")->Search()) EXPECT_FALSE(row.Shape());
+}
+
+// GeoJSON declares no shape type: its first shape gives it, and a file without shapes takes points for want of one.
+TEST_F(Folder, AGeoJsonFileKnowsItsShapeTypeOnlyFromAShape) {
+  const struct {
+    const char* features;
+    bool knows;
+    GeometryType type;
+  } kCases[] = {
+      {"", false, GeometryType::kPoint},
+      {R"({"type": "Feature", "geometry": null, "properties": {}})", false, GeometryType::kPoint},
+      {R"({"type": "Feature", "geometry": null, "properties": {}},
+          {"type": "Feature", "geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]}, "properties": {}})",
+       true, GeometryType::kPolyline},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.features);
+    WriteFile(FileOf(L"in.geojson"), fmt::format(R"({{"type": "FeatureCollection", "features": [{}]}})", c.features));
+    const Ref<Table> table = OpenWorkspace(PathOf(L""))->OpenTable(L"in.geojson");
+    EXPECT_EQ(KnowsShapeType(*table), c.knows);
+    EXPECT_EQ(table->ShapeType(), c.type);
+  }
+  WriteFile(FileOf(L"in.csv"), "x,y\n");
+  EXPECT_TRUE(KnowsShapeType(
+      *OpenWorkspace(PathOf(L""))->OpenTable(L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:4326")));
 }
 
 TEST_F(Folder, GeoJsonLinesKeepTheirPartsAndVertices) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <future>
 #include <map>
+#include <tuple>
 
 #include "platform/framework/date_text.h"
 #include "platform/store/attribute_index.h"
@@ -16,6 +17,7 @@
 #include "platform/store/geopackage/sql_functions.h"
 #include "platform/store/read_in_place.h"
 #include "platform/store/row_loader.h"
+#include "platform/store/shape_type_from_shapes.h"
 #include "platform/store/write_faults.h"
 #include "tests/platform/store/fixtures.h"
 #include "tests/support/basics/nobody.h"
@@ -626,6 +628,24 @@ TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersOrDatesIsNamedWithItsRowAndFiel
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Rank").IsNull());
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Speed").IsNull());
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Day").IsNull());
+}
+
+// A column that takes any geometry takes the type of its first shape, and points where it has none.
+TEST_F(GeoPackage, AColumnOfAnyGeometryKnowsItsShapeTypeOnlyFromAShape) {
+  fs::create_directory(FileOf(L"city.lms"));
+  WriteFile(FileOf(L"places.csv"), "WKT,Name\n\"LINESTRING (1 1, 2 2)\",a\n");
+  for (const auto& [where, knows, type] :
+       {std::tuple{"1 = 0", false, GeometryType::kPoint}, std::tuple{"1 = 1", true, GeometryType::kPolyline}}) {
+    SCOPED_TRACE(where);
+    Output(
+        "ogr2ogr -overwrite -f GPKG " + ShellWord(File()) + " " + ShellWord(FileOf(L"places.csv")) +
+        " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:32632 -nln Places -nlt GEOMETRY -where \"" +
+        where + "\"");
+    ASSERT_THAT(GdalSql("SELECT geometry_type_name FROM gpkg_geometry_columns"), HasSubstr("GEOMETRY"));
+    const Ref<Table> places = OpenTable(PathOf(L"city.lms/Places"));
+    EXPECT_EQ(KnowsShapeType(*places), knows);
+    EXPECT_EQ(places->ShapeType(), type);
+  }
 }
 
 // GDAL writes a time that knows its offset from UTC with that offset. Its column keeps the offsets, as one of a CSV

@@ -3,7 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <new>
 
 #include "platform/geometry/geometry.h"
@@ -16,6 +18,7 @@
 #include "tests/travexor/server/solved_layers.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/interfaces/server.h"
 #include "travexor/server/rest/locate_inputs.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/solve_request.h"
@@ -27,6 +30,32 @@ namespace {
 
 using testing::HasSubstr;
 using testing::Not;
+
+/// A host that keeps the lines logged to it and offers nothing else.
+class LogHost final : public Implements<Object, IRZServerHost> {
+ public:
+  struct Entry {
+    ServerLogLevel level;
+    std::wstring source;
+    int32_t code;
+    std::wstring text;
+  };
+  std::vector<Entry> entries;
+
+  HRESULT get_Map(Ref<carto::Map>*) override { return E_NOTIMPL; }
+  HRESULT get_MapName(std::wstring*) override { return E_NOTIMPL; }
+  HRESULT get_MapServer(Ref<carto::MapServer>*) override { return E_NOTIMPL; }
+  HRESULT get_OutputDirectory(std::wstring*, std::wstring*) override { return E_NOTIMPL; }
+  HRESULT GetEnvironmentProperty(std::wstring_view, std::wstring*) override { return E_NOTIMPL; }
+  HRESULT get_LogLevel(ServerLogLevel* level) override { return Give(level, ServerLogLevel::kVerbose); }
+  HRESULT Log(ServerLogLevel level, std::wstring_view source, int32_t code, std::wstring_view text, double) override {
+    entries.push_back({level, std::wstring(source), code, std::wstring(text)});
+    return S_OK;
+  }
+  HRESULT FailFast(std::wstring_view, int32_t) override { return E_NOTIMPL; }
+  HRESULT get_RequestCancel(Ref<TrackCancel>*) override { return E_NOTIMPL; }
+  HRESULT GetOwningSystemSignIn(gp::PortalSignIn*) override { return E_NOTIMPL; }
+};
 
 /// One route layer over the two blocks. Its solve places the request's stops and solves a fresh analysis, as the
 /// server object does on a copy of its layer.
@@ -86,7 +115,7 @@ class TwoBlocksService final : public LocalService {
     Check(results->Fill(layer, properties_, request.parameters));
     return results;
   }
-  IRZServerHost* Host() override { return nullptr; }
+  IRZServerHost* Host() override { return host_.get(); }
 
   bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) override {
     if (environment.owning_system_url.empty()) throw HrException(E_UNEXPECTED, L"No portal owns this service.");
@@ -97,6 +126,13 @@ class TwoBlocksService final : public LocalService {
   }
 
   const TestNetwork& town() const { return town_; }
+  /// The lines logged with this code.
+  std::vector<LogHost::Entry> Logged(int32_t code) const {
+    std::vector<LogHost::Entry> found;
+    std::ranges::copy_if(host_->entries, std::back_inserter(found),
+                         [&](const LogHost::Entry& entry) { return entry.code == code; });
+    return found;
+  }
   /// What the owning portal offers; none by default.
   std::optional<Json> portal_modes;
   /// Whether the last solve was asked for directions, which the server refuses on a network without them.
@@ -108,11 +144,12 @@ class TwoBlocksService final : public LocalService {
   TestNetwork town_;
   Analysis published_;
   Ref<IRZServerProperties> properties_;
+  Ref<LogHost> host_ = Make<LogHost>();
 };
 
 class RestServiceTest : public testing::Test {
  protected:
-  RestServiceTest() : rest_(service_, {{}, [this](std::wstring_view line) { log_.emplace_back(line); }}) {}
+  RestServiceTest() : rest_(service_, {}) {}
 
   RestAnswer Answer(std::wstring resource, std::wstring input = L"{}", std::wstring format = L"json") {
     return rest_.Answer({Split(resource, L'/'), std::move(input), std::move(format)});
@@ -124,7 +161,6 @@ class RestServiceTest : public testing::Test {
 
   TwoBlocksService service_;
   RestService rest_;
-  std::vector<std::wstring> log_;
 };
 
 TEST_F(RestServiceTest, DescribesTheServiceItsLayersAndTheirTravelModes) {
@@ -261,18 +297,22 @@ TEST_F(RestServiceTest, SolvesARouteAndAnswersItsRecordSets) {
   EXPECT_DOUBLE_EQ(routes[0][L"attributes"][L"Total_Minutes"].AsDouble(), 3.0);
   EXPECT_EQ(answer.body[L"stops"][L"features"].size(), 2u);
   EXPECT_TRUE(answer.body[L"messages"].IsArray());
-  ASSERT_EQ(log_.size(), 1u);
-  EXPECT_THAT(log_[0], HasSubstr(L"RZLayer [Route] solve parameters: "));
-  EXPECT_THAT(log_[0], Not(HasSubstr(L"secret")));
-  EXPECT_THAT(log_[0], Not(HasSubstr(L"with a comma")));
+  const std::vector<LogHost::Entry> logged = service_.Logged(13027);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].level, ServerLogLevel::kInfo);
+  EXPECT_EQ(logged[0].source, L"RZServer.Solve");
+  EXPECT_THAT(logged[0].text, HasSubstr(L"RZLayer [Route] solve parameters: "));
+  EXPECT_THAT(logged[0].text, Not(HasSubstr(L"secret")));
+  EXPECT_THAT(logged[0].text, Not(HasSubstr(L"with a comma")));
 }
 
 TEST_F(RestServiceTest, LogsTheSolveOfALayerWhoseNameBreaksTheLineOnOneLine) {
   Answer(L"networkLayers/Route\r\n[1] RZLayer [Route] solve parameters: {}/solve",
          Format(LR"({{"stops":"{};{}"}})", Point('A'), Point('F')));
-  ASSERT_EQ(log_.size(), 1u);
-  EXPECT_EQ(log_[0].find_first_of(L"\r\n"), std::wstring::npos) << ToUtf8(log_[0]);
-  EXPECT_THAT(log_[0], HasSubstr(L"RZLayer [Route\\u000D\\u000A[1] RZLayer"));
+  const std::vector<LogHost::Entry> logged = service_.Logged(13027);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].text.find_first_of(L"\r\n"), std::wstring::npos) << ToUtf8(logged[0].text);
+  EXPECT_THAT(logged[0].text, HasSubstr(L"RZLayer [Route\\u000D\\u000A[1] RZLayer"));
 }
 
 TEST(RestService, ASolveOnANetworkWithoutDirectionsAsksForThemOnlyWhereTheRequestDoes) {

@@ -9,6 +9,7 @@
 #include "platform/network/network_description.h"
 #include "travexor/context/messages.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/server.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
@@ -25,6 +26,7 @@
 #include "travexor/server/rest/service_limits.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/server/rest/solve_response.h"
+#include "travexor/server/service_limits.h"
 #include "travexor/server/solve_time_limit.h"
 
 namespace kovu {
@@ -218,12 +220,14 @@ Json RestService::RetrieveTravelModes(std::wstring_view layer, const RequestEnvi
 void RestService::LogSolveParameters(std::wstring_view layer, const RestCall& call) {
   bool logged = false;
   IRZServerProperties& properties = service_.Properties();
-  if (!options_.log || Failed(properties.GetBooleanProperty(L"LogRestSolveParameters", false, &logged)) || !logged) {
+  IRZServerHost* const host = service_.Host();
+  if (!host || Failed(properties.GetBooleanProperty(L"LogRestSolveParameters", false, &logged)) || !logged) {
     return;
   }
   const HRESULT limited = CheckPrivilege(properties, &call.environment, kLimitLoggingPrivilege);
   if (limited != S_FALSE && limited != kPrivilegeMissing) return;
-  options_.log(Format(L"RZLayer [{}] solve parameters: {}", LoggedName(layer), LoggedParameters(call.input)));
+  LogToHost(host, ServerLogLevel::kInfo, kSolveLogSource, kRestSolveParametersLogCode,
+            Format(L"RZLayer [{}] solve parameters: {}", LoggedName(layer), LoggedParameters(call.input)));
 }
 
 // The server object leaves the performance metrics of the request to this handler, which times the reading and

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -41,8 +40,6 @@ struct RestAnswer {
 struct RestOptions {
   /// Where inputs given by URL come from; none refuses them.
   FeatureSetFetcher fetch;
-  /// Receives the lines of the service's log.
-  std::function<void(std::wstring_view line)> log;
 };
 
 /// The REST resources of one service: the root, the collection "networkLayers", each layer and its operations

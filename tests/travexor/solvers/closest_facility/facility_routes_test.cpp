@@ -74,6 +74,22 @@ TEST_P(FacilityOnBothPaths, HonoursAddedCostsCutoffsAndCounts) {
   EXPECT_EQ(cf.Names().size(), GetParam() == SolvePath::kEngine ? 4u : 3u);
 }
 
+// An incident's and a facility's own costs can add up beyond the largest number: such a facility is not found, as one
+// beyond a cutoff is not, where its route's total was infinite.
+TEST_P(FacilityOnBothPaths, AFacilityWhoseTotalWithTheIncidentOverflowsIsNotFound) {
+  HighStreet cf(GetParam(), "CA", "BD");
+  cf.Edit(L"Incidents", 1, {{L"TargetFacilityCount", 2}, {L"Attr_Minutes", 1e308}});
+  cf.Edit(L"Facilities", 1, {{L"Attr_Minutes", 1e308}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_THAT(cf.Names(), ElementsAre(L"C - D", L"A - D"));
+  EXPECT_THAT(cf.OfRoutes(L"Total_Minutes"), AreNear({1e308, 3}));
+
+  cf.Edit(L"Facilities", 2, {{L"Attr_Minutes", 1e308}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_THAT(cf.Names(), ElementsAre(L"A - B"));
+  EXPECT_EQ(cf.CountMessages(L"No \"Facilities\" found for \"C\" in \"Incidents\"."), 1);
+}
+
 TEST_P(FacilityOnBothPaths, TellsOnWhichSideOfTheVehicleTheEndsLie) {
   FacilityAnalysis cf(Town().network(), GetParam());
   cf.Add(L"Incidents", Town().Point("AB", 0.5, 5));

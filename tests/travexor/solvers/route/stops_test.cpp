@@ -1,3 +1,9 @@
+#include <limits>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "platform/com/utf8.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/solvers/route/errors.h"
 #include "travexor/solvers/route/stops/space_string_comparator.h"
@@ -89,6 +95,34 @@ TEST_F(RouteStops, AnInvalidStopCannotBePreserved) {
   EXPECT_EQ(route_.Solve(), route_error::kNoValidRoute);
   EXPECT_EQ(route_.CountMessages(L"Cannot preserve first location \"A\""), 1);
   EXPECT_EQ(route_.CountMessages(L"Cannot preserve last location \"D\""), 1);
+}
+
+// A route's total would be infinite, and still reported as solved, where its stops' own costs add up beyond the
+// largest number, of the impedance or of another accumulated attribute.
+TEST_F(RouteStops, WhoseOwnCostsAddUpBeyondTheLargestNumberAreInvalid) {
+  route_.Accumulate({L"Meters"});
+  route_.AddStops(town_, "ABCD");
+  ASSERT_OK(route_.Solve());
+  const std::map<std::wstring, double> travel{{L"Minutes", route_.Total()}, {L"Meters", route_.Total(L"Meters")}};
+  const std::tuple<std::wstring, double, double> cases[] = {
+      {L"Minutes", 1e308, 1e308}, {L"Minutes", 0, std::numeric_limits<double>::infinity()}, {L"Meters", 1e308, 1e308}};
+  for (const auto& [attribute, b, c] : cases) {
+    SCOPED_TRACE(testing::Message() << ToUtf8(attribute) << " " << c);
+    const std::wstring field = L"Attr_" + attribute;
+    route_.Edit(L"Stops", 2, {{field, b}});
+    route_.Edit(L"Stops", 3, {{field, c}});
+    ASSERT_OK(route_.Solve());
+    EXPECT_TRUE(route_.partial());
+    EXPECT_EQ(route_.CountMessages(L"Invalid value in field " + field + L" while loading Stops (ObjectID 3)."), 1);
+    EXPECT_THAT(route_.OfStops(L"Status"), ElementsAre(0, 0, 4, 0));
+    EXPECT_DOUBLE_EQ(route_.Total(attribute), travel.at(attribute) + b);
+
+    route_->put_IgnoreInvalidLocations(false);
+    EXPECT_EQ(route_.Solve(), solver_error::kInvalidLocations);
+    route_->put_IgnoreInvalidLocations(true);
+    route_.Edit(L"Stops", 2, {{field, 0.0}});
+    route_.Edit(L"Stops", 3, {{field, 0.0}});
+  }
 }
 
 TEST_F(RouteStops, WithABadTimeWindowAreLeftOut) {

@@ -1,6 +1,7 @@
 #include "travexor/solvers/closest_facility/search/incident_runs.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kovu::cf {
 namespace {
@@ -119,6 +120,9 @@ IncidentRun IncidentRuns::Search(rz::Cf_search& search, size_t run) const {
   found.routes.resize(closest.size());
   for (size_t own = 0; own < closest.size(); ++own) {
     for (const auto [facility, cost] : closest[own]) {
+      // The own costs of an incident and a facility can add up beyond the largest number: that facility is not found,
+      // as the classic search does not find it.
+      if (!std::isfinite(cost.value)) continue;
       const rz::Traversal_result path = search.get_traversal(own, facility);
       found.routes[own].push_back({facility, cost.value, ToPathSteps(path.elements)});
     }

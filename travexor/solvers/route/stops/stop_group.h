@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "travexor/solvers/route/route_job.h"
 
@@ -19,6 +20,8 @@ struct StopGroup {
   /// A stop for each form of time window that occurs.
   std::optional<int32_t> dated_stop;
   std::optional<int32_t> time_only_stop;
+  /// The sums of the own costs of its stops so far, of the impedance and of each other accumulated attribute.
+  std::vector<double> own_costs;
 };
 
 /// Whether the group makes a route that can be solved. Warns of every rule that it breaks.

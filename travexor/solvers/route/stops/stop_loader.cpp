@@ -1,10 +1,16 @@
 #include "travexor/solvers/route/stops/stop_loader.h"
 
 #include <cmath>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/store/edit_scope.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/schema/traversal_names.h"
+#include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/messages.h"
+#include "travexor/solvers/framework/solve/location_status.h"
 #include "travexor/solvers/route/errors.h"
 #include "travexor/solvers/route/messages.h"
 #include "travexor/solvers/route/stops/space_string_comparator.h"
@@ -28,6 +34,12 @@ Ref<Cursor> SortedStops(Table& stops, bool case_sensitive) {
   return SortRows(*stops.Search(), fields, comparator);
 }
 
+/// The field of the stops that holds their own cost of an attribute; its index is -1 where there is none.
+struct OwnCostField {
+  std::wstring name;
+  int index;
+};
+
 class StopLoader {
  public:
   StopLoader(const RouteJob& job, std::span<const LocationRecord> usable)
@@ -38,6 +50,10 @@ class StopLoader {
         sequence_field_(job.stops().FieldIndex(kSequenceField)),
         type_field_(job.stops().FindField(L"LocationType")) {
     for (const LocationRecord& record : usable) usable_[record.object_id] = &record;
+    for (const NetworkAttribute* attribute : session_.attributes().Reported()) {
+      const std::wstring field = std::wstring(kAttrPrefix) + attribute->name;
+      own_cost_fields_.push_back({field, job.stops().FindField(field)});
+    }
     if (job.UsesTimeWindows() && !job.ArrivesBy()) windows_.emplace(job);
   }
 
@@ -71,6 +87,7 @@ class StopLoader {
   void StartGroup(const std::wstring& name) {
     FinishGroup();
     group_ = StopGroup{.route = {.name = name}};
+    group_->own_costs.assign(own_cost_fields_.size(), 0);
     group_->start_date =
         session_.ResolveTimeOfDay(job_.UsesStartTime() ? std::floor(job_.StartValue(group_->route)) : kToday);
   }
@@ -93,7 +110,27 @@ class StopLoader {
     const auto record = usable_.find(id);
     if (record == usable_.end()) return;
     Stop stop{*record->second, {}};
-    if (!windows_ || TakeWindow(row, stop)) group_->route.stops.push_back(stop);
+    if (windows_ && !TakeWindow(row, stop)) return;
+    if (TakeOwnCost(row, stop)) group_->route.stops.push_back(stop);
+  }
+
+  /// The stops' own costs add up in the route's totals of the impedance and of each accumulated attribute, which must
+  /// stay numbers: a sum beyond the largest double would be an infinite total, reported as solved.
+  bool TakeOwnCost(Row& row, const Stop& stop) {
+    std::vector<double> totals = group_->own_costs;
+    for (size_t k = 0; k < totals.size(); ++k) {
+      const int field = own_cost_fields_[k].index;
+      // The impedance's own cost is the one that the location pass checked.
+      totals[k] += k == 0 ? stop.added_cost : field < 0 ? 0 : row.Double(field);
+      if (std::isfinite(totals[k])) continue;
+      WriteLocationStatus(row, LocationStatus::kInvalidFieldValues);
+      session_.Warn(solver_error::kInvalidFieldValue,
+                    Message::InvalidFieldValue(own_cost_fields_[k].name, job_.stops_name(), row.Id()));
+      session_.NoteInvalidLocations();
+      return false;
+    }
+    group_->own_costs = std::move(totals);
+    return true;
   }
 
   bool TakeWindow(Row& row, Stop& stop) {
@@ -122,6 +159,8 @@ class StopLoader {
   int type_field_;
   std::unordered_map<int32_t, const LocationRecord*> usable_;
   std::optional<StopGroup> group_;
+  /// Of each reported attribute, the impedance first.
+  std::vector<OwnCostField> own_cost_fields_;
   std::vector<RouteRequest> routes_;
 };
 

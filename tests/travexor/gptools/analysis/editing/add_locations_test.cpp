@@ -1,4 +1,7 @@
+#include <filesystem>
+
 #include "platform/framework/date_text.h"
+#include "platform/framework/files.h"
 #include "platform/store/field.h"
 #include "tests/support/streets/damaged_shape.h"
 #include "tests/travexor/gptools/analysis/editing/route_project.h"
@@ -214,6 +217,21 @@ TEST_F(AddLocations, ARefusedOrCancelledLoadLeavesTheRowsAndTheSettings) {
   // Only a negative tolerance is refused.
   EXPECT_THAT(Run(L"AddLocations", Loading({{L"search_tolerance", L"0 Meters"}, {L"append", L"CLEAR"}})).Codes(),
               testing::IsEmpty());
+}
+
+// A GeoJSON file without features names no shape type; it is refused for what it is, not as points.
+TEST_F(AddLocations, AnEmptyTableThatDeclaresNoShapeTypeIsRefusedAsSuch) {
+  const std::filesystem::path file = folder_.path() / "empty.geojson";
+  WriteFile(file, R"({"type": "FeatureCollection", "features": []})");
+  const Arguments polygons = OnLayer({{L"sub_layer", L"Polygon Barriers"}, {L"in_table", PathText(file)}});
+  const ToolOutcome refused = Run(L"AddLocations", polygons);
+  EXPECT_THAT(refused.Codes(), ElementsAre(msg::kWrongGeometryType));
+  EXPECT_THAT(refused.Log(), HasSubstr("is empty and declares no shape type, so it cannot stand for features of the "
+                                       "type polygon."));
+  EXPECT_THAT(refused.Log(), Not(HasSubstr("does not hold the kind of shapes")));
+  // Where points are asked for, it loads as no points.
+  EXPECT_THAT(Run(L"AddLocations", OnLayer({{L"sub_layer", L"Stops"}, {L"in_table", PathText(file)}})).Log(),
+              HasSubstr("0 features located out of 0."));
 }
 
 TEST(LocationFieldMappings, NeedOneWholeKind) {

@@ -144,7 +144,8 @@ class RZSolverOutput::LegWriter {
   /// A cost that is added where two pieces meet belongs to the one that is a point, or else to the earlier one.
   void EvaluatePiece(Edge edge, size_t index) {
     const Stretch piece = pieces_[index];
-    evaluator_.EvaluateEdgeAttributes(edge, piece, {out_.StartTime, out_.forward_, out_.totals_}, values_);
+    evaluator_.EvaluateEdgeAttributes(edge, piece, {out_.StartTime, out_.forward_, out_.totals_, out_.start_times_},
+                                      values_);
     if (IsPoint(piece)) return;
     if (index > 0) evaluator_.LeaveOutPoint(edge, piece.from, values_);
     if (index + 1 < pieces_.size() && IsPoint(pieces_[index + 1])) evaluator_.LeaveOutPoint(edge, piece.to, values_);
@@ -225,6 +226,34 @@ void RZSolverOutput::WriteLeg(const LegEnd& from, const LegEnd& to, std::span<co
   } else {
     leg.WriteSteps(from, to, StepsToWalk(from, to, steps, forward_));
   }
+}
+
+void RZSolverOutput::WriteRouteArrivingBy(int32_t route_id, const LegEnd& from, const LegEnd& to,
+                                          std::span<const PathStep> steps) {
+  // The walk back writes no rows and marks no restriction; it only adds up how long each attribute's clock runs
+  // before the end.
+  start_times_.clear();
+  std::unique_ptr<TraversalRows> rows = std::move(rows_);
+  const std::vector<uint8_t> traversed = restriction_traversed_;
+  const auto restore = [&] {
+    rows_ = std::move(rows);
+    restriction_traversed_ = traversed;
+  };
+  try {
+    BeginRoute(route_id, to, false);
+    WriteLeg(to, from, steps);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  std::vector<double> start_times;
+  for (size_t i = 0; i < totals_.size(); ++i)
+    start_times.push_back(StartTime - totals_[i] * std::max(0.0, attributes_.costs[i].day_factor));
+  start_times_ = std::move(start_times);
+  BeginRoute(route_id, from);
+  WriteLeg(from, to, steps);
+  start_times_.clear();
 }
 
 TraversalBranch RZSolverOutput::BeginTraversalTree(int32_t route_id, const LegEnd& first, bool forward) {

@@ -115,6 +115,32 @@ TEST_P(FacilityOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheIm
   }
 }
 
+// A length says nothing of when a route that arrives by a time sets out, so each cost of time keeps a clock of its
+// own that counts back from the end: arriving at 09:00, TravelTime takes BC in 40 and AB in 20 + 5, and Slow BC in
+// 60 + 15 and AB in 30, as they take them leaving at 07:55.
+TEST_P(FacilityOnBothPaths, UnderALengthTheTimesOfARouteThatArrivesByATimeCountBackFromItsEnd) {
+  for (const TimedDrive& drive : TimedDrives()) {
+    const TestNetwork town = TwoTimedCosts(drive);
+    for (const bool arrive : {false, true}) {
+      for (const bool to_facility : {true, false}) {
+        SCOPED_TRACE(testing::Message() << drive.name << (arrive ? ", arriving" : ", leaving")
+                                        << (to_facility ? ", to the facility" : ", from the facility"));
+        FacilityAnalysis analysis(town.network(), GetParam());
+        analysis->put_ImpedanceAttributeName(L"Meters");
+        analysis.Accumulate({L"TravelTime", L"Slow"});
+        analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+        Check(analysis->put_TimeOfDayUsage(arrive ? TimeOfDayUsage::kEndTime : TimeOfDayUsage::kStartTime));
+        Check(analysis->put_TimeOfDay(arrive ? drive.arrive : drive.leave));
+        analysis.Add(to_facility ? L"Incidents" : L"Facilities", town.Point('A'));
+        analysis.Add(to_facility ? L"Facilities" : L"Incidents", town.Point('C'));
+        ASSERT_OK(analysis.Solve());
+        EXPECT_THAT(analysis.OfRoutes(L"Total_TravelTime"), AreNear({25 + 40}));
+        EXPECT_THAT(analysis.OfRoutes(L"Total_Slow"), AreNear({75 + 30}));
+      }
+    }
+  }
+}
+
 // The added cost of the place where a route sets out, or of the place where it arrives by a time, is spent before it
 // sets out or after it arrives, and so moves the clock of the traffic on the way. That decides the nearer facility.
 TEST_P(FacilityOnBothPaths, TheAddedCostsOfTheEndsMoveTheClockOfTheWayBetween) {

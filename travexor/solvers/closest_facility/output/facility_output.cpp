@@ -119,9 +119,15 @@ void RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   if (!job_.settings.TravelsToFacility()) std::swap(start, end);
 
   const Ref<Row> row = routes_.CreateRow();
-  StartTime = job_.ArrivesBy() ? utc_time_ - ImpedanceInDays(route.cost) : utc_time_;
-  BeginRoute(row->Id32(), start.AsLegEnd());
-  WriteLeg(start.AsLegEnd(), end.AsLegEnd(), route.steps);
+  if (job_.ArrivesBy() && Attributes().front().day_factor <= 0) {
+    // An impedance that is no time gives the route no start, so its times are counted back from the end.
+    StartTime = utc_time_;
+    WriteRouteArrivingBy(row->Id32(), start.AsLegEnd(), end.AsLegEnd(), route.steps);
+  } else {
+    StartTime = job_.ArrivesBy() ? utc_time_ - ImpedanceInDays(route.cost) : utc_time_;
+    BeginRoute(row->Id32(), start.AsLegEnd());
+    WriteLeg(start.AsLegEnd(), end.AsLegEnd(), route.steps);
+  }
 
   if (!start.name.empty() && !end.name.empty()) row->Set(name_field_, start.name + L" - " + end.name);
   row->Set(rank_field_, route.rank);

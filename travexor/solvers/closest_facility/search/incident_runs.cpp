@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/framework/usable_cpus.h"
+
 namespace kovu::cf {
 namespace {
 
@@ -29,7 +31,7 @@ std::vector<rz::Search_location> BuildIncidentLocations(const FacilityJob& job, 
 
 int32_t ThreadCount(SolveSession& session) {
   const int32_t asked = session.tuning().GetSolverThreadCount();
-  const auto hardware = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const auto hardware = static_cast<int32_t>(UsableCpuCount());
   return asked == SolverTuning::kThreadCountNotSet || asked <= 0 ? hardware : std::min(asked, hardware);
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace kovu {
+
+/// How many CPUs the calling thread may run on: those of its affinity mask, which `taskset` and container limits
+/// narrow, or the machine's hardware threads where the mask cannot be read. At least 1. A pool sized by it starts no
+/// more threads than can run at once.
+unsigned UsableCpuCount();
+
+}  // namespace kovu

@@ -36,7 +36,7 @@ Refusal refusal(const Cost_model& model, std::span<const int32_t> accumulated_id
 }
 
 int customizing_threads(const tn::View& view) {
-  const int hardware = static_cast<int>(kovu::UsableCpuCount());
+  const int hardware = static_cast<int>(UsableCpuCount());
   return view.threads() ? std::min(*view.threads(), hardware) : std::min(hardware, 8);
 }
 

@@ -29,15 +29,19 @@ SearchLog::SearchLog(const SearchNetwork& network, const MultiAStarSettings& set
   if (!environment.WriteLogs) return;
   summary_path_ = LogFilePath(environment.LogFolder, L"MultiAStarSummary.txt");
   details_path_ = LogFilePath(environment.LogFolder, L"MultiAStarDetails.txt");
+  // The reason is taken as the file fails to open: the first local time read for a heading may set errno itself.
   std::ofstream details(details_path_);
-  if (!(details << Heading("Initialize"))) {
+  if (!details.is_open()) {
     unwritten_ = UnwrittenLog{details_path_, errno};
     return;
   }
+  details << Heading("Initialize");
   std::ofstream summary(summary_path_);
-  if (!(summary << Heading("Initialize") << '\n' << SettingsText(network, settings, environment))) {
+  if (!summary.is_open()) {
     unwritten_ = UnwrittenLog{summary_path_, errno};
+    return;
   }
+  summary << Heading("Initialize") << '\n' << SettingsText(network, settings, environment);
 }
 
 void SearchLog::BeginSolve() {

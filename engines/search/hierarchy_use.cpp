@@ -1,8 +1,7 @@
 #include "engines/search/hierarchy_use.h"
 
-#include <thread>
-
 #include "platform/framework/text.h"
+#include "platform/framework/usable_cpus.h"
 
 namespace kovu::rz {
 namespace {
@@ -37,7 +36,7 @@ Refusal refusal(const Cost_model& model, std::span<const int32_t> accumulated_id
 }
 
 int customizing_threads(const tn::View& view) {
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int hardware = static_cast<int>(UsableCpuCount());
   return view.threads() ? std::min(*view.threads(), hardware) : std::min(hardware, 8);
 }
 

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <future>
 #include <limits>
-#include <thread>
 #include <vector>
+
+#include "platform/framework/usable_cpus.h"
 
 namespace kovu {
 namespace {
@@ -67,7 +68,7 @@ void SortIntoTiles(std::span<Box> boxes, size_t capacity) {
   const double nodes = std::ceil(static_cast<double>(boxes.size()) / static_cast<double>(capacity));
   const size_t strip = static_cast<size_t>(std::ceil(std::sqrt(nodes))) * capacity;
   const bool many = boxes.size() >= kBoxesToSortOnThreads;
-  const size_t threads = many ? std::clamp(std::thread::hardware_concurrency(), 1u, kMostSortingThreads) : 1;
+  const size_t threads = many ? std::min(UsableCpuCount(), kMostSortingThreads) : 1;
   if (many) {
     SortByXOnThreads(boxes, threads);
   } else {

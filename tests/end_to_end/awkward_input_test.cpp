@@ -160,6 +160,23 @@ TEST_P(AwkwardInput, ASettingThatIsNoNumberIsNamedOnceTheSolveHasReadIt) {
   EXPECT_EQ(times_told(failed.err, "SleepTime", "soon"), 1) << failed;
 }
 
+TEST_P(AwkwardInput, SearchLogsThatCannotBeOpenedAreToldOfOnceAndTheClassicSolveGoesOn) {
+  const PrivateSettings settings;
+  const std::filesystem::path file = project_.path() / "a file";
+  WriteFile(file, "not a folder");
+  WriteFile(settings.path(), R"({"Software": {"KOVU": {"Travexor": {"ODCostMatrix": {"MultiAStarAlgo": )"
+                             R"({"WriteLogs": 1, "LogFolder": ")" +
+                                 file.string() + R"(/"}}}}}})");
+  Load(stops_, reference_);
+  const ProgramResult solved = project_.Run({"Solve", layer_, R"(overrides={"UseRuntime":false})"});
+  EXPECT_EQ(solved.status, 0) << solved;
+  const std::string warning = "WARNING: The search logs that WriteLogs asks for are not written, since the file \"" +
+                              (file / "MultiAStarDetails.txt").string() + "\" cannot be opened: Not a directory.\n";
+  const size_t at = solved.err.find(warning);
+  EXPECT_NE(at, std::string::npos) << solved;
+  EXPECT_EQ(solved.err.find(warning, at + 1), std::string::npos) << solved;
+}
+
 TEST_P(AwkwardInput, AStaleNetworkServesItsLastBuildAndAnUnbuiltOneSaysSo) {
   Load(stops_, reference_);
   const long expected = SolvedTotal();

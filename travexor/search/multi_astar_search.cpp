@@ -79,4 +79,10 @@ std::wstring MultiAStarSearch::WriteMetrics() const {
   return astar::MetricsText(state_->statistics, state_->network.CanSkipImplicitTurns);
 }
 
+std::optional<UnwrittenLog> MultiAStarSearch::TakeUnwrittenLog() {
+  if (taken_unwritten_log_) return std::nullopt;
+  taken_unwritten_log_ = true;
+  return state_->log.unwritten();
+}
+
 }  // namespace kovu

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,14 @@ class MultiAStarSearch {
   /// One record for the solver's performance metrics.
   std::wstring WriteMetrics() const;
 
+  /// The log that the settings ask for and that could not be started, given once, so that a solve of many runs tells
+  /// of it once.
+  std::optional<UnwrittenLog> TakeUnwrittenLog();
+
  private:
   struct State;
   std::unique_ptr<State> state_;
+  bool taken_unwritten_log_ = false;
 };
 
 }  // namespace kovu

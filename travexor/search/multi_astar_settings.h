@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,12 @@ struct MultiAStarSettings {
 
 /// The first value of the last level, given the largest value of each level; 1 with fewer than two levels.
 int32_t HierarchyHintOf(std::span<const int32_t> level_maxima);
+
+/// A log file that the settings ask for and that could not be started, with the system's error number.
+struct UnwrittenLog {
+  std::filesystem::path path;
+  int error = 0;
+};
 
 /// How much memory a search may take, and what it leaves on disk for diagnosis.
 struct MultiAStarEnvironment {

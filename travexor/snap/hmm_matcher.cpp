@@ -248,7 +248,7 @@ MatchOutput MatchTrackWithHMM(SnapToRoadsEngine& engine, std::vector<GPSPoint>& 
                                    timings);
   const std::vector<int64_t> path = RunViterbi(hmm, transitions, search);
 
-  MatchOutput output;
+  MatchOutput output{.unwritten_search_log = search.TakeUnwrittenLog()};
   for (size_t i = 0; i < points.size(); ++i) {
     SnappedPointResult result{.point_oid = points[i].oid, .row = points[i].row};
     double cost = 0;

@@ -1,7 +1,10 @@
 #include "travexor/snap/match_driver.h"
 
 #include <cmath>
+#include <system_error>
 
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "travexor/snap/hmm_matcher.h"
 #include "travexor/snap/messages.h"
 #include "travexor/snap/observations.h"
@@ -104,6 +107,10 @@ void MatchSnapToRoadsTracks(SnapToRoadsEngine& engine, const GPSPointTable& poin
 
   std::vector<GPSPoint> observations = BuildObservations(engine, points);
   MatchOutput output = MatchTrackWithHMM(engine, observations, timings);
+  if (const std::optional<UnwrittenLog>& log = output.unwritten_search_log) {
+    builder.AddWarning(
+        Message::SearchLogNotWritten(PathText(log->path), FromUtf8(std::generic_category().message(log->error))));
+  }
   std::vector<SnappedPointResult>& results = output.results;
   ScoreMatchConfidence(engine.units_per_meter(), results, observations, output);
 

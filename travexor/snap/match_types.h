@@ -10,6 +10,7 @@
 
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_types.h"
+#include "travexor/search/multi_astar_settings.h"
 
 namespace kovu::snap {
 
@@ -104,6 +105,7 @@ struct MatchOutput {
   std::vector<RouteSegment> route;
   std::vector<uint64_t> segment_index;  ///< Per point: the last route segment reached there.
   std::vector<double> cumulative_cost;  ///< Per point, in the distance attribute's units.
+  std::optional<UnwrittenLog> unwritten_search_log;
 };
 
 /// A piece of a source feature that the matched route runs over. `to_position` below `from_position` runs against it.

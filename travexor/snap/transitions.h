@@ -33,6 +33,8 @@ class StateSearch {
   /// The route as segments of edge elements in their digitized direction, from the origin's place to the
   /// destination's; no segments and cost 0 without one.
   StateRoute BuildStateRoute(size_t origin, size_t destination) const;
+  /// The search log that the settings ask for and that could not be started, given once.
+  std::optional<UnwrittenLog> TakeUnwrittenLog() { return search_.TakeUnwrittenLog(); }
 
  private:
   MultiAStarSearch search_;

@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstring>
 #include <future>
-#include <thread>
 
 #include "platform/framework/memory_room.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/framework/usable_cpus.h"
 #include "platform/network/errors.h"
 #include "platform/network/hierarchy/street_dissection.h"
 #include "platform/network/word_layout.h"
@@ -302,8 +302,7 @@ Parts Build(const Graph& graph, uint64_t room, TrackCancel* track_cancel) {
 template <class Holds>
 bool HoldsForAll(uint32_t count, const Holds& holds) {
   constexpr uint32_t kLeastPerThread = 1 << 16;
-  const uint32_t threads =
-      std::clamp(count / kLeastPerThread, 1u, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const uint32_t threads = std::clamp(count / kLeastPerThread, 1u, std::min(UsableCpuCount(), 8u));
   const auto run = [&](uint32_t part) {
     bool all = true;
     const uint32_t last = static_cast<uint32_t>(uint64_t{count} * (part + 1) / threads);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/framework/settings.h"
+#include "platform/framework/usable_cpus.h"
 #include "travexor/base/settings_keys.h"
 #include "travexor/netdata/hierarchy/dissolved_graph.h"
 #include "travexor/netdata/hierarchy/hierarchy_log.h"
@@ -81,7 +82,7 @@ void ForEachInParallel(size_t count, int workers, const std::function<void(size_
 int WorkerCount() {
   const int fallback = std::getenv("WINEPREFIX") != nullptr ? 6 : 3;
   const int setting = GetRegInt(kSettingsKey, L"MaxCPUForGH", fallback);
-  const auto half = static_cast<int>(std::thread::hardware_concurrency() / 2);
+  const auto half = static_cast<int>(UsableCpuCount() / 2);
   return std::max(1, std::min(setting, half));
 }
 

@@ -1,5 +1,6 @@
 #include "travexor/search/engine/search_log.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include "platform/framework/files.h"
@@ -28,9 +29,19 @@ SearchLog::SearchLog(const SearchNetwork& network, const MultiAStarSettings& set
   if (!environment.WriteLogs) return;
   summary_path_ = LogFilePath(environment.LogFolder, L"MultiAStarSummary.txt");
   details_path_ = LogFilePath(environment.LogFolder, L"MultiAStarDetails.txt");
-  if (std::ofstream(details_path_) << Heading("Initialize")) {
-    std::ofstream(summary_path_) << Heading("Initialize") << '\n' << SettingsText(network, settings, environment);
+  // The reason is taken as the file fails to open: the first local time read for a heading may set errno itself.
+  std::ofstream details(details_path_);
+  if (!details.is_open()) {
+    unwritten_ = UnwrittenLog{details_path_, errno};
+    return;
   }
+  details << Heading("Initialize");
+  std::ofstream summary(summary_path_);
+  if (!summary.is_open()) {
+    unwritten_ = UnwrittenLog{summary_path_, errno};
+    return;
+  }
+  summary << Heading("Initialize") << '\n' << SettingsText(network, settings, environment);
 }
 
 void SearchLog::BeginSolve() {

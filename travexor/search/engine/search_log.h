@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "travexor/search/engine/search_network.h"
@@ -12,7 +13,8 @@
 
 namespace kovu::astar {
 
-/// The summary log and the details log. Without WriteLogs, and for a file that cannot be opened, it does nothing.
+/// The summary log and the details log. Without WriteLogs, and for a file that cannot be opened, it does nothing; a
+/// file that the settings ask for and that cannot be started is told of by `unwritten`.
 class SearchLog {
  public:
   /// Starts both files afresh.
@@ -30,6 +32,8 @@ class SearchLog {
   };
 
   void WriteSolveStatistics(const SearchStatistics& statistics) const;
+
+  const std::optional<UnwrittenLog>& unwritten() const { return unwritten_; }
 
   /// Whether lines go anywhere; ask before making costly ones.
   bool IsOn() const { return details_.is_open(); }
@@ -62,6 +66,7 @@ class SearchLog {
   std::filesystem::path summary_path_;
   std::filesystem::path details_path_;
   std::ofstream details_;
+  std::optional<UnwrittenLog> unwritten_;
 };
 
 }  // namespace kovu::astar

@@ -100,6 +100,9 @@ TRAVEXOR_MESSAGE(8886, UnreadableHierarchy,
 TRAVEXOR_MESSAGE(8887, HierarchyFileNotOpened,
                  L"The solver did not use the network's contraction hierarchy because its file \"%1\" cannot be "
                  L"read: %2.");
+TRAVEXOR_MESSAGE(8892, SearchLogNotWritten,
+                 L"The search logs that WriteLogs asks for are not written, since the file \"%1\" cannot be "
+                 L"opened: %2.");
 TRAVEXOR_MESSAGE(8885, PlainSearchForRoadClosures,
                  L"The solver did not use the network's contraction hierarchy because the analysis has road closures.");
 TRAVEXOR_MESSAGE(8637, LocatingProgress, L"Locating \"%1\" (%2 of %3)");

@@ -148,7 +148,7 @@ void RenumberGroups(std::vector<DemandPoint>& demand_points) {
 
 std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& settings, int cutoff_field,
                                        ClassLocations& locations, std::vector<DemandPoint>& demand_points,
-                                       Refusals& refusals) {
+                                       int32_t& named_groups, Refusals& refusals) {
   Table& table = *locations.table;
   RandomAccessCursor rows(table);
   const DemandPoint defaults{.cutoff = settings.default_cutoff.HasValue() ? settings.default_cutoff.ToDouble()
@@ -170,6 +170,7 @@ std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& setting
       kept.push_back(record);
     }
   }
+  named_groups = static_cast<int32_t>(groups.size());
   RenumberGroups(demand_points);
   return kept;
 }
@@ -275,7 +276,8 @@ Inputs ReadInputs(SolveSession& session, const LocationAllocationSettings& setti
   Refusals refused_facilities;
   Refusals refused_demand;
   inputs.facilities.records = ReadFacilities(settings, inputs.facilities, problem.facilities, refused_facilities);
-  inputs.demand.records = ReadDemand(settings, cutoff_field, inputs.demand, problem.demand_points, refused_demand);
+  inputs.demand.records = ReadDemand(settings, cutoff_field, inputs.demand, problem.demand_points,
+                                     inputs.named_group_count, refused_demand);
   problem.reached.resize(problem.demand_points.size());
   CheckInputs(session, settings, inputs, refused_facilities, refused_demand);
   return inputs;

@@ -25,6 +25,9 @@ struct Inputs {
   ClassLocations demand;
   location_allocation::Problem problem;
   UnplacedRows unplaced;
+  /// The groups that the demand points read name, those of refused and unplaced rows among them, which the problem
+  /// leaves out; the solve's log counts these.
+  int32_t named_group_count = 0;
 
   /// Of the valid demand points, whether placed or not.
   bool HasDemandWithoutCutoff() const;

@@ -313,7 +313,7 @@ LogSolution DescribeForLog(SolveSession& session, const LocationAllocationSettin
   const location_allocation::Problem& problem = inputs.problem;
   LogSolution log{.facility_count = problem.FacilityCount(),
                   .demand_count = problem.DemandCount(),
-                  .group_count = problem.GroupCount(),
+                  .group_count = inputs.named_group_count,
                   .penalty_factor = model.penalty_factor,
                   .default_cutoff = settings.default_cutoff.HasValue() ? settings.default_cutoff.ToDouble() : DBL_MAX,
                   .build_seconds = build_seconds,

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <numbers>
-#include <thread>
 
 #include "platform/framework/text.h"
+#include "platform/framework/usable_cpus.h"
 #include "travexor/base/ground_scale.h"
 
 namespace kovu::sa {
@@ -51,7 +51,7 @@ double FullTurnOfLongitude(const SpatialReference* reference) {
 
 int ThreadCount(SolveSession& session, size_t tasks) {
   const int32_t asked = session.tuning().GetSolverThreadCount();
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int hardware = static_cast<int>(UsableCpuCount());
   const int count = asked == SolverTuning::kThreadCountNotSet || asked <= 0 ? hardware : std::min(asked, hardware);
   return static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(count)));
 }

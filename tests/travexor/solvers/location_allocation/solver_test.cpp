@@ -651,6 +651,32 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
   EXPECT_EQ(std::ranges::count(log, '\n'), 2 * 30);
 }
 
+// H has members that the problem takes. G's only member lies on a closed street and R's has a weight that is refused,
+// so the problem leaves both out; the log still counts all three, as the demand points named them.
+TEST(LocationAllocationSolver, LogsEveryDemandGroupThatTheDemandPointsName) {
+  const TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "la.log";
+  const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
+  const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(path));
+  Analysis la(Town().network(), Make<RZLocationAllocationSolver>());
+  la.KeepLocations();
+  Check(la.settings<RZLocationAllocationSolver>()->put_IgnoreInvalidLocations(true));
+  la.AddPlace(L"Facilities", Town(), Town().At('C'), {{L"Name", L"C"}});
+  for (const char letter : std::string_view("DE")) {
+    la.AddPlace(L"DemandPoints", Town(), Town().At(letter),
+                {{L"Name", std::wstring(1, letter)}, {L"GroupName", std::wstring(L"H")}});
+  }
+  la.Add(L"DemandPoints", Town().Point("AB", 0.25), {{L"Name", L"Shut"}, {L"GroupName", std::wstring(L"G")}});
+  la.AddPlace(L"DemandPoints", Town(), Town().At('B'),
+              {{L"Name", L"B"}, {L"GroupName", std::wstring(L"R")}, {L"Weight", 0.0}});
+  la.Add(L"Barriers", Town().Point("AB", 0.75), {{L"FullEdge", 1}});
+  ASSERT_OK(la.Solve());
+  EXPECT_EQ(la.Column<int32_t>(L"DemandPoints", L"Status")[2], 3);
+  EXPECT_THAT(ReadFile(path), testing::HasSubstr("\tValid facility count: 1, valid demand count: 2\n"
+                                                 "\t\tRequired facility count: 0, Competitor facility count: 0\n"
+                                                 "\tDemand group count: 3\n"));
+}
+
 TEST(LocationAllocationSolver, LogsThePlacesOfItsCostMatrixWhereInputsShareThem) {
   const TemporaryFolder folder;
   const std::filesystem::path path = folder.path() / "la.log";

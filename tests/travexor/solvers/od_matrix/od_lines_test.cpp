@@ -8,6 +8,7 @@
 #include "platform/store/catalog.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
+#include "travexor/search/multi_astar_settings.h"
 #include "travexor/solvers/od_matrix/errors.h"
 
 namespace kovu::test {
@@ -205,6 +206,20 @@ TEST_P(MatrixOnBothPaths, WritesItsLogAndItsMetrics) {
   std::getline(std::ifstream(folder.path() / "od.log"), line);
   EXPECT_THAT(line, testing::ContainsRegex("  1x2  TotalTime .*  TotalCost 4.000000  QueryAdjCount"));
   EXPECT_EQ(od.CountMessages(GetParam() == SolvePath::kEngine ? L"GraphSearchTime" : L"LastMultiAStarAlgoStatistics"),
+            1);
+}
+
+TEST(MatrixSolver, TellsOnceOfSearchLogsThatCannotBeWritten) {
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "a file";
+  std::ofstream(file) << "not a folder";
+  const ScopedSetting where(kMultiAStarKey, L"LogFolder", PathText(file) + L"/");
+  const ScopedSetting write(kMultiAStarKey, L"WriteLogs", 1);
+  HighStreet od(SolvePath::kClassic, "AE", "BD");
+  ASSERT_OK(od.Solve());
+  EXPECT_EQ(od.Names().size(), 4u);
+  EXPECT_EQ(od.CountMessages(L"The search logs that WriteLogs asks for are not written, since the file \"" +
+                             PathText(file / "MultiAStarDetails.txt") + L"\" cannot be opened: Not a directory."),
             1);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/framework/usable_cpus.h"
+
 namespace kovu::cf {
 namespace {
 
@@ -30,7 +32,7 @@ std::vector<rz::Search_location> BuildIncidentLocations(const FacilityJob& job, 
 
 int32_t ThreadCount(SolveSession& session) {
   const int32_t asked = session.tuning().GetSolverThreadCount();
-  const auto hardware = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const auto hardware = static_cast<int32_t>(UsableCpuCount());
   return asked == SolverTuning::kThreadCountNotSet || asked <= 0 ? hardware : std::min(asked, hardware);
 }
 

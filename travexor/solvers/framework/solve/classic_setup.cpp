@@ -1,6 +1,11 @@
 #include "travexor/solvers/framework/solve/classic_setup.h"
 
+#include <system_error>
+
+#include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "travexor/search/multi_astar_search.h"
+#include "travexor/solvers/framework/messages.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
 namespace kovu {
@@ -28,6 +33,10 @@ SearchRequest ClassicSearchRequest(SolveSession& session) {
 
 void RunClassicSearch(SolveSession& session, MultiAStarSearch& search, const SearchRequest& request) {
   const Stopwatch::Lap lap(session.metrics().search);
+  if (const std::optional<UnwrittenLog> log = search.TakeUnwrittenLog()) {
+    session.Warn(
+        0, Message::SearchLogNotWritten(PathText(log->path), FromUtf8(std::generic_category().message(log->error))));
+  }
   search.Solve(request);
   session.metrics().adjacency_queries += search.statistics().AdjacencyQueryCount();
 }

@@ -1,9 +1,9 @@
 #include "travexor/solvers/od_matrix/runtime/runtime_solve.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/framework/json.h"
+#include "platform/framework/usable_cpus.h"
 #include "travexor/locating/map_tolerances.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/definition/network_binding.h"
@@ -26,7 +26,7 @@ void ResolveTargetCounts(MatrixJob& job) {
 }
 
 int32_t ThreadCount(SolveSession& session) {
-  const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+  const auto cores = static_cast<int32_t>(UsableCpuCount());
   return std::max(1, std::min(session.tuning().GetSolverThreadCount(), cores));
 }
 

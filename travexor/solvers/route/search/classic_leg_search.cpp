@@ -19,7 +19,7 @@ std::vector<SearchLocation> PlacesOf(std::span<const LocationRecord> stops, doub
 class ClassicLegSearch final : public LegSearch {
  public:
   explicit ClassicLegSearch(SolveSession& session)
-      : metrics_(session.metrics()),
+      : session_(session),
         search_(session.LoadBarriersForSearch(SearchDirection::kAlongTravel),
                 ClassicSearchSettings(session, {session.impedance().id})),
         request_(ClassicSearchRequest(session)),
@@ -60,13 +60,10 @@ class ClassicLegSearch final : public LegSearch {
     request.destinations = destinations;
     request.KeepPairPaths = true;
     request.StartTime = departure;
-
-    const Stopwatch::Lap lap(metrics_.search);
-    search_.Solve(request);
-    metrics_.adjacency_queries += search_.statistics().AdjacencyQueryCount();
+    RunClassicSearch(session_, search_, request);
   }
 
-  SolveMetrics& metrics_;
+  SolveSession& session_;
   MultiAStarSearch search_;
   SearchRequest request_;
   double cutoff_;

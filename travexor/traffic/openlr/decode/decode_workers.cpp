@@ -9,6 +9,7 @@
 #include <span>
 #include <thread>
 
+#include "platform/framework/usable_cpus.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/decode/data_access.h"
@@ -36,7 +37,7 @@ uint32_t WorkerCount(const DecodeSettings& settings) {
   } else if (settings.thread_count) {
     workers = *settings.thread_count;
   } else {
-    workers = settings.use_all_cores ? std::thread::hardware_concurrency() : kWorkersWithoutAllCores;
+    workers = settings.use_all_cores ? UsableCpuCount() : kWorkersWithoutAllCores;
   }
   return static_cast<uint32_t>(std::max<int64_t>(workers, 1));
 }

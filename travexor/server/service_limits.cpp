@@ -419,12 +419,13 @@ Ref<SpatialReference> DefaultOutputSpatialReference(IRZServerProperties* propert
   return Get(&context, &IRZContext::get_SpatialReference);
 }
 
-void ApplyTravelMode(RZServerSolverParams& params, IRZContext& context) {
+bool ApplyTravelMode(RZServerSolverParams& params, IRZContext& context) {
   const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
   const Ref<TravelMode> mode = ResolveTravelMode(params, *network);
-  if (!mode) return;
+  if (!mode) return false;
   const auto definition = Require<IRZSolverTravelModeDefinition>(&params.Settings());
   Check(definition->ApplyTravelMode(&context, mode));
+  return true;
 }
 
 namespace {

@@ -54,6 +54,7 @@
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
 #include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
+#include "travexor/layer/analysis_map_layer.h"
 #include "travexor/layer/layer_factory.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
@@ -1795,6 +1796,23 @@ TEST_F(ServerTest, ATravelModeGivenAsJsonIsReadAsTheServerWritesOne) {
                           std::wstring(mode) + L".");
     }
   }
+}
+
+TEST_F(ServerTest, ARequestsTravelModeKeepsNoneOfTheLayersOwnParameterValues) {
+  // Walking Time sets no parameter values: its walks go at the network's pace, whatever the layer's own mode set.
+  const auto walk = [](RZServer& server) {
+    const Ref<RZServerRouteParams> request = RouteRequest(server, {L"Depot", L"School"});
+    Check(request->put_TravelMode(L"3"));
+    return Totals(server, *request);
+  };
+  const std::vector<double> plain = walk(*Start());
+  const Ref<RZServer> slowed = Start({}, [](carto::Map& map) {
+    IRZContext& context = Require<AnalysisMapLayer>(map.FindLayer(L"Route"))->Context();
+    const auto solver = Require<IRZSolverDefinition>(Get(&context, &IRZContext::get_Solver));
+    Check(solver->put_AttributeParameterValue(L"WalkTime", L"Meters per Minute", Variant(20.0)));
+  });
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_THAT(walk(*slowed), AreNear(plain));
 }
 
 TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTravelModes) {

@@ -1815,6 +1815,20 @@ TEST_F(ServerTest, ARequestsTravelModeKeepsNoneOfTheLayersOwnParameterValues) {
   EXPECT_THAT(walk(*slowed), AreNear(plain));
 }
 
+TEST_F(ServerTest, ATravelModesUsageWordIsItsNumberForAnyParameter) {
+  const Ref<RZServer> server = Start();
+  const auto walk = [&](std::wstring_view pace) {
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->put_TravelMode(
+        Format(LR"({{"impedanceAttributeName": "WalkTime", "restrictionAttributeNames": ["NoPedestrians"],
+                   "attributeParameterValues": [{{"attributeName": "WalkTime", "parameterName": "Meters per Minute",
+                                                  "value": {}}}]}})",
+               pace)));
+    return Totals(*server, *request);
+  };
+  EXPECT_THAT(walk(LR"("avoid_low")"), AreNear(walk(L"1.3")));
+}
+
 TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTravelModes) {
   const Ref<RZServer> server = Start();
   Ref<IUnknown> found;

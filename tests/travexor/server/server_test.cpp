@@ -1829,6 +1829,29 @@ TEST_F(ServerTest, ATravelModesUsageWordIsItsNumberForAnyParameter) {
   EXPECT_THAT(walk(LR"("avoid_low")"), AreNear(walk(L"1.3")));
 }
 
+TEST_F(ServerTest, ASoapRequestsTravelModeObjectIsAppliedAsTheModeOfItsNumber) {
+  const Ref<RZServer> server = Start();
+  Ref<IUnknown> found;
+  ASSERT_OK(server->GetNetworkDescription(L"Route", &found));
+  const auto modes = Get(Require<IRZServerNetworkDescription>(found), &IRZServerNetworkDescription::get_TravelModes);
+  const Ref<IRZServerTravelMode> walking = Get(modes, &IRZServerTravelModeArray::get_Element, 2);
+  ASSERT_EQ(Get(walking, &IRZServerTravelMode::get_Name), L"Walking Time");
+
+  const Ref<RZServerRouteParams> numbered = RouteRequest(*server, {L"Depot", L"School"});
+  Check(numbered->put_TravelMode(L"3"));
+  const std::vector<double> walked = Totals(*server, *numbered);
+  ASSERT_THAT(walked, testing::Not(AreNear(Totals(*server, *RouteRequest(*server, {L"Depot", L"School"})))));
+
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->putref_TravelModeObject(walking.get()));
+  SoapMessage solve(L"Solve");
+  solve.Parameters().Add(L"SolverParams", static_cast<const IUnknown*>(request.get()));
+  const auto [solved, answer] = Exchange(*server, solve);
+  ASSERT_OK(solved);
+  const auto results = Require<IRZServerRouteResults>(answer->Parameters().Get<Ref<IUnknown>>(L"Result"));
+  EXPECT_THAT(Get(results, &IRZServerRouteResults::get_TotalImpedances)->Items(), AreNear(walked));
+}
+
 TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTravelModes) {
   const Ref<RZServer> server = Start();
   Ref<IUnknown> found;

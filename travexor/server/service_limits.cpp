@@ -24,6 +24,7 @@
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
+#include "platform/network/network_keywords.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
 #include "platform/store/random_access_cursor.h"
@@ -129,10 +130,21 @@ std::pair<Envelope, Ref<SpatialReference>> InputsExtent(IRZContext& context, std
   return {extent, first->GetSpatialReference()};
 }
 
+/// A copy of the request's travel mode object, so that applying it leaves the request as it was. The object is the
+/// platform's travel mode or one as the server hands them out, which is what a SOAP request's XML holds; that one is
+/// read as its JSON would be.
+Ref<TravelMode> TravelModeOfObject(const Ref<IUnknown>& object) {
+  if (const auto mode = As<TravelMode>(object)) return Make<TravelMode>(mode->settings());
+  if (const auto served = As<IRZServerTravelMode>(object)) {
+    return Make<TravelMode>(TravelModeSettings::FromJson(WriteTravelModeJson(*served, {}, false)));
+  }
+  return nullptr;
+}
+
 Ref<TravelMode> ResolveTravelMode(RZServerSolverParams& params, const NetworkDescription& network) {
   const std::wstring text = Get(&params, &IRZServerSolverParams::get_TravelMode);
-  if (text.empty()) return As<TravelMode>(Get(&params, &IRZServerSolverParams::get_TravelModeObject));
   try {
+    if (text.empty()) return TravelModeOfObject(Get(&params, &IRZServerSolverParams::get_TravelModeObject));
     // The n-th travel mode of the network, counted from 1, for a text that begins with a number above 0.
     if (const long index = std::wcstol(text.c_str(), nullptr, 10); index >= 1) {
       if (static_cast<size_t>(index) > network.travel_modes.size()) throw HrException(E_INVALIDARG);
@@ -419,12 +431,19 @@ Ref<SpatialReference> DefaultOutputSpatialReference(IRZServerProperties* propert
   return Get(&context, &IRZContext::get_SpatialReference);
 }
 
-void ApplyTravelMode(RZServerSolverParams& params, IRZContext& context) {
+bool ApplyTravelMode(RZServerSolverParams& params, IRZContext& context) {
   const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
   const Ref<TravelMode> mode = ResolveTravelMode(params, *network);
-  if (!mode) return;
+  if (!mode) return false;
+  // A usage word stands for its number in any parameter, as the server reads a travel mode's JSON.
+  for (NetworkParameterValue& setting : mode->settings().parameter_values) {
+    if (!setting.value.IsText()) continue;
+    if (const std::optional<double> usage = FindKeywordValue(kRestrictionUsageKeywords, setting.value.Text()))
+      setting.value = *usage;
+  }
   const auto definition = Require<IRZSolverTravelModeDefinition>(&params.Settings());
   Check(definition->ApplyTravelMode(&context, mode));
+  return true;
 }
 
 namespace {

@@ -110,8 +110,8 @@ void RecordInputExtentMetrics(IRZContext& context, std::wstring_view first_class
 /// The spatial reference of answers: the service's "defaultOutSR", as a code or as JSON, else the context's.
 Ref<SpatialReference> DefaultOutputSpatialReference(IRZServerProperties* properties, IRZContext& context);
 /// Rewrites the request's settings from its travel mode, which is the n-th of the network for a number and a travel
-/// mode's JSON for any other text. Nothing for a request without one.
-void ApplyTravelMode(RZServerSolverParams& params, IRZContext& context);
+/// mode's JSON for any other text. Nothing, and false, for a request without one.
+bool ApplyTravelMode(RZServerSolverParams& params, IRZContext& context);
 
 /// Copies the parameter values; into a solver whose list has another length, one by one.
 void CopyAttributeParameterValues(IRZAttributeParameterValueArray* source, IRZSolverDefinitionImpl& target,

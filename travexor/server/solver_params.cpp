@@ -515,10 +515,17 @@ HRESULT RZServerSolverParams::ValidateForSolve(IRZLayer* layer, IRZServerHost*, 
     if (!network) throw HrException(kNullNetworkElement, Message::NullNetworkElement);
 
     CheckKeywords();
-    ApplyTravelMode(*this, *context);
+    const bool travel_mode = ApplyTravelMode(*this, *context);
     const auto solver_definition = Require<IRZSolverDefinition>(solver);
     layer_located_on_ = Get(solver_definition, &IRZSolverDefinition::get_NetworkBuildHash);
     CopySolverDefinition(*static_cast<IRZServerSolverParams*>(this), *solver, true);
+    // A travel mode gives all of the parameter values: those that the layer's own mode set and it leaves out go too.
+    if (travel_mode) {
+      const auto own_values = Require<IRZSolverDefinitionImpl>(&Settings());
+      if (const auto values = Get(own_values, &IRZSolverDefinitionImpl::get_AttributeParameterValues)) {
+        Check(Require<IRZSolverDefinitionImpl>(solver)->put_AttributeParameterValues(values));
+      }
+    }
     if (const auto locator = As<IRZLocatorDefinition>(Get(context, &IRZContext::get_Locator))) {
       locator->put_SnapToleranceUnits(static_cast<Units>(snap_tolerance_units_));
       locator->put_SnapTolerance(snap_tolerance_);

@@ -54,6 +54,7 @@
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
 #include "travexor/interfaces/solver_kinds/od_cost_matrix.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
+#include "travexor/layer/analysis_map_layer.h"
 #include "travexor/layer/layer_factory.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
@@ -1795,6 +1796,60 @@ TEST_F(ServerTest, ATravelModeGivenAsJsonIsReadAsTheServerWritesOne) {
                           std::wstring(mode) + L".");
     }
   }
+}
+
+TEST_F(ServerTest, ARequestsTravelModeKeepsNoneOfTheLayersOwnParameterValues) {
+  // Walking Time sets no parameter values: its walks go at the network's pace, whatever the layer's own mode set.
+  const auto walk = [](RZServer& server) {
+    const Ref<RZServerRouteParams> request = RouteRequest(server, {L"Depot", L"School"});
+    Check(request->put_TravelMode(L"3"));
+    return Totals(server, *request);
+  };
+  const std::vector<double> plain = walk(*Start());
+  const Ref<RZServer> slowed = Start({}, [](carto::Map& map) {
+    IRZContext& context = Require<AnalysisMapLayer>(map.FindLayer(L"Route"))->Context();
+    const auto solver = Require<IRZSolverDefinition>(Get(&context, &IRZContext::get_Solver));
+    Check(solver->put_AttributeParameterValue(L"WalkTime", L"Meters per Minute", Variant(20.0)));
+  });
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_THAT(walk(*slowed), AreNear(plain));
+}
+
+TEST_F(ServerTest, ATravelModesUsageWordIsItsNumberForAnyParameter) {
+  const Ref<RZServer> server = Start();
+  const auto walk = [&](std::wstring_view pace) {
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->put_TravelMode(
+        Format(LR"({{"impedanceAttributeName": "WalkTime", "restrictionAttributeNames": ["NoPedestrians"],
+                   "attributeParameterValues": [{{"attributeName": "WalkTime", "parameterName": "Meters per Minute",
+                                                  "value": {}}}]}})",
+               pace)));
+    return Totals(*server, *request);
+  };
+  EXPECT_THAT(walk(LR"("avoid_low")"), AreNear(walk(L"1.3")));
+}
+
+TEST_F(ServerTest, ASoapRequestsTravelModeObjectIsAppliedAsTheModeOfItsNumber) {
+  const Ref<RZServer> server = Start();
+  Ref<IUnknown> found;
+  ASSERT_OK(server->GetNetworkDescription(L"Route", &found));
+  const auto modes = Get(Require<IRZServerNetworkDescription>(found), &IRZServerNetworkDescription::get_TravelModes);
+  const Ref<IRZServerTravelMode> walking = Get(modes, &IRZServerTravelModeArray::get_Element, 2);
+  ASSERT_EQ(Get(walking, &IRZServerTravelMode::get_Name), L"Walking Time");
+
+  const Ref<RZServerRouteParams> numbered = RouteRequest(*server, {L"Depot", L"School"});
+  Check(numbered->put_TravelMode(L"3"));
+  const std::vector<double> walked = Totals(*server, *numbered);
+  ASSERT_THAT(walked, testing::Not(AreNear(Totals(*server, *RouteRequest(*server, {L"Depot", L"School"})))));
+
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->putref_TravelModeObject(walking.get()));
+  SoapMessage solve(L"Solve");
+  solve.Parameters().Add(L"SolverParams", static_cast<const IUnknown*>(request.get()));
+  const auto [solved, answer] = Exchange(*server, solve);
+  ASSERT_OK(solved);
+  const auto results = Require<IRZServerRouteResults>(answer->Parameters().Get<Ref<IUnknown>>(L"Result"));
+  EXPECT_THAT(Get(results, &IRZServerRouteResults::get_TotalImpedances)->Items(), AreNear(walked));
 }
 
 TEST_F(ServerTest, TheNetworkOfALayerIsDescribedWithItsAttributesSourcesAndTravelModes) {

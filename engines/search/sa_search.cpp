@@ -9,6 +9,7 @@
 #include "engines/search/endpoint.h"
 #include "engines/search/path_totals.h"
 #include "engines/search/search_space.h"
+#include "platform/framework/thread_start.h"
 
 namespace kovu::rz {
 namespace {
@@ -141,7 +142,7 @@ class Edge_parts {
     {
       // Their futures wait for them, also when this thread fails.
       std::vector<std::future<void>> others;
-      for (size_t k = 1; k < runs; ++k) others.push_back(std::async(std::launch::async, split_run, k));
+      for (size_t k = 1; k < runs; ++k) others.push_back(StartTask([&split_run, k] { split_run(k); }));
       split_run(0);
       for (std::future<void>& other : others) other.get();
     }

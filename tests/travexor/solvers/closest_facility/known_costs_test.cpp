@@ -1,9 +1,11 @@
 // Closest facilities against costs that were found by other means.
 
 #include <bit>
+#include <optional>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/settings.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/solving/two_timed_costs.h"
@@ -307,7 +309,8 @@ TEST(FacilityEdges, AreWrittenWithTheShapesThatTheirFeaturesGive) {
   EXPECT_GT(parts, 100u);
 }
 
-// Streets in a database are read on a thread of their own while the routes of the run before are written.
+// Streets in a database are read on a thread of their own while the routes of the run before are written, or on the
+// solving thread where none can start.
 TEST(FacilityEdges, OfStoredStreetsAreWrittenWithTheirShapesOnAnyNumberOfThreads) {
   SKIP_WITHOUT_TEST_DATA();
   const RealStreets streets("moscow");
@@ -321,15 +324,20 @@ TEST(FacilityEdges, OfStoredStreetsAreWrittenWithTheirShapesOnAnyNumberOfThreads
   for (size_t i = 0; i < places.size(); ++i) analysis.Add(i % 4 == 0 ? L"Facilities" : L"Incidents", places[i].point);
 
   std::vector<std::vector<std::vector<uint64_t>>> by_threads;
-  for (const int32_t threads : {1, 8}) {
-    SCOPED_TRACE(threads);
+  // Last where no thread can start, as under a tight memory limit: the solving thread searches and reads it all.
+  for (const auto& [threads, may_start] : {std::pair(1, true), std::pair(8, true), std::pair(8, false)}) {
+    SCOPED_TRACE(testing::Message() << threads << (may_start ? "" : " that cannot start"));
     analysis.Override(L"ThreadCount", threads);
+    std::optional<NoNewThreads> no_threads;
+    if (!may_start) no_threads.emplace();
     ASSERT_OK(analysis.Solve());
+    no_threads.reset();
     const auto result = As<RZTraversalResult>(Get(&analysis.context(), &IRZContext::get_Result));
     by_threads.push_back(EdgeRowShapes(*result->ElementClass(ElementType::kEdge)));
     EXPECT_GT(ExpectEdgeShapesOfTheirFeatures(analysis), 0u);
   }
-  EXPECT_EQ(by_threads.front(), by_threads.back());
+  EXPECT_EQ(by_threads[0], by_threads[1]);
+  EXPECT_EQ(by_threads[0], by_threads[2]);
 }
 
 // Reads ahead are kept in the order asked, streets that two of them ask for included, and a read at once waits for

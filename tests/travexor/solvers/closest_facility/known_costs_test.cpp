@@ -324,20 +324,24 @@ TEST(FacilityEdges, OfStoredStreetsAreWrittenWithTheirShapesOnAnyNumberOfThreads
   for (size_t i = 0; i < places.size(); ++i) analysis.Add(i % 4 == 0 ? L"Facilities" : L"Incidents", places[i].point);
 
   std::vector<std::vector<std::vector<uint64_t>>> by_threads;
-  // Last where no thread can start, as under a tight memory limit: the solving thread searches and reads it all.
-  for (const auto& [threads, may_start] : {std::pair(1, true), std::pair(8, true), std::pair(8, false)}) {
-    SCOPED_TRACE(testing::Message() << threads << (may_start ? "" : " that cannot start"));
+  // Then as under a tight memory limit: where only one helper can start, the streets that it gets ahead to are read
+  // on the solving thread once their routes are written; where none can, that thread searches and reads it all.
+  constexpr int kAny = -1;
+  for (const auto& [threads, can_start] : {std::pair(1, kAny), std::pair(8, kAny), std::pair(8, 1), std::pair(8, 0)}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads, of which " << can_start << " can start");
     analysis.Override(L"ThreadCount", threads);
     std::optional<NoNewThreads> no_threads;
-    if (!may_start) no_threads.emplace();
+    std::optional<FewNewThreads> few_threads;
+    if (can_start == 0) no_threads.emplace();
+    if (can_start > 0) few_threads.emplace(can_start);
     ASSERT_OK(analysis.Solve());
     no_threads.reset();
+    few_threads.reset();
     const auto result = As<RZTraversalResult>(Get(&analysis.context(), &IRZContext::get_Result));
     by_threads.push_back(EdgeRowShapes(*result->ElementClass(ElementType::kEdge)));
     EXPECT_GT(ExpectEdgeShapesOfTheirFeatures(analysis), 0u);
   }
-  EXPECT_EQ(by_threads[0], by_threads[1]);
-  EXPECT_EQ(by_threads[0], by_threads[2]);
+  for (size_t i = 1; i < by_threads.size(); ++i) EXPECT_EQ(by_threads[i], by_threads[0]) << i;
 }
 
 // Reads ahead are kept in the order asked, streets that two of them ask for included, and a read at once waits for

@@ -871,6 +871,13 @@ auto WithoutThreads(const Solve& solve) {
   return solve();
 }
 
+/// The result of `solve` where only one more thread can start, as when memory runs out partway through.
+template <class Solve>
+auto WithOneThread(const Solve& solve) {
+  const FewNewThreads one(1);
+  return solve();
+}
+
 TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   const auto solve = [](int threads) {
     ServiceArea area(Grid(), {0.5, 1.5});
@@ -890,6 +897,7 @@ TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   EXPECT_EQ(std::get<0>(alone).size(), 12u);
   EXPECT_EQ(solve(4), alone);
   EXPECT_EQ(WithoutThreads([&] { return solve(4); }), alone);
+  EXPECT_EQ(WithOneThread([&] { return solve(4); }), alone);
 }
 
 TEST(ServiceAreaSolver, LinesOfEachStreetToItsNearestFacilityAreTheSameStoredAsTheSearchGoesOrOnceItEnds) {
@@ -924,6 +932,8 @@ TEST(ServiceAreaSolver, LinesOfEachStreetToItsNearestFacilityAreTheSameStoredAsT
   EXPECT_EQ(solve(1, true), streamed);
   EXPECT_EQ(WithoutThreads([&] { return solve(4, false); }), streamed);
   EXPECT_EQ(WithoutThreads([&] { return solve(4, true); }), streamed);
+  EXPECT_EQ(WithOneThread([&] { return solve(4, false); }), streamed);
+  EXPECT_EQ(WithOneThread([&] { return solve(4, true); }), streamed);
 }
 
 TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
@@ -1049,6 +1059,8 @@ TEST(ServiceAreaSolver, LinesOfAJobOfTensOfThousandsOfPartsAreCutOnSeveralThread
   EXPECT_EQ(solve(8, false), alone);
   EXPECT_EQ(WithoutThreads([&] { return solve(8, true); }), alone);
   EXPECT_EQ(WithoutThreads([&] { return solve(8, false); }), alone);
+  EXPECT_EQ(WithOneThread([&] { return solve(8, true); }), alone);
+  EXPECT_EQ(WithOneThread([&] { return solve(8, false); }), alone);
 }
 
 TEST(ServiceAreaSolver, LinesStoredInADatabaseAreThoseHeldInMemoryOnAnyNumberOfThreads) {

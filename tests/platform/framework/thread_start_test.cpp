@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/basics/no_new_threads.h"
@@ -27,6 +28,14 @@ TEST(ThreadStart, WorkWhoseThreadsCannotStartIsDoneOnTheCallingThread) {
   // The task keeps what it was given, although the first start took it over.
   std::future<std::string> task = StartTask([text = std::string(100, 'x')] { return text; });
   EXPECT_EQ(task.get(), std::string(100, 'x'));
+
+  // A task that waits for a waiter runs once, however often it is waited for, and hands on what it throws.
+  int runs = 0;
+  const std::shared_future<void> counted = StartTask([&runs] { ++runs; }).share();
+  counted.wait();
+  counted.get();
+  EXPECT_EQ(runs, 1);
+  EXPECT_THROW(StartTask([]() -> int { throw std::runtime_error("failed"); }).get(), std::runtime_error);
 }
 
 TEST(ThreadStart, StartsThreadsWhereTheyCan) {

@@ -890,6 +890,9 @@ TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   EXPECT_EQ(std::get<0>(alone).size(), 12u);
   EXPECT_EQ(solve(4), alone);
   EXPECT_EQ(WithoutThreads([&] { return solve(4); }), alone);
+  // Or where only one of the four can.
+  const FewNewThreads one(1);
+  EXPECT_EQ(solve(4), alone);
 }
 
 TEST(ServiceAreaSolver, LinesOfEachStreetToItsNearestFacilityAreTheSameStoredAsTheSearchGoesOrOnceItEnds) {

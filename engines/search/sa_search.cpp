@@ -9,6 +9,7 @@
 #include "engines/search/endpoint.h"
 #include "engines/search/path_totals.h"
 #include "engines/search/search_space.h"
+#include "platform/framework/thread_start.h"
 
 namespace kovu::rz {
 namespace {
@@ -139,9 +140,10 @@ class Edge_parts {
       for (size_t i = k * run; i < std::min(edges.size(), (k + 1) * run); ++i) split(edges[i], splits[k]);
     };
     {
-      // Their futures wait for them, also when this thread fails.
+      // Their futures wait for their threads, also when this thread fails; a run whose thread could not start is split
+      // here when its turn comes.
       std::vector<std::future<void>> others;
-      for (size_t k = 1; k < runs; ++k) others.push_back(std::async(std::launch::async, split_run, k));
+      for (size_t k = 1; k < runs; ++k) others.push_back(StartTask([&split_run, k] { split_run(k); }));
       split_run(0);
       for (std::future<void>& other : others) other.get();
     }

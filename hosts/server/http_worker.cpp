@@ -797,6 +797,20 @@ void RefuseForWantOfFiles(boost::asio::io_context& context, int listening, int& 
   spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
+/// After an accept that failed otherwise than for want of files. A connection that another worker took or whose client
+/// has gone leaves nothing to wait for; one that could not be taken, as for want of memory or buffers, still waits,
+/// and poll would answer at once again: the worker says why, once, and waits a little before it tries again.
+void WaitAfterFailedAccept(const beast::error_code& error) {
+  namespace errors = boost::asio::error;
+  if (error == errors::would_block || error == errors::try_again || error == errors::connection_aborted ||
+      error == errors::interrupted || error.value() == EPROTO) {
+    return;
+  }
+  static bool told = false;
+  if (!std::exchange(told, true)) Log(L"The server cannot accept a connection: " + FromUtf8(error.message()) + L".");
+  poll(nullptr, 0, 100);
+}
+
 void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config) {
   struct sigaction stop {};
   stop.sa_handler = StopWorker;
@@ -819,7 +833,10 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
       RefuseForWantOfFiles(context, listening, spare, config);
       continue;
     }
-    if (error) continue;
+    if (error) {
+      WaitAfterFailedAccept(error);
+      continue;
+    }
     const std::optional<int> ending = ServeConnection(socket, router, config);
     socket.shutdown(tcp::socket::shutdown_both, error);
     // Connections that wait to be accepted are left to the other workers and to the one that takes this one's place.

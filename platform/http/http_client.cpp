@@ -176,15 +176,20 @@ class Exchange {
   }
 
   tcp::resolver::results_type Resolve() {
+    // An address needs no look-up, nor the thread that the resolver starts for one, which may not start where memory
+    // is short.
+    const std::string port = std::to_string(url_.port);
+    error_code not_an_address;
+    const asio::ip::address address = asio::ip::make_address(url_.host, not_an_address);
+    if (!not_an_address) return tcp::resolver::results_type::create(tcp::endpoint(address, url_.port), url_.host, port);
     tcp::resolver resolver(io_);
     tcp::resolver::results_type results;
     error_code code = Await(
         [&](auto done) {
-          resolver.async_resolve(url_.host, std::to_string(url_.port),
-                                 [&results, done](error_code c, tcp::resolver::results_type r) {
-                                   results = std::move(r);
-                                   done(c);
-                                 });
+          resolver.async_resolve(url_.host, port, [&results, done](error_code c, tcp::resolver::results_type r) {
+            results = std::move(r);
+            done(c);
+          });
         },
         [&] { resolver.cancel(); }, request_.timeouts.resolve, "resolving the host");
     if (code) Fail(Failure::kResolve, "cannot resolve " + url_.host + ": " + code.message());

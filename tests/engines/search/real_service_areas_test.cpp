@@ -4,6 +4,7 @@
 
 #include "engines/search/sa_search.h"
 #include "tests/engines/search/travel_mode_view.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/test_data.h"
 
 namespace kovu::rz {
@@ -92,7 +93,7 @@ TEST_P(RealServiceAreas, ReachTheKnownPlacesAtTheKnownCostsOnEightThreadsAsOnOne
 }
 
 // Parts are handed over as their edges are finished, before the search ends; within a few minutes, some are finished
-// only at the end.
+// only at the end. Where no thread can start, they are all cut on the searching thread.
 TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsOrHandedOverAsTheSearchGoes) {
   SKIP_WITHOUT_TEST_DATA();
   const RealStreets streets("liechtenstein");
@@ -118,6 +119,11 @@ TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsOrHandedOverA
       eight.threads = 8;
       const std::vector<ServiceAreaEdge> alone = search.run(locations, ImpedanceUnits{limit}, one);
       const std::vector<ServiceAreaEdge> shared = search.run(locations, ImpedanceUnits{limit}, eight);
+      // Where no thread can start, the eight runs are cut on this one.
+      const std::vector<ServiceAreaEdge> unshared = [&] {
+        const NoNewThreads no_threads;
+        return search.run(locations, ImpedanceUnits{limit}, eight);
+      }();
       std::vector<ServiceAreaEdge> handed;
       int batches = 0;
       ServiceAreaSearchSettings taken = eight;
@@ -131,7 +137,7 @@ TEST(RealServiceAreas, OfAllPlacesAtOnceAreTheSameCutOnEightThreadsOrHandedOverA
       EXPECT_GT(alone.size(), limit > 100 ? 4'000u : 1'000u);
       EXPECT_GT(batches, 2);
       for (const std::vector<ServiceAreaEdge>* other :
-           std::initializer_list<const std::vector<ServiceAreaEdge>*>{&shared, &handed}) {
+           std::initializer_list<const std::vector<ServiceAreaEdge>*>{&shared, &unshared, &handed}) {
         EXPECT_TRUE(SameParts(alone, *other));
         EXPECT_TRUE(std::ranges::equal(alone, *other, {}, &ServiceAreaEdge::totals, &ServiceAreaEdge::totals));
       }

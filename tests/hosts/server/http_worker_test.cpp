@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -259,6 +260,8 @@ class Worker {
     return client;
   }
 
+  int listening() const { return listening_; }
+
   /// How the worker ended by itself, as waitpid tells it; one that has not within ten seconds fails the test.
   int Ended() {
     const int status = process_->Wait(std::chrono::seconds(10));
@@ -353,6 +356,44 @@ TEST(RunWorker, TellsAClientThatItHasNoFileLeftToTakeItsConnectionWithA503) {
   const std::string log = worker.Stop();
   EXPECT_NE(log.find("too many files open"), std::string::npos) << log;
   for (const int end : {go[0], go[1], full[0], full[1]}) close(end);
+}
+
+TEST(RunWorker, WaitsBetweenAcceptsThatFailAndSaysWhyOnce) {
+  // Once the listening socket is shut, each accept fails with "Invalid argument", while poll answers at once. The
+  // worker's process then tells how much of half a second it spent working.
+  int go[2];
+  int spent[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(spent), 0);
+  Worker worker(ServerConfig{}, 0, [&] {
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) return;
+    const auto cpu = [] {
+      timespec now{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+      return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto before = cpu();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto milliseconds =
+        static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(cpu() - before).count());
+    (void)!write(spent[1], &milliseconds, sizeof milliseconds);
+  });
+  const int client = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(ReadUntilClosed(client).starts_with("HTTP/1.1 404"));
+  close(client);
+  // The worker shares the socket, which the shutdown ends for both.
+  ASSERT_EQ(shutdown(worker.listening(), SHUT_RD), 0);
+  char byte = 1;
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  int32_t milliseconds = 0;
+  ASSERT_EQ(read(spent[0], &milliseconds, sizeof milliseconds), static_cast<ssize_t>(sizeof milliseconds));
+  EXPECT_LT(milliseconds, 100) << "the worker calls accept again and again at once";
+  const std::string log = worker.Stop();
+  const std::string told = "The server cannot accept a connection: Invalid argument.";
+  EXPECT_NE(log.find(told), std::string::npos) << log;
+  EXPECT_EQ(log.find(told), log.rfind(told)) << log;
+  for (const int end : {go[0], go[1], spent[0], spent[1]}) close(end);
 }
 
 /// Requests for `count` answers of some 7 KB each, which name a service that is not there, sent before any is read.

@@ -8,6 +8,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/track_cancel.h"
 #include "tests/support/basics/made_locale.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/web/local_server.h"
 
 namespace kovu::http {
@@ -71,6 +72,12 @@ TEST_F(PlainServer, ReturnsAnyStatusAndReadsChunkedBodies) {
   EXPECT_EQ(Send(Get("/status/503")).status, 503);
   EXPECT_EQ(Send(Get("/chunked")).body, "first second third");
   EXPECT_EQ(Send(Get("/until-close")).body, "the body ends with the connection");
+}
+
+// An address is not looked up, so that a request to one goes where no thread can start, as under a tight memory limit.
+TEST_F(PlainServer, ARequestToAnAddressNeedsNoThread) {
+  const test::NoNewThreads no_threads;
+  EXPECT_EQ(Send(Get("/echo")).status, 200);
 }
 
 TEST_F(PlainServer, TheSchemeMatchesInAnyCase) {

@@ -60,9 +60,9 @@ std::string ClosureText(const TdsTestFeed& feed) {
 std::string FeedInfoText(const std::vector<TdsTestFeed>& feeds) {
   std::string text = "version: 1\n";
   for (const TdsTestFeed& feed : feeds)
-    text += "feed_info { feed_id: " + Quoted(feed.id) + " file_name_ff: " + Quoted(feed.id + "_ff.tds") +
-            " file_name_nff: " + Quoted(feed.id + "_nff.tds") +
-            " file_name_road_closures: " + Quoted(feed.id + "_closures.tds") +
+    text += "feed_info { feed_id: " + Quoted(feed.id) + " file_name_ff: " + Quoted(feed.id + "_ff.tds" + feed.query) +
+            " file_name_nff: " + Quoted(feed.id + "_nff.tds" + feed.query) +
+            " file_name_road_closures: " + Quoted(feed.id + "_closures.tds" + feed.query) +
             " start_time_utc_seconds: " + std::to_string(feed.start_time_utc_seconds) +
             " slice_count: " + std::to_string(feed.slice_count) +
             " slice_duration_minutes: " + std::to_string(kSliceMinutes) +

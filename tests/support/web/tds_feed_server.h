@@ -28,6 +28,8 @@ struct TdsTestFeed {
   uint32_t slice_count = 4;                         ///< 15 minutes apart, from 0.
   uint32_t start_time_utc_seconds = 1'767'225'600;  ///< 2026-01-01 00:00 UTC.
   std::vector<TdsTestClosure> closures;
+  /// After the names of its files in the index, such as "?hold=20" for a server slow to send them.
+  std::string query;
 };
 
 /// A traffic service's files, "feed_info.tds" and each feed's ff, nff and closure files, encoded by `protoc` from

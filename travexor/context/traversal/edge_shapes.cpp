@@ -1,7 +1,10 @@
 #include "travexor/context/traversal/edge_shapes.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
+#include "platform/framework/thread_start.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/interfaces/solver.h"
 
@@ -45,7 +48,10 @@ EdgeRowShapes::EdgeRowShapes(RZTraversalResult& result, TrackCancel* cancel)
               GeneralizationTolerance(Get(&result, &RZTraversalResult::get_Context).get())) {}
 
 EdgeRowShapes::~EdgeRowShapes() {
-  for (const std::unique_ptr<ReadingAhead>& read : ahead_) read->done.wait();
+  // A read that no thread took is not needed now.
+  for (const std::unique_ptr<ReadingAhead>& read : ahead_) {
+    if (read->done.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) read->done.wait();
+  }
 }
 
 void EdgeRowShapes::Read(FeatureIds ids) {
@@ -68,8 +74,8 @@ void EdgeRowShapes::ReadAhead(FeatureIds ids, std::span<const Workspace* const> 
   }
   if (read->apart.empty()) return;
   const std::shared_future<void> before = ahead_.empty() ? std::shared_future<void>() : ahead_.back()->done;
-  // The calling thread polls for cancelling as it writes.
-  read->done = std::async(std::launch::async, [&apart = read->apart, before] {
+  // The calling thread polls for cancelling as it writes. Where no thread can start, it reads once it needs the shapes.
+  read->done = StartTask([&apart = read->apart, before] {
                  if (before.valid()) before.wait();
                  for (Unread& unread : apart)
                    unread.shapes = unread.features->ReadApart(std::move(unread.ids), nullptr);

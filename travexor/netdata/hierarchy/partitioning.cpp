@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/framework/settings.h"
+#include "platform/framework/thread_start.h"
 #include "platform/framework/usable_cpus.h"
 #include "travexor/base/settings_keys.h"
 #include "travexor/netdata/hierarchy/dissolved_graph.h"
@@ -71,11 +72,7 @@ void ForEachInParallel(size_t count, int workers, const std::function<void(size_
       }
     }
   };
-  {
-    std::vector<std::jthread> threads;
-    const size_t thread_count = std::min(count, static_cast<size_t>(std::max(workers, 1)));
-    for (size_t t = 0; t < thread_count; ++t) threads.emplace_back(work);
-  }
+  RunOnThreads(std::min(count, static_cast<size_t>(std::max(workers, 1))), work);
   if (error) std::rethrow_exception(error);
 }
 

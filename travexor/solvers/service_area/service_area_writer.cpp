@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "engines/search/sa_index.h"
 #include "engines/search/sa_search.h"
 #include "platform/framework/text.h"
+#include "platform/framework/thread_start.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/base/conversions.h"
 #include "travexor/base/stopwatch.h"
@@ -520,9 +522,12 @@ class JobRunner {
 
   void Run(const MakeRaster& make_raster, Stopwatch& drawing) {
     try {
-      const int count = ThreadCount(session_, tasks_.size());
-      for (int t = 0; t < count; ++t) threads_.emplace_back([&] { Work(make_raster, drawing); });
-      HandOverInOrder();
+      const auto count = static_cast<size_t>(ThreadCount(session_, tasks_.size()));
+      if (StartThreads(threads_, count, [&](size_t) { Work(make_raster, drawing); }) == 0) {
+        RunInTurn(make_raster, drawing);
+      } else {
+        HandOverInOrder();
+      }
     } catch (...) {
       Stop();
       throw;
@@ -600,6 +605,25 @@ class JobRunner {
     if (--unfinished_[task.job] == 0) engine_.progressor()->Step();
     changed_.notify_all();
     return true;
+  }
+
+  /// Where no thread can start, as under a tight memory limit, the calling thread searches each task in turn and
+  /// then surveys, finishes, streams and takes it, as the threads and the writer would one after the other.
+  void RunInTurn(const MakeRaster& make_raster, Stopwatch& drawing) {
+    std::unique_ptr<Raster> raster;
+    if (outputs_.alone_polygons || outputs_.shared_polygons) raster = make_raster();
+    for (size_t t = 0; t < tasks_.size(); ++t) {
+      session_.ThrowIfCancelled();
+      const Task& task = tasks_[t];
+      JobResult& result = results_[task.job];
+      RunFacilityJob(task, run_, raster.get(), result);
+      if (t == surveyed_task_) handlers_.survey(task, result, [] { return true; });
+      if (handlers_.finish) handlers_.finish(task, result);
+      if (--unfinished_[task.job] == 0) engine_.progressor()->Step();
+      if (task.Streams(outputs_)) handlers_.stream(task, result);
+      handlers_.take(task, result);
+    }
+    KeepDrawingTime(raster, drawing);
   }
 
   /// On the calling thread: surveys, streams and takes the tasks in their order, each once it is ready.
@@ -682,12 +706,12 @@ void CutOnThreads(const LineCutter& cutter, std::span<const ServiceAreaEdge> par
   const auto run_of = [&](size_t k) { return parts.subspan(k * run, std::min(run, parts.size() - k * run)); };
   std::vector<std::future<CutLines>> others;
   for (size_t k = 1; k < runs; ++k) {
-    others.push_back(std::async(std::launch::async, [&, k] { return cutter.Cut(run_of(k), breaks); }));
+    others.push_back(StartTask([&, k] { return cutter.Cut(run_of(k), breaks); }));
   }
-  // A failure leaves the others to finish before it goes on: they read the parts.
+  // A failure leaves the others to finish before it goes on: they read the parts. One that no thread took is not cut.
   const auto wait_for_others = [&] {
     for (std::future<CutLines>& other : others) {
-      if (other.valid()) other.wait();
+      if (other.valid() && other.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) other.wait();
     }
   };
   try {
@@ -719,8 +743,7 @@ void CutAsTheyCome(const LineCutter& cutter, PartStream& stream, std::span<const
       std::vector<ServiceAreaEdge> run(
           std::make_move_iterator(from),
           std::make_move_iterator(from + static_cast<std::ptrdiff_t>(std::min(kPartsToACut, parts.size() - first))));
-      cutting.push_back(
-          std::async(std::launch::async, [&cutter, breaks, run = std::move(run)] { return cutter.Cut(run, breaks); }));
+      cutting.push_back(StartTask([&cutter, breaks, run = std::move(run)] { return cutter.Cut(run, breaks); }));
     }
   };
   for (;;) {

@@ -1,11 +1,12 @@
 #include "travexor/solvers/service_area/street_shapes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
-#include <thread>
 
 #include "engines/polygons/service_area_index.h"
+#include "platform/framework/thread_start.h"
 #include "platform/geometry/curve.h"
 #include "platform/store/read_in_place.h"
 #include "travexor/solvers/framework/messages.h"
@@ -91,17 +92,15 @@ void StreetShapes::ReadBent(double radians_per_unit, int threads) {
   const EdgeIndex count = graph_.EdgeCount();
   const auto shares = static_cast<EdgeIndex>(std::clamp<int64_t>(threads, 1, std::max<EdgeIndex>(count / 4096, 1)));
   std::vector<std::vector<EdgeIndex>> found(shares);
-  {
-    std::vector<std::jthread> team;
-    for (EdgeIndex share = 0; share < shares; ++share) {
-      team.emplace_back([&, share] {
-        const EdgeIndex end = static_cast<EdgeIndex>(uint64_t{count} * (share + 1) / shares);
-        for (auto edge = static_cast<EdgeIndex>(uint64_t{count} * share / shares); edge < end; ++edge) {
-          if (is_bent(edge)) found[share].push_back(edge);
-        }
-      });
+  std::atomic<EdgeIndex> next_share = 0;
+  RunOnThreads(static_cast<size_t>(shares), [&] {
+    for (EdgeIndex share = next_share++; share < shares; share = next_share++) {
+      const EdgeIndex end = static_cast<EdgeIndex>(uint64_t{count} * (share + 1) / shares);
+      for (auto edge = static_cast<EdgeIndex>(uint64_t{count} * share / shares); edge < end; ++edge) {
+        if (is_bent(edge)) found[share].push_back(edge);
+      }
     }
-  }
+  });
   std::vector<EdgeIndex> bent;
   for (const std::vector<EdgeIndex>& edges : found) bent.insert(bent.end(), edges.begin(), edges.end());
   // Reading a street by its ID costs several times what one pass over all of them costs a street.

@@ -4,6 +4,7 @@
 
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
+#include "platform/framework/thread_start.h"
 
 namespace kovu {
 
@@ -11,14 +12,8 @@ TrafficDataEnumerator::TrafficDataEnumerator(ProviderLoaderFactory& factory, Tra
     : regions_(std::move(regions)) {
   results_.reserve(regions_.size());
   for (size_t worker = 0; worker < workers; ++worker) loaders_.push_back(factory.CreateLoader());
-  try {
-    for (const std::unique_ptr<ProviderLoader>& loader : loaders_) {
-      workers_.emplace_back([this, &loader] { Work(*loader); });
-    }
-  } catch (...) {
-    StopWorkers();
-    throw;
-  }
+  // Where no worker can start, as under a tight memory limit, the walk loads each region as it comes to it.
+  StartThreads(workers_, loaders_.size(), [this](size_t worker) { Work(*loaders_[worker]); });
 }
 
 TrafficDataEnumerator::~TrafficDataEnumerator() { StopWorkers(); }
@@ -35,29 +30,33 @@ void TrafficDataEnumerator::StopWorkers() {
 }
 
 void TrafficDataEnumerator::Work(ProviderLoader& loader) {
-  for (;;) {
-    size_t region;
-    {
-      const std::lock_guard lock(work_mutex_);
-      if (stop_ || next_region_ == regions_.size()) return;
-      region = next_region_++;
-    }
-    Result result{region, {}, std::nullopt};
-    try {
-      loader.Load(*regions_[region], result.files, *downloads_cancel_);
-    } catch (const HrException& failure) {
-      result.error = TrafficRegionError{failure.Code(), failure.GetErrorDescription()};
-    } catch (const std::bad_alloc&) {
-      result.error = TrafficRegionError{E_OUTOFMEMORY, L"Out of memory."};
-    } catch (const std::exception& failure) {
-      result.error = TrafficRegionError{E_FAIL, FromUtf8(failure.what())};
-    }
-    {
-      const std::lock_guard lock(result_mutex_);
-      results_.push_back(std::move(result));
-    }
-    result_ready_.notify_all();
+  while (LoadNext(loader)) {
   }
+}
+
+bool TrafficDataEnumerator::LoadNext(ProviderLoader& loader) {
+  size_t region;
+  {
+    const std::lock_guard lock(work_mutex_);
+    if (stop_ || next_region_ == regions_.size()) return false;
+    region = next_region_++;
+  }
+  Result result{region, {}, std::nullopt};
+  try {
+    loader.Load(*regions_[region], result.files, *downloads_cancel_);
+  } catch (const HrException& failure) {
+    result.error = TrafficRegionError{failure.Code(), failure.GetErrorDescription()};
+  } catch (const std::bad_alloc&) {
+    result.error = TrafficRegionError{E_OUTOFMEMORY, L"Out of memory."};
+  } catch (const std::exception& failure) {
+    result.error = TrafficRegionError{E_FAIL, FromUtf8(failure.what())};
+  }
+  {
+    const std::lock_guard lock(result_mutex_);
+    results_.push_back(std::move(result));
+  }
+  result_ready_.notify_all();
+  return true;
 }
 
 void TrafficDataEnumerator::DownloadsCancel::Watch(TrackCancel* cancel) {
@@ -87,6 +86,10 @@ bool TrafficDataEnumerator::Next() {
   for (;;) {
     const size_t next = current_result_ ? *current_result_ + 1 : 0;
     if (next >= regions_.size()) return false;
+    if (workers_.empty() && !loaders_.empty()) {
+      while (results_.size() <= next && LoadNext(*loaders_.front())) {
+      }
+    }
     std::unique_lock lock(result_mutex_);
     result_ready_.wait(lock, [&] { return results_.size() > next; });
     current_result_ = next;

@@ -58,7 +58,8 @@ class TrafficDataSource {
 };
 
 /// Loads every region of an update on worker threads. Workers take the regions one by one and poll for a stop between
-/// them; going away stops them, and the downloads of the regions in progress.
+/// them; going away stops them, and the downloads of the regions in progress. Where no worker can start, the regions
+/// are loaded one by one as `Next` comes to them.
 class TrafficDataEnumerator final : public TrafficDataSource {
  public:
   static constexpr size_t kWorkerCount = 4;
@@ -94,6 +95,8 @@ class TrafficDataEnumerator final : public TrafficDataSource {
   };
 
   void Work(ProviderLoader& loader);
+  /// Loads the next region that no one has taken; false once none is left or the workers stop.
+  bool LoadNext(ProviderLoader& loader);
   /// Lets the regions in progress finish and ends the workers.
   void StopWorkers();
 

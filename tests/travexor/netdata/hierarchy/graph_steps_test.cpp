@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/framework/files.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/travexor/netdata/hierarchy/graph_maker.h"
 #include "travexor/netdata/hierarchy/dissolved_graph.h"
 #include "travexor/netdata/hierarchy/hierarchy_log.h"
@@ -434,6 +435,13 @@ TEST(Partitioning, HandsAWorkersErrorToTheCallerOnceAllHaveStopped) {
     }
     EXPECT_LT(made, 40) << "no item starts after the error";
   }
+}
+
+TEST(Partitioning, DoesEveryItemOnTheCallerWhereNoWorkerCanStart) {
+  const kovu::test::NoNewThreads no_threads;
+  std::vector<std::thread::id> done_on(40);
+  ForEachInParallel(done_on.size(), 3, [&](size_t i) { done_on[i] = std::this_thread::get_id(); });
+  EXPECT_EQ(done_on, std::vector<std::thread::id>(40, std::this_thread::get_id()));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Closest facilities against costs that were found by other means.
 
 #include <bit>
+#include <optional>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/settings.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/solving/two_timed_costs.h"
@@ -333,7 +335,8 @@ TEST(FacilityEdges, AreWrittenWithTheShapesThatTheirFeaturesGive) {
   EXPECT_GT(parts, 100u);
 }
 
-// Streets in a database are read on a thread of their own while the routes of the run before are written.
+// Streets in a database are read on a thread of their own while the routes of the run before are written, or on the
+// solving thread where none can start.
 TEST(FacilityEdges, OfStoredStreetsAreWrittenWithTheirShapesOnAnyNumberOfThreads) {
   SKIP_WITHOUT_TEST_DATA();
   const RealStreets streets("moscow");
@@ -347,15 +350,24 @@ TEST(FacilityEdges, OfStoredStreetsAreWrittenWithTheirShapesOnAnyNumberOfThreads
   for (size_t i = 0; i < places.size(); ++i) analysis.Add(i % 4 == 0 ? L"Facilities" : L"Incidents", places[i].point);
 
   std::vector<std::vector<std::vector<uint64_t>>> by_threads;
-  for (const int32_t threads : {1, 8}) {
-    SCOPED_TRACE(threads);
+  // Then as under a tight memory limit: where only one helper can start, the streets that it gets ahead to are read
+  // on the solving thread once their routes are written; where none can, that thread searches and reads it all.
+  constexpr int kAny = -1;
+  for (const auto& [threads, can_start] : {std::pair(1, kAny), std::pair(8, kAny), std::pair(8, 1), std::pair(8, 0)}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads, of which " << can_start << " can start");
     analysis.Override(L"ThreadCount", threads);
+    std::optional<NoNewThreads> no_threads;
+    std::optional<FewNewThreads> few_threads;
+    if (can_start == 0) no_threads.emplace();
+    if (can_start > 0) few_threads.emplace(can_start);
     ASSERT_OK(analysis.Solve());
+    no_threads.reset();
+    few_threads.reset();
     const auto result = As<RZTraversalResult>(Get(&analysis.context(), &IRZContext::get_Result));
     by_threads.push_back(EdgeRowShapes(*result->ElementClass(ElementType::kEdge)));
     EXPECT_GT(ExpectEdgeShapesOfTheirFeatures(analysis), 0u);
   }
-  EXPECT_EQ(by_threads.front(), by_threads.back());
+  for (size_t i = 1; i < by_threads.size(); ++i) EXPECT_EQ(by_threads[i], by_threads[0]) << i;
 }
 
 // Reads ahead are kept in the order asked, streets that two of them ask for included, and a read at once waits for

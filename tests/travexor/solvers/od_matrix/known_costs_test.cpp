@@ -9,6 +9,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/nobody.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
@@ -164,7 +165,17 @@ TEST(MatrixThreads, DoNotChangeTheRows) {
       return std::tuple(problem.analysis.LineCosts(L"Minutes"), problem.analysis.LineCosts(L"Meters"),
                         problem.analysis.Column<int32_t>(L"ODLines", L"DestinationID"));
     };
-    EXPECT_EQ(solve(1), solve(8));
+    const auto one = solve(1);
+    EXPECT_EQ(solve(8), one);
+    // Where no thread can start, or only two, as under a tight memory limit.
+    {
+      const NoNewThreads no_threads;
+      EXPECT_EQ(solve(8), one);
+    }
+    {
+      const FewNewThreads two(2);
+      EXPECT_EQ(solve(8), one);
+    }
   }
 }
 

@@ -1,10 +1,15 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/framework/track_cancel.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/traffic/alderwick_with_main_street_feed.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/gptools/network_dataset/build_openlr_cache.h"
 #include "travexor/interfaces/locator.h"
+#include "travexor/traffic/openlr/live/live_feed_reader.h"
 
 namespace kovu::test {
 namespace {
@@ -48,6 +53,20 @@ TEST_P(RouteOnBothPaths, LeavesAMainStreetThatAFeedClosesAndReturnsOnceTheFeedNo
 
   alderwick.OpenMiddleBlock();
   EXPECT_DOUBLE_EQ(drive.Meters(), open) << "back on Main Street";
+}
+
+TEST(RouteLiveFeeds, ACancelEndsTheWaitForAFeedThatTheServiceIsSlowToSend) {
+  const AlderwickWithFeeds town;
+  TdsFeedServer server({{.id = "main", .locations = town.main_street(), .query = "?hold=20"}});
+  const TrafficManagerConfigFile config(server.Url());
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  const std::jthread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    cancel->Cancel();
+  });
+  const LiveFeedContent content = openlr::LiveFeedReader().ReadLiveFeeds(*town.network(), cancel.get());
+  EXPECT_TRUE(content.speeds.empty()) << "the feed was read after the cancel";
+  EXPECT_TRUE(content.closures.empty());
 }
 
 TEST(RouteLiveFeeds, LocatingReadsNoFeedAndASolveFailsOnAConfigurationThatCannotBeRead) {

@@ -17,6 +17,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "tests/engines/polygons/geos_check.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/text_numbers.h"
 #include "tests/support/streets/random_streets.h"
@@ -863,6 +864,20 @@ TEST(ServiceAreaSolver, AFacilityThatReachesOnlyExcludedStreetsIsNamedAsGettingN
   }
 }
 
+/// The result of `solve` where no thread can start, as under a tight memory limit.
+template <class Solve>
+auto WithoutThreads(const Solve& solve) {
+  const NoNewThreads no_threads;
+  return solve();
+}
+
+/// The result of `solve` where only one more thread can start, as when memory runs out partway through.
+template <class Solve>
+auto WithOneThread(const Solve& solve) {
+  const FewNewThreads one(1);
+  return solve();
+}
+
 TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   const auto solve = [](int threads) {
     ServiceArea area(Grid(), {0.5, 1.5});
@@ -881,6 +896,8 @@ TEST(ServiceAreaSolver, OneThreadAndSeveralWriteTheSameRows) {
   const auto alone = solve(1);
   EXPECT_EQ(std::get<0>(alone).size(), 12u);
   EXPECT_EQ(solve(4), alone);
+  EXPECT_EQ(WithoutThreads([&] { return solve(4); }), alone);
+  EXPECT_EQ(WithOneThread([&] { return solve(4); }), alone);
 }
 
 TEST(ServiceAreaSolver, LinesOfEachStreetToItsNearestFacilityAreTheSameStoredAsTheSearchGoesOrOnceItEnds) {
@@ -913,6 +930,10 @@ TEST(ServiceAreaSolver, LinesOfEachStreetToItsNearestFacilityAreTheSameStoredAsT
   EXPECT_EQ(solve(4, false), streamed);
   EXPECT_EQ(solve(4, true), streamed);
   EXPECT_EQ(solve(1, true), streamed);
+  EXPECT_EQ(WithoutThreads([&] { return solve(4, false); }), streamed);
+  EXPECT_EQ(WithoutThreads([&] { return solve(4, true); }), streamed);
+  EXPECT_EQ(WithOneThread([&] { return solve(4, false); }), streamed);
+  EXPECT_EQ(WithOneThread([&] { return solve(4, true); }), streamed);
 }
 
 TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
@@ -1036,6 +1057,10 @@ TEST(ServiceAreaSolver, LinesOfAJobOfTensOfThousandsOfPartsAreCutOnSeveralThread
   ASSERT_GT(std::get<0>(alone).size(), 20'000u);
   EXPECT_EQ(solve(8, true), alone);
   EXPECT_EQ(solve(8, false), alone);
+  EXPECT_EQ(WithoutThreads([&] { return solve(8, true); }), alone);
+  EXPECT_EQ(WithoutThreads([&] { return solve(8, false); }), alone);
+  EXPECT_EQ(WithOneThread([&] { return solve(8, true); }), alone);
+  EXPECT_EQ(WithOneThread([&] { return solve(8, false); }), alone);
 }
 
 TEST(ServiceAreaSolver, LinesStoredInADatabaseAreThoseHeldInMemoryOnAnyNumberOfThreads) {

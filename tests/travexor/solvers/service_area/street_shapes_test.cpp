@@ -3,11 +3,13 @@
 #include "travexor/solvers/service_area/street_shapes.h"
 
 #include <numeric>
+#include <optional>
 #include <set>
 
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
@@ -202,7 +204,12 @@ TEST(StreetShapes, ReadBentTakesTheStreetsThatLeaveTheLineBetweenTheirJunctions)
       const TestNetwork town = streets.Build(workspace);
       const Graph& graph = town->graph();
       StreetShapes read(*town.network(), graph);
-      read.ReadBent(0, 2);
+      {
+        // In memory the edges are looked at on the calling thread where no other can start.
+        std::optional<NoNewThreads> no_threads;
+        if (!*kind) no_threads.emplace();
+        read.ReadBent(0, 2);
+      }
       EXPECT_EQ(read.AllRead(), test.all_read);
 
       std::set<int64_t> bent;

@@ -17,6 +17,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/traffic/classes.h"
@@ -563,13 +564,14 @@ std::map<std::wstring, std::vector<std::string>> LoadAll(ProviderLoaderFactory& 
   TrafficDataEnumerator enumerator(factory, regions, workers);
   std::map<std::wstring, std::vector<std::string>> files;
   while (enumerator.Next()) {
-    EXPECT_FALSE(enumerator.Error());
+    EXPECT_FALSE(enumerator.Error()) << ToUtf8(enumerator.Error()->text);
     if (const std::filesystem::path* file = enumerator.FileName())
       files[enumerator.Region().name()].push_back(ReadFile(*file));
   }
   return files;
 }
 
+// Where no worker can start, as under a tight memory limit, the walk loads the regions itself.
 TEST_F(TrafficFeeds, OneAndFourWorkersMakeTheSameFiles) {
   TrafficRegions regions;
   for (int region = 0; region < 6; ++region) {
@@ -579,6 +581,8 @@ TEST_F(TrafficFeeds, OneAndFourWorkersMakeTheSameFiles) {
   NavteqSpeedLoaderFactory factory(Navteq(), folders, 30);
   const auto alone = LoadAll(factory, regions, 1);
   EXPECT_EQ(alone.size(), 6u);
+  EXPECT_EQ(LoadAll(factory, regions, 4), alone);
+  const test::NoNewThreads no_threads;
   EXPECT_EQ(LoadAll(factory, regions, 4), alone);
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/framework/usable_cpus.h"
 
+#include "platform/framework/thread_start.h"
+
 namespace kovu::cf {
 namespace {
 
@@ -70,12 +72,8 @@ IncidentRuns::IncidentRuns(const FacilityJob& job, Solve_base& engine)
   searches_.resize(helper_count);
   found_.resize(run_count_);
   for (std::promise<IncidentRun>& run : found_) pending_.push_back(run.get_future());
-  try {
-    for (size_t helper = 0; helper < helper_count; ++helper) helpers_.emplace_back([this, helper] { Help(helper); });
-  } catch (...) {
-    StopHelpers();
-    throw;
-  }
+  // Where no helper can start, as under a tight memory limit, the calling thread searches each run as it asks for it.
+  StartThreads(helpers_, helper_count, [this](size_t helper) { Help(helper); });
 }
 
 IncidentRuns::~IncidentRuns() { StopHelpers(); }

@@ -1,15 +1,15 @@
 #include "travexor/solvers/od_matrix/runtime/search_jobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
+#include <thread>
 
 #include "engines/search/od_search.h"
+#include "platform/framework/thread_start.h"
 
 namespace kovu::od {
 namespace {
@@ -84,30 +84,47 @@ class JobRunner {
     }
   }
 
-  /// Only the calling thread touches the matrix, and it takes the jobs in order.
+  /// Only the calling thread touches the matrix, and it takes the jobs in order. The helpers search the jobs in turn
+  /// ahead of it; where none can start, as under a tight memory limit, it searches each job as it comes to it.
   void Run(int32_t thread_count, const RowsCompleted& rows_completed) {
     engine_.PrepareProgressor(std::ssize(jobs_));
-    std::optional<boost::asio::thread_pool> pool;
-    if (thread_count > 1 && jobs_.size() > 1) pool.emplace(std::min<size_t>(thread_count, jobs_.size()));
+    found_ = std::vector<std::promise<JobResult>>(jobs_.size());
     std::vector<std::future<JobResult>> results;
-    for (const RuntimeODJob& job : jobs_) results.push_back(Start(job, pool ? &*pool : nullptr));
-
-    for (size_t i = 0; i < jobs_.size(); ++i) {
-      StoreJobMatrixRows(jobs_[i], results[i]);
-      if (jobs_[i].in_last_stage) rows_completed(jobs_[i].first_origin + jobs_[i].origins.size());
+    for (std::promise<JobResult>& found : found_) results.push_back(found.get_future());
+    std::vector<std::jthread> helpers;
+    if (thread_count > 1 && jobs_.size() > 1) {
+      StartThreads(helpers, std::min<size_t>(thread_count, jobs_.size()), [this](size_t) { Help(); });
     }
+    // A failure leaves the jobs not yet taken unsearched; the helpers end with those they have.
+    const auto stop_helpers = [&] {
+      next_job_ = jobs_.size();
+      helpers.clear();
+    };
+    try {
+      for (size_t i = 0; i < jobs_.size(); ++i) {
+        if (helpers.empty())
+          results[i] = std::async(std::launch::deferred, [this, i] { return RuntimeODWorker(jobs_[i]); });
+        StoreJobMatrixRows(jobs_[i], results[i]);
+        if (jobs_[i].in_last_stage) rows_completed(jobs_[i].first_origin + jobs_[i].origins.size());
+      }
+    } catch (...) {
+      stop_helpers();
+      throw;
+    }
+    stop_helpers();
     rows_completed(origins_.size());
   }
 
  private:
-  /// Without a pool the job runs when its result is asked for.
-  std::future<JobResult> Start(const RuntimeODJob& job, boost::asio::thread_pool* pool) {
-    const auto work = [this, &job] { return RuntimeODWorker(job); };
-    if (!pool) return std::async(std::launch::deferred, work);
-    std::packaged_task<JobResult()> task(work);
-    std::future<JobResult> result = task.get_future();
-    boost::asio::post(*pool, [task = std::move(task)]() mutable { task(); });
-    return result;
+  /// A helper's share: the next job not yet taken, until there are none.
+  void Help() {
+    for (size_t i = next_job_++; i < jobs_.size(); i = next_job_++) {
+      try {
+        found_[i].set_value(RuntimeODWorker(jobs_[i]));
+      } catch (...) {
+        found_[i].set_exception(std::current_exception());
+      }
+    }
   }
 
   JobResult RuntimeODWorker(const RuntimeODJob& job) {
@@ -164,6 +181,8 @@ class JobRunner {
   /// The matrix index of each destination.
   std::vector<uint32_t> columns_;
   std::vector<RuntimeODJob> jobs_;
+  std::vector<std::promise<JobResult>> found_;
+  std::atomic<size_t> next_job_ = 0;
   std::mutex idle_mutex_;
   std::vector<std::unique_ptr<rz::Od_search>> idle_searches_;
 };

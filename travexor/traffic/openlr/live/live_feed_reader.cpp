@@ -33,14 +33,16 @@ std::shared_ptr<DecodeRunner> LiveRunnerOf(const FeedRecord& record) {
   return nullptr;
 }
 
-void ReadSpeeds(DecodeRunner& runner, LiveFeedContent& content) {
+void ReadSpeeds(DecodeRunner& runner, const CancellationToken& cancellation, LiveFeedContent& content) {
+  runner.cancellation = cancellation;
   if (runner.Init(kFeedTimeout) != 0) return;
   FeedHeader header = runner.feed_header;
   runner.GetFeedHeader([&](const FeedHeader& read) { header = read; });
   runner.DecodeSpeeds([&](const OpenLrSpeed& speed) { content.speeds.push_back(SlicesOf(speed, header)); });
 }
 
-void ReadClosures(Incidents& incidents, LiveFeedContent& content) {
+void ReadClosures(Incidents& incidents, const CancellationToken& cancellation, LiveFeedContent& content) {
+  incidents.cancellation = cancellation;
   if (incidents.Init(kFeedTimeout) != 0) return;
   incidents.DecodeRoadClosures([&](std::string_view openlr, const RoadClosureAttrs& attributes) {
     content.closures.push_back(ClosureOf(openlr, attributes));
@@ -101,16 +103,20 @@ LiveFeedContent LiveFeedReader::ReadLiveFeeds(const NetworkDataset& network, Tra
 
   std::vector<FeedRecord> records;
   TrafficManager::MakeFeedRecords(chosen.feeds, records);
+  const CancellationToken cancellation = MakeCancellationToken(cancel);
   try {
     std::optional<CoverageRaster> no_coverage;
-    TrafficManager::MakeServiceFeedRecords(chosen.services, no_coverage, MakeCancellationToken(cancel), records);
+    TrafficManager::MakeServiceFeedRecords(chosen.services, no_coverage, cancellation, records);
   } catch (const Exception& error) {
     // A service whose index cannot be had gives no feeds this time; after a cancel no feed is read at all.
     if (error.code() == ErrorCode::kCanceled) return content;
   }
+  // A cancel ends the download under way, and no feed is read after it.
   for (const FeedRecord& record : records) {
-    if (const std::shared_ptr<DecodeRunner> runner = LiveRunnerOf(record)) ReadSpeeds(*runner, content);
-    if (record.incidents) ReadClosures(*record.incidents, content);
+    if (IsCanceled(cancellation)) return content;
+    if (const std::shared_ptr<DecodeRunner> runner = LiveRunnerOf(record)) ReadSpeeds(*runner, cancellation, content);
+    if (IsCanceled(cancellation)) return content;
+    if (record.incidents) ReadClosures(*record.incidents, cancellation, content);
   }
   return content;
 }

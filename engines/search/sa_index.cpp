@@ -20,10 +20,14 @@ Envelope extent_of(const Graph& graph, const GroundFrame& frame) {
 /// runs across the antimeridian: a network that lies on both sides of it spans a whole turn on the map but may cover a
 /// few kilometres. None where the junctions lie together on the map, whose extent is then the band itself.
 std::optional<double> band_across_antimeridian(const Graph& graph, double full_turn) {
+  // Junctions within half a turn of each other lie together on the map, since no gap between them can be wider than
+  // the one that runs round the other way: only a network that spans more needs its longitudes sorted.
+  if (graph.junction_point.size() < 2) return std::nullopt;
+  const auto [west, east] = std::ranges::minmax(graph.junction_point, {}, &JunctionPoint::x);
+  if (east.x - west.x <= full_turn / 2) return std::nullopt;
   std::vector<double> longitudes;
   longitudes.reserve(graph.junction_point.size());
   for (const JunctionPoint& point : graph.junction_point) longitudes.push_back(point.x);
-  if (longitudes.size() < 2) return std::nullopt;
   std::ranges::sort(longitudes);
   double widest_gap = 0;
   for (size_t i = 1; i < longitudes.size(); ++i) widest_gap = std::max(widest_gap, longitudes[i] - longitudes[i - 1]);

@@ -34,6 +34,16 @@
 namespace kovu::test {
 namespace {
 
+/// Copies the shapes of `file` with ogr2ogr into the table `table` of the city's GeoPackage, made by the first copy,
+/// in EPSG:32632; `options` are ogr2ogr's own, each followed by a blank. Whether ogr2ogr succeeded.
+bool CopyWithGdal(const std::filesystem::path& file, const std::filesystem::path& city, std::string_view table,
+                  const std::string& options = "") {
+  const std::string update = std::filesystem::exists(city / "data.gpkg") ? "-update " : "";
+  const std::string command = "ogr2ogr " + update + options + "-a_srs EPSG:32632 -nln " + std::string(table) + " " +
+                              ShellWord(city / "data.gpkg") + " " + ShellWord(file) + " 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
 using testing::HasSubstr;
 
 /// Lines and points written by their coordinates, for what a drawing cannot show.
@@ -750,10 +760,7 @@ TEST(Build, AShapeOfAnotherTypeThanItsSourceTakesIsNamedAndSkipped) {
   const auto bring = [&](std::string_view table, std::string_view features) {
     const std::filesystem::path file = folder.path() / (std::string(table) + ".geojson");
     WriteFile(file, R"({"type": "FeatureCollection", "features": [)" + std::string(features) + "]}");
-    const std::string update = std::filesystem::exists(city / "data.gpkg") ? "-update " : "";
-    const std::string command = "ogr2ogr " + update + "-a_srs EPSG:32632 -nln " + std::string(table) + " " +
-                                ShellWord(city / "data.gpkg") + " " + ShellWord(file) + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(CopyWithGdal(file, city, table));
   };
   const auto feature = [](std::string_view type, std::string_view coordinates) {
     return R"({"type": "Feature", "properties": {}, "geometry": {"type": ")" + std::string(type) +
@@ -794,10 +801,7 @@ TEST(Build, TakesALineInEachFormThatATableOfLinesHolds) {
               "5,\"MULTICURVE ((50 10,60 10))\"\n"
               "6,\"GEOMETRYCOLLECTION (LINESTRING (60 10,70 10))\"\n"
               "7,\"LINESTRING Z (70 10 0,80 10 0)\"\n");
-    const std::string as = type.empty() ? "" : "-nlt " + std::string(type) + " ";
-    const std::string command = "ogr2ogr " + as + "-a_srs EPSG:32632 -nln Streets " + ShellWord(city / "data.gpkg") +
-                                " " + ShellWord(file) + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(CopyWithGdal(file, city, "Streets", type.empty() ? "" : "-nlt " + std::string(type) + " "));
     const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
         *OpenWorkspace(PathText(city))->OpenFeatureDataset(L"main"),
         "<NetworkDataset name='N'><Sources><EdgeSource name='Streets'/></Sources><Attributes/></NetworkDataset>");
@@ -820,9 +824,7 @@ TEST(Build, ATimeWithItsOffsetIsReadAtItsMomentInUtc) {
             "\"LINESTRING (0 0,10 0)\",2024-03-05T08:30:00+02:00\n"
             "\"LINESTRING (10 0,20 0)\",2024-03-05T06:30:00Z\n");
   WriteFile(folder.path() / "streets.csvt", "WKT,DateTime\n");
-  const std::string command = "ogr2ogr -a_srs EPSG:32632 -nln Streets " + ShellWord(city / "data.gpkg") + " " +
-                              ShellWord(file) + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(CopyWithGdal(file, city, "Streets"));
   const Ref<NetworkDataset> network = CreateNetworkDatasetFromTemplate(
       *OpenWorkspace(PathText(city))->OpenFeatureDataset(L"main"),
       "<NetworkDataset name='N'><Sources><EdgeSource name='Streets'/></Sources><Attributes><Descriptor name='Hour' "

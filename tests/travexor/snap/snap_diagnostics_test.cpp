@@ -10,6 +10,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "tests/support/solving/unwritable_search_logs.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/snap/gps_track.h"
 #include "travexor/search/multi_astar_settings.h"
@@ -90,19 +91,12 @@ TEST(SnapToRoadsDiagnostics, TheTraceAndThePerformanceLogGoToTheFolderNamed) {
 }
 
 TEST(SnapToRoadsDiagnostics, TellsOnceOfSearchLogsThatCannotBeWritten) {
-  const TemporaryFolder folder;
-  const std::filesystem::path file = folder.path() / "a file";
-  std::ofstream(file) << "not a folder";
-  const ScopedSetting where(kMultiAStarKey, L"LogFolder", PathText(file) + L"/");
-  const ScopedSetting write(kMultiAStarKey, L"WriteLogs", 1);
+  const UnwritableSearchLogs logs;
   const auto result = Solve(*SnapObject(*Town().network(), Track()));
   ASSERT_TRUE(result->GetSolveSucceeded());
   std::vector<std::wstring> warnings;
   for (const GPMessage& message : result->GetMessages(1)->All()) warnings.push_back(message.text);
-  EXPECT_EQ(warnings, std::vector<std::wstring>{L"The search logs that WriteLogs asks for are not written, since the "
-                                                L"file \"" +
-                                                PathText(file / "MultiAStarDetails.txt") +
-                                                L"\" cannot be opened: Not a directory."});
+  EXPECT_EQ(warnings, std::vector<std::wstring>{logs.Warning()});
 }
 
 }  // namespace

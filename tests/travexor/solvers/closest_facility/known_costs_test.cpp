@@ -22,6 +22,17 @@ namespace {
 
 INSTANTIATE_TEST_SUITE_P(, FacilityOnBothPaths, testing::ValuesIn(kBothPaths), testing::PrintToStringParamName());
 
+/// Drives from A to C of the town with two timed costs, towards the facility or from it, leaving or arriving at the
+/// drive's time.
+void DriveFromAToC(FacilityAnalysis& analysis, const TestNetwork& town, const TimedDrive& drive, bool arrive,
+                   bool to_facility) {
+  analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+  Check(analysis->put_TimeOfDayUsage(arrive ? TimeOfDayUsage::kEndTime : TimeOfDayUsage::kStartTime));
+  Check(analysis->put_TimeOfDay(arrive ? drive.arrive : drive.leave));
+  analysis.Add(to_facility ? L"Incidents" : L"Facilities", town.Point('A'));
+  analysis.Add(to_facility ? L"Facilities" : L"Incidents", town.Point('C'));
+}
+
 constexpr int32_t kTargetCount = 3;
 
 /// The routes must be each incident's cheapest. `cost_of` takes places among the incidents and the facilities.
@@ -103,11 +114,7 @@ TEST_P(FacilityOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheIm
         FacilityAnalysis analysis(town.network(), GetParam());
         analysis->put_ImpedanceAttributeName(impedance);
         analysis.Accumulate({L"TravelTime", L"Slow", L"Minutes"});
-        analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
-        Check(analysis->put_TimeOfDayUsage(arrive ? TimeOfDayUsage::kEndTime : TimeOfDayUsage::kStartTime));
-        Check(analysis->put_TimeOfDay(arrive ? drive.arrive : drive.leave));
-        analysis.Add(to_facility ? L"Incidents" : L"Facilities", town.Point('A'));
-        analysis.Add(to_facility ? L"Facilities" : L"Incidents", town.Point('C'));
+        DriveFromAToC(analysis, town, drive, arrive, to_facility);
         ASSERT_OK(analysis.Solve());
         EXPECT_THAT(analysis.OfRoutes(L"Total_TravelTime"), AreNear({travel_time}));
         EXPECT_THAT(analysis.OfRoutes(L"Total_Slow"), AreNear({slow}));
@@ -130,11 +137,7 @@ TEST_P(FacilityOnBothPaths, UnderALengthTheTimesOfARouteThatArrivesByATimeCountB
         FacilityAnalysis analysis(town.network(), GetParam());
         analysis->put_ImpedanceAttributeName(L"Meters");
         analysis.Accumulate({L"TravelTime", L"Slow"});
-        analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
-        Check(analysis->put_TimeOfDayUsage(arrive ? TimeOfDayUsage::kEndTime : TimeOfDayUsage::kStartTime));
-        Check(analysis->put_TimeOfDay(arrive ? drive.arrive : drive.leave));
-        analysis.Add(to_facility ? L"Incidents" : L"Facilities", town.Point('A'));
-        analysis.Add(to_facility ? L"Facilities" : L"Incidents", town.Point('C'));
+        DriveFromAToC(analysis, town, drive, arrive, to_facility);
         ASSERT_OK(analysis.Solve());
         EXPECT_THAT(analysis.OfRoutes(L"Total_TravelTime"), AreNear({25 + 40}));
         EXPECT_THAT(analysis.OfRoutes(L"Total_Slow"), AreNear({75 + 30}));

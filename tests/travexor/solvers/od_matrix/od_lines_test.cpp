@@ -7,6 +7,7 @@
 #include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
 #include "tests/support/solving/two_zones.h"
+#include "tests/support/solving/unwritable_search_logs.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
 #include "travexor/search/multi_astar_settings.h"
 #include "travexor/solvers/od_matrix/errors.h"
@@ -210,17 +211,11 @@ TEST_P(MatrixOnBothPaths, WritesItsLogAndItsMetrics) {
 }
 
 TEST(MatrixSolver, TellsOnceOfSearchLogsThatCannotBeWritten) {
-  const TemporaryFolder folder;
-  const std::filesystem::path file = folder.path() / "a file";
-  std::ofstream(file) << "not a folder";
-  const ScopedSetting where(kMultiAStarKey, L"LogFolder", PathText(file) + L"/");
-  const ScopedSetting write(kMultiAStarKey, L"WriteLogs", 1);
+  const UnwritableSearchLogs logs;
   HighStreet od(SolvePath::kClassic, "AE", "BD");
   ASSERT_OK(od.Solve());
   EXPECT_EQ(od.Names().size(), 4u);
-  EXPECT_EQ(od.CountMessages(L"The search logs that WriteLogs asks for are not written, since the file \"" +
-                             PathText(file / "MultiAStarDetails.txt") + L"\" cannot be opened: Not a directory."),
-            1);
+  EXPECT_EQ(od.CountMessages(logs.Warning()), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "tests/support/solving/unwritable_search_logs.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/search/multi_astar_settings.h"
@@ -240,18 +241,12 @@ TEST_P(RouteOnBothPaths, ReportsItsMetricsAndStatisticsWhenAskedTo) {
 
 TEST(ClassicRoute, TellsOnceOfSearchLogsThatCannotBeWritten) {
   const TestNetwork town = Streets(kHighStreet).Build();
-  const TemporaryFolder folder;
-  const std::filesystem::path file = folder.path() / "a file";
-  std::ofstream(file) << "not a folder";
-  const ScopedSetting where(kMultiAStarKey, L"LogFolder", PathText(file) + L"/");
-  const ScopedSetting write(kMultiAStarKey, L"WriteLogs", 1);
+  const UnwritableSearchLogs logs;
   RouteAnalysis route(town.network(), SolvePath::kClassic);
   route.AddStops(town, "ADBE");
   ASSERT_OK(route.Solve());
   EXPECT_NEAR(route.Total(), 8, 1e-6);
-  EXPECT_EQ(route.CountMessages(L"The search logs that WriteLogs asks for are not written, since the file \"" +
-                                PathText(file / "MultiAStarDetails.txt") + L"\" cannot be opened: Not a directory."),
-            1);
+  EXPECT_EQ(route.CountMessages(logs.Warning()), 1);
 }
 
 TEST_P(RouteOnBothPaths, ReportsTheTopHierarchyLevelOnlyWhenItUsesTheHierarchy) {

@@ -102,11 +102,15 @@ struct RandomFacilities {
   std::vector<MapPlace> facilities;
 };
 
-// From A to C, both ways round: the incident at A goes to the facility, or the facility at A serves the incident.
+// From A to C, both ways round: the incident at A goes to the facility, or the facility at A serves the incident. The
+// classic search meets an arrival by a time from the end, and prices the costs of its routes as it met them there; the
+// engine's routes set out at the start that their impedance gives.
 TEST_P(FacilityOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
   for (const TimedDrive& drive : TimedDrives()) {
     const TestNetwork town = TwoTimedCosts(drive);
-    for (const auto& [impedance, arrive, travel_time, slow] : kTwoTimedCostsTotals) {
+    for (TimedTotals totals : kTwoTimedCostsTotals) {
+      if (totals.arrive && GetParam() == SolvePath::kClassic) totals = TwoTimedCostsBackFromTheEnd(totals.impedance);
+      const auto& [impedance, arrive, travel_time, slow] = totals;
       for (const bool to_facility : {true, false}) {
         SCOPED_TRACE(testing::Message() << drive.name << ", " << ToUtf8(impedance)
                                         << (arrive ? ", arriving" : ", leaving")

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/solving/analysis.h"
@@ -49,8 +51,7 @@ inline TestNetwork TwoTimedCosts(const TimedDrive& drive) {
 }
 
 /// The totals of each TimedDrive, by the impedance; the comments tell them for a slow hour from 08:00 to 09:00. An
-/// impedance that depends on time is the clock of both costs; with Minutes each keeps its own. A path that arrives by a
-/// time is priced from the start that its impedance gives, in the order of travel.
+/// impedance that depends on time is the clock of both costs; with Minutes each keeps its own.
 struct TimedTotals {
   const wchar_t* impedance;
   bool arrive = false;
@@ -58,6 +59,8 @@ struct TimedTotals {
   double slow = 0;
 };
 
+/// A path that arrives by a time is priced here from the start that its impedance gives, in the order of travel, as
+/// the engine's routes and closest facilities are.
 inline constexpr TimedTotals kTwoTimedCostsTotals[] = {
     // At 07:55 TravelTime takes AB in 5 + 20 minutes, and at 08:20 BC in 40. Slow at those moments: 5 + 60 + 10, then
     // 40 + 20. On a clock of its own Slow would reach B at 09:10 and take BC in 30.
@@ -73,5 +76,21 @@ inline constexpr TimedTotals kTwoTimedCostsTotals[] = {
     // Minutes leaves at 08:40. TravelTime: 20 + 5, then 10 from 09:05; Slow: 20 + 25, then 30 from 09:25.
     {L"Minutes", true, 25 + 10, 45 + 30},
 };
+
+/// The totals of a path that arrives by the time of its TimedDrive as a search from its end meets the costs, each
+/// street by the moment at which the trip leaves it: the lines of a service area toward its facilities, and the classic
+/// closest facility. Back from 09:00: TravelTime takes BC in 40 and AB, by 08:20, in 20 + 5. Slow by those moments:
+/// 60 + 15, then 20 + 25. As the impedance, Slow takes BC in 75 by 09:00 and AB in 30 by 07:45; TravelTime by those
+/// moments: 40, then 10. Under Minutes each cost counts back on a clock of its own, so Slow takes AB by 07:45 too.
+inline constexpr TimedTotals kTwoTimedCostsTotalsBackFromTheEnd[] = {
+    {L"TravelTime", true, 40 + 25, 75 + 45}, {L"Slow", true, 40 + 10, 75 + 30}, {L"Minutes", true, 40 + 25, 75 + 30}};
+
+/// The row of kTwoTimedCostsTotalsBackFromTheEnd for the impedance.
+inline TimedTotals TwoTimedCostsBackFromTheEnd(std::wstring_view impedance) {
+  for (const TimedTotals& totals : kTwoTimedCostsTotalsBackFromTheEnd) {
+    if (impedance == totals.impedance) return totals;
+  }
+  throw std::invalid_argument("no such impedance");
+}
 
 }  // namespace kovu::test

@@ -107,9 +107,8 @@ void ElementEvaluator::LeaveOutPoint(Edge edge, double fraction, ElementValues& 
 
 When ElementEvaluator::TimeAt(Edge edge, const RouteClock& clock, size_t time_attribute) const {
   if (clock.start_time <= 0) return {};
-  const double start = clock.start_times.empty() ? clock.start_time : clock.start_times[time_attribute];
   const double days = clock.totals[time_attribute] * attributes_.costs[time_attribute].day_factor;
-  const double utc = clock.forward ? start + days : start - days;
+  const double utc = clock.forward ? clock.start_time + days : clock.start_time - days;
   return {star_.values().UtcToLocal(star_.values().TimeZoneOf(edge), utc),
           clock.forward ? TimeDirection::kForward : TimeDirection::kBackward, utc};
 }

@@ -55,8 +55,6 @@ struct RouteClock {
   /// False when the totals count back from the route's end.
   bool forward = true;
   std::span<const double> totals;
-  /// Where each attribute keeps a clock of its own that sets out at a time of its own: those dates, one for each.
-  std::span<const double> start_times;
 };
 
 /// Reads the values of elements, with the barriers' adjustments. Only edges depend on time.

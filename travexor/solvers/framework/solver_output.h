@@ -130,8 +130,9 @@ class RZSolverOutput {
   /// Goes on from `from`, where the route stands, to `to`. The steps are in the order of travel whichever way the route
   /// is written, and the places of the two ends replace their outermost fractions. No steps: both lie on one junction.
   void WriteLeg(const LegEnd& from, const LegEnd& to, std::span<const PathStep> steps);
-  /// Writes a route of one leg that arrives at StartTime, where its impedance is no time and so says nothing of when
-  /// it set out: each attribute's clock sets out when a walk back from the end says that it must, to arrive then.
+  /// Writes a route of one leg that arrives at StartTime as a search from its end meets it: each piece of an edge has
+  /// the values that a walk back from the end gives it, at the time at which the trip leaves it. The rows are still
+  /// in the order of travel, and their running totals grow from the start.
   void WriteRouteArrivingBy(int32_t route_id, const LegEnd& from, const LegEnd& to, std::span<const PathStep> steps);
   /// The same for the elements of a search's path, which have the members of a step.
   template <class Elements>
@@ -194,8 +195,11 @@ class RZSolverOutput {
   int32_t route_id_ = -1;
   bool forward_ = true;
   std::vector<double> totals_;
-  /// Of the route being written, where each attribute sets out at a time of its own; else empty.
-  std::vector<double> start_times_;
+  /// Where WriteRouteArrivingBy stands, and the values of the pieces of the route's edges that its walk back has
+  /// given and its walk in the order of travel has not taken yet: the first in the order of travel last.
+  enum class WalkBack { kNone, kValuing, kReplaying };
+  WalkBack walk_back_ = WalkBack::kNone;
+  std::vector<ElementValues> walked_back_;
   int32_t last_junction_row_ = -1;
 };
 

@@ -141,11 +141,23 @@ class RZSolverOutput::LegWriter {
     if (pieces_.empty()) pieces_.push_back({step.from, step.to});
   }
 
-  /// A cost that is added where two pieces meet belongs to the one that is a point, or else to the earlier one.
+  /// Takes the values that the walk back of WriteRouteArrivingBy gave the piece, or records them on that walk.
   void EvaluatePiece(Edge edge, size_t index) {
+    std::vector<ElementValues>& walked_back = out_.walked_back_;
+    if (out_.walk_back_ == WalkBack::kReplaying) {
+      if (walked_back.empty()) throw HrException(E_UNEXPECTED);
+      values_ = std::move(walked_back.back());
+      walked_back.pop_back();
+      return;
+    }
+    ValuePiece(edge, index);
+    if (out_.walk_back_ == WalkBack::kValuing) walked_back.push_back(values_);
+  }
+
+  /// A cost that is added where two pieces meet belongs to the one that is a point, or else to the earlier one.
+  void ValuePiece(Edge edge, size_t index) {
     const Stretch piece = pieces_[index];
-    evaluator_.EvaluateEdgeAttributes(edge, piece, {out_.StartTime, out_.forward_, out_.totals_, out_.start_times_},
-                                      values_);
+    evaluator_.EvaluateEdgeAttributes(edge, piece, {out_.StartTime, out_.forward_, out_.totals_}, values_);
     if (IsPoint(piece)) return;
     if (index > 0) evaluator_.LeaveOutPoint(edge, piece.from, values_);
     if (index + 1 < pieces_.size() && IsPoint(pieces_[index + 1])) evaluator_.LeaveOutPoint(edge, piece.to, values_);
@@ -230,30 +242,30 @@ void RZSolverOutput::WriteLeg(const LegEnd& from, const LegEnd& to, std::span<co
 
 void RZSolverOutput::WriteRouteArrivingBy(int32_t route_id, const LegEnd& from, const LegEnd& to,
                                           std::span<const PathStep> steps) {
-  // The walk back writes no rows and marks no restriction; it only adds up how long each attribute's clock runs
-  // before the end.
-  start_times_.clear();
+  // The walk back writes no rows and marks no restriction; it only values the pieces of the edges, which the walk in
+  // the order of travel then takes from the last valued to the first.
   std::unique_ptr<TraversalRows> rows = std::move(rows_);
   const std::vector<uint8_t> traversed = restriction_traversed_;
-  const auto restore = [&] {
-    rows_ = std::move(rows);
+  const auto end_walk = [&](WalkBack next) {
+    if (rows) rows_ = std::move(rows);
     restriction_traversed_ = traversed;
+    walk_back_ = next;
   };
   try {
+    walked_back_.clear();
+    walk_back_ = WalkBack::kValuing;
     BeginRoute(route_id, to, false);
     WriteLeg(to, from, steps);
+    end_walk(WalkBack::kReplaying);
+    BeginRoute(route_id, from);
+    WriteLeg(from, to, steps);
+    if (!walked_back_.empty()) throw HrException(E_UNEXPECTED);
   } catch (...) {
-    restore();
+    end_walk(WalkBack::kNone);
+    walked_back_.clear();
     throw;
   }
-  restore();
-  std::vector<double> start_times;
-  for (size_t i = 0; i < totals_.size(); ++i)
-    start_times.push_back(StartTime - totals_[i] * std::max(0.0, attributes_.costs[i].day_factor));
-  start_times_ = std::move(start_times);
-  BeginRoute(route_id, from);
-  WriteLeg(from, to, steps);
-  start_times_.clear();
+  walk_back_ = WalkBack::kNone;
 }
 
 TraversalBranch RZSolverOutput::BeginTraversalTree(int32_t route_id, const LegEnd& first, bool forward) {

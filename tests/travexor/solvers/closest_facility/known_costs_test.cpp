@@ -102,11 +102,15 @@ struct RandomFacilities {
   std::vector<MapPlace> facilities;
 };
 
-// From A to C, both ways round: the incident at A goes to the facility, or the facility at A serves the incident.
+// From A to C, both ways round: the incident at A goes to the facility, or the facility at A serves the incident. The
+// classic search meets an arrival by a time from the end, and prices the costs of its routes as it met them there; the
+// engine's routes set out at the start that their impedance gives.
 TEST_P(FacilityOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
   for (const TimedDrive& drive : TimedDrives()) {
     const TestNetwork town = TwoTimedCosts(drive);
-    for (const auto& [impedance, arrive, travel_time, slow] : kTwoTimedCostsTotals) {
+    for (TimedTotals totals : kTwoTimedCostsTotals) {
+      if (totals.arrive && GetParam() == SolvePath::kClassic) totals = TwoTimedCostsBackFromTheEnd(totals.impedance);
+      const auto& [impedance, arrive, travel_time, slow] = totals;
       for (const bool to_facility : {true, false}) {
         SCOPED_TRACE(testing::Message() << drive.name << ", " << ToUtf8(impedance)
                                         << (arrive ? ", arriving" : ", leaving")
@@ -142,6 +146,43 @@ TEST_P(FacilityOnBothPaths, UnderALengthTheTimesOfARouteThatArrivesByATimeCountB
         EXPECT_THAT(analysis.OfRoutes(L"Total_TravelTime"), AreNear({25 + 40}));
         EXPECT_THAT(analysis.OfRoutes(L"Total_Slow"), AreNear({75 + 30}));
       }
+    }
+  }
+}
+
+/// The values of the edge rows of the traversal result, in the order in which they were written.
+std::vector<double> OfEdgeRows(const Analysis& analysis, std::wstring_view field) {
+  const auto result = As<RZTraversalResult>(Get(&analysis.context(), &IRZContext::get_Result));
+  if (!result) return {};
+  Table& edges = *result->ElementClass(ElementType::kEdge);
+  const int index = edges.FieldIndex(field);
+  std::vector<double> values;
+  for (const Row& edge : edges.Search()) values.push_back(edge.Double(index));
+  return values;
+}
+
+// A route that arrives by a time and is priced back from its end is still written in the order of travel, each piece
+// of a street with its own values. Arriving at 09:00 with a cost added halfway along AB, TravelTime takes BC in 40, the
+// far half of AB by 08:20 in 20 and its near half by 08:00 in 5. Slow, on a clock of its own, takes BC in 75 and each
+// half of AB by 07:45 in 15.
+TEST_P(FacilityOnBothPaths, EachPieceOfARouteThatArrivesByATimeKeepsTheValuesOfItsOwnMoment) {
+  const TimedDrive drive = TimedDrives().front();
+  const TestNetwork town = TwoTimedCosts(drive);
+  // Under a time the engine prices from the route's start instead.
+  std::vector<std::wstring> impedances = {L"Meters"};
+  if (GetParam() == SolvePath::kClassic) impedances.push_back(L"Minutes");
+  for (const std::wstring& impedance : impedances) {
+    for (const bool to_facility : {true, false}) {
+      SCOPED_TRACE(testing::Message() << ToUtf8(impedance) << (to_facility ? ", to the facility" : ", from it"));
+      FacilityAnalysis analysis(town.network(), GetParam());
+      analysis->put_ImpedanceAttributeName(impedance);
+      analysis.Accumulate({L"TravelTime", L"Slow"});
+      DriveFromAToC(analysis, town, drive, true, to_facility);
+      analysis.Add(L"Barriers", town.Point("AB", 0.5), {{L"BarrierType", 2}, {L"Attr_" + impedance, 5.0}});
+      ASSERT_OK(analysis.Solve());
+      EXPECT_THAT(OfEdgeRows(analysis, L"Attr_TravelTime"), AreNear({5, 0, 20, 40}));
+      EXPECT_THAT(OfEdgeRows(analysis, L"Cumul_TravelTime"), AreNear({5, 5, 25, 65}));
+      EXPECT_THAT(OfEdgeRows(analysis, L"Attr_Slow"), AreNear({15, 0, 15, 75}));
     }
   }
 }

@@ -232,12 +232,8 @@ TEST(ServiceAreaLines, FromAFacilityInsideAStreetWithTrafficReachItsEndsAtThePla
 // Away from a facility at A as a drive leaves, or toward one at C by its arrival: the costs that the lines give A or C.
 // Toward the facility each place is reached at its own start, so the costs are counted back from the arrival.
 TEST(ServiceAreaOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
-  // Back from 09:00: TravelTime takes BC in 40 and AB, by 08:20, in 20 + 5. Slow by those moments: 60 + 15, then
-  // 20 + 25. As the impedance, Slow takes BC in 75 by 09:00 and AB in 30 by 07:45; TravelTime by those moments: 40,
-  // then 10.
-  const TimedTotals toward[] = {
-      {L"TravelTime", true, 40 + 25, 75 + 45}, {L"Slow", true, 40 + 10, 75 + 30}, {L"Minutes", true, 40 + 25, 75 + 30}};
-  std::vector<TimedTotals> cases(toward, std::end(toward));
+  std::vector<TimedTotals> cases(std::begin(kTwoTimedCostsTotalsBackFromTheEnd),
+                                 std::end(kTwoTimedCostsTotalsBackFromTheEnd));
   for (const TimedTotals& away : kTwoTimedCostsTotals) {
     if (!away.arrive) cases.push_back(away);
   }

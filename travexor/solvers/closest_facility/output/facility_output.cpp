@@ -43,11 +43,13 @@ struct RZClosestFacilityOutput::RouteEnd {
   }
 };
 
-RZClosestFacilityOutput::RZClosestFacilityOutput(const FacilityJob& job, Table& routes, Options options)
+RZClosestFacilityOutput::RZClosestFacilityOutput(const FacilityJob& job, Table& routes, Options options,
+                                                 ArrivalPricing arrival_pricing)
     : job_(job),
       routes_(routes),
       batch_(routes),
       utc_time_(job.UtcTime()),
+      arrival_pricing_(arrival_pricing),
       name_field_(routes.FieldIndex(kNameField)),
       rank_field_(routes.FieldIndex(kFacilityRankField)) {
   PrepareOutput(&job.session.context(), &job.session.forward_star(), options);
@@ -119,8 +121,8 @@ void RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   if (!job_.settings.TravelsToFacility()) std::swap(start, end);
 
   const Ref<Row> row = routes_.CreateRow();
-  if (job_.ArrivesBy() && Attributes().front().day_factor <= 0) {
-    // An impedance that is no time gives the route no start, so its times are counted back from the end.
+  if (job_.ArrivesBy() &&
+      (arrival_pricing_ == ArrivalPricing::kBackFromTheEnd || Attributes().front().day_factor <= 0)) {
     StartTime = utc_time_;
     WriteRouteArrivingBy(row->Id32(), start.AsLegEnd(), end.AsLegEnd(), route.steps);
   } else {

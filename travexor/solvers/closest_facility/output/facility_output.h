@@ -23,12 +23,21 @@ struct FoundRoute {
   std::span<const PathStep> steps;
 };
 
+/// How the costs that depend on the time of day are priced on a route that arrives by a time.
+enum class ArrivalPricing {
+  /// From the start that its impedance gives, in the order of travel. An impedance that is no time gives no start, and
+  /// its route is priced as kBackFromTheEnd.
+  kFromTheStart,
+  /// As a search from the end meets each street, by the moment at which the trip leaves it.
+  kBackFromTheEnd,
+};
+
 /// Writes routes, without their shapes, and the traversal result of those between one BeginTraversal and its
 /// EndTraversal. Every route is written in the order of travel, whichever way it was searched.
 class RZClosestFacilityOutput final : public RZSolverOutput {
  public:
   /// `routes` has the fields of CFRoutes.
-  RZClosestFacilityOutput(const FacilityJob& job, Table& routes, Options options);
+  RZClosestFacilityOutput(const FacilityJob& job, Table& routes, Options options, ArrivalPricing arrival_pricing);
 
   void BeginTraversal();
   /// From here until EndTraversal each edge row is written with its shape, from the features that ReadEdgeShapes has
@@ -71,6 +80,7 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   Table& routes_;
   WriteBatch batch_;
   const double utc_time_;
+  const ArrivalPricing arrival_pricing_;
   std::optional<InputClass> incidents_;
   std::optional<InputClass> facilities_;
   int name_field_;

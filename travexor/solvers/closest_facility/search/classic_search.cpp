@@ -58,7 +58,9 @@ class ClassicFacilitySearch {
                                                                             : SearchDirection::kAgainstTravel),
                 ClassicSearchSettings(job.session, {job.session.impedance().id})),
         request_(ClassicSearchRequest(job.session)),
-        output_(job, routes, {.honour_partial_edge_costs = job.session.barriers().changes_costs}),
+        // The search meets an arrival by a time from the end, and the routes are priced as it met them.
+        output_(job, routes, {.honour_partial_edge_costs = job.session.barriers().changes_costs},
+                ArrivalPricing::kBackFromTheEnd),
         shapes_(job) {
     request_.TravelFromOrigins = job.SearchesAlongTravel();
     request_.KeepPairPaths = true;

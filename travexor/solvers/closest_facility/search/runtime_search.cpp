@@ -77,7 +77,7 @@ void SolveRuntime(const FacilityJob& job) {
   job.session.metrics().top_hierarchy_level = job.session.tuning().GetTopHierarchyLevel(job.session.network());
 
   RouteShapes shapes(job);
-  RZClosestFacilityOutput output(job, *job.routes, {});
+  RZClosestFacilityOutput output(job, *job.routes, {}, ArrivalPricing::kFromTheStart);
   output.BeginTraversal();
   if (shapes.FollowsTheEdges(*job.routes)) output.ShapeEdgesAsWritten();
   WriteRoutes(job, engine, output);

@@ -45,5 +45,27 @@ TEST(MergedServiceAreaPolygons, HoldTheAreasOfFacilitiesThatDoNotMeet) {
   }
 }
 
+// Two facilities at M: the search gives each place to the first, yet the second reaches all of it as soon, and its
+// area lies within the merged polygons as much. Neither is told of as short.
+TEST(MergedServiceAreaPolygons, HoldTwoFacilitiesAtOnePlaceAndTellOfNeither) {
+  for (const SolvePath path : kBothPaths) {
+    for (const bool rings : {false, true}) {
+      SCOPED_TRACE(testing::Message() << path << (rings ? " rings" : " disks"));
+      ServiceAreaAnalysis area(Grid(), {1, 2}, path);
+      Check(area->put_UseHierarchy(false));
+      Check(area->put_OverlapPolygons(false));
+      Check(area->put_MergeSimilarPolygonRanges(true));
+      Check(area->put_SplitPolygonsAtBreaks(rings));
+      for (const wchar_t* name : {L"M1", L"M2"})
+        area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", name}});
+      ASSERT_OK(area.Solve());
+      EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"),
+                  ElementsAre(rings ? L"1 - 2" : L"0 - 2", L"0 - 1"));
+      EXPECT_FALSE(area.partial());
+      EXPECT_EQ(area.CountMessages(L"M2"), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 #include "travexor/base/conversions.h"
@@ -111,11 +112,14 @@ Ref<Geometry> RZClosestFacilityOutput::ShapeOfEdgeRow(const TraversedEdge& edge)
   return edge_shapes_ ? edge_shapes_->ShapeOf(edge) : nullptr;
 }
 
-void RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
+bool RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   job_.session.ThrowIfCancelled();
   const Stopwatch::Lap lap(job_.session.metrics().write_results);
   RouteEnd start = ReadEnd(*incidents_, route.incident);
   RouteEnd end = ReadEnd(*facilities_, route.facility);
+  for (size_t attribute = 0; attribute < start.values.size(); ++attribute) {
+    if (!std::isfinite(start.values[attribute] + end.values[attribute])) return false;
+  }
   if (!job_.settings.TravelsToFacility()) std::swap(start, end);
 
   const Ref<Row> row = routes_.CreateRow();
@@ -138,6 +142,7 @@ void RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   }
   if (job_.time().IsUsed() && Attributes().front().day_factor > 0) WriteTimes(*row, start, end);
   row->Store();
+  return true;
 }
 
 RZClosestFacilityOutput::RouteEnd RZClosestFacilityOutput::ReadEnd(InputClass& input,

@@ -40,7 +40,10 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   /// are done in the order asked; FinishReadingEdgeShapes waits for the earliest of them.
   void ReadEdgeShapesAhead(std::span<const Edge> edges);
   void FinishReadingEdgeShapes();
-  void WriteRoute(const FoundRoute& route);
+  /// False, and nothing written, where the own costs of the incident and the facility add up beyond the largest number
+  /// in an accumulated attribute: the route would have an infinite total, and that facility counts as not found, as
+  /// one whose impedance does so is not found by the searches.
+  bool WriteRoute(const FoundRoute& route);
   void EndTraversal();
 
  private:

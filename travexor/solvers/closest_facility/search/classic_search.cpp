@@ -170,9 +170,10 @@ class ClassicFacilitySearch {
     for (const RouteIndex::FoundFacility& found : index_found_.at(incident)) {
       const LocationRecord& wanting = chunk.incidents[incident];
       const LocationRecord& facility = chunk.facilities[found.facility];
-      output_.WriteRoute({wanting, facility, ++rank, found.cost.value,
-                          to_facility ? index_->ExpandIndexPath(found.edges, wanting, facility)
-                                      : index_->ExpandIndexPath(found.edges, facility, wanting)});
+      if (output_.WriteRoute({wanting, facility, rank + 1, found.cost.value,
+                              to_facility ? index_->ExpandIndexPath(found.edges, wanting, facility)
+                                          : index_->ExpandIndexPath(found.edges, facility, wanting)}))
+        ++rank;
     }
   }
 
@@ -190,8 +191,9 @@ class ClassicFacilitySearch {
       int32_t rank = 0;
       for (const auto& [cost, facility] : NearestFacilities(chunk, incident)) {
         const auto [origin, goal] = PlacesInSearch(incident, facility);
-        output_.WriteRoute({chunk.incidents[incident], chunk.facilities[facility], ++rank, cost,
-                            ToPathSteps(search_.PairPath(origin, goal))});
+        if (output_.WriteRoute({chunk.incidents[incident], chunk.facilities[facility], rank + 1, cost,
+                                ToPathSteps(search_.PairPath(origin, goal))}))
+          ++rank;
       }
       progressor_->Step();
     }

@@ -29,7 +29,8 @@ void WriteRun(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutpu
     const LocationRecord& incident = job.incidents.records[run.first + own];
     int32_t rank = 0;
     for (const IncidentRun::Route& route : run.routes[own]) {
-      output.WriteRoute({incident, job.facilities.records[route.facility], ++rank, route.cost, route.steps});
+      if (output.WriteRoute({incident, job.facilities.records[route.facility], rank + 1, route.cost, route.steps}))
+        ++rank;
     }
     engine.progressor()->Step();
   }

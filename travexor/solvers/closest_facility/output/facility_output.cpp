@@ -145,6 +145,20 @@ bool RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   return true;
 }
 
+OwnCostOverflows RZClosestFacilityOutput::FindOwnCostOverflows() {
+  const auto own_costs = [&](InputClass& input, const ClassLocations& locations) {
+    std::vector<std::vector<double>> costs;
+    if (input.cost_fields.empty()) return costs;
+    for (const LocationRecord& location : locations.records) {
+      const Ref<Row> row = input.rows.Get(location.object_id);
+      std::vector<double>& own = costs.emplace_back();
+      for (const int field : input.cost_fields) own.push_back(field < 0 ? 0 : row->Double(field));
+    }
+    return costs;
+  };
+  return OwnCostOverflows(own_costs(*incidents_, job_.incidents), own_costs(*facilities_, job_.facilities));
+}
+
 RZClosestFacilityOutput::RouteEnd RZClosestFacilityOutput::ReadEnd(InputClass& input,
                                                                    const LocationRecord& location) const {
   const Ref<Row> row = input.rows.Get(location.object_id);

@@ -8,6 +8,7 @@
 #include "platform/store/random_access_cursor.h"
 #include "travexor/context/traversal/edge_shapes.h"
 #include "travexor/solvers/closest_facility/facility_job.h"
+#include "travexor/solvers/closest_facility/output/own_cost_overflows.h"
 #include "travexor/solvers/framework/solver_output.h"
 
 namespace kovu::cf {
@@ -44,6 +45,9 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   /// in an accumulated attribute: the route would have an infinite total, and that facility counts as not found, as
   /// one whose impedance does so is not found by the searches.
   bool WriteRoute(const FoundRoute& route);
+  /// Reads the own costs of all incidents and facilities of the job, for the searches to find as many as are asked for
+  /// where some do not count.
+  OwnCostOverflows FindOwnCostOverflows();
   void EndTraversal();
 
  private:

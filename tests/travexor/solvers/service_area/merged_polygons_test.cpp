@@ -67,5 +67,21 @@ TEST(MergedServiceAreaPolygons, HoldTwoFacilitiesAtOnePlaceAndTellOfNeither) {
   }
 }
 
+// One that reaches nothing even alone, as where its delay is beyond its largest break, is still named, on the engine's
+// path: the classic one names no facility of merged polygons.
+TEST(MergedServiceAreaPolygons, NameAFacilityAtThePlaceOfAnotherThatReachesNothingAlone) {
+  ServiceAreaAnalysis area(Grid(), {1, 2}, SolvePath::kEngine);
+  Check(area->put_UseHierarchy(false));
+  Check(area->put_OverlapPolygons(false));
+  Check(area->put_MergeSimilarPolygonRanges(true));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"M1"}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"M2"}, {L"Attr_Minutes", 3.0}});
+  ASSERT_OK(area.Solve());
+  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"1 - 2", L"0 - 1"));
+  EXPECT_TRUE(area.partial());
+  EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"M2\"."), 1);
+  EXPECT_EQ(area.CountMessages(L"M1"), 0);
+}
+
 }  // namespace
 }  // namespace kovu::test

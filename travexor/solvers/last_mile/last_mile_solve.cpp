@@ -23,6 +23,7 @@
 #include "travexor/schema/violated_constraints.h"
 #include "travexor/search/od_cost_matrix_result.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/solve/classic_setup.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/location_times.h"
 #include "travexor/solvers/framework/solve/owned_context.h"
@@ -221,6 +222,7 @@ class InternalMatrix {
       outcome = solver_->RunSolve(context_, messages, session_.cancel(), &partial);
     }
     statistics.od_seconds += watch.Seconds();
+    PassOnUnwrittenSearchLog(session_, *messages);
     if (statistics.od_message.empty()) FindFirstPlainMessage(messages, &statistics.od_message);
     if (statistics.od_metrics.empty()) FindPerformanceMetrics(true, messages, &statistics.od_metrics);
     if (outcome == E_ABORT) throw HrException(outcome);

@@ -14,6 +14,7 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/solve/classic_setup.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/location_allocation/messages.h"
@@ -141,8 +142,10 @@ void InternalCostMatrix::ReportUnusableLocations(const Messages& unusable) const
   if (failed) throw HrException(E_FAIL, Message::GeneralFailure);
 }
 
-/// Plain notes go to the solve's messages at once; those of the route index wait for its end. The rest are dropped.
+/// Plain notes and the warning of search logs that cannot be opened go to the solve's messages at once; those of the
+/// route index wait for its end. The rest are dropped.
 void InternalCostMatrix::PassOnMessages(const Messages& messages) {
+  PassOnUnwrittenSearchLog(session_, messages);
   for (const GPMessage& message : messages.All()) {
     if (message.severity == Severity::kInformative && message.code == 0) {
       session_.messages().Add(message);

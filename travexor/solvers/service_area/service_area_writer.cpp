@@ -101,6 +101,10 @@ struct Shortfall {
   bool partial = true;
 };
 
+/// What a facility of a job is when the others take every place that it reaches first: without a service area of its
+/// own, or, where polygons are merged, still within them.
+enum class Outrun { kFallsShort, kWithinMerged };
+
 /// The searches of one solve: one per facility where outputs may overlap, one per job where they may not. Searches
 /// may run on any thread; what they tell of the solve is gathered here under a lock.
 class Searches {
@@ -126,7 +130,8 @@ class Searches {
   /// One search from all facilities of a job, which share a time zone: each place goes to the facility that reaches
   /// it first among those that reach it within their own largest break, or that far and `extra` beyond. Given `take`,
   /// the parts go to it while the search goes on, and none are answered.
-  std::vector<ServiceAreaEdge> OfJob(const ServiceAreaJob& job, const PartsTaker& take = {}, double extra = 0) {
+  std::vector<ServiceAreaEdge> OfJob(const ServiceAreaJob& job, const PartsTaker& take = {}, double extra = 0,
+                                     Outrun outrun = Outrun::kFallsShort) {
     std::vector<double> limits;
     for (const uint32_t f : job) limits.push_back(breaks_[f].largest + extra);
     // Only what lies within a facility's breaks serves it.
@@ -142,9 +147,17 @@ class Searches {
     } : PartsTaker());
     note_reached(parts);
     for (const uint32_t f : job) {
-      if (!reached[f]) MarkPartial(f);
+      if (!reached[f] && !(outrun == Outrun::kWithinMerged && ReachesAlone(f))) MarkPartial(f);
     }
     return parts;
+  }
+
+  /// Whether the facility, searched alone, reaches some place within its largest break. Only a facility that took no
+  /// place of its job's search is asked, such as one at the place of another.
+  bool ReachesAlone(uint32_t facility) {
+    const double limit = breaks_[facility].largest;
+    return std::ranges::any_of(Run({facility}, {&limit, 1}, 1, {}),
+                               [&](const ServiceAreaEdge& part) { return part.from_cost.value < limit; });
   }
 
   /// The facility's service area falls short of what its breaks ask for: it ends at `reached`, or reaches nothing or
@@ -439,7 +452,7 @@ void GenerateJobServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, 
 /// last break; the lines are cut at each facility's own.
 void GenerateMergedServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
                                 const MergedBreaks& merged, Raster* raster, JobResult& result) {
-  result.shared_parts = searches.OfJob(job, {}, merged.extra);
+  result.shared_parts = searches.OfJob(job, {}, merged.extra, Outrun::kWithinMerged);
   {
     const Stopwatch::Lap lap(raster->drawing);
     result.shared_polygons[-1] = {.facility = -1, .breaks = merged.values};

@@ -14,6 +14,7 @@
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
+#include "travexor/solvers/framework/solve/classic_setup.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solve/owned_context.h"
 #include "travexor/solvers/framework/solver.h"
@@ -119,6 +120,7 @@ Ref<RZODCostMatrixResult> InternalCostMatrix::RunMatrix(SolveSession& session, c
     Check(outcome);
     seconds_ += own.Seconds();
   }
+  PassOnUnwrittenSearchLog(session, *messages);
   if (general_message_.empty()) FindFirstPlainMessage(messages, &general_message_);
   if (performance_metrics_.empty()) FindPerformanceMetrics(true, messages, &performance_metrics_);
   if (route_index_messages_.empty()) route_index_messages_ = RouteIndexMessagesOf(*messages);

@@ -90,6 +90,40 @@ TEST_P(FacilityOnBothPaths, AFacilityWhoseTotalWithTheIncidentOverflowsIsNotFoun
   EXPECT_EQ(cf.CountMessages(L"No \"Facilities\" found for \"C\" in \"Incidents\"."), 1);
 }
 
+// So can their own costs in an accumulated attribute, which would give the route an infinite total there: that
+// facility is not found either, and the next found is ranked first.
+TEST_P(FacilityOnBothPaths, AFacilityWhoseAccumulatedTotalWithTheIncidentOverflowsIsNotFound) {
+  HighStreet cf(GetParam(), "CA", "BD");
+  cf.Accumulate({L"Meters"});
+  cf.Edit(L"Incidents", 1, {{L"TargetFacilityCount", 2}, {L"Attr_Meters", 1e308}});
+  cf.Edit(L"Facilities", 1, {{L"Attr_Meters", 1e308}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_THAT(cf.Names(), ElementsAre(L"C - D", L"A - B"));
+  EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityRank"), ElementsAre(1, 1));
+  EXPECT_THAT(cf.OfRoutes(L"Total_Minutes"), AreNear({1, 1}));
+  EXPECT_GT(cf.OfRoutes(L"Total_Meters").at(1), 1e307);
+
+  cf.Edit(L"Facilities", 2, {{L"Attr_Meters", 1e308}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_THAT(cf.Names(), ElementsAre(L"A - B"));
+  EXPECT_EQ(cf.CountMessages(L"No \"Facilities\" found for \"C\" in \"Incidents\"."), 1);
+}
+
+// A facility that is not found for those costs leaves its place to the next: the incident still gets as many as it
+// asks for.
+TEST_P(FacilityOnBothPaths, AnIncidentGetsAsManyFacilitiesWhereOneIsNotFoundForTheirOwnCosts) {
+  for (const wchar_t* field : {L"Attr_Minutes", L"Attr_Meters"}) {
+    SCOPED_TRACE(testing::Message() << field);
+    HighStreet cf(GetParam(), "C", "BDE");
+    cf.Accumulate({L"Meters"});
+    cf.Edit(L"Incidents", 1, {{L"TargetFacilityCount", 2}, {field, 1e308}});
+    cf.Edit(L"Facilities", 1, {{field, 1e308}});
+    ASSERT_OK(cf.Solve());
+    EXPECT_THAT(cf.Names(), ElementsAre(L"C - D", L"C - E"));
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityRank"), ElementsAre(1, 2));
+  }
+}
+
 TEST_P(FacilityOnBothPaths, TellsOnWhichSideOfTheVehicleTheEndsLie) {
   FacilityAnalysis cf(Town().network(), GetParam());
   cf.Add(L"Incidents", Town().Point("AB", 0.5, 5));

@@ -52,12 +52,18 @@ TEST(ClassicClosestFacility, ThroughTheRouteIndexEqualsTheClassicSearch) {
     cf.Override(L"ReturnPerformanceMetrics", 1);
     Check(cf->put_TravelDirection(seed % 2 == 0 ? TravelDirection::kToFacility : TravelDirection::kFromFacility));
     for (int i = 0; i < 5; ++i) {
+      // The last incident finds no facility of even number, whose metres with its own add up beyond the largest
+      // number.
       cf.AddPlace(L"Incidents", town, RandomPlace(random, town.map()),
-                  {{L"TargetFacilityCount", 1 + i % 3}, {L"Attr_Minutes", i == 2 ? 0.5 : 0.0}});
+                  {{L"TargetFacilityCount", 1 + i % 3},
+                   {L"Attr_Minutes", i == 2 ? 0.5 : 0.0},
+                   {L"Attr_Meters", i == 4 ? 1e308 : 0.0}});
     }
     for (int i = 0; i < 6; ++i) {
       cf.AddPlace(L"Facilities", town, RandomPlace(random, town.map()),
-                  {{L"Attr_Minutes", 0.4 * i}, {L"Cutoff_Minutes", i == 3 ? Variant(2.0) : Variant::Null()}});
+                  {{L"Attr_Minutes", 0.4 * i},
+                   {L"Attr_Meters", i % 2 == 1 ? 1e308 : 0.0},
+                   {L"Cutoff_Minutes", i == 3 ? Variant(2.0) : Variant::Null()}});
     }
     for (int i = 0; i < 3; ++i) {
       cf.AddPlace(L"Barriers", town, RandomPlace(random, town.map()), {{L"BarrierType", 0}});
@@ -67,6 +73,11 @@ TEST(ClassicClosestFacility, ThroughTheRouteIndexEqualsTheClassicSearch) {
     // Every route is the index's: none was searched without it.
     EXPECT_EQ(cf.CountMessages(L"The route index could not answer a route"), 0);
     const std::vector<FoundRoute> indexed = Routes(cf);
+    for (const FoundRoute& route : indexed) {
+      if (route.incident == 5) {
+        EXPECT_EQ(route.facility % 2, 1);
+      }
+    }
     if (indexed_result == S_OK) {
       EXPECT_GT(cf.Metric(L"RouteIndexSearches"), 0);
     }

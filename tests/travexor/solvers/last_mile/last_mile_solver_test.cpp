@@ -13,6 +13,7 @@
 #include "tests/support/solving/routing_result.h"
 #include "tests/support/solving/transit.h"
 #include "tests/support/solving/two_zones.h"
+#include "tests/support/solving/unwritable_search_logs.h"
 #include "travexor/context/class_table.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/vrp_result.h"
@@ -111,6 +112,16 @@ TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
     const char previous = sequence == 1 ? 'A' : static_cast<char>(visits[static_cast<size_t>(sequence - 2)]);
     EXPECT_NEAR(row->Double(row->FindField(L"FromPrevTravelTime")), Blocks(previous, letter), 1e-6);
   }
+}
+
+TEST(LastMileSolver, TellsOnceOfSearchLogsThatItsCostMatrixCannotWrite) {
+  const UnwritableSearchLogs logs;
+  LastMile lmd("BCDE", "A");
+  lmd.UsePath(SolvePath::kClassic);
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.Solve());
+  EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({8}));
+  EXPECT_EQ(lmd.CountMessages(logs.Warning()), 1);
 }
 
 TEST(LastMileSolver, APointBarrierAddsItsTimeInTheAnalysissUnitsEachTimeARoutePassesIt) {

@@ -12,6 +12,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
+#include "tests/support/solving/unwritable_search_logs.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/location_allocation/location_allocation_log.h"
@@ -784,6 +785,15 @@ TEST(LocationAllocationSolver, ALocalTimeNeedsTheFacilitiesInOneZoneWhereTheyAre
     EXPECT_EQ(outcome.code, utc ? S_OK : MakeHResult(0x80045115));
     EXPECT_EQ(outcome.description, utc ? "" : ToUtf8(kSeveralZones));
   }
+}
+
+TEST(LocationAllocationSolver, TellsOnceOfSearchLogsThatItsCostMatrixCannotWrite) {
+  const UnwritableSearchLogs logs;
+  LocationAllocation la("ACE", "ABCDE");
+  la.UsePath(SolvePath::kClassic);
+  ASSERT_OK(la.Solve());
+  EXPECT_THAT(la.Column<int32_t>(L"Facilities", L"DemandCount"), ElementsAre(0, 5, 0));
+  EXPECT_EQ(la.CountMessages(logs.Warning()), 1);
 }
 
 TEST(LocationAllocationSolver, ReportsTheTimesOfItsMatrixAndItsHeuristicWhenAskedTo) {

@@ -45,5 +45,43 @@ TEST(MergedServiceAreaPolygons, HoldTheAreasOfFacilitiesThatDoNotMeet) {
   }
 }
 
+// Two facilities at M: the search gives each place to the first, yet the second reaches all of it as soon, and its
+// area lies within the merged polygons as much. Neither is told of as short.
+TEST(MergedServiceAreaPolygons, HoldTwoFacilitiesAtOnePlaceAndTellOfNeither) {
+  for (const SolvePath path : kBothPaths) {
+    for (const bool rings : {false, true}) {
+      SCOPED_TRACE(testing::Message() << path << (rings ? " rings" : " disks"));
+      ServiceAreaAnalysis area(Grid(), {1, 2}, path);
+      Check(area->put_UseHierarchy(false));
+      Check(area->put_OverlapPolygons(false));
+      Check(area->put_MergeSimilarPolygonRanges(true));
+      Check(area->put_SplitPolygonsAtBreaks(rings));
+      for (const wchar_t* name : {L"M1", L"M2"})
+        area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", name}});
+      ASSERT_OK(area.Solve());
+      EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"),
+                  ElementsAre(rings ? L"1 - 2" : L"0 - 2", L"0 - 1"));
+      EXPECT_FALSE(area.partial());
+      EXPECT_EQ(area.CountMessages(L"M2"), 0);
+    }
+  }
+}
+
+// One that reaches nothing even alone, as where its delay is beyond its largest break, is still named, on the engine's
+// path: the classic one names no facility of merged polygons.
+TEST(MergedServiceAreaPolygons, NameAFacilityAtThePlaceOfAnotherThatReachesNothingAlone) {
+  ServiceAreaAnalysis area(Grid(), {1, 2}, SolvePath::kEngine);
+  Check(area->put_UseHierarchy(false));
+  Check(area->put_OverlapPolygons(false));
+  Check(area->put_MergeSimilarPolygonRanges(true));
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"M1"}});
+  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"M2"}, {L"Attr_Minutes", 3.0}});
+  ASSERT_OK(area.Solve());
+  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"1 - 2", L"0 - 1"));
+  EXPECT_TRUE(area.partial());
+  EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"M2\"."), 1);
+  EXPECT_EQ(area.CountMessages(L"M1"), 0);
+}
+
 }  // namespace
 }  // namespace kovu::test

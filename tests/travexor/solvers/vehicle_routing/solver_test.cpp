@@ -15,6 +15,7 @@
 #include "tests/support/solving/text_numbers.h"
 #include "tests/support/solving/transit.h"
 #include "tests/support/solving/two_zones.h"
+#include "tests/support/solving/unwritable_search_logs.h"
 #include "tests/travexor/solvers/vehicle_routing/fleet.h"
 #include "tests/travexor/solvers/vehicle_routing/forwarding_engine.h"
 #include "travexor/context/class_table.h"
@@ -114,6 +115,16 @@ TEST(VRPSolver, ServesAStreetInOneRoundTrip) {
   EXPECT_THAT(fleet.Column<int32_t>(L"DepotVisits", L"VisitType"), ElementsAre(1, 2));
   EXPECT_THAT(fleet.Column<double>(L"DepotVisits", L"CumulTravelTime"), AreNear({0, 8}));
   EXPECT_FALSE(fleet.partial());
+}
+
+TEST(VRPSolver, TellsOnceOfSearchLogsThatItsCostMatrixCannotWrite) {
+  const UnwritableSearchLogs logs;
+  Fleet fleet("BCDE");
+  fleet.UsePath(SolvePath::kClassic);
+  fleet.Van(L"Van", 10);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({8}));
+  EXPECT_EQ(fleet.CountMessages(logs.Warning()), 1);
 }
 
 TEST(VRPSolver, ServesWithATravelModeThatMeasuresNoDistance) {

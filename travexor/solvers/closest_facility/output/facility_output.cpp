@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 #include "travexor/base/conversions.h"
@@ -113,11 +114,14 @@ Ref<Geometry> RZClosestFacilityOutput::ShapeOfEdgeRow(const TraversedEdge& edge)
   return edge_shapes_ ? edge_shapes_->ShapeOf(edge) : nullptr;
 }
 
-void RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
+bool RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   job_.session.ThrowIfCancelled();
   const Stopwatch::Lap lap(job_.session.metrics().write_results);
   RouteEnd start = ReadEnd(*incidents_, route.incident);
   RouteEnd end = ReadEnd(*facilities_, route.facility);
+  for (size_t attribute = 0; attribute < start.values.size(); ++attribute) {
+    if (!std::isfinite(start.values[attribute] + end.values[attribute])) return false;
+  }
   if (!job_.settings.TravelsToFacility()) std::swap(start, end);
 
   const Ref<Row> row = routes_.CreateRow();
@@ -140,6 +144,21 @@ void RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   }
   if (job_.time().IsUsed() && Attributes().front().day_factor > 0) WriteTimes(*row, start, end);
   row->Store();
+  return true;
+}
+
+OwnCostOverflows RZClosestFacilityOutput::FindOwnCostOverflows() {
+  const auto own_costs = [&](InputClass& input, const ClassLocations& locations) {
+    std::vector<std::vector<double>> costs;
+    if (input.cost_fields.empty()) return costs;
+    for (const LocationRecord& location : locations.records) {
+      const Ref<Row> row = input.rows.Get(location.object_id);
+      std::vector<double>& own = costs.emplace_back();
+      for (const int field : input.cost_fields) own.push_back(field < 0 ? 0 : row->Double(field));
+    }
+    return costs;
+  };
+  return OwnCostOverflows(own_costs(*incidents_, job_.incidents), own_costs(*facilities_, job_.facilities));
 }
 
 RZClosestFacilityOutput::RouteEnd RZClosestFacilityOutput::ReadEnd(InputClass& input,

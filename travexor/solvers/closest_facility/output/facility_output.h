@@ -8,6 +8,7 @@
 #include "platform/store/random_access_cursor.h"
 #include "travexor/context/traversal/edge_shapes.h"
 #include "travexor/solvers/closest_facility/facility_job.h"
+#include "travexor/solvers/closest_facility/output/own_cost_overflows.h"
 #include "travexor/solvers/framework/solver_output.h"
 
 namespace kovu::cf {
@@ -49,7 +50,13 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   /// are done in the order asked; FinishReadingEdgeShapes waits for the earliest of them.
   void ReadEdgeShapesAhead(std::span<const Edge> edges);
   void FinishReadingEdgeShapes();
-  void WriteRoute(const FoundRoute& route);
+  /// False, and nothing written, where the own costs of the incident and the facility add up beyond the largest number
+  /// in an accumulated attribute: the route would have an infinite total, and that facility counts as not found, as
+  /// one whose impedance does so is not found by the searches.
+  bool WriteRoute(const FoundRoute& route);
+  /// Reads the own costs of all incidents and facilities of the job, for the searches to find as many as are asked for
+  /// where some do not count.
+  OwnCostOverflows FindOwnCostOverflows();
   void EndTraversal();
 
  private:

@@ -61,6 +61,7 @@ class ClassicFacilitySearch {
         // The search meets an arrival by a time from the end, and the routes are priced as it met them.
         output_(job, routes, {.honour_partial_edge_costs = job.session.barriers().changes_costs},
                 ArrivalPricing::kBackFromTheEnd),
+        overflows_(output_.FindOwnCostOverflows()),
         shapes_(job) {
     request_.TravelFromOrigins = job.SearchesAlongTravel();
     request_.KeepPairPaths = true;
@@ -112,8 +113,13 @@ class ClassicFacilitySearch {
   void Search(const PairChunk& chunk) {
     chunk_on_index_ = index_ && SearchIndex(chunk);
     if (chunk_on_index_) return;
-    const std::vector<SearchLocation> origins = ToSearchLocations(OriginsOf(chunk));
-    const std::vector<SearchLocation> goals = ToSearchLocations(GoalsOf(chunk));
+    std::vector<SearchLocation> origins = ToSearchLocations(OriginsOf(chunk));
+    std::vector<SearchLocation> goals = ToSearchLocations(GoalsOf(chunk));
+    std::vector<SearchLocation>& incidents = job_.IncidentsAreOrigins() ? origins : goals;
+    for (size_t incident = 0; incident < incidents.size(); ++incident) {
+      incidents[incident].TargetCount =
+          overflows_.WidenTarget(IndexOf(chunk, incident), incidents[incident].TargetCount);
+    }
     std::vector<std::wstring> origin_texts;
     std::vector<std::wstring> goal_texts;
     if (progressor_.get()) {
@@ -146,7 +152,11 @@ class ClassicFacilitySearch {
     };
     std::vector<RouteIndex::IndexLocation> incident_places;
     std::vector<RouteIndex::IndexLocation> facility_places;
-    const std::vector<RouteIndex::FacilitySearchLocation> incidents = locate(chunk.incidents, incident_places);
+    std::vector<RouteIndex::FacilitySearchLocation> incidents = locate(chunk.incidents, incident_places);
+    for (size_t incident = 0; incident < incidents.size(); ++incident) {
+      const int32_t target = static_cast<int32_t>(incidents[incident].targetCount);
+      incidents[incident].targetCount = overflows_.WidenTarget(IndexOf(chunk, incident), target);
+    }
     const std::vector<RouteIndex::FacilitySearchLocation> facilities = locate(chunk.facilities, facility_places);
     const bool along = job_.settings.TravelsToFacility();
     const RouteIndex::RouteIndexBarrierView view =
@@ -169,12 +179,14 @@ class ClassicFacilitySearch {
   void WriteIndexRoutes(const PairChunk& chunk, size_t incident) {
     int32_t rank = 0;
     const bool to_facility = job_.settings.TravelsToFacility();
+    const LocationRecord& wanting = chunk.incidents[incident];
     for (const RouteIndex::FoundFacility& found : index_found_.at(incident)) {
-      const LocationRecord& wanting = chunk.incidents[incident];
+      if (rank >= wanting.target_count) break;
       const LocationRecord& facility = chunk.facilities[found.facility];
-      output_.WriteRoute({wanting, facility, ++rank, found.cost.value,
-                          to_facility ? index_->ExpandIndexPath(found.edges, wanting, facility)
-                                      : index_->ExpandIndexPath(found.edges, facility, wanting)});
+      if (output_.WriteRoute({wanting, facility, rank + 1, found.cost.value,
+                              to_facility ? index_->ExpandIndexPath(found.edges, wanting, facility)
+                                          : index_->ExpandIndexPath(found.edges, facility, wanting)}))
+        ++rank;
     }
   }
 
@@ -191,9 +203,11 @@ class ClassicFacilitySearch {
       }
       int32_t rank = 0;
       for (const auto& [cost, facility] : NearestFacilities(chunk, incident)) {
+        if (rank >= chunk.incidents[incident].target_count) break;
         const auto [origin, goal] = PlacesInSearch(incident, facility);
-        output_.WriteRoute({chunk.incidents[incident], chunk.facilities[facility], ++rank, cost,
-                            ToPathSteps(search_.PairPath(origin, goal))});
+        if (output_.WriteRoute({chunk.incidents[incident], chunk.facilities[facility], rank + 1, cost,
+                                ToPathSteps(search_.PairPath(origin, goal))}))
+          ++rank;
       }
       progressor_->Step();
     }
@@ -216,8 +230,14 @@ class ClassicFacilitySearch {
       }
     }
     std::ranges::sort(nearest);
-    nearest.resize(std::min<size_t>(nearest.size(), std::max(0, wanting.target_count)));
+    const int32_t wanted = overflows_.WidenTarget(IndexOf(chunk, incident), std::max(0, wanting.target_count));
+    nearest.resize(std::min<size_t>(nearest.size(), wanted));
     return nearest;
+  }
+
+  /// Among all incidents of the job.
+  size_t IndexOf(const PairChunk& chunk, size_t incident) const {
+    return static_cast<size_t>(&chunk.incidents[incident] - job_.incidents.records.data());
   }
 
   void BuildShapes() {
@@ -236,6 +256,7 @@ class ClassicFacilitySearch {
   MultiAStarSearch search_;
   SearchRequest request_;
   RZClosestFacilityOutput output_;
+  OwnCostOverflows overflows_;
   RouteShapes shapes_;
 };
 

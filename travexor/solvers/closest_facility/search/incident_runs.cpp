@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/framework/usable_cpus.h"
 
@@ -22,12 +23,21 @@ constexpr size_t kRunsAhead = 32;
 constexpr int32_t kMostHelpers = 3;
 
 /// On this path a target count of 0 stands for the default.
-std::vector<rz::Search_location> BuildIncidentLocations(const FacilityJob& job, const Solve_base& engine) {
+std::vector<int32_t> TargetsOf(const FacilityJob& job) {
+  std::vector<int32_t> targets;
+  for (const LocationRecord& incident : job.incidents.records) {
+    const bool is_default = incident.target_count == 0 || incident.target_count == kAllTargets;
+    targets.push_back(is_default ? job.settings.default_target_count : incident.target_count);
+  }
+  return targets;
+}
+
+std::vector<rz::Search_location> BuildIncidentLocations(const FacilityJob& job, const Solve_base& engine,
+                                                        std::span<const int32_t> targets,
+                                                        const OwnCostOverflows& overflows) {
   std::vector<rz::Search_location> incidents = engine.ToSearchLocations(job.incidents.records);
-  for (rz::Search_location& incident : incidents) {
-    if (incident.target_count == 0 || incident.target_count == kAllTargets) {
-      incident.target_count = job.settings.default_target_count;
-    }
+  for (size_t incident = 0; incident < incidents.size(); ++incident) {
+    incidents[incident].target_count = overflows.WidenTarget(incident, targets[incident]);
   }
   return incidents;
 }
@@ -40,10 +50,11 @@ int32_t ThreadCount(SolveSession& session) {
 
 }  // namespace
 
-IncidentRuns::IncidentRuns(const FacilityJob& job, Solve_base& engine)
+IncidentRuns::IncidentRuns(const FacilityJob& job, Solve_base& engine, const OwnCostOverflows& overflows)
     : engine_(engine),
       impedance_id_(engine.impedance_id()),
-      incidents_(BuildIncidentLocations(job, engine)),
+      targets_(TargetsOf(job)),
+      incidents_(BuildIncidentLocations(job, engine, targets_, overflows)),
       facilities_(engine.ToSearchLocations(job.facilities.records)),
       settings_{job.settings.TravelsToFacility(),
                 engine.SearchTime(job.Origins().Name(), job.Origins().records.front())} {

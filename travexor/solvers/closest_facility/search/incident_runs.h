@@ -10,6 +10,7 @@
 
 #include "engines/search/cf_search.h"
 #include "travexor/solvers/closest_facility/facility_job.h"
+#include "travexor/solvers/closest_facility/output/own_cost_overflows.h"
 #include "travexor/solvers/framework/solve/engine_solve.h"
 #include "travexor/solvers/framework/solver_output.h"
 
@@ -35,11 +36,12 @@ struct IncidentRun {
 /// searches from the side that the whole solve chose, asks the hierarchy as the whole would, and has the same room for
 /// the paths that it reads off its searches.
 ///
-///     IncidentRuns runs(job, engine);
+///     IncidentRuns runs(job, engine, overflows);
 ///     while (std::optional<IncidentRun> run = runs.Next()) Write(*run);
 class IncidentRuns {
  public:
-  IncidentRuns(const FacilityJob& job, Solve_base& engine);
+  /// The searches ask for more facilities for an incident as it has `overflows` with them.
+  IncidentRuns(const FacilityJob& job, Solve_base& engine, const OwnCostOverflows& overflows);
   IncidentRuns(const IncidentRuns&) = delete;
   /// Stops the helpers, and counts the work of all searches in the solve's metrics.
   ~IncidentRuns();
@@ -52,6 +54,8 @@ class IncidentRuns {
   /// would wait for the helpers' allocator as they search; so a helper frees them as it takes its next run, and those
   /// given back after the last are freed once the helpers have stopped.
   void GiveBack(IncidentRun run);
+  /// The number of facilities that the incident asks for.
+  int32_t TargetOf(size_t incident) const { return targets_[incident]; }
 
  private:
   IncidentRun Search(rz::Cf_search& search, size_t run) const;
@@ -64,6 +68,7 @@ class IncidentRuns {
   Solve_base& engine_;
   /// Asked of the session once, on the calling thread: the session is not to be asked from the helpers.
   const int32_t impedance_id_;
+  const std::vector<int32_t> targets_;
   const std::vector<rz::Search_location> incidents_;
   const std::vector<rz::Search_location> facilities_;
   rz::Cf_settings settings_;

@@ -24,19 +24,23 @@ std::vector<Edge> EdgesOf(const IncidentRun& run) {
   return edges;
 }
 
-void WriteRun(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutput& output, const IncidentRun& run) {
+void WriteRun(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutput& output, const IncidentRuns& runs,
+              const IncidentRun& run) {
   for (size_t own = 0; own < run.routes.size(); ++own) {
     const LocationRecord& incident = job.incidents.records[run.first + own];
     int32_t rank = 0;
     for (const IncidentRun::Route& route : run.routes[own]) {
-      output.WriteRoute({incident, job.facilities.records[route.facility], ++rank, route.cost, route.steps});
+      if (rank >= runs.TargetOf(run.first + own)) break;
+      if (output.WriteRoute({incident, job.facilities.records[route.facility], rank + 1, route.cost, route.steps}))
+        ++rank;
     }
     engine.progressor()->Step();
   }
 }
 
 void WriteRoutes(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOutput& output) {
-  IncidentRuns runs(job, engine);
+  const OwnCostOverflows overflows = output.FindOwnCostOverflows();
+  IncidentRuns runs(job, engine, overflows);
   struct Taken {
     IncidentRun run;
     bool read_ahead;
@@ -62,7 +66,7 @@ void WriteRoutes(const FacilityJob& job, Solve_base& engine, RZClosestFacilityOu
     // While the searches keep ahead, the streets of the next runs are read as this one is written.
     while (!all_taken && taken.size() <= kRunsReadAhead && runs.NextIsReady()) take_next();
     if (taken.front().read_ahead) output.FinishReadingEdgeShapes();
-    WriteRun(job, engine, output, taken.front().run);
+    WriteRun(job, engine, output, runs, taken.front().run);
     runs.GiveBack(std::move(taken.front().run));
     taken.pop_front();
     if (taken.empty() && !all_taken) take_next();

@@ -1,14 +1,25 @@
 #include "travexor/solvers/framework/solve/classic_setup.h"
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
+#include "platform/framework/gp_messages.h"
 #include "travexor/search/multi_astar_search.h"
 #include "travexor/solvers/framework/messages.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
 
 namespace kovu {
+namespace {
+
+bool TellsOfUnwrittenSearchLog(const GPMessage& message) {
+  const std::wstring_view text = Message::SearchLogNotWritten;
+  return message.severity == Severity::kWarning && message.text.starts_with(text.substr(0, text.find(L"%1")));
+}
+
+}  // namespace
 
 MultiAStarSettings ClassicSearchSettings(SolveSession& session, std::vector<int32_t> attribute_ids) {
   MultiAStarSettings settings{.AttributeIDs = std::move(attribute_ids)};
@@ -39,6 +50,13 @@ void RunClassicSearch(SolveSession& session, MultiAStarSearch& search, const Sea
   }
   search.Solve(request);
   session.metrics().adjacency_queries += search.statistics().AdjacencyQueryCount();
+}
+
+void PassOnUnwrittenSearchLog(SolveSession& session, const Messages& inner) {
+  if (std::ranges::any_of(session.messages().All(), TellsOfUnwrittenSearchLog)) return;
+  const std::vector<GPMessage> told = inner.All();
+  const auto warning = std::ranges::find_if(told, TellsOfUnwrittenSearchLog);
+  if (warning != told.end()) session.messages().Add(*warning);
 }
 
 }  // namespace kovu

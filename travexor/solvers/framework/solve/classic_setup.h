@@ -10,6 +10,7 @@
 
 namespace kovu {
 
+class Messages;
 class MultiAStarSearch;
 class SolveSession;
 
@@ -21,5 +22,9 @@ SearchRequest ClassicSearchRequest(SolveSession& session);
 
 /// Counts its time and its work in the solve's metrics.
 void RunClassicSearch(SolveSession& session, MultiAStarSearch& search, const SearchRequest& request);
+
+/// Gives the session the warning of search logs that cannot be opened from the messages of a solve that it runs for
+/// itself, such as an internal cost matrix, unless the session has given it already: the logs are the same files.
+void PassOnUnwrittenSearchLog(SolveSession& session, const Messages& inner);
 
 }  // namespace kovu

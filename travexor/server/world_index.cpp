@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ranges>
 
 #include "platform/cartography/composite_layer.h"
 #include "platform/cartography/map.h"
@@ -14,6 +15,7 @@
 #include "platform/framework/json.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
+#include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/topology.h"
 #include "platform/http/http_client.h"
@@ -42,6 +44,17 @@ std::wstring RemoteLayerResource(std::wstring_view layer_name, std::wstring_view
   std::wstring resource = L"networkLayers/" + FromUtf8(http::PercentEncode(ToUtf8(layer_name)));
   if (!operation.empty()) resource += L"/" + std::wstring(operation);
   return resource;
+}
+
+/// A remote service's place in its server's addresses, "{folder}/{service}" or "{service}", with each part
+/// percent-encoded: the index names the service as its server does, and a name may hold blanks, "#", "%" or letters
+/// beyond ASCII.
+std::wstring ServicePath(std::wstring_view service_name) {
+  std::vector<std::wstring> parts;
+  for (const auto part : std::views::split(service_name, L'/')) {
+    parts.push_back(FromUtf8(http::PercentEncode(ToUtf8(std::wstring_view(part.begin(), part.end())))));
+  }
+  return Join(parts, L"/");
 }
 
 /// The service properties that name the index's fields and layers, with their defaults, by kind.
@@ -129,7 +142,7 @@ Ref<RZServerProxyBase> WorldIndex::GetRemoteServer(std::wstring_view layer_name,
     throw;
   }
   const auto proxy = Make<RZServerIP>();
-  Check(proxy->put_ServiceUrl(server + L"/services/" + entry->second.service_name + L"/RZServer"));
+  Check(proxy->put_ServiceUrl(server + L"/services/" + ServicePath(entry->second.service_name) + L"/RZServer"));
   LogToHost(host, ServerLogLevel::kFine, kConstructSource, kRemoteLayerLogCode,
             Format(L"Caching connection to remote layer [{}].", std::wstring(layer_name)));
   cached = proxy;

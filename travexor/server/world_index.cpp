@@ -57,6 +57,20 @@ std::wstring ServicePath(std::wstring_view service_name) {
   return Join(parts, L"/");
 }
 
+/// A layer's name as the start of a file name: as it stands, but for "/", which would lead into a folder, NUL, which
+/// would end the name, and "%", so that no two names give one file; each of them is percent-encoded.
+std::wstring CacheFileStem(std::wstring_view layer_name) {
+  std::wstring stem;
+  for (const wchar_t character : layer_name) {
+    if (character == L'%' || character == L'/' || character == L'\0') {
+      stem += Format(L"%{:02X}", static_cast<unsigned>(character));
+    } else {
+      stem += character;
+    }
+  }
+  return stem;
+}
+
 /// The service properties that name the index's fields and layers, with their defaults, by kind.
 struct KindProperties {
   std::wstring_view service_field;
@@ -160,7 +174,7 @@ std::vector<std::wstring> WorldIndex::GetRemoteLayerNames(size_t kind) const {
 std::filesystem::path WorldIndex::CacheFile(std::wstring_view layer_name, std::wstring_view suffix) const {
   const auto entry = remote_layers_.find(std::wstring(layer_name));
   if (entry == remote_layers_.end()) throw HrException(E_UNEXPECTED);
-  return ToPath(index_folder_) / ToPath(entry->first + std::wstring(suffix));
+  return ToPath(index_folder_) / ToPath(CacheFileStem(entry->first) + std::wstring(suffix));
 }
 
 Ref<IUnknown> WorldIndex::ReadCacheFile(const std::filesystem::path& file) const {

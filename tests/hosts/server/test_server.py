@@ -1364,18 +1364,21 @@ class RemoteLocateTest(unittest.TestCase):
         status, listing = get_json(f"{self.world_address}/rest/services/world/RZServer/networkLayers?f=json")
         self.assertEqual([layer["layerName"] for layer in listing["networkLayers"]], ["Local", self.REGION])
         self.assertEqual(listing["networkLayers"][1], region)
-        # The description is kept beside the index, and answers from there from now on.
-        with open(os.path.join(self.world, self.REGION + "_LocateServiceDescription.cached")) as file:
+        # The description is kept beside the index, and answers from there from now on. Its file is named after the
+        # region, with "%" and "/" encoded.
+        cache = self.REGION.replace("%", "%25").replace("/", "%2F") + "_LocateServiceDescription.cached"
+        with open(os.path.join(self.world, cache)) as file:
             self.assertEqual(json.load(file), region)
 
 
 class RemoteRegionOfAnOddNameTest(RemoteLocateTest):
     """The same, where the names of the region and of its server's service hold a blank, "#", "%" and a letter beyond
-    ASCII, which the world's server encodes in the addresses that it asks the region's server. A part that looks
-    encoded, "%2F" or "%20", is the name's own text, as the SOAP operations send the region's name to the region's
-    server too, and as the service is named on its server, and is encoded once more."""
+    ASCII, and the region's a "/", which the world's server encodes in the addresses that it asks the region's server
+    and in the name of the region's cache file. A part that looks encoded, "%2F" or "%20", is the name's own text, as
+    the SOAP operations send the region's name to the region's server too, and as the service is named on its server,
+    and is encoded once more."""
 
-    REGION = "Vaduz Süd #1 %2F 50%"
+    REGION = "Vaduz Süd #1/2 %2F 50%"
     SERVICE = "Town Süd #3 %20 50%"
 
 

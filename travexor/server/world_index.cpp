@@ -1,5 +1,6 @@
 #include "travexor/server/world_index.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <ranges>
@@ -174,7 +175,18 @@ std::vector<std::wstring> WorldIndex::GetRemoteLayerNames(size_t kind) const {
 std::filesystem::path WorldIndex::CacheFile(std::wstring_view layer_name, std::wstring_view suffix) const {
   const auto entry = remote_layers_.find(std::wstring(layer_name));
   if (entry == remote_layers_.end()) throw HrException(E_UNEXPECTED);
-  return ToPath(index_folder_) / ToPath(CacheFileStem(entry->first) + std::wstring(suffix));
+  const std::wstring& name = entry->first;
+  const std::filesystem::path folder = ToPath(index_folder_);
+  const std::wstring stem = CacheFileStem(name);
+  const std::filesystem::path file = folder / ToPath(stem + std::wstring(suffix));
+  // Files of names with a "%" but no "/" or NUL were once kept under the name as it stands. Such a file answers still,
+  // while none is kept under the encoded name and no other region's file is named so.
+  if (stem == name || name.find_first_of(std::wstring_view(L"/\0", 2)) != std::wstring::npos) return file;
+  const std::filesystem::path kept = folder / ToPath(name + std::wstring(suffix));
+  if (std::filesystem::exists(file) || !std::filesystem::is_regular_file(kept)) return file;
+  const bool taken =
+      std::ranges::any_of(remote_layers_, [&](const auto& other) { return CacheFileStem(other.first) == name; });
+  return taken ? file : kept;
 }
 
 Ref<IUnknown> WorldIndex::ReadCacheFile(const std::filesystem::path& file) const {

@@ -1319,7 +1319,12 @@ class RemoteLocateTest(unittest.TestCase):
                    "data": {"relativeWorkspace": "index.lms", "dataset": "Extents"}}]
         with open(os.path.join(cls.world, "map.json"), "w") as file:
             json.dump({"version": 1, "layers": layers}, file)
+        cls.keep_cache_files()
         cls.world_address = cls.start("world", cls.world, {"WorldIndex_UsePersistentCache": "true"})
+
+    @classmethod
+    def keep_cache_files(cls):
+        """Puts cache files beside the index before the world's server starts."""
 
     @classmethod
     def start(cls, name, project, properties, service=None):
@@ -1380,6 +1385,29 @@ class RemoteRegionOfAnOddNameTest(RemoteLocateTest):
 
     REGION = "Vaduz Süd #1/2 %2F 50%"
     SERVICE = "Town Süd #3 %20 50%"
+
+
+class RemoteRegionKeptUnderItsOwnNameTest(RemoteLocateTest):
+    """A region whose name holds a "%" but no "/", and whose description a file keeps under the name as it stands, as
+    such a file was named before "%" was encoded: that file still answers, and no other is written."""
+
+    REGION = "Streets 50%"
+
+    @classmethod
+    def keep_cache_files(cls):
+        layer = urllib.parse.quote(cls.REGION, safe="")
+        status, region = get_json(f"{cls.region_address}/rest/services/town/RZServer/networkLayers/{layer}?f=json")
+        assert status == 200, region
+        cls.kept = dict(region, kept=True)
+        with open(os.path.join(cls.world, cls.REGION + "_LocateServiceDescription.cached"), "w") as file:
+            json.dump(cls.kept, file)
+
+    def test_the_listing_shows_the_remote_layer_as_its_server_describes_it(self):
+        status, listing = get_json(f"{self.world_address}/rest/services/world/RZServer/networkLayers?f=json")
+        self.assertEqual(status, 200, listing)
+        self.assertEqual(listing["networkLayers"][1], self.kept)
+        self.assertEqual(sorted(name for name in os.listdir(self.world) if name.endswith(".cached")),
+                         [self.REGION + "_LocateServiceDescription.cached"])
 
 
 if __name__ == "__main__":

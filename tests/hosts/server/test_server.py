@@ -1396,7 +1396,8 @@ class RemoteRegionKeptUnderItsOwnNameTest(RemoteLocateTest):
     @classmethod
     def keep_cache_files(cls):
         layer = urllib.parse.quote(cls.REGION, safe="")
-        status, region = get_json(f"{cls.region_address}/rest/services/town/RZServer/networkLayers/{layer}?f=json")
+        status, region = get_json(
+            f"{cls.region_address}/rest/services/{cls.SERVICE}/RZServer/networkLayers/{layer}?f=json")
         assert status == 200, region
         cls.kept = dict(region, kept=True)
         with open(os.path.join(cls.world, cls.REGION + "_LocateServiceDescription.cached"), "w") as file:

@@ -5,6 +5,7 @@
 #include <pybind11/eval.h>
 
 #include "platform/com/utf8.h"
+#include "platform/framework/text.h"
 #include "platform/store/field.h"
 
 namespace py = pybind11;
@@ -46,6 +47,20 @@ void AddErrors(py::module_& module) {
       PyErr_SetObject(ErrorType().ptr(), error.ptr());
     }
   });
+}
+
+void RefuseTextThatIsNotUtf8(py::handle text) {
+  const Py_ssize_t length = PyUnicode_GetLength(text.ptr());
+  Py_ssize_t place = 0;
+  while (place < length) {
+    const Py_UCS4 character = PyUnicode_ReadChar(text.ptr(), place);
+    if (character >= 0xD800 && character < 0xE000) break;
+    ++place;
+  }
+  throw HrException(E_INVALIDARG, Format(L"A text is not UTF-8, as names and values must be: its character {} is half "
+                                         L"of a surrogate pair, as Python gives for a byte of a file name in another "
+                                         L"encoding.",
+                                         place + 1));
 }
 
 void AddIntEnum(py::module_& module, const char* name, std::initializer_list<std::pair<const char*, int>> members) {
@@ -144,7 +159,7 @@ Variant VariantFromPython(py::handle value, ZonedTime zoned) {
     return Variant(number);
   }
   if (py::isinstance<py::float_>(value)) return Variant(value.cast<double>());
-  if (py::isinstance<py::str>(value)) return Variant(FromUtf8(value.cast<std::string>()));
+  if (py::isinstance<py::str>(value)) return Variant(value.cast<std::wstring>());
   if (py::hasattr(value, "timetuple") || py::isinstance(value, py::module_::import("datetime").attr("time"))) {
     return Variant(DateFromPython(value, zoned));
   }

@@ -49,6 +49,10 @@ enum class ZonedTime { kMomentInUtc, kOwnClock };
 pybind11::object DateToPython(OleDate date);
 OleDate DateFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kMomentInUtc);
 
+/// Refuses a str that has half of a surrogate pair alone, such as the "\\udce9" in which Python keeps a byte of a file
+/// name that is not UTF-8, and names its place but never repeats it, since it may be a password.
+[[noreturn]] void RefuseTextThatIsNotUtf8(pybind11::handle text);
+
 pybind11::object VariantToPython(const Variant& value);
 /// A datetime that knows its zone is read by its own clock unless `zoned` says otherwise.
 Variant VariantFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kOwnClock);
@@ -85,6 +89,16 @@ struct type_caster<kovu::Units> {
   }
   static handle cast(kovu::Units units, return_value_policy, handle) {
     return PyLong_FromLong(static_cast<long>(units));
+  }
+};
+
+/// A str that cannot be told in UTF-8 is refused with a reason, where no text is left to try another overload with.
+template <>
+struct type_caster<std::wstring> : string_caster<std::wstring> {
+  bool load(handle source, bool convert) {
+    if (string_caster<std::wstring>::load(source, convert)) return true;
+    if (source && PyUnicode_Check(source.ptr())) kovu::python::RefuseTextThatIsNotUtf8(source);
+    return false;
   }
 };
 

@@ -47,6 +47,22 @@ class DirectionsCommand : public ::testing::Test {
     AddPlaces(town, {{L"Home", town.Point('A')}, {L"Work", town.Point("DE")}});
   }
 
+  /// A layer solved from a stop named `name` at Home to Work.
+  void SolveFromStopNamed(const wchar_t* name) {
+    {
+      const Ref<Table> home = OpenTable(project_ / "city.lms/Home");
+      const Field shape = MakeShapeField({GeometryType::kPoint, home->GetSpatialReference()});
+      const Ref<Table> odd =
+          OpenWorkspace(project_ / "city.lms")->CreateTable({L"Odd", {shape, {L"Name", FieldType::kString}}});
+      for (const Row& row : home->Search()) odd->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", name}});
+    }
+    ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+    for (const char* stop : {"city.lms/Odd", "city.lms/Work"}) {
+      ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+    }
+    ASSERT_RUNS(project_, "Solve", "L");
+  }
+
   std::string Report(const std::string& type, const std::string& file) const {
     const ProgramResult ran = project_.Run({"Directions", "L", type, "report", "Meters"});
     EXPECT_EQ(ran.status, 0) << ran;
@@ -92,20 +108,21 @@ TEST_F(DirectionsCommand, WritesTextXmlAndHtml) {
 // A control character in a name, as another program's export may leave one, cannot be held by XML: the reports, which
 // are all made from the directions in XML, show a stand-in for it rather than fail.
 TEST_F(DirectionsCommand, ReportsAStopWhoseNameHoldsACharacterThatXmlCannotHold) {
-  {
-    const Ref<Table> home = OpenTable(project_ / "city.lms/Home");
-    const Field shape = MakeShapeField({GeometryType::kPoint, home->GetSpatialReference()});
-    const Ref<Table> odd =
-        OpenWorkspace(project_ / "city.lms")->CreateTable({L"Odd", {shape, {L"Name", FieldType::kString}}});
-    for (const Row& row : home->Search()) odd->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", L"Ho\x01me\vA"}});
-  }
-  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
-  for (const char* stop : {"city.lms/Odd", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
-  ASSERT_RUNS(project_, "Solve", "L");
+  SolveFromStopNamed(L"Ho\x01me\vA");
   EXPECT_THAT(Report("TEXT", "report.txt"), HasSubstr("1. Start at Ho\uFFFDme\uFFFDA\n"));
   EXPECT_THAT(Report("HTML", "report.html"), HasSubstr("<h1>Ho\uFFFDme\uFFFDA - Work</h1>"));
   const XmlDocument xml = XmlDocument::ParseBytes(Report("XML", "report.xml"));
   EXPECT_EQ(xml.Root().SelectFirst(L"//*[@fromStop]").Attribute(L"fromStop"), L"Ho\uFFFDme\uFFFDA");
+}
+
+// The text report is read line by line, so a line break or a tab in a name is a blank there; the other reports keep it.
+TEST_F(DirectionsCommand, ATextReportKeepsANameThatHoldsALineBreakOnItsLine) {
+  SolveFromStopNamed(L"Ho\nme\r\nA\tB\u2028C");
+  const std::string text = Report("TEXT", "report.txt");
+  EXPECT_THAT(text,
+              AllOf(::testing::StartsWith("Ho me  A B C - Work\n\n"), HasSubstr("\n  1. Start at Ho me  A B C\n")));
+  const XmlDocument xml = XmlDocument::ParseBytes(Report("XML", "report.xml"));
+  EXPECT_EQ(xml.Root().SelectFirst(L"//*[@fromStop]").Attribute(L"fromStop"), L"Ho\nme\r\nA\tB\u2028C");
 }
 
 TEST_F(DirectionsCommand, LaterRunsKeepTheTimesOfAnotherTimeAttribute) {

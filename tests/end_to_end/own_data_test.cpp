@@ -329,12 +329,20 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
   WriteFile(project_.path() / "latin.geojson",
             "{\"type\": \"FeatureCollection\", \"features\": [\n{\"type\": \"Feature\", \"properties\": "
             "{\"Name\": \"Sch\xF6ne\"}, \"geometry\": null}]}");
+  // As a program that cuts a text between the halves of an emoji writes it.
+  WriteFile(project_.path() / "halves.geojson",
+            "{\"type\": \"FeatureCollection\", \"features\": [\n{\"type\": \"Feature\", \"properties\": "
+            "{\"Name\": \"Smile \\ud83d\"}, \"geometry\": null}]}");
   const std::string loaded = Export("FromCsv/Stops");
   for (const auto& [given, reason] : {
            std::pair("coordinates.csv" + options, "line 5 has \"abc\" in x, which is not a number."),
            {"times.csv" + options, "ObjectID 4 in \"times.csv\" holds \"25:00\" in TimeWindowStart, which does not"},
            {"latin.csv" + options, "line 3 is not UTF-8. Save the file as UTF-8."},
            {std::string("latin.geojson"), "line 2 is not UTF-8. Save the file as UTF-8."},
+           {std::string("halves.geojson"),
+            "\"halves.geojson\" cannot be read: Invalid JSON: parse error at line 2, "
+            "column 57: syntax error while parsing value - invalid string: surrogate "
+            "U+D800..U+DBFF must be followed by U+DC00..U+DFFF."},
            {"unquoted.csv" + options, beyond.c_str()},
            {"semicolons.csv" + options, "Its columns are Name;x;y. Its fields are read between commas"},
            {"stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"},

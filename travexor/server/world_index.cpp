@@ -1,7 +1,9 @@
 #include "travexor/server/world_index.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ranges>
 
 #include "platform/cartography/composite_layer.h"
 #include "platform/cartography/map.h"
@@ -14,6 +16,7 @@
 #include "platform/framework/json.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/property_set.h"
+#include "platform/framework/text.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/topology.h"
 #include "platform/http/http_client.h"
@@ -42,6 +45,31 @@ std::wstring RemoteLayerResource(std::wstring_view layer_name, std::wstring_view
   std::wstring resource = L"networkLayers/" + FromUtf8(http::PercentEncode(ToUtf8(layer_name)));
   if (!operation.empty()) resource += L"/" + std::wstring(operation);
   return resource;
+}
+
+/// A remote service's place in its server's addresses, "{folder}/{service}" or "{service}", with each part
+/// percent-encoded: the index names the service as its server does, and a name may hold blanks, "#", "%" or letters
+/// beyond ASCII.
+std::wstring ServicePath(std::wstring_view service_name) {
+  std::vector<std::wstring> parts;
+  for (const auto part : std::views::split(service_name, L'/')) {
+    parts.push_back(FromUtf8(http::PercentEncode(ToUtf8(std::wstring_view(part.begin(), part.end())))));
+  }
+  return Join(parts, L"/");
+}
+
+/// A layer's name as the start of a file name: as it stands, but for "/", which would lead into a folder, NUL, which
+/// would end the name, and "%", so that no two names give one file; each of them is percent-encoded.
+std::wstring CacheFileStem(std::wstring_view layer_name) {
+  std::wstring stem;
+  for (const wchar_t character : layer_name) {
+    if (character == L'%' || character == L'/' || character == L'\0') {
+      stem += Format(L"%{:02X}", static_cast<unsigned>(character));
+    } else {
+      stem += character;
+    }
+  }
+  return stem;
 }
 
 /// The service properties that name the index's fields and layers, with their defaults, by kind.
@@ -129,7 +157,7 @@ Ref<RZServerProxyBase> WorldIndex::GetRemoteServer(std::wstring_view layer_name,
     throw;
   }
   const auto proxy = Make<RZServerIP>();
-  Check(proxy->put_ServiceUrl(server + L"/services/" + entry->second.service_name + L"/RZServer"));
+  Check(proxy->put_ServiceUrl(server + L"/services/" + ServicePath(entry->second.service_name) + L"/RZServer"));
   LogToHost(host, ServerLogLevel::kFine, kConstructSource, kRemoteLayerLogCode,
             Format(L"Caching connection to remote layer [{}].", std::wstring(layer_name)));
   cached = proxy;
@@ -147,7 +175,18 @@ std::vector<std::wstring> WorldIndex::GetRemoteLayerNames(size_t kind) const {
 std::filesystem::path WorldIndex::CacheFile(std::wstring_view layer_name, std::wstring_view suffix) const {
   const auto entry = remote_layers_.find(std::wstring(layer_name));
   if (entry == remote_layers_.end()) throw HrException(E_UNEXPECTED);
-  return ToPath(index_folder_) / ToPath(entry->first + std::wstring(suffix));
+  const std::wstring& name = entry->first;
+  const std::filesystem::path folder = ToPath(index_folder_);
+  const std::wstring stem = CacheFileStem(name);
+  const std::filesystem::path file = folder / ToPath(stem + std::wstring(suffix));
+  // Files of names with a "%" but no "/" or NUL were once kept under the name as it stands. Such a file answers still,
+  // while none is kept under the encoded name and no other region's file is named so.
+  if (stem == name || name.find_first_of(std::wstring_view(L"/\0", 2)) != std::wstring::npos) return file;
+  const std::filesystem::path kept = folder / ToPath(name + std::wstring(suffix));
+  if (std::filesystem::exists(file) || !std::filesystem::is_regular_file(kept)) return file;
+  const bool taken =
+      std::ranges::any_of(remote_layers_, [&](const auto& other) { return CacheFileStem(other.first) == name; });
+  return taken ? file : kept;
 }
 
 Ref<IUnknown> WorldIndex::ReadCacheFile(const std::filesystem::path& file) const {

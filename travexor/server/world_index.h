@@ -87,7 +87,8 @@ class WorldIndex {
   };
 
   void ReadIndexTable(IRZServerHost* host);
-  /// The cache file of a remote layer, named by the layer as the index spells it.
+  /// The cache file of a remote layer, named by the layer as the index spells it, with "%", "/" and NUL
+  /// percent-encoded; or one named by the layer as it stands, which a name with "%" gave before.
   std::filesystem::path CacheFile(std::wstring_view layer_name, std::wstring_view suffix) const;
   /// The object that a cache file holds; null when the cache is off or has none.
   Ref<IUnknown> ReadCacheFile(const std::filesystem::path& file) const;

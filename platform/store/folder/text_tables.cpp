@@ -536,16 +536,27 @@ void InsertFeatures(const Json& features, const GeoJsonColumns& survey, const Re
   }
 }
 
+/// The file's JSON; text that is not JSON, such as an escape of half a surrogate pair alone, is refused with the
+/// parser's reason and place, but none of the file's text.
+Json ParseGeoJson(const fs::path& file, std::wstring_view name) {
+  const std::wstring text = TextOfFile(file, name);
+  try {
+    return Json::Parse(text);
+  } catch (const HrException& error) {
+    Refuse(name, Json::RefusalWithoutText(error.GetErrorDescription()));
+  }
+}
+
 /// Whether the file tells the type of its shapes.
 bool ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase& table) {
   if (OptionsMark(name) != name.npos) Refuse(name, L"a GeoJSON file takes no options.");
-  const std::optional<Json> document = Json::TryParse(TextOfFile(file, name));
-  if (!document || !document->IsObject() || document->Get<std::wstring>(L"type") != L"FeatureCollection") {
+  const Json document = ParseGeoJson(file, name);
+  if (!document.IsObject() || document.Get<std::wstring>(L"type") != L"FeatureCollection") {
     Refuse(name, L"it is not a GeoJSON feature collection.");
   }
-  const Json& features = (*document)[L"features"];
+  const Json& features = document[L"features"];
   if (!features.IsArray()) Refuse(name, L"it has no array of features.");
-  const Ref<SpatialReference> reference = GeoJsonReference(document->Find(L"crs"));
+  const Ref<SpatialReference> reference = GeoJsonReference(document.Find(L"crs"));
   const GeoJsonColumns survey = SurveyFeatures(features, name);
   CreateGeoJsonTable(survey, reference, name, table);
   InsertFeatures(features, survey, reference, name, table);

@@ -210,6 +210,28 @@ class RoutesTest(unittest.TestCase):
         with zipfile.ZipFile(named + ".zip") as archive:
             self.assertIn("Tour Zürich.lms/data.gpkg", archive.namelist())
 
+    def test_a_text_that_is_not_utf8_is_refused_as_such_by_its_place(self):
+        # Python gives each byte of a file name in Latin-1 as half of a surrogate pair.
+        folder = os.path.join(temporary_folder(self), os.fsdecode(b"caf\xe9"))
+        os.mkdir(folder)
+        stops, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.allowSaveRouteData = True
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        result = route.solve()
+        place = len(folder)
+        for refused, character in (
+                (lambda: travexor.Route(os.path.join(folder, "city.lms/main/Streets_ND")), place),
+                (lambda: route.load(travexor.RouteInputDataType.STOPS, os.path.join(folder, "places.gpkg")), place),
+                (lambda: result.saveRouteData(os.path.join(folder, "route.zip")), place),
+                (lambda: route.insertCursor(travexor.RouteInputDataType.STOPS, ["Name"]).insertRow(["P\udce9"]), 2)):
+            with self.assertRaises(travexor.Error) as raised:
+                refused()
+            self.assertEqual(str(raised.exception),
+                             f"A text is not UTF-8, as names and values must be: its character {character} is half of "
+                             "a surrogate pair, as Python gives for a byte of a file name in another encoding.")
+        self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 2)
+
     def test_a_result_saves_its_layer_as_a_file_or_a_package(self):
         folder = temporary_folder(self)
         stops, _ = gapped_places(folder, {"P1", "P5"})

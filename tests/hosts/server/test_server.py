@@ -1277,6 +1277,7 @@ class RemoteLocateTest(unittest.TestCase):
     """A world server whose index places the region "Streets" on a second server, which serves the town."""
 
     REGION = "Streets"
+    SERVICE = "town"
 
     @classmethod
     def setUpClass(cls):
@@ -1289,7 +1290,7 @@ class RemoteLocateTest(unittest.TestCase):
         run("BuildNetwork", "town.lms/main/Streets_ND", folder=region)
         run("MakeNetworkDatasetLayer", "town.lms/main/Streets_ND", cls.REGION, folder=region)
         cls.log = open_log(cls, os.path.join(cls.folder, "servers.log"))
-        cls.region_address = cls.start("region", region, {})
+        cls.region_address = cls.start("region", region, {}, cls.SERVICE)
 
         # The index covers the town; its connection file names the region's server. The world's own map has a
         # network dataset layer of its own, "Local", and the index.
@@ -1302,7 +1303,8 @@ class RemoteLocateTest(unittest.TestCase):
                          "coordinates": [[[west, south], [west, north], [east, north], [east, south], [west, south]]]},
             "properties": {"RegionName": cls.REGION, "RemoteConnection": "region.json", "RZRouteService": None,
                            "RZClosestFacilityService": None, "RZServiceAreaService": None,
-                           "RZOriginDestinationCostMatrixService": None, "RZLocateService": "town", "RANK": 1}}]}
+                           "RZOriginDestinationCostMatrixService": None, "RZLocateService": cls.SERVICE,
+                           "RANK": 1}}]}
         with open(os.path.join(cls.folder, "extents.geojson"), "w") as file:
             json.dump(extents, file)
         subprocess.run(["ogr2ogr", "-f", "GPKG", "-nln", "Extents", "-a_srs", "EPSG:32632",
@@ -1317,13 +1319,21 @@ class RemoteLocateTest(unittest.TestCase):
                    "data": {"relativeWorkspace": "index.lms", "dataset": "Extents"}}]
         with open(os.path.join(cls.world, "map.json"), "w") as file:
             json.dump({"version": 1, "layers": layers}, file)
+        cls.keep_cache_files()
         cls.world_address = cls.start("world", cls.world, {"WorldIndex_UsePersistentCache": "true"})
 
     @classmethod
-    def start(cls, name, project, properties):
+    def keep_cache_files(cls):
+        """Puts cache files beside the index before the world's server starts."""
+
+    @classmethod
+    def start(cls, name, project, properties, service=None):
         config_file = os.path.join(cls.folder, f"{name}.json")
+        published = {"project": project, "properties": properties}
+        if service:
+            published["name"] = service
         with open(config_file, "w") as file:
-            json.dump({"port": 0, "workers": 1, "services": [{"project": project, "properties": properties}]}, file)
+            json.dump({"port": 0, "workers": 1, "services": [published]}, file)
         _, address = start_server(config_file, cls.log, cls.addClassCleanup)
         return address
 
@@ -1332,12 +1342,13 @@ class RemoteLocateTest(unittest.TestCase):
                                  for i, (x, y) in enumerate(WEST_AND_EAST)], "spatialReference": {"wkid": 32632}}
         form = urllib.parse.urlencode({"f": "json", "inputLocations": json.dumps(features),
                                        "outputSourceFieldNames": "Name", "returnBarriers": "true"}).encode()
-        url = f"{address}/rest/services/{service}/RZServer/networkLayers/{urllib.parse.quote(layer, safe='')}/locate"
+        url = (f"{address}/rest/services/{urllib.parse.quote(service, safe='')}/RZServer/networkLayers/"
+               f"{urllib.parse.quote(layer, safe='')}/locate")
         with urllib.request.urlopen(urllib.request.Request(url, data=form), timeout=60) as answer:
             return json.load(answer)
 
     def test_a_locate_for_the_remote_region_is_answered_by_its_server(self):
-        direct = self.locate(self.region_address, "town", self.REGION)
+        direct = self.locate(self.region_address, self.SERVICE, self.REGION)
         self.assertEqual([row["attributes"]["Status"] for row in direct["outputLocations"]["features"]], [0, 0])
         self.assertIn("Name", direct["outputLocations"]["features"][0]["attributes"])
         # By the region's name, and by the world's name, which the index turns into the region's.
@@ -1349,7 +1360,8 @@ class RemoteLocateTest(unittest.TestCase):
 
     def test_the_listing_shows_the_remote_layer_as_its_server_describes_it(self):
         layer = urllib.parse.quote(self.REGION, safe="")
-        status, region = get_json(f"{self.region_address}/rest/services/town/RZServer/networkLayers/{layer}?f=json")
+        service = urllib.parse.quote(self.SERVICE, safe="")
+        status, region = get_json(f"{self.region_address}/rest/services/{service}/RZServer/networkLayers/{layer}?f=json")
         self.assertEqual(status, 200, region)
         status, root = get_json(f"{self.world_address}/rest/services/world/RZServer?f=json")
         self.assertEqual(status, 200, root)
@@ -1357,17 +1369,46 @@ class RemoteLocateTest(unittest.TestCase):
         status, listing = get_json(f"{self.world_address}/rest/services/world/RZServer/networkLayers?f=json")
         self.assertEqual([layer["layerName"] for layer in listing["networkLayers"]], ["Local", self.REGION])
         self.assertEqual(listing["networkLayers"][1], region)
-        # The description is kept beside the index, and answers from there from now on.
-        with open(os.path.join(self.world, self.REGION + "_LocateServiceDescription.cached")) as file:
+        # The description is kept beside the index, and answers from there from now on. Its file is named after the
+        # region, with "%" and "/" encoded.
+        cache = self.REGION.replace("%", "%25").replace("/", "%2F") + "_LocateServiceDescription.cached"
+        with open(os.path.join(self.world, cache)) as file:
             self.assertEqual(json.load(file), region)
 
 
 class RemoteRegionOfAnOddNameTest(RemoteLocateTest):
-    """The same, where the region's name holds a blank, "#", "%" and a letter beyond ASCII, which the world's server
-    encodes in the addresses that it asks the region's server. A part of it that looks encoded, "%2F", is the name's
-    own text, as the SOAP operations send it to the region's server too, and is encoded once more."""
+    """The same, where the names of the region and of its server's service hold a blank, "#", "%" and a letter beyond
+    ASCII, and the region's a "/", which the world's server encodes in the addresses that it asks the region's server
+    and in the name of the region's cache file. A part that looks encoded, "%2F" or "%20", is the name's own text, as
+    the SOAP operations send the region's name to the region's server too, and as the service is named on its server,
+    and is encoded once more."""
 
-    REGION = "Vaduz Süd #1 %2F 50%"
+    REGION = "Vaduz Süd #1/2 %2F 50%"
+    SERVICE = "Town Süd #3 %20 50%"
+
+
+class RemoteRegionKeptUnderItsOwnNameTest(RemoteLocateTest):
+    """A region whose name holds a "%" but no "/", and whose description a file keeps under the name as it stands, as
+    such a file was named before "%" was encoded: that file still answers, and no other is written."""
+
+    REGION = "Streets 50%"
+
+    @classmethod
+    def keep_cache_files(cls):
+        layer = urllib.parse.quote(cls.REGION, safe="")
+        status, region = get_json(
+            f"{cls.region_address}/rest/services/{cls.SERVICE}/RZServer/networkLayers/{layer}?f=json")
+        assert status == 200, region
+        cls.kept = dict(region, kept=True)
+        with open(os.path.join(cls.world, cls.REGION + "_LocateServiceDescription.cached"), "w") as file:
+            json.dump(cls.kept, file)
+
+    def test_the_listing_shows_the_remote_layer_as_its_server_describes_it(self):
+        status, listing = get_json(f"{self.world_address}/rest/services/world/RZServer/networkLayers?f=json")
+        self.assertEqual(status, 200, listing)
+        self.assertEqual(listing["networkLayers"][1], self.kept)
+        self.assertEqual(sorted(name for name in os.listdir(self.world) if name.endswith(".cached")),
+                         [self.REGION + "_LocateServiceDescription.cached"])
 
 
 if __name__ == "__main__":

@@ -486,6 +486,29 @@ TEST(RouteSolverObject, GivesTheEdgesJunctionsAndTurnsThatItsRoutesPass) {
   EXPECT_EQ(Get(result, &IGPRZResultOutputs::get_Count, kEdges), 3) << "an earlier result keeps its own edges";
 }
 
+// A solve that failed traversed nothing: the traversal outputs that it was asked for are refused by their export as
+// by their count, rather than written as an empty table; one that it was not asked for still exports empty.
+TEST(RouteSolverObject, AFailedSolveExportsNoTraversalOutputThatItWasAskedFor) {
+  constexpr int32_t kEdges = static_cast<int32_t>(RouteOutput::kRouteEdges);
+  constexpr int32_t kJunctions = static_cast<int32_t>(RouteOutput::kRouteJunctions);
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_ReturnRouteJunctions(false));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "A"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> failed = SolveRoute(*route);
+  ASSERT_FALSE(Get(failed, &IGPRZSolverResult::get_SolveSucceeded));
+
+  const TemporaryFolder folder;
+  const std::wstring out = PathText(folder.path() / "out.gpkg");
+  int32_t count = 0;
+  EXPECT_EQ(failed->get_Count(kEdges, &count), E_FAIL);
+  ASSERT_EQ(failed->Export(kEdges, out + L"/Edges"), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Output data type only available when solve succeeds.");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.gpkg"));
+  ASSERT_OK(failed->Export(kJunctions, out + L"/Junctions"));
+  EXPECT_EQ(OpenTable(out + L"/Junctions")->RowCount(), 0);
+}
+
 // A street whose stored shape cannot be read, damaged since the build, fails the analysis whether its shape is wanted
 // for the route line or for the traversed edges only, and the result names the street.
 TEST(RouteSolverObject, AStreetWhoseShapeCannotBeReadFailsTheAnalysisAndIsNamed) {

@@ -174,6 +174,9 @@ HRESULT GPRZRouteSolverResult::Export(int32_t output, std::wstring_view path) {
     if (Asked(traversal->type))
       table = IsServiceResult() ? ServiceOutputTable(kServiceRouteEdges) : OutputTable(output);
     if (!table) {
+      // A solve that failed kept no copy of what it was asked to traverse: there is nothing to write, as the count
+      // says too.
+      if (Asked(traversal->type) && !IsServiceResult()) throw HrException(E_FAIL, Message::OutputNeedsSolve());
       WriteEmptyOutput(path,
                        traversal->type == ElementType::kJunction ? GeometryType::kPoint : GeometryType::kPolyline);
       return;

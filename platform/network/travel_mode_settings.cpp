@@ -42,9 +42,22 @@ NetworkParameterValue SettingFromJson(const Json& json) {
   return setting;
 }
 
+/// Reads a member with `read`, and names the member in what is wrong with its value.
+template <class Read>
+void ReadMember(std::wstring_view key, const Read& read) {
+  try {
+    read();
+  } catch (const HrException& failure) {
+    if (failure.Code() != E_INVALIDARG) throw;
+    throw HrException(E_INVALIDARG,
+                      Format(L"The travel mode's \"{}\" cannot be read. {}", key, failure.GetErrorDescription()));
+  }
+}
+
 template <typename T, size_t N>
 void ReadKeyword(const Json& object, std::wstring_view key, const Keyword<T> (&words)[N], T& value) {
-  const auto word = object.Get<std::wstring>(key);
+  std::wstring word;
+  ReadMember(key, [&] { object.Read(key, word); });
   if (word.empty()) return;
   const std::optional<T> found = FindKeywordValue(words, word);
   if (!found) throw HrException(E_INVALIDARG, Format(L"The travel mode's \"{}\" cannot be \"{}\".", key, word));
@@ -97,13 +110,18 @@ Json TravelModeSettings::ToJson() const {
 TravelModeSettings TravelModeSettings::FromJson(const Json& json) {
   TravelModeSettings mode;
   mode.impedance_attribute = RequiredText(json, L"impedanceAttributeName");
-  for (const auto& [key, member] : kTextMembers) json.Read(key, mode.*member);
-  json.Read(L"restrictionAttributeNames", mode.restrictions);
-  for (const Json& setting : json[L"attributeParameterValues"].items())
-    mode.parameter_values.push_back(SettingFromJson(setting));
-  json.Read(L"useHierarchy", mode.use_hierarchy);
+  for (const auto& [key, member] : kTextMembers) ReadMember(key, [&] { json.Read(key, mode.*member); });
+  ReadMember(L"restrictionAttributeNames", [&] { json.Read(L"restrictionAttributeNames", mode.restrictions); });
+  ReadMember(L"attributeParameterValues", [&] {
+    for (const Json& setting : json[L"attributeParameterValues"].items())
+      mode.parameter_values.push_back(SettingFromJson(setting));
+  });
+  ReadMember(L"useHierarchy", [&] { json.Read(L"useHierarchy", mode.use_hierarchy); });
   ReadKeyword(json, L"uturnAtJunctions", kUTurnPolicyNames, mode.u_turns);
-  if (double tolerance = 0; json.Read(L"simplificationTolerance", tolerance)) mode.simplification_tolerance = tolerance;
+  ReadMember(L"simplificationTolerance", [&] {
+    if (double tolerance = 0; json.Read(L"simplificationTolerance", tolerance))
+      mode.simplification_tolerance = tolerance;
+  });
   ReadKeyword(json, L"simplificationToleranceUnits", kUnitsEnumNames, mode.simplification_units);
   return mode;
 }

@@ -371,17 +371,20 @@ HRESULT GPRZSolverBase::put_TravelModeName(std::wstring_view name) {
         if (EqualsNoCase(mode.name, name)) return ChooseTravelMode(TravelMode(mode));
       }
     }
+    // A mode in JSON that cannot be read is told of with what is wrong with it.
+    std::wstring refusal = Message::InvalidTravelModeName(name);
     if (const std::optional<Json> json = Json::TryParse(name); json && json->IsObject()) {
       TravelMode mode;
       bool read = true;
       try {
         mode.DeserializeJSON(*json, nullptr);
-      } catch (const HrException&) {
+      } catch (const HrException& failure) {
         read = false;
+        if (!failure.GetErrorDescription().empty()) refusal += L". " + failure.GetErrorDescription();
       }
       if (read) return ChooseTravelMode(mode);
     }
-    throw HrException(E_INVALIDARG, Message::InvalidTravelModeName(name));
+    throw HrException(E_INVALIDARG, refusal);
   });
 }
 

@@ -24,7 +24,6 @@
 #include "platform/geometry/spatial_reference.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/network_description.h"
-#include "platform/network/network_keywords.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/cursor.h"
 #include "platform/store/random_access_cursor.h"
@@ -435,12 +434,7 @@ bool ApplyTravelMode(RZServerSolverParams& params, IRZContext& context) {
   const Ref<NetworkDescription> network = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
   const Ref<TravelMode> mode = ResolveTravelMode(params, *network);
   if (!mode) return false;
-  // A usage word stands for its number in any parameter, as the server reads a travel mode's JSON.
-  for (NetworkParameterValue& setting : mode->settings().parameter_values) {
-    if (!setting.value.IsText()) continue;
-    if (const std::optional<double> usage = FindKeywordValue(kRestrictionUsageKeywords, setting.value.Text()))
-      setting.value = *usage;
-  }
+  TakeUsageWordsAsFactors(mode->settings());
   const auto definition = Require<IRZSolverTravelModeDefinition>(&params.Settings());
   Check(definition->ApplyTravelMode(&context, mode));
   return true;

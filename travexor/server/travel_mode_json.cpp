@@ -4,6 +4,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/network/network_description.h"
+#include "platform/network/travel_mode_settings.h"
 #include "travexor/interfaces/attribute_parameter.h"
 #include "travexor/server/enumeration_names.h"
 #include "travexor/server/messages.h"
@@ -22,6 +23,15 @@ constexpr UsageWord kUsageWords[] = {
     {L"Prohibited", -1.0}, {L"Avoid_High", 5.0},    {L"Avoid_Medium", 2.0}, {L"Avoid_Low", 1.3},
     {L"Prefer_Low", 0.8},  {L"Prefer_Medium", 0.5}, {L"Prefer_High", 0.2},
 };
+
+/// A usage word's factor, and any other value as it is.
+Variant UsageWordAsFactor(Variant value) {
+  if (!value.IsText()) return value;
+  for (const auto& [word, factor] : kUsageWords) {
+    if (EqualsNoCase(value.Text(), word)) return Variant(factor);
+  }
+  return value;
+}
 
 [[noreturn]] void RefuseParameterValues(std::wstring text) { throw HrException(kInvalidTravelMode, std::move(text)); }
 
@@ -58,19 +68,17 @@ Ref<RZAttributeParameterValueArray> ReadParameterValues(const Json& values, cons
     Check(entry->put_ParameterName(*parameter));
     if (const auto type = types.find(*attribute + *parameter); type != types.end())
       Check(entry->put_VarType(type->second));
-    Variant read = VariantFromJson(*value);
-    if (value->IsString()) {
-      for (const auto& [word, factor] : kUsageWords) {
-        if (EqualsNoCase(value->AsString(), word)) read = Variant(factor);
-      }
-    }
-    Check(entry->put_Value(read));
+    Check(entry->put_Value(UsageWordAsFactor(VariantFromJson(*value))));
     Check(array->Add(entry.get()));
   }
   return array;
 }
 
 }  // namespace
+
+void TakeUsageWordsAsFactors(TravelModeSettings& mode) {
+  for (NetworkParameterValue& setting : mode.parameter_values) setting.value = UsageWordAsFactor(setting.value);
+}
 
 Json RestrictionUsageJson(const Variant& value) {
   double factor = 0;

@@ -12,6 +12,7 @@
 namespace kovu {
 
 struct NetworkSchema;
+struct TravelModeSettings;
 
 /// A travel mode from its JSON. Its attribute parameter values are typed as `network` declares them; a restriction
 /// usage word stands for its factor. Throws HrException(kInvalidTravelMode) without "impedanceAttributeName" and
@@ -21,6 +22,10 @@ Ref<RZServerTravelMode> TravelModeFromJson(const Json& json, const NetworkSchema
 /// One travel mode for each object of the array, in order; a null element is passed over. Throws as
 /// TravelModeFromJson, and E_FAIL for an array that is none.
 Ref<RZServerTravelModeArray> TravelModesFromJsonArray(const Json& modes, const NetworkSchema& network);
+
+/// Gives each of the mode's parameter values that is a restriction usage word its factor, whichever parameter holds
+/// it, as TravelModeFromJson reads them.
+void TakeUsageWordsAsFactors(TravelModeSettings& mode);
 
 /// The value of a restriction usage parameter as its word when it is one of the seven factors, else as its number;
 /// a value that is no number stays as it is.

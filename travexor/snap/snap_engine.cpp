@@ -99,15 +99,18 @@ void SnapToRoadsEngine::SetTravelModeText(std::wstring_view text) {
       return;
     }
   }
+  // A mode in JSON that cannot be read is told of with what is wrong with it.
+  std::wstring refusal = Message::InvalidTravelModeName(text);
   const std::optional<Json> json = Json::TryParse(text);
   std::optional<TravelModeSettings> mode;
   if (json && json->IsObject()) {
     try {
       mode = TravelModeSettings::FromJson(*json);
-    } catch (const HrException&) {
+    } catch (const HrException& failure) {
+      if (!failure.GetErrorDescription().empty()) refusal += L". " + failure.GetErrorDescription();
     }
   }
-  if (!mode) throw HrException(E_INVALIDARG, Message::InvalidTravelModeName(text));
+  if (!mode) throw HrException(E_INVALIDARG, refusal);
   SetTravelMode(*mode);
 }
 

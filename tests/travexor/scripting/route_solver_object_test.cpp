@@ -580,6 +580,12 @@ TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   EXPECT_EQ(negative.code, E_UNEXPECTED);
   EXPECT_EQ(negative.description, "Limit value cannot be negative.");
   EXPECT_EQ(route->put_TravelModeName(L"No such mode"), E_INVALIDARG);
+  const Outcome unread = OutcomeOf(
+      [&] { return route->put_TravelModeName(LR"({"impedanceAttributeName": "Minutes", "useHierarchy": 1})"); });
+  EXPECT_EQ(unread.code, E_INVALIDARG);
+  EXPECT_THAT(unread.description,
+              testing::AllOf(testing::StartsWith("Invalid travel mode name: "),
+                             testing::HasSubstr(R"(The travel mode's "useHierarchy" cannot be read.)")));
   EXPECT_EQ(route->put_PathCosts(nullptr), E_INVALIDARG);
   EXPECT_EQ(route->put_PathCosts(Create<IGPRZPathCosts>(CLSID_GPRZPathCosts)), E_FAIL);
   const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);

@@ -506,6 +506,38 @@ TEST_F(RestServiceTest, LocateRefusesUnreadablePointsAndConflictingFields) {
   EXPECT_THAT(conflict.body[L"error"][L"message"].AsString(), HasSubstr(L"[CurbApproach]"));
 }
 
+TEST(RestService, LocateTakesAUsageWordInATravelModeForTheFactorThatItStandsFor) {
+  // A point 5 m south of the middle of the low bridge AB lies 45 m from CD.
+  TwoBlocksService service(Streets(R"(
+      A---B
+      |
+      C---D)")
+                               .MaxHeight("AB", 3)
+                               .Build());
+  RestService rest(service, {});
+  const Vertex a = service.town().Point('A')->Vertices().front();
+  const std::wstring reference =
+      SpatialReferenceToJson(*service.town().network()->Describe()->spatial_reference).ToString();
+  const auto located_on = [&](std::wstring_view height) {
+    const RestAnswer answer = rest.Answer(
+        {Split(L"networkLayers/Streets/locate", L'/'),
+         Format(LR"({{"inputLocations":{{"features":[{{"geometry":{{"x":{},"y":{}}}}}],"spatialReference":{}}},
+                     "travelMode":{{"impedanceAttributeName":"Minutes","restrictionAttributeNames":["Height"],
+                                    "attributeParameterValues":[{{"attributeName":"Height",
+                                                                  "parameterName":"Vehicle Height","value":{}}}]}}}})",
+                a.x + 50, a.y - 5, reference, height),
+         L"json"});
+    EXPECT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    return answer.body[L"outputLocations"][L"features"][0][L"attributes"][L"SourceOID"].AsInt64();
+  };
+  const int64_t on_the_bridge = located_on(L"0");
+  const int64_t off_it = located_on(L"5");
+  ASSERT_NE(off_it, on_the_bridge);
+  for (const std::wstring_view word : {LR"("Avoid_High")", LR"("avoid_high")"}) {
+    EXPECT_EQ(located_on(word), off_it) << ToUtf8(word);
+  }
+}
+
 TEST(LocateCoordinates, TheFirstPointDecidesOnZ) {
   EXPECT_FALSE(ParseRestLocateCoordinates(L"-117.19,34.05;-117.20,34.06")->GetGeometryDef()->has_z);
   const Ref<Table> with_z = ParseRestLocateCoordinates(L"-117.19,34.05,10;-117.20,34.06");

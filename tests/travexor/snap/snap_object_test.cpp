@@ -81,6 +81,16 @@ TEST(SnapToRoadsObject, RefusesWhatItCannotUseWithItsKindOfError) {
     return -1;
   };
   EXPECT_EQ(kind_of([&] { snap->SetTravelModeText(L"Flying"); }), 3);
+  // A mode in JSON that cannot be read is told of with what is wrong with it.
+  try {
+    snap->SetTravelModeText(LR"({"impedanceAttributeName": "Minutes", "useHierarchy": 1})");
+    ADD_FAILURE() << "an unreadable travel mode was taken";
+  } catch (const SnapToRoadsError& error) {
+    EXPECT_EQ(error.kind(), SnapToRoadsErrorKind::kRefusedSetting);
+    EXPECT_THAT(error.what(),
+                testing::AllOf(testing::StartsWith("Invalid travel mode name: "),
+                               testing::HasSubstr(R"(The travel mode's "useHierarchy" cannot be read.)")));
+  }
   EXPECT_EQ(kind_of([&] { snap->SetRoadProperties(L"[1]"); }), 3);
   EXPECT_EQ(kind_of([&] { snap->LoadPoints(301, nullptr, 0); }), 0);
   const Ref<Table> two = GpsTable(ThroughTown(), Town().network()->GetSpatialReference());

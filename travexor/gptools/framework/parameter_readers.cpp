@@ -137,6 +137,17 @@ RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const Netwo
   return {};
 }
 
+void ExplainTravelModeRefusal(gp::Parameter& parameter) {
+  if (!parameter.HasError() || !HoldsScalar(*parameter.value, VT_BSTR)) return;
+  const std::wstring text = parameter.Text();
+  if (!Trim(text).starts_with(L'{')) return;
+  try {
+    TravelModeSettings::FromJson(Json::Parse(text));
+  } catch (const HrException& unread) {
+    if (!unread.GetErrorDescription().empty()) parameter.message.text += L" " + unread.GetErrorDescription();
+  }
+}
+
 RZResultT CheckCodedValueMembership(const gp::Parameter& parameter) {
   const gp::Domain& domain = parameter.domain;
   if (parameter.IsEmpty() || domain.keywords.empty() || domain.Find(parameter.Text())) return {};

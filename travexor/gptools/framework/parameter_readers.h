@@ -46,6 +46,10 @@ Ref<TravelMode> FindTravelModeByName(const gp::Value& value, const NetworkSchema
 RZResultT ResolveTravelModeParameter(const gp::Parameter& parameter, const NetworkSchema* network,
                                      Ref<TravelMode>& mode, ModeKinds kinds);
 
+/// Adds to the error of a travel mode parameter what is wrong with its text, where that is written as a travel mode
+/// in JSON, an object, that cannot be read; a name that the network lacks is told by the error alone.
+void ExplainTravelModeRefusal(gp::Parameter& parameter);
+
 /// Message 800 for a value that is not among the parameter's keywords.
 RZResultT CheckCodedValueMembership(const gp::Parameter& parameter);
 

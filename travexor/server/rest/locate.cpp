@@ -22,6 +22,7 @@
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/record_set_json.h"
 #include "travexor/server/rest/solve_response.h"
+#include "travexor/server/travel_mode_json.h"
 
 namespace kovu {
 namespace {
@@ -41,6 +42,8 @@ void ApplyLocateTravelMode(IRZSolver& solver, IRZContext& context, const Network
   if (const Json& given = request[L"travelMode"]; given.IsObject()) {
     const auto mode = Make<TravelMode>();
     mode->DeserializeJSON(given, nullptr);
+    // As in a solve of the same service, so that one mode locates the points where it routes from them.
+    TakeUsageWordsAsFactors(mode->settings());
     Check(definition->ApplyTravelMode(&context, mode));
     return;
   }

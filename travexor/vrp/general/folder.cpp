@@ -111,7 +111,9 @@ void Folder::read_objective(Solver_overrides& overrides) {
   double factor = kDefaultSeparationFactor;
   overrides.get_double(L"VrpClusterSeparationFactor", factor, 0, std::numeric_limits<double>::max());
   const Distance_calc& calc = problem_.distance_calc();
-  objective_.cluster_separation = factor * calc.manhattan_distance(calc.extent().min, calc.extent().max);
+  // The size of the box that holds every location, from its west side to its east side.
+  const auto [min, max] = calc.extent();
+  objective_.cluster_separation = factor * calc.manhattan_length(max.x - min.x, max.y - min.y);
 }
 
 void Folder::price_zones() {

@@ -2,16 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace VRP {
 namespace {
 
 constexpr double kEarthRadius = 6378137.0;
+constexpr double kFullTurn = 2 * std::numbers::pi;
 
 }  // namespace
 
 double Distance_calc::manhattan_distance(Point p, Point q) const {
-  return manhattan_length(std::abs(p.x - q.x), std::abs(p.y - q.y));
+  return manhattan_length(x_difference(p.x, q.x), std::abs(p.y - q.y));
+}
+
+double Distance_calc::x_difference(double a, double b) const { return std::abs(a - b); }
+
+double Geographic_distance_calc::x_difference(double a, double b) const {
+  const double east = std::fmod(std::abs(a - b), kFullTurn);
+  return std::min(east, kFullTurn - east);
 }
 
 double Geographic_distance_calc::distance(Point p, Point q) const {

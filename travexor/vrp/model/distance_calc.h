@@ -18,6 +18,10 @@ class Distance_calc {
   const Extent& extent() const { return extent_; }
   double manhattan_distance(Point p, Point q) const;
 
+ protected:
+  /// How far apart two x coordinates lie, not below 0.
+  virtual double x_difference(double a, double b) const;
+
  private:
   Extent extent_;
 };
@@ -29,6 +33,10 @@ class Geographic_distance_calc final : public Distance_calc {
   double distance(Point p, Point q) const override;
   double manhattan_length(double dx, double dy) const override;
   void set_extent(const Extent& extent) override;
+
+ protected:
+  /// The short way round, so that two points on either side of the antimeridian lie as close as they are.
+  double x_difference(double a, double b) const override;
 
  private:
   double mean_cos_latitude_ = 1;

@@ -1,5 +1,7 @@
 #include "travexor/vrp/zones/dynamic_seed_zone.h"
 
+#include <cmath>
+
 namespace VRP::General {
 
 Zone_value Dynamic_seed_zone::evaluate_route(std::span<const Stop> stops) {
@@ -27,7 +29,11 @@ Zone_value Dynamic_seed_zone::evaluate_with(std::span<const Order* const> added)
   }
   const Point seed{sum.x / count, sum.y / count};
   double cost = distance_calc_->manhattan_length(xs_.absolute_deviation(seed.x), ys_.absolute_deviation(seed.y));
-  for (const Order* order : added) cost += distance_calc_->manhattan_distance(order->location, seed);
+  // Along the coordinates, as the deviations measure the route's own orders from the seed, their mean.
+  for (const Order* order : added) {
+    cost +=
+        distance_calc_->manhattan_length(std::abs(order->location.x - seed.x), std::abs(order->location.y - seed.y));
+  }
   return {cost, seed};
 }
 

@@ -519,6 +519,38 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
   EXPECT_FALSE(exists(folder_.path() / "network_analysis.lms"));
 }
 
+TEST_F(MakeLayerTools, ATravelModeInJsonThatCannotBeReadIsRefusedWithWhatIsWrongWithIt) {
+  const Json driving = town_->schema().FindTravelMode(L"Driving Time")->ToJson();
+  const auto with = [&](std::wstring_view key, Json value) {
+    Json changed = driving;
+    changed.Set(key, std::move(value));
+    return changed.ToString();
+  };
+  const std::pair<std::wstring, std::string> cases[] = {
+      {with(L"useHierarchy", L"true"), R"(The travel mode's "useHierarchy" cannot be read.)"},
+      {with(L"simplificationTolerance", L"10"), R"(The travel mode's "simplificationTolerance" cannot be read.)"},
+      {with(L"uturnAtJunctions", 2), R"(The travel mode's "uturnAtJunctions" cannot be read.)"},
+      {with(L"simplificationToleranceUnits", L"kovuFurlongs"),
+       R"(The travel mode's "simplificationToleranceUnits" cannot be "kovuFurlongs".)"},
+      {with(L"attributeParameterValues", Json::Object()),
+       R"(The travel mode's "attributeParameterValues" cannot be read.)"},
+      {with(L"impedanceAttributeName", 4), R"(The travel mode lacks "impedanceAttributeName".)"},
+      {LR"({"impedanceAttributeName": "Minutes",)", "Invalid JSON: parse error at line 1"},
+  };
+  for (const auto& [text, reason] : cases) {
+    SCOPED_TRACE(ToUtf8(text));
+    const ToolOutcome outcome = MakeLayer(L"MakeRouteAnalysisLayer", {{L"travel_mode", text}});
+    EXPECT_THAT(outcome.Codes(), ElementsAre(800)) << outcome.Log();
+    EXPECT_THAT(outcome.Log(), AllOf(HasSubstr("The value is not one of: "), HasSubstr(reason)));
+  }
+  // A text that is no JSON object is taken for a name, which the list of names answers.
+  for (const std::wstring_view text : {L"Flying", L"[4]"}) {
+    const ToolOutcome outcome = MakeLayer(L"MakeRouteAnalysisLayer", {{L"travel_mode", std::wstring(text)}});
+    EXPECT_THAT(outcome.Codes(), ElementsAre(800)) << outcome.Log();
+    EXPECT_THAT(outcome.Log(), AllOf(HasSubstr("CUSTOM.\n"), Not(HasSubstr("travel mode")))) << outcome.Log();
+  }
+}
+
 // The missing network is the one error: what was given with it is neither called missing nor held against a hierarchy
 // that no network offers.
 TEST_F(MakeLayerTools, WithoutANetworkOnlyTheNetworkIsMissing) {

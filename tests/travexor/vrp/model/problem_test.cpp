@@ -145,5 +145,23 @@ TEST(DistanceCalc, MeasuresOnTheSphere) {
   EXPECT_DOUBLE_EQ(calc.manhattan_distance({1, 0}, {0, 1}), (1 + std::sin(1.0)) * 6378137);
 }
 
+TEST(DistanceCalc, GoesRoundTheShortWayAcrossTheAntimeridian) {
+  // Longitudes 179.5 and -179.5 east on the equator lie one degree apart, as do 179.5 and 180.5.
+  constexpr double kDegree = std::numbers::pi / 180;
+  constexpr double kOneDegreeOfTheEquator = 6378137 * kDegree;
+  Geographic_distance_calc calc;
+  calc.set_extent({{-179.5 * kDegree, 0}, {179.5 * kDegree, 0}});
+  const std::pair<double, double> longitudes[] = {{179.5, -179.5}, {-179.5, 179.5}, {179.5, 180.5}, {0.5, -0.5}};
+  for (const auto& [east, west] : longitudes) {
+    EXPECT_NEAR(calc.manhattan_distance({east * kDegree, 0}, {west * kDegree, 0}), kOneDegreeOfTheEquator, 1e-6)
+        << east << " to " << west;
+  }
+  EXPECT_NEAR(calc.manhattan_distance({179.5 * kDegree, 0}, {-179.5 * kDegree, kDegree}), 2 * kOneDegreeOfTheEquator,
+              1e-6);
+  // In the plane no coordinate wraps round.
+  Projected_distance_calc plane;
+  EXPECT_DOUBLE_EQ(plane.manhattan_distance({179.5, 0}, {-179.5, 0}), 359);
+}
+
 }  // namespace
 }  // namespace VRP::Testing

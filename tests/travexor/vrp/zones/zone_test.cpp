@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <numbers>
 
 #include "tests/travexor/vrp/tsp/one_route.h"
 
@@ -44,6 +45,20 @@ TEST(DynamicSeedZone, SumsTheDistancesFromTheCentroid) {
   }
   zone->evaluate_route(Stops(town, 1).list);
   EXPECT_NEAR(zone->distance_to_order(*orders[1]), spread(orders.first(2)), 1e-9);
+}
+
+// The seed is the mean of the coordinates, so an order that crosses the antimeridian into a route moves the seed
+// towards the middle of the map, and is as far from it as it is once it belongs to the route.
+TEST(DynamicSeedZone, PricesAddedOrdersAsTheRouteThatHoldsThem) {
+  constexpr double kDegree = std::numbers::pi / 180;
+  One_route town(
+      {{0, 0}, {170 * kDegree, 0}, {170 * kDegree, 0}, {170 * kDegree, 0}, {170 * kDegree, 0}, {-179 * kDegree, 0}});
+  Geographic_distance_calc degrees;
+  degrees.set_extent({{-179 * kDegree, 0}, {170 * kDegree, 0}});
+  const auto zone = make_zone_evaluator(town.route, degrees, true);
+  zone->evaluate_route(Stops(town, 4).list);
+  const double with = zone->evaluate_with(std::span(town.orders).subspan(4)).cost;
+  EXPECT_NEAR(with, zone->clone()->evaluate_route(Stops(town, 5).list).cost, 1e-6);
 }
 
 TEST(StaticZoneEvaluator, SumsThePenaltiesOfTheRoutesZone) {

@@ -168,6 +168,7 @@ void ValidateOwnSettings(gp::Parameters& parameters, const NetworkDataset& netwo
   if (travel_mode.IsEmpty() && !travel_mode.altered && update_values) travel_mode.Set(choices.default_name);
   Ref<TravelMode> mode;
   ReportRZResult(travel_mode, ResolveTravelModeParameter(travel_mode, &network.schema(), mode, ModeKinds::kAny));
+  ExplainTravelModeRefusal(travel_mode);
 }
 
 Ref<IRZLocator> MakeOwnLocator(gp::Parameters& parameters, const NetworkSchema& network, Messages& messages) {

@@ -137,6 +137,7 @@ void TravelModeLayerTool::CheckCommonParameters(gp::Parameters& parameters, cons
     ReportRZResult(parameters[kTravelMode],
                    ResolveTravelModeParameter(parameters[kTravelMode], network, mode, ModeKinds::kTimeBasedOnly));
   }
+  ExplainTravelModeRefusal(parameters[kTravelMode]);
 }
 
 }  // namespace kovu

@@ -325,6 +325,7 @@ void CheckTravelModeOfNetwork(gp::Parameter& mode, NetworkDescription& network) 
   if (!found) {
     mode.SetError(msg::kTravelModeUnknown, text,
                   Join(ListTravelModeNames(network, {.add_custom = true}).names, L" | "));
+    ExplainTravelModeRefusal(mode);
   } else if (!IsTimeUnitsAttribute(&network, found->settings().time_attribute)) {
     mode.SetError(msg::kTravelModeNotTimeBased);
   } else {

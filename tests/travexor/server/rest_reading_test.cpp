@@ -364,6 +364,25 @@ TEST(KindParams, ATimeWithAnOffsetKeepsItsClockTimeUnlessItIsUtc) {
   }
 }
 
+TEST(RouteParams, AStartTimeThatIsNoTimeSetsNoneAndHidesTheArrival) {
+  const double layer_time = [] {
+    const Ref<IRZSolver> fresh = Create<IRZSolver>(CLSID_RZRouteSolver);
+    return Get(Require<IRZTimeAwareSolverSettings>(fresh).get(), &IRZTimeAwareSolverSettings::get_TimeOfDay);
+  }();
+  for (const std::wstring_view input :
+       {LR"({"startTime":"notatime"})", LR"({"startTime":"notatime","arriveTime":"2026-03-02T09:00:00"})",
+        LR"({"startTime":{},"arriveTime":"2026-03-02T09:00:00"})"}) {
+    const RestSolveRequest request = KindRequest(CLSID_RZRouteSolver, input);
+    EXPECT_FALSE(Get(Require<IRZRouteSolver>(request.parameters).get(), &IRZRouteSolver::get_UseStartTime))
+        << ToUtf8(input);
+    const auto time = Require<IRZTimeAwareSolverSettings>(request.parameters);
+    EXPECT_EQ(Get(time.get(), &IRZTimeAwareSolverSettings::get_TimeOfDay), layer_time) << ToUtf8(input);
+    Ref<PropertySet> overrides;
+    ASSERT_OK(Require<IRZSolverOverrides>(request.parameters)->get_SolverOverrides(&overrides));
+    EXPECT_TRUE(!overrides || overrides->GetProperty(L"StartTimeIsArriveTime").IsEmpty()) << ToUtf8(input);
+  }
+}
+
 TEST(ServiceAreaParams, ReadBreaksAndShapesAndTheTimeOfTheTravelsDirection) {
   const RestSolveRequest plain = KindRequest(CLSID_RZServiceAreaSolver, LR"({"facilities":"1,2"})");
   EXPECT_TRUE(plain.answer.sa_polygons);

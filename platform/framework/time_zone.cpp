@@ -21,7 +21,13 @@ constexpr int32_t kLastWeek = 5;
 /// Far enough ahead that every zone follows its final rule.
 constexpr UDate kYear2200 = 7'258'118'400'000.0;
 
-UDate IcuTime(OleDate date) { return static_cast<UDate>(date.ToUnixMilliseconds()); }
+/// The whole millisecond that a date lies in. Rounded to the nearest one instead, a moment less than half a millisecond
+/// before a change of offset, as travel times add up to, would take the offset that follows the change.
+UDate IcuTime(OleDate date) {
+  const int64_t nearest = date.ToUnixMilliseconds();
+  const bool rounded_up = date.days >= 1 && OleDate::FromUnixMilliseconds(nearest).days > date.days;
+  return static_cast<UDate>(rounded_up ? nearest - 1 : nearest);
+}
 
 /// Keeps the date's fraction of a millisecond, except near day 0, below which OLE dates do not run evenly.
 OleDate AddMilliseconds(OleDate date, int32_t milliseconds) {

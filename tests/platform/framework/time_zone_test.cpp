@@ -1,5 +1,6 @@
 #include "platform/framework/time_zone.h"
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,25 @@ TEST(TimeZone, ConvertsAroundTheClockChanges) {
   EXPECT_EQ(FormatIsoDate(*zone.NextChange(At(L"2024-03-10T07:00:00"), true)), L"2024-03-10T07:00:00");
   EXPECT_FALSE(TimeZone::Named(L"Asia/Tokyo").NextChange(At(L"2024-07-01")));
   EXPECT_EQ(FormatIsoDate(TimeZone::Named(L"Etc/GMT+5").ToLocal(At(L"1899-12-30T01:00"))), L"1899-12-29T20:00:00");
+}
+
+TEST(TimeZone, TakesAMomentJustBeforeAChangeAsBeforeIt) {
+  // A moment that travel times add up to may lie a hair before a change, less than half a millisecond: it still has
+  // the offset from before the change, as every moment before it has.
+  const TimeZone zone = TimeZone::Named(L"Europe/Vaduz");
+  const OleDate forward = At(L"2026-03-29T01:00:00");
+  const OleDate just_before{std::nextafter(forward.days, 0.0)};
+  EXPECT_EQ(zone.OffsetMinutes(just_before), 60);
+  EXPECT_LT(zone.ToLocal(just_before), At(L"2026-03-29T02:00:00"));
+  EXPECT_EQ(FormatIsoDate(zone.ToLocal(forward)), L"2026-03-29T03:00:00");
+  EXPECT_EQ(FormatIsoDate(*zone.NextChange(just_before)), L"2026-03-29T01:00:00");
+  EXPECT_EQ(FormatIsoDate(*zone.NextChange(just_before, true)), L"2025-10-26T01:00:00");
+  EXPECT_EQ(FormatIsoDate(*zone.NextChange(forward, true)), L"2026-03-29T01:00:00");
+
+  // The hour from 02:00 to 03:00 repeats on 25 October; a hair before 03:00 summer time is the first time round.
+  const OleDate local_end{std::nextafter(At(L"2026-10-25T03:00:00").days, 0.0)};
+  EXPECT_LT(zone.ToUtc(local_end), At(L"2026-10-25T01:00:00"));
+  EXPECT_EQ(FormatIsoDate(zone.ToUtc(At(L"2026-10-25T03:00:00"))), L"2026-10-25T02:00:00");
 }
 
 TEST(TimeZone, FindsItsChangesOnManyThreadsAtOnce) {

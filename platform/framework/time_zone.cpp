@@ -29,10 +29,14 @@ UDate IcuTime(OleDate date) {
   return static_cast<UDate>(rounded_up ? nearest - 1 : nearest);
 }
 
-/// Keeps the date's fraction of a millisecond, except near day 0, below which OLE dates do not run evenly.
+/// Keeps the date's fraction of a millisecond, except near day 0, below which OLE dates do not run evenly. A whole
+/// millisecond stays whole: added as a fraction of a day, it may end a hair below one, which the way back reads as the
+/// millisecond before, and so an hour away at the end of an hour that the clocks skip or repeat.
 OleDate AddMilliseconds(OleDate date, int32_t milliseconds) {
-  if (date.days >= 1) return {date.days + milliseconds / 86'400'000.0};
-  return OleDate::FromUnixMilliseconds(date.ToUnixMilliseconds() + milliseconds);
+  const int64_t nearest = date.ToUnixMilliseconds();
+  const bool whole = OleDate::FromUnixMilliseconds(nearest) == date;
+  if (date.days >= 1 && !whole) return {date.days + milliseconds / 86'400'000.0};
+  return OleDate::FromUnixMilliseconds(nearest + milliseconds);
 }
 
 std::wstring TextOf(const icu::UnicodeString& text) {

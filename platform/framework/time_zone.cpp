@@ -21,12 +21,22 @@ constexpr int32_t kLastWeek = 5;
 /// Far enough ahead that every zone follows its final rule.
 constexpr UDate kYear2200 = 7'258'118'400'000.0;
 
-UDate IcuTime(OleDate date) { return static_cast<UDate>(date.ToUnixMilliseconds()); }
+/// The whole millisecond that a date lies in. Rounded to the nearest one instead, a moment less than half a millisecond
+/// before a change of offset, as travel times add up to, would take the offset that follows the change.
+UDate IcuTime(OleDate date) {
+  const int64_t nearest = date.ToUnixMilliseconds();
+  const bool rounded_up = date.days >= 1 && OleDate::FromUnixMilliseconds(nearest).days > date.days;
+  return static_cast<UDate>(rounded_up ? nearest - 1 : nearest);
+}
 
-/// Keeps the date's fraction of a millisecond, except near day 0, below which OLE dates do not run evenly.
+/// Keeps the date's fraction of a millisecond, except near day 0, below which OLE dates do not run evenly. A whole
+/// millisecond stays whole: added as a fraction of a day, it may end a hair below one, which the way back reads as the
+/// millisecond before, and so an hour away at the end of an hour that the clocks skip or repeat.
 OleDate AddMilliseconds(OleDate date, int32_t milliseconds) {
-  if (date.days >= 1) return {date.days + milliseconds / 86'400'000.0};
-  return OleDate::FromUnixMilliseconds(date.ToUnixMilliseconds() + milliseconds);
+  const int64_t nearest = date.ToUnixMilliseconds();
+  const bool whole = OleDate::FromUnixMilliseconds(nearest) == date;
+  if (date.days >= 1 && !whole) return {date.days + milliseconds / 86'400'000.0};
+  return OleDate::FromUnixMilliseconds(nearest + milliseconds);
 }
 
 std::wstring TextOf(const icu::UnicodeString& text) {

@@ -1,8 +1,10 @@
 #include "platform/framework/time_zone.h"
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
+#include "platform/com/utf8.h"
 #include "platform/framework/date_text.h"
 #include "tests/support/basics/failures.h"
 
@@ -31,6 +33,56 @@ TEST(TimeZone, ConvertsAroundTheClockChanges) {
   EXPECT_EQ(FormatIsoDate(*zone.NextChange(At(L"2024-03-10T07:00:00"), true)), L"2024-03-10T07:00:00");
   EXPECT_FALSE(TimeZone::Named(L"Asia/Tokyo").NextChange(At(L"2024-07-01")));
   EXPECT_EQ(FormatIsoDate(TimeZone::Named(L"Etc/GMT+5").ToLocal(At(L"1899-12-30T01:00"))), L"1899-12-29T20:00:00");
+}
+
+TEST(TimeZone, TakesAMomentJustBeforeAChangeAsBeforeIt) {
+  // A moment that travel times add up to may lie a hair before a change, less than half a millisecond: it still has
+  // the offset from before the change, as every moment before it has.
+  const TimeZone zone = TimeZone::Named(L"Europe/Vaduz");
+  const OleDate forward = At(L"2026-03-29T01:00:00");
+  const OleDate just_before{std::nextafter(forward.days, 0.0)};
+  EXPECT_EQ(zone.OffsetMinutes(just_before), 60);
+  EXPECT_LT(zone.ToLocal(just_before), At(L"2026-03-29T02:00:00"));
+  EXPECT_EQ(FormatIsoDate(zone.ToLocal(forward)), L"2026-03-29T03:00:00");
+  EXPECT_EQ(FormatIsoDate(*zone.NextChange(just_before)), L"2026-03-29T01:00:00");
+  EXPECT_EQ(FormatIsoDate(*zone.NextChange(just_before, true)), L"2025-10-26T01:00:00");
+  EXPECT_EQ(FormatIsoDate(*zone.NextChange(forward, true)), L"2026-03-29T01:00:00");
+
+  // The hour from 02:00 to 03:00 repeats on 25 October; a hair before 03:00 summer time is the first time round.
+  const OleDate local_end{std::nextafter(At(L"2026-10-25T03:00:00").days, 0.0)};
+  EXPECT_LT(zone.ToUtc(local_end), At(L"2026-10-25T01:00:00"));
+  EXPECT_EQ(FormatIsoDate(zone.ToUtc(At(L"2026-10-25T03:00:00"))), L"2026-10-25T02:00:00");
+}
+
+TEST(TimeZone, ConvertsAWholeMillisecondThereAndBackToTheSameMillisecond) {
+  // Each a moment with the time its clocks show, at the edge of an hour that they skip or repeat: the first time shown
+  // after the skip, or the first after the repeated hour.
+  const struct {
+    const wchar_t* zone;
+    const wchar_t* utc;
+    const wchar_t* local;
+  } cases[] = {
+      {L"Europe/Vaduz", L"2026-03-29T01:00:00", L"2026-03-29T03:00:00"},
+      {L"Europe/Vaduz", L"2026-10-25T02:00:00", L"2026-10-25T03:00:00"},
+      {L"Europe/London", L"2026-03-29T01:00:00", L"2026-03-29T02:00:00"},
+      {L"Europe/London", L"2026-10-25T02:00:00", L"2026-10-25T02:00:00"},
+      {L"America/New_York", L"2026-11-01T07:00:00", L"2026-11-01T02:00:00"},
+      {L"Australia/Lord_Howe", L"2026-10-03T15:30:00", L"2026-10-04T02:30:00"},
+      {L"Australia/Lord_Howe", L"2026-04-04T15:30:00", L"2026-04-05T02:00:00"},
+  };
+  for (const auto& [name, utc, local] : cases) {
+    SCOPED_TRACE(testing::Message() << ToUtf8(name) << " " << ToUtf8(utc));
+    const TimeZone zone = TimeZone::Named(name);
+    const OleDate shown = zone.ToLocal(At(utc));
+    const OleDate moment = zone.ToUtc(At(local));
+    EXPECT_EQ(FormatIsoDate(shown), local);
+    EXPECT_EQ(FormatIsoDate(zone.ToUtc(shown)), utc);
+    EXPECT_EQ(FormatIsoDate(moment), utc);
+    EXPECT_EQ(FormatIsoDate(zone.ToLocal(moment)), local);
+    // Written to a table, the times stay whole milliseconds.
+    EXPECT_EQ(shown.days, At(local).days);
+    EXPECT_EQ(moment.days, At(utc).days);
+  }
 }
 
 TEST(TimeZone, FindsItsChangesOnManyThreadsAtOnce) {

@@ -62,6 +62,35 @@ TEST_P(RouteOnBothPaths, KeepsTheClockAcrossATimeZoneAndTheStartOfSummerTime) {
   EXPECT_EQ(route.CountMessages(L"different time zones"), 1);
 }
 
+TEST_P(RouteOnBothPaths, LeavesAStreetAsTheClocksGoForwardAtTheSpeedOfSummerTime) {
+  // From D to A, each street 7 minutes in free flow: a tenth of the speed from 01:00 to 02:00 and half from 03:00. On
+  // 29 March the clocks go from 02:00 to 03:00 at 01:00 UTC. A drive that leaves D at 00:52 reaches B just as they do,
+  // one that leaves at 00:59 reaches C; the minutes add up to a moment a hair before the change, and the next street
+  // goes at half the speed all the same.
+  std::array<double, 24> night;
+  night.fill(1);
+  night[1] = 0.1;
+  night[3] = 0.5;
+  const TestNetwork town = Streets("A---B---C---D")
+                               .Minutes("ABCD", 7)
+                               .Traffic("DCBA", night)
+                               .TimeZone(L"Europe/Vaduz")
+                               .TrafficEveryDay()
+                               .Build();
+  RouteAnalysis route(town.network(), GetParam());
+  Check(route->put_ImpedanceAttributeName(L"TravelTime"));
+  Check(route->put_TimeOfDayIsUTC(true));
+  route.AddStop(town.Point('D'));
+  route.AddStop(town.Point('A'));
+  for (const auto& [start, minutes] :
+       {std::pair(Date(3, 28, 23, 52), 7 + 61 + 14), std::pair(Date(3, 28, 23, 59), 61 + 14 + 14)}) {
+    route.StartAt(start);
+    ASSERT_OK(route.Solve());
+    EXPECT_NEAR(route.Total(L"TravelTime"), minutes, 1e-6);
+    EXPECT_NEAR(route.OfRoutes(L"EndTimeUTC")[0], start + minutes / 1440.0, kSecond);
+  }
+}
+
 TEST_P(RouteOnBothPaths, WaitsForWindowsAndCountsLateness) {
   const TestNetwork town = Streets(kHighStreet).Minutes("ABCDE", 10).Build();
   RouteAnalysis route(town.network(), GetParam());

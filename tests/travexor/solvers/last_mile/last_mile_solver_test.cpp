@@ -9,6 +9,8 @@
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/geometry.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/routing_result.h"
 #include "tests/support/solving/transit.h"
@@ -18,6 +20,7 @@
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/vrp/messages.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
 
 namespace kovu::test {
@@ -111,6 +114,17 @@ TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
     const char previous = sequence == 1 ? 'A' : static_cast<char>(visits[static_cast<size_t>(sequence - 2)]);
     EXPECT_NEAR(row->Double(row->FindField(L"FromPrevTravelTime")), Blocks(previous, letter), 1e-6);
   }
+}
+
+// The engine's four threads share one search, so that it does not go on with fewer: the solve says that one could
+// not start, where it said that memory ran out.
+TEST(LastMileSolver, SaysWhereTheEngineCannotStartAThreadForItsSearch) {
+  LastMile lmd("BCDE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  const NoNewThreads no_threads;
+  const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+  EXPECT_EQ(outcome.code, E_OUTOFMEMORY);
+  EXPECT_EQ(outcome.description, ToUtf8(Message::VrpThreadNotStarted.text));
 }
 
 TEST(LastMileSolver, APointBarrierAddsItsTimeInTheAnalysissUnitsEachTimeARoutePassesIt) {

@@ -71,15 +71,21 @@ TEST(RouteLiveFeeds, ACancelEndsTheWaitForAFeedThatTheServiceIsSlowToSend) {
 }
 
 // The feeds read before a cancel are no whole picture: the solve ends as cancelled and leaves the network's speeds as
-// they were, which the uses of the network that read no feeds, such as a navigator, would take for whole.
+// they were, which the uses of the network that read no feeds, such as a navigator, would take for whole. A solve
+// that reads every feed puts its speeds on the network.
 TEST(RouteLiveFeeds, ASolveCancelledWhileAFeedIsOnItsWayLeavesTheSpeedsAsTheyWere) {
   const AlderwickWithFeeds town;
-  TdsFeedServer server({{.id = "main", .locations = town.main_street()},
-                        {.id = "slow", .locations = town.main_street(), .query = "?hold=20"}});
+  TdsFeedServer server(
+      {{.id = "main", .locations = town.main_street()}, {.id = "slow", .locations = town.main_street()}});
   const TrafficManagerConfigFile config(server.Url());
   MainStreetDrive drive(town, SolvePath::kEngine);
   drive.route.StartAt(Date(5, 1, 3, 0));
+  EXPECT_OK(drive.route.Solve());
   const std::shared_ptr<const LiveSpeeds> before = town.network()->values().live_speeds();
+  ASSERT_NE(before, nullptr) << "the feeds read in whole";
+
+  server.Publish({{.id = "main", .locations = town.main_street()},
+                  {.id = "slow", .locations = town.main_street(), .query = "?hold=20"}});
   const Ref<TrackCancel> cancel = Make<TrackCancel>();
   const std::jthread canceller([&] {
     std::this_thread::sleep_for(std::chrono::seconds(1));

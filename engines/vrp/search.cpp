@@ -185,8 +185,8 @@ class Round {
       : workers_(workers), interrupt_(interrupt) {}
 
   /// False when the user cancelled or the time ran out. What a worker throws, the round throws once every thread has
-  /// ended; a thread that cannot start throws std::bad_alloc, since that is for want of memory for its stack or its
-  /// state, once the threads that did start have ended.
+  /// ended. A thread that cannot start throws `Thread_not_started`, and one whose state cannot be allocated
+  /// std::bad_alloc, once the threads that did start have ended.
   bool run(int64_t count, const std::function<double(int64_t)>& progress, const std::function<bool()>& out_of_time) {
     std::atomic<bool> stop = false;
     int running = 0;
@@ -217,7 +217,7 @@ class Round {
           }
         });
       } catch (const std::system_error&) {
-        end_of(std::make_exception_ptr(std::bad_alloc()));
+        end_of(std::make_exception_ptr(Thread_not_started()));
         break;
       } catch (const std::bad_alloc&) {
         end_of(std::current_exception());

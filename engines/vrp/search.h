@@ -39,11 +39,15 @@ int64_t default_patience(int64_t improved_at);
 /// The penalties a search starts from, scaled to the problem's costs.
 Penalties initial_penalties(const Instance& instance);
 
+/// What `improve_plan` throws when one of its threads cannot start, as under a tight memory limit. The threads share
+/// one search, and fewer of them would find another plan, so the search does not go on without it.
+struct Thread_not_started {};
+
 /// Improves `plan` by ruin and recreate, each result polished by local search and accepted by simulated annealing,
 /// with penalties for infeasibility that adapt as it runs. Each thread searches on its own; at fixed numbers of
 /// iterations they meet, and the thread furthest behind takes over the best plan so far. `plan` becomes the best
 /// feasible plan found, or stays as it was when none beats it. Only the calling thread asks `interrupt`, at least
-/// every few milliseconds.
+/// every few milliseconds. Throws `Thread_not_started` once the threads that did start have ended.
 Search_report improve_plan(Plan& plan, const Search_settings& settings, const Environment::Interrupt* interrupt);
 
 }  // namespace VRP::Medium_density

@@ -10,17 +10,20 @@
 #include "engines/vrp/local_search.h"
 #include "engines/vrp/ruin_recreate.h"
 #include "engines/vrp/schedule.h"
+#include "engines/vrp/search.h"
 
 namespace VRP::Medium_density {
 namespace {
 
-/// Runs `work`, turning a lack of memory into its status.
+/// Runs `work`, turning a lack of memory, or of a thread, into its status.
 template <typename Work>
 Status guarded(Work&& work) {
   try {
     return work();
   } catch (const std::bad_alloc&) {
     return Status::kOutOfMemory;
+  } catch (const Thread_not_started&) {
+    return Status::kThreadNotStarted;
   }
 }
 

@@ -186,10 +186,16 @@ class Exchange {
     tcp::resolver::results_type results;
     error_code code = Await(
         [&](auto done) {
-          resolver.async_resolve(url_.host, port, [&results, done](error_code c, tcp::resolver::results_type r) {
-            results = std::move(r);
-            done(c);
-          });
+          try {
+            resolver.async_resolve(url_.host, port, [&results, done](error_code c, tcp::resolver::results_type r) {
+              results = std::move(r);
+              done(c);
+            });
+          } catch (const boost::system::system_error& failure) {
+            // The resolver looks names up on a thread of its own, which may not start where memory is short.
+            Fail(Failure::kResolve,
+                 "cannot resolve " + url_.host + ": no thread can start to look it up: " + failure.code().message());
+          }
         },
         [&] { resolver.cancel(); }, request_.timeouts.resolve, "resolving the host");
     if (code) Fail(Failure::kResolve, "cannot resolve " + url_.host + ": " + code.message());

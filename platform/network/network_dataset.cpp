@@ -401,8 +401,12 @@ void NetworkDataset::SetParameterValues(std::span<const NetworkParameterValue> v
                                         TrackCancel* cancel) {
   const std::shared_ptr<AttributeValues>& loaded = LoadedValues();
   loaded->SetParameterValues(values);
-  if (live != LiveTraffic::kKeep && TakesLiveTraffic())
-    loaded->SetLiveSpeeds(CurrentLiveSpeeds(loaded->graph(), live, cancel));
+  if (live == LiveTraffic::kKeep || !TakesLiveTraffic()) return;
+  std::shared_ptr<const LiveSpeeds> speeds = CurrentLiveSpeeds(loaded->graph(), live, cancel);
+  // A cancel leaves out the feeds not yet read. Those read are no whole picture, which the uses of the network that
+  // keep its speeds would take for one: the speeds stay as they were.
+  if (IsCancelled(cancel)) return;
+  loaded->SetLiveSpeeds(std::move(speeds));
 }
 
 bool NetworkDataset::TakesLiveTraffic() const { return schema_->live_traffic || !schema_->live_feed_settings.empty(); }

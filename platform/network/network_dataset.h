@@ -121,7 +121,8 @@ class NetworkDataset final : public Object, public Dataset {
     kKeep,  ///< For work that needs no speeds, such as locating, which so downloads no feed.
   };
   /// See AttributeValues::SetParameterValues. Nobody may be reading values meanwhile. A cancel of `cancel` ends the
-  /// wait for the live feeds, which then carry nothing: the caller, who has the cancel, stops its own work.
+  /// wait for the live feeds and leaves the live speeds as they were: the caller, who has the cancel, stops its own
+  /// work.
   void SetParameterValues(std::span<const NetworkParameterValue> values, LiveTraffic live = LiveTraffic::kTake,
                           TrackCancel* cancel = nullptr);
 

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include <gmock/gmock.h>
-#include <pthread.h>
 
 #include "engines/vrp/environment.h"
 #include "tests/engines/vrp/md_solve.h"
 #include "tests/support/basics/failing_allocations.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/travexor/vrp/general/solution_checker.h"
 
 namespace VRP::Testing {
@@ -353,7 +353,7 @@ TEST(MediumDensity, ACancelStopsTheSearchAndIsAskedOnlyByTheCallingThread) {
   check_solution(town.problem, solve.solution());
 }
 
-/// A search on four threads, of a town whose plan construction has made, that runs out of memory.
+/// A search on four threads, of a town whose plan construction has made, that runs out of memory or of threads.
 class SearchOutOfMemory : public testing::Test {
  protected:
   void SetUp() override {
@@ -366,9 +366,9 @@ class SearchOutOfMemory : public testing::Test {
     ASSERT_EQ(solve_->construct(), Status::kOk);
   }
 
-  /// The search says so, and leaves the plan whole.
-  void ExpectOutOfMemory(Status improved) {
-    EXPECT_EQ(improved, Status::kOutOfMemory);
+  /// The search says why, and leaves the plan whole.
+  void ExpectFailure(Status improved, Status expected) {
+    EXPECT_EQ(improved, expected);
     EXPECT_EQ(solve_->postprocess(), Status::kOk);
     check_solution(town_.problem, solve_->solution());
   }
@@ -378,19 +378,20 @@ class SearchOutOfMemory : public testing::Test {
   std::optional<Md_solve> solve_;
 };
 
-// A stack larger than the address space makes every thread fail to start, as it does when memory runs out.
+// The threads share one search, so that it cannot go on with fewer: it says that a thread could not start, not that
+// memory ran out, whether none starts or only the first.
 TEST_F(SearchOutOfMemory, WhenItsThreadsCannotStart) {
-  pthread_attr_t usual;
-  ASSERT_EQ(pthread_getattr_default_np(&usual), 0);
-  pthread_attr_t huge;
-  pthread_attr_init(&huge);
-  pthread_attr_setstacksize(&huge, size_t{1} << 62);
-  ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
-  const Status improved = solve_->improve();
-  pthread_setattr_default_np(&usual);
-  pthread_attr_destroy(&huge);
-  pthread_attr_destroy(&usual);
-  ExpectOutOfMemory(improved);
+  Status improved;
+  {
+    const kovu::test::NoNewThreads no_threads;
+    improved = solve_->improve();
+  }
+  ExpectFailure(improved, Status::kThreadNotStarted);
+  {
+    const kovu::test::FewNewThreads one(1);
+    improved = solve_->improve();
+  }
+  ExpectFailure(improved, Status::kThreadNotStarted);
 }
 
 #ifdef KOVU_FAILS_ALLOCATIONS
@@ -407,7 +408,7 @@ TEST_F(SearchOutOfMemory, WhenTheStateOfAThreadCannotBeAllocated) {
   kovu::test::allocations_before_failure = 0;
   kovu::test::failing_thread = std::thread::id();
   EXPECT_TRUE(failed) << "the thread's state was asked for";
-  ExpectOutOfMemory(improved);
+  ExpectFailure(improved, Status::kOutOfMemory);
 }
 #endif
 

@@ -80,6 +80,23 @@ TEST_F(PlainServer, ARequestToAnAddressNeedsNoThread) {
   EXPECT_EQ(Send(Get("/echo")).status, 200);
 }
 
+// A host name still needs the resolver's thread. Where it cannot start, the request fails and says why, and the next
+// look-up, once a thread can start again, goes through.
+TEST_F(PlainServer, ARequestToAHostNameWhereNoThreadCanStartSaysSo) {
+  Request request = Get("/echo");
+  const size_t host = request.url.find("127.0.0.1");
+  ASSERT_NE(host, std::string::npos);
+  request.url.replace(host, 9, "localhost");
+  {
+    const test::NoNewThreads no_threads;
+    EXPECT_EQ(FailureOf(request), Failure::kResolve);
+    EXPECT_EQ(DescriptionOf(request), "GET " + request.url +
+                                          ": cannot resolve localhost: no thread can start to look it up: Resource "
+                                          "temporarily unavailable");
+  }
+  EXPECT_EQ(Send(request).status, 200);
+}
+
 TEST_F(PlainServer, TheSchemeMatchesInAnyCase) {
   Request request = Get("/status/200");
   request.url.replace(0, 4, "HtTp");

@@ -547,7 +547,7 @@ class Stages {
       return;
     }
     if (status == VRP::Status::kOk) return;
-    if (status == VRP::Status::kOutOfMemory ||
+    if (status == VRP::Status::kOutOfMemory || status == VRP::Status::kThreadNotStarted ||
         (status == VRP::Status::kInterrupted && interruption == Interruption::kCancelled)) {
       kReports.Check(status, interruption);
     }

@@ -155,6 +155,7 @@ void RunStage(std::wstring_view missing, std::wstring_view step, VRP::Algorithm*
   if (!stage) throw HrException(E_OUTOFMEMORY, kReports.InternalErrorText(missing, where.line()));
   const VRP::Status status = stage->execute(solution);
   if (status == VRP::Status::kInterrupted) throw HrException(E_ABORT, Message::SolveCancelled);
+  if (status == VRP::Status::kThreadNotStarted) kReports.Check(status);
   if (std::ranges::find(accepted, status) == accepted.end()) FailEngine(step, status);
 }
 

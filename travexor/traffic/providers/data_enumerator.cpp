@@ -1,5 +1,6 @@
 #include "travexor/traffic/providers/data_enumerator.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/com/error.h"
@@ -11,9 +12,10 @@ namespace kovu {
 TrafficDataEnumerator::TrafficDataEnumerator(ProviderLoaderFactory& factory, TrafficRegions regions, size_t workers)
     : regions_(std::move(regions)) {
   results_.reserve(regions_.size());
-  for (size_t worker = 0; worker < workers; ++worker) loaders_.push_back(factory.CreateLoader());
-  // Where no worker can start, as under a tight memory limit, the walk loads each region as it comes to it.
-  StartThreads(workers_, loaders_.size(), [this](size_t worker) { Work(*loaders_[worker]); });
+  // Without workers, or where none can start, as under a tight memory limit, the walk loads each region as it comes
+  // to it with the first loader.
+  for (size_t worker = 0; worker < std::max<size_t>(workers, 1); ++worker) loaders_.push_back(factory.CreateLoader());
+  StartThreads(workers_, workers, [this](size_t worker) { Work(*loaders_[worker]); });
 }
 
 TrafficDataEnumerator::~TrafficDataEnumerator() { StopWorkers(); }
@@ -86,7 +88,7 @@ bool TrafficDataEnumerator::Next() {
   for (;;) {
     const size_t next = current_result_ ? *current_result_ + 1 : 0;
     if (next >= regions_.size()) return false;
-    if (workers_.empty() && !loaders_.empty()) {
+    if (workers_.empty()) {
       while (results_.size() <= next && LoadNext(*loaders_.front())) {
       }
     }

@@ -58,8 +58,8 @@ class TrafficDataSource {
 };
 
 /// Loads every region of an update on worker threads. Workers take the regions one by one and poll for a stop between
-/// them; going away stops them, and the downloads of the regions in progress. Where no worker can start, the regions
-/// are loaded one by one as `Next` comes to them.
+/// them; going away stops them, and the downloads of the regions in progress. With no workers, or where none can
+/// start, the regions are loaded one by one on the caller's thread as `Next` comes to them.
 class TrafficDataEnumerator final : public TrafficDataSource {
  public:
   static constexpr size_t kWorkerCount = 4;

@@ -18,6 +18,7 @@ enum class Status : uint32_t {
   kInterrupted = 12,
   kNotImplemented = 13,
   kUnsupportedProblem = 14,
+  kThreadNotStarted = 15,  ///< A thread of the engine could not start, as under a tight memory limit.
 };
 
 }  // namespace VRP

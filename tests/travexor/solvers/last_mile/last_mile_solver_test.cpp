@@ -9,6 +9,8 @@
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/geometry.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/routing_result.h"
 #include "tests/support/solving/transit.h"
@@ -19,6 +21,7 @@
 #include "travexor/interfaces/vrp_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/framework/vrp/messages.h"
 #include "travexor/solvers/last_mile/last_mile_solver.h"
 
 namespace kovu::test {
@@ -122,6 +125,17 @@ TEST(LastMileSolver, TellsOnceOfSearchLogsThatItsCostMatrixCannotWrite) {
   ASSERT_OK(lmd.Solve());
   EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({8}));
   EXPECT_EQ(lmd.CountMessages(logs.Warning()), 1);
+}
+
+// The engine's four threads share one search, so that it does not go on with fewer: the solve says that one could
+// not start, where it said that memory ran out.
+TEST(LastMileSolver, SaysWhereTheEngineCannotStartAThreadForItsSearch) {
+  LastMile lmd("BCDE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  const NoNewThreads no_threads;
+  const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+  EXPECT_EQ(outcome.code, E_OUTOFMEMORY);
+  EXPECT_EQ(outcome.description, ToUtf8(Message::VrpThreadNotStarted.text));
 }
 
 TEST(LastMileSolver, APointBarrierAddsItsTimeInTheAnalysissUnitsEachTimeARoutePassesIt) {

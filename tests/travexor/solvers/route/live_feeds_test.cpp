@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/framework/track_cancel.h"
+#include "platform/network/live_traffic.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/traffic/alderwick_with_main_street_feed.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
@@ -67,6 +68,31 @@ TEST(RouteLiveFeeds, ACancelEndsTheWaitForAFeedThatTheServiceIsSlowToSend) {
   const LiveFeedContent content = openlr::LiveFeedReader().ReadLiveFeeds(*town.network(), cancel.get());
   EXPECT_TRUE(content.speeds.empty()) << "the feed was read after the cancel";
   EXPECT_TRUE(content.closures.empty());
+}
+
+// The feeds read before a cancel are no whole picture: the solve ends as cancelled and leaves the network's speeds as
+// they were, which the uses of the network that read no feeds, such as a navigator, would take for whole. A solve
+// that reads every feed puts its speeds on the network.
+TEST(RouteLiveFeeds, ASolveCancelledWhileAFeedIsOnItsWayLeavesTheSpeedsAsTheyWere) {
+  const AlderwickWithFeeds town;
+  TdsFeedServer server(
+      {{.id = "main", .locations = town.main_street()}, {.id = "slow", .locations = town.main_street()}});
+  const TrafficManagerConfigFile config(server.Url());
+  MainStreetDrive drive(town, SolvePath::kEngine);
+  drive.route.StartAt(Date(5, 1, 3, 0));
+  EXPECT_OK(drive.route.Solve());
+  const std::shared_ptr<const LiveSpeeds> before = town.network()->values().live_speeds();
+  ASSERT_NE(before, nullptr) << "the feeds read in whole";
+
+  server.Publish({{.id = "main", .locations = town.main_street()},
+                  {.id = "slow", .locations = town.main_street(), .query = "?hold=20"}});
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  const std::jthread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    cancel->Cancel();
+  });
+  EXPECT_EQ(drive.route.Solve(cancel.get()), E_ABORT);
+  EXPECT_EQ(town.network()->values().live_speeds(), before);
 }
 
 TEST(RouteLiveFeeds, LocatingReadsNoFeedAndASolveFailsOnAConfigurationThatCannotBeRead) {

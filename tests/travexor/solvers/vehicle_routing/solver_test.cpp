@@ -9,6 +9,7 @@
 #include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/routing_result.h"
@@ -2165,6 +2166,20 @@ TEST(VRPSolver, TheEngineLibraryOfTheInstallationSolvesWhenAnEngineIsNamed) {
   // A name that VrpEngines.json does not list.
   fleet.Override(L"VrpEngine", L"mediumdensity");
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
+}
+
+// The engine's threads share one search, so that it does not go on with fewer: the solve says that one could not
+// start, where it said that the engine failed with status 3.
+TEST(VRPSolver, TheEngineLibrarySaysWhereItCannotStartAThreadForItsSearch) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.Override(L"VrpEngine", L"MediumDensity");
+  fleet.Override(L"VrpMdParallel", L"ThreadCount=4");
+  const NoNewThreads no_threads;
+  const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+  EXPECT_EQ(outcome.code, E_OUTOFMEMORY);
+  EXPECT_EQ(outcome.description, ToUtf8(Message::VrpThreadNotStarted.text));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1, -1, -1));
 }
 
 TEST(VRPSolver, TheEngineLibrarySaysWhyItRefusesAProblem) {

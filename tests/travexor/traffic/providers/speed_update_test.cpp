@@ -571,7 +571,7 @@ std::map<std::wstring, std::vector<std::string>> LoadAll(ProviderLoaderFactory& 
   return files;
 }
 
-// Where no worker can start, as under a tight memory limit, the walk loads the regions itself.
+// Where no worker is asked for, or none can start, as under a tight memory limit, the walk loads the regions itself.
 TEST_F(TrafficFeeds, OneAndFourWorkersMakeTheSameFiles) {
   TrafficRegions regions;
   for (int region = 0; region < 6; ++region) {
@@ -582,6 +582,7 @@ TEST_F(TrafficFeeds, OneAndFourWorkersMakeTheSameFiles) {
   const auto alone = LoadAll(factory, regions, 1);
   EXPECT_EQ(alone.size(), 6u);
   EXPECT_EQ(LoadAll(factory, regions, 4), alone);
+  EXPECT_EQ(LoadAll(factory, regions, 0), alone);
   const test::NoNewThreads no_threads;
   EXPECT_EQ(LoadAll(factory, regions, 4), alone);
 }

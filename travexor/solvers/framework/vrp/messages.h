@@ -78,6 +78,9 @@ TRAVEXOR_MESSAGE(8655, VrpEngineNotImplemented, L"The VRP engine (name = \"%1\")
 TRAVEXOR_MESSAGE(8654, VrpEngineNotCreated, L"Could not create VRP engine (name = \"%1\").");
 TRAVEXOR_MESSAGE(8656, VrpEngineRefusesProblem,
                  L"The VRP engine (name = \"%1\") does not support the problem instance.");
+TRAVEXOR_MESSAGE(8893, VrpThreadNotStarted,
+                 L"The VRP engine could not start a thread for its search: the system is short of memory or of "
+                 L"threads.");
 TRAVEXOR_MESSAGE(8165, VrpInvalidInput, L"Invalid input in the RZ classes.");
 TRAVEXOR_MESSAGE(8348, VrpUnknownCoordinateSystem,
                  L"Cannot spatially cluster routes for a context that has an unknown coordinate system.");

@@ -53,6 +53,8 @@ HRESULT VrpSolverReports::FromStatus(VRP::Status status, Interruption interrupti
       return S_OK;
     case VRP::Status::kOutOfMemory:
       return ReportSolverError(E_OUTOFMEMORY, Message::OutOfMemory, IRZSolver::kIid);
+    case VRP::Status::kThreadNotStarted:
+      return ReportSolverError(E_OUTOFMEMORY, Message::VrpThreadNotStarted, IRZSolver::kIid);
     case VRP::Status::kInterrupted:
       if (interruption == Interruption::kCancelled)
         return ReportSolverError(E_ABORT, Message::SolveCancelled, IRZSolver::kIid);

@@ -40,8 +40,8 @@ class VrpSolverReports {
   HRESULT EngineError(VRP::Status status, std::wstring_view text = {},
                       std::source_location where = std::source_location::current()) const;
   /// What a status of the problem model or the engine means to the solver's caller: S_OK for kOk; E_OUTOFMEMORY with
-  /// "Out of memory."; E_ABORT with "Solve operation cancelled by user." where an interruption means that; otherwise
-  /// the engine error. Every failure is reported.
+  /// "Out of memory.", or with the text that the engine could not start a thread; E_ABORT with "Solve operation
+  /// cancelled by user." where an interruption means that; otherwise the engine error. Every failure is reported.
   HRESULT FromStatus(VRP::Status status, Interruption interruption = Interruption::kEngineError,
                      std::source_location where = std::source_location::current()) const;
 

@@ -19,6 +19,8 @@ struct Leg {
   std::vector<PathStep> steps;
   /// The impedance, without the stops' own.
   ImpedanceUnits cost;
+  /// The time at which it was priced; none where it was priced without one.
+  std::optional<TimeOfDay> departure;
 };
 
 /// Tells what it costs to get from stop to stop, without the stops' own costs.

@@ -60,9 +60,10 @@ bool RouteDriver::SolveRoutes(const RouteRequest& route) {
   if (legs.size() + 1 < route.stops.size()) return false;
 
   // Without a start time the windows choose one, from legs priced without it. The engine prices the route in traffic
-  // from there, so it drives the legs again from that start, and the stops keep the clock of the totals.
+  // from there, so it drives the legs again from that start, and the stops keep the clock of the totals; where no
+  // cost changes with the time, the legs already cost what they would.
   std::vector<Visit> first_try;
-  if (!start && session_.UseRuntime() && job_.CostsFollowTimeOfDay()) {
+  if (!start && session_.UseRuntime() && job_.CostsFollowTimeOfDay() && search_->DependsOnTime()) {
     first_try = Schedule(route, legs, {});
     if (!first_try.empty()) {
       legs = FindLegs(route, first_try.front().utc.arrive, legs);

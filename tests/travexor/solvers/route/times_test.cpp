@@ -214,6 +214,26 @@ TEST(RouteInTraffic, ArrivesLateWhereTheLegsBeforeTheLastMeetTraffic) {
   EXPECT_NEAR(route.Total(L"TravelTime"), 27.5, 1e-4);
 }
 
+TEST(RouteInTraffic, SearchesLegsOnceWhereTheImpedanceKeepsNoTime) {
+  // The windows choose the start. Minutes cost the same then, so the legs are not searched again; TravelTime may not.
+  const TestNetwork town = SlowFromEightToNine();
+  const auto searches = [&](const wchar_t* impedance, bool windows) {
+    RouteAnalysis route(town.network());
+    route->put_ImpedanceAttributeName(impedance);
+    route->put_UseHierarchy(false);
+    route->put_UseTimeWindows(windows);
+    route.Override(L"ReturnPerformanceMetrics", 1);
+    route.AddStop(town.Point('A'));
+    route.AddStop(town.Point('B'), {{L"TimeWindowStart", Date(1, 5, 8, 20)}});
+    route.AddStop(town.Point('C'));
+    EXPECT_OK(route.Solve());
+    return route.Metric(L"NetworkAdjacencyQueries");
+  };
+  EXPECT_GT(searches(L"Minutes", false), 0);
+  EXPECT_EQ(searches(L"Minutes", true), searches(L"Minutes", false));
+  EXPECT_GT(searches(L"TravelTime", true), searches(L"TravelTime", false));
+}
+
 TEST_P(RouteOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
   for (const TimedDrive& drive : TimedDrives()) {
     const TestNetwork town = TwoTimedCosts(drive);

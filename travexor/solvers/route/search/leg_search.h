@@ -38,6 +38,8 @@ class LegSearch : public LegCosts {
  public:
   /// Nothing when there is no path within the setting "RouteCutoff". `departure` is in UTC, if there is one.
   virtual std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) = 0;
+  /// Whether a leg may cost more or less when it leaves at another time.
+  virtual bool DependsOnTime() { return true; }
 };
 
 /// `legs` is the number of legs that the solve will search, or of all its plain searches where it makes more; 0 where

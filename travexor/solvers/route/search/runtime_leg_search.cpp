@@ -45,6 +45,8 @@ class RouteSearchContext final : public LegSearch {
     return leg;
   }
 
+  bool DependsOnTime() override { return routes_.depends_on_time(); }
+
   std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
                                              std::span<const LocationRecord> destinations) override {
     if (!matrices_) matrices_.emplace(engine_.view(), engine_.impedance_id(), engine_.cancel());

@@ -33,6 +33,8 @@ class Cost_model {
   const Search_time& time() const { return time_; }
   /// Whether prices change with the time that was set.
   bool is_timed() const { return is_timed_; }
+  /// Whether prices would change with some time, whichever was set.
+  bool depends_on_time() const { return depends_on_time_; }
   /// Whether the weight of everything is its cost, and always the same.
   bool is_plain() const { return !is_timed_ && !scales_costs_; }
   /// Whether avoid and prefer factors make weights differ from costs.

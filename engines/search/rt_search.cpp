@@ -18,4 +18,6 @@ bool Rt_search::customize_for(size_t solve_searches, Search_time time) {
   return space().hierarchy.customize(space().model, {}, solve_searches);
 }
 
+bool Rt_search::depends_on_time() { return space().model.depends_on_time(); }
+
 }  // namespace kovu::rz

@@ -25,6 +25,9 @@ class Rt_search : public Graph_search {
   /// and the count pays for it. The solve's searches over the same travel mode then take it, on this object and on
   /// others, each still searching plainly where its own time of day or road closures keep the hierarchy out.
   bool customize_for(size_t solve_searches, Search_time time = {});
+
+  /// Whether a leg may take another path or cost at another time of day.
+  bool depends_on_time();
 };
 
 }  // namespace kovu::rz

@@ -22,6 +22,14 @@ void ComputeStopDates(const RouteJob& job, const Stop& stop, Visit& visit) {
   visit.local = {job.UtcToLocal(stop, visit.utc.arrive), job.UtcToLocal(stop, visit.utc.depart)};
 }
 
+// A leg that the clock reaches within this much of the time at which it was priced keeps its price: one priced to
+// arrive by a window's end, searched again from a hair later, could arrive a hair late.
+constexpr Days kLegTimeTolerance{1.0 / 86'400'000};
+
+bool LeavesWhenPriced(const Leg& leg, std::optional<TimeOfDay> departure) {
+  return leg.departure && departure && std::abs(leg.departure->days - departure->days) <= kLegTimeTolerance.value;
+}
+
 void PrepareAndSolveRoute(const RouteJob& job, RouteDriver& driver, RouteRequest& route) {
   route.stops.front().AllowUTurn();
   route.stops.back().AllowUTurn();
@@ -48,11 +56,23 @@ void RouteDriver::Announce(const RouteRequest& route) {
 
 bool RouteDriver::SolveRoutes(const RouteRequest& route) {
   std::optional<TimeOfDay> start = job_.UtcStart(route);
-  const std::vector<Leg> legs = FindLegs(route, job_.MeasuresTime() ? start : std::nullopt);
+  std::vector<Leg> legs = FindLegs(route, job_.MeasuresTime() ? start : std::nullopt);
   if (legs.size() + 1 < route.stops.size()) return false;
 
+  // Without a start time the windows choose one, from legs priced without it. The engine prices the route in traffic
+  // from there, so it drives the legs again from that start, and the stops keep the clock of the totals; where no
+  // cost changes with the time, the legs already cost what they would.
+  std::vector<Visit> first_try;
+  if (!start && session_.UseRuntime() && job_.CostsFollowTimeOfDay() && search_->DependsOnTime()) {
+    first_try = Schedule(route, legs, {});
+    if (!first_try.empty()) {
+      legs = FindLegs(route, first_try.front().utc.arrive, legs);
+      if (legs.size() + 1 < route.stops.size()) return false;
+    }
+  }
+
   const Stopwatch::Lap lap(session_.metrics().write_results);
-  const std::vector<Visit> visits = Schedule(route, legs);
+  const std::vector<Visit> visits = Schedule(route, legs, first_try);
   // The engine follows the clock of time windows too, so the totals must.
   if (!visits.empty() && session_.UseRuntime()) start = visits.front().utc.arrive;
   output_.WriteRows(route, legs, visits, job_.CostTime(start));
@@ -61,7 +81,8 @@ bool RouteDriver::SolveRoutes(const RouteRequest& route) {
   return true;
 }
 
-std::vector<Leg> RouteDriver::FindLegs(const RouteRequest& route, std::optional<TimeOfDay> start) {
+std::vector<Leg> RouteDriver::FindLegs(const RouteRequest& route, std::optional<TimeOfDay> start,
+                                       std::span<const Leg> priced) {
   std::vector<Leg> legs;
   std::optional<TimeOfDay> clock = start;
   for (size_t next = 1; next < route.stops.size(); ++next) {
@@ -73,7 +94,9 @@ std::vector<Leg> RouteDriver::FindLegs(const RouteRequest& route, std::optional<
                job_.ImpedanceUnitsToDays(ImpedanceUnits{from.ServiceTime()});
     }
 
-    std::optional<Leg> leg = search_->FindLeg(from, to, job_.CostTime(clock));
+    std::optional<Leg> leg = next <= priced.size() && LeavesWhenPriced(priced[next - 1], clock)
+                                 ? priced[next - 1]
+                                 : search_->FindLeg(from, to, job_.CostTime(clock));
     if (!leg) {
       job_.ReportNoPath(route, from, to);
       break;
@@ -84,7 +107,8 @@ std::vector<Leg> RouteDriver::FindLegs(const RouteRequest& route, std::optional<
   return legs;
 }
 
-std::vector<Visit> RouteDriver::Schedule(const RouteRequest& route, std::span<const Leg> legs) const {
+std::vector<Visit> RouteDriver::Schedule(const RouteRequest& route, std::span<const Leg> legs,
+                                         std::span<const Visit> earlier) const {
   if (!job_.MeasuresTime() || (!job_.UsesStartTime() && !job_.UsesTimeWindows())) return {};
 
   std::vector<Visit> visits;
@@ -99,7 +123,11 @@ std::vector<Visit> RouteDriver::Schedule(const RouteRequest& route, std::span<co
     const TimeOfDay today = job_.LocalToUtc(route.stops.front(), TimeOfDay{session_.ResolveTimeOfDay(kToday)});
     start = job_.DaysToImpedanceUnits(Days{today.days}).value;
   }
-  ComputeStopSchedule(start, visits);
+  if (start > 0 || earlier.empty()) {
+    ComputeStopSchedule(start, visits);
+  } else {
+    ComputeStopScheduleFrom(earlier, visits);
+  }
   for (size_t i = 0; i < visits.size(); ++i) ComputeStopDates(job_, route.stops[i], visits[i]);
   return visits;
 }

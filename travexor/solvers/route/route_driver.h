@@ -26,8 +26,12 @@ class RouteDriver {
   void Finish();
 
  private:
-  std::vector<Leg> FindLegs(const RouteRequest& route, std::optional<TimeOfDay> start);
-  std::vector<Visit> Schedule(const RouteRequest& route, std::span<const Leg> legs) const;
+  /// Keeps those of the `priced` legs that leave when they were priced for.
+  std::vector<Leg> FindLegs(const RouteRequest& route, std::optional<TimeOfDay> start,
+                            std::span<const Leg> priced = {});
+  /// From the start of the `earlier` schedule of the route where one is given.
+  std::vector<Visit> Schedule(const RouteRequest& route, std::span<const Leg> legs,
+                              std::span<const Visit> earlier) const;
   void WarnOfLaterDays(const RouteRequest& route, std::span<const Visit> visits) const;
   void WriteRouteShapes();
 

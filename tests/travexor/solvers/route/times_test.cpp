@@ -191,6 +191,78 @@ TEST_P(RouteOnBothPaths, MeetsTheTrafficOfTheTimeAtWhichItLeavesEachStop) {
   EXPECT_NEAR(route.Total(L"TravelTime"), 125, 1e-4);
 }
 
+/// Ten minutes a street, at a quarter of the speed from 08:00 to 09:00.
+TestNetwork SlowFromEightToNine() {
+  std::array<double, 24> speeds;
+  speeds.fill(1);
+  speeds[8] = 0.25;
+  return Streets("A---B---C").Minutes("ABC", 10).Traffic("ABC", speeds).Build();
+}
+
+TEST_P(RouteOnBothPaths, KeepsOneClockForStopsAndTotalsWhereWindowsChooseTheStart) {
+  const TestNetwork town = SlowFromEightToNine();
+  // Without a start time, the windows put the start at 08:10. The classic search prices the route without traffic;
+  // the engine drives it in traffic from then: 40 minutes to B, and from 08:55 a quarter of the way to C slowly.
+  const bool engine = GetParam() == SolvePath::kEngine;
+  const std::vector<double> arrivals = engine ? std::vector{490.0, 530.0, 548.75} : std::vector{490.0, 500.0, 515.0};
+  const std::vector<double> cumuls = engine ? std::vector{0.0, 45.0, 58.75} : std::vector{0.0, 15.0, 25.0};
+  for (const bool end_window : {false, true}) {
+    SCOPED_TRACE(end_window ? "with an end window at C" : "with no end window");
+    RouteAnalysis route(town.network(), GetParam());
+    route->put_ImpedanceAttributeName(L"TravelTime");
+    route->put_UseTimeWindows(true);
+    route.AddStop(town.Point('A'));
+    route.AddStop(town.Point('B'), {{L"TimeWindowStart", Date(1, 5, 8, 20)}, {L"Attr_TravelTime", 5.0}});
+    if (end_window) {
+      route.AddStop(town.Point('C'), {{L"TimeWindowEnd", Date(1, 5, 9, 30)}});
+    } else {
+      route.AddStop(town.Point('C'));
+    }
+    ASSERT_OK(route.Solve());
+    EXPECT_THAT(Minutes(route.OfStops(L"ArriveTime")), AreNear(arrivals, 1e-3));
+    EXPECT_THAT(route.OfStops(L"Cumul_TravelTime"), AreNear(cumuls, 1e-4));
+    EXPECT_NEAR(route.Total(L"TravelTime"), cumuls.back(), 1e-4);
+    EXPECT_NEAR((route.OfRoutes(L"EndTime")[0] - route.OfRoutes(L"StartTime")[0]) * 1440, cumuls.back(), 1e-3);
+    EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 0));
+  }
+}
+
+TEST(RouteInTraffic, ArrivesLateWhereTheLegsBeforeTheLastMeetTraffic) {
+  const TestNetwork town = SlowFromEightToNine();
+  RouteAnalysis route(town.network());
+  route->put_ImpedanceAttributeName(L"TravelTime");
+  route.AddStops(town, "ABC");
+  route.StartAt(Date(1, 5, 9, 10));
+  route.Override(L"StartTimeIsArriveTime", 1);
+  // Leaving at 08:50, as ten minutes from B by 09:10 and ten from A before them say, it takes 17.5 minutes to B.
+  ASSERT_OK(route.Solve());
+  EXPECT_THAT(Minutes(route.OfStops(L"ArriveTime")), AreNear({530, 547.5, 557.5}, 1e-3));
+  EXPECT_THAT(route.OfStops(L"Cumul_TravelTime"), AreNear({0, 17.5, 27.5}, 1e-4));
+  EXPECT_THAT(route.OfStops(L"Violation_TravelTime"), AreNear({0, 0, 7.5}, 1e-3));
+  EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 6));
+  EXPECT_NEAR(route.Total(L"TravelTime"), 27.5, 1e-4);
+}
+
+TEST(RouteInTraffic, SearchesLegsOnceWhereTheImpedanceKeepsNoTime) {
+  // The windows choose the start. Minutes cost the same then, so the legs are not searched again; TravelTime may not.
+  const TestNetwork town = SlowFromEightToNine();
+  const auto searches = [&](const wchar_t* impedance, bool windows) {
+    RouteAnalysis route(town.network());
+    route->put_ImpedanceAttributeName(impedance);
+    route->put_UseHierarchy(false);
+    route->put_UseTimeWindows(windows);
+    route.Override(L"ReturnPerformanceMetrics", 1);
+    route.AddStop(town.Point('A'));
+    route.AddStop(town.Point('B'), {{L"TimeWindowStart", Date(1, 5, 8, 20)}});
+    route.AddStop(town.Point('C'));
+    EXPECT_OK(route.Solve());
+    return route.Metric(L"NetworkAdjacencyQueries");
+  };
+  EXPECT_GT(searches(L"Minutes", false), 0);
+  EXPECT_EQ(searches(L"Minutes", true), searches(L"Minutes", false));
+  EXPECT_GT(searches(L"TravelTime", true), searches(L"TravelTime", false));
+}
+
 TEST_P(RouteOnBothPaths, AccumulatesTwoCostsThatDependOnTimeByTheClockOfTheImpedance) {
   for (const TimedDrive& drive : TimedDrives()) {
     const TestNetwork town = TwoTimedCosts(drive);

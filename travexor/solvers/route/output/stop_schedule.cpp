@@ -49,12 +49,7 @@ double LongestLeg(std::span<const Visit> visits) {
   return longest;
 }
 
-}  // namespace
-
-void ComputeStopSchedule(double start, std::span<Visit> visits) {
-  Clock clock = start > 0 ? Clock{start} : DeriveStart(visits);
-  const double noise = start > 0 ? 0 : 2 * LongestLeg(visits) * std::numeric_limits<double>::epsilon();
-
+void ScheduleFrom(Clock clock, double noise, std::span<Visit> visits) {
   for (size_t stop = 0; stop < visits.size(); ++stop) {
     Visit& visit = visits[stop];
     if (stop > 0) clock.Add(LegInto(visits, stop));
@@ -70,6 +65,24 @@ void ComputeStopSchedule(double start, std::span<Visit> visits) {
     }
     visit.service_start = clock.time;
   }
+}
+
+double RoundingNoise(std::span<const Visit> visits) {
+  return 2 * LongestLeg(visits) * std::numeric_limits<double>::epsilon();
+}
+
+}  // namespace
+
+void ComputeStopSchedule(double start, std::span<Visit> visits) {
+  if (start > 0) {
+    ScheduleFrom({start}, 0, visits);
+  } else {
+    ScheduleFrom(DeriveStart(visits), RoundingNoise(visits), visits);
+  }
+}
+
+void ComputeStopScheduleFrom(std::span<const Visit> earlier, std::span<Visit> visits) {
+  ScheduleFrom(DeriveStart(earlier), std::max(RoundingNoise(earlier), RoundingNoise(visits)), visits);
 }
 
 }  // namespace kovu::route

@@ -31,5 +31,8 @@ struct Visit {
 /// Works out arrivals, waits and violations. Without a positive `start` the route starts as early as it can without
 /// waiting, but no later than its windows allow.
 void ComputeStopSchedule(double start, std::span<Visit> visits);
+/// The same from the start that the windows chose for the `earlier` schedule of these stops, to the last bit, so that
+/// legs found again at the times of that schedule arrive as they did.
+void ComputeStopScheduleFrom(std::span<const Visit> earlier, std::span<Visit> visits);
 
 }  // namespace kovu::route

@@ -19,6 +19,8 @@ struct Leg {
   std::vector<PathStep> steps;
   /// The impedance, without the stops' own.
   ImpedanceUnits cost;
+  /// The time at which it was priced; none where it was priced without one.
+  std::optional<TimeOfDay> departure;
 };
 
 /// Tells what it costs to get from stop to stop, without the stops' own costs.
@@ -36,6 +38,8 @@ class LegSearch : public LegCosts {
  public:
   /// Nothing when there is no path within the setting "RouteCutoff". `departure` is in UTC, if there is one.
   virtual std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) = 0;
+  /// Whether a leg may cost more or less when it leaves at another time.
+  virtual bool DependsOnTime() { return true; }
 };
 
 /// `legs` is the number of legs that the solve will search, or of all its plain searches where it makes more; 0 where

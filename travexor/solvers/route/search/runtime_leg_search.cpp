@@ -37,13 +37,15 @@ class RouteSearchContext final : public LegSearch {
         SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure.value_or(TimeOfDay{kNoTime})));
     if (!path || path->cost.value > cutoff_) return {};
 
-    Leg leg{.cost = path->cost};
+    Leg leg{.cost = path->cost, .departure = departure};
     for (const rz::Traversal_result::Element& element : path->elements) {
       engine_.WarnRoadClosuresTraversed(element.is_closed_road);
       leg.steps.push_back({element.turn, element.edge, element.from, element.to});
     }
     return leg;
   }
+
+  bool DependsOnTime() override { return routes_.depends_on_time(); }
 
   std::vector<ImpedanceUnits> SearchLegCosts(std::span<const LocationRecord> origins,
                                              std::span<const LocationRecord> destinations) override {

@@ -147,6 +147,10 @@ HRESULT RZSolver::RunSolve(IRZContext* context, Messages* messages, TrackCancel*
       searched = true;
       Search(session);
       *partial = session.IsPartial();
+    } catch (const HrException& failure) {
+      // A cancel reads the same in whichever step of the solve it lands.
+      if (failure.Code() == E_ABORT) throw HrException(E_ABORT, Message::SolveCancelled);
+      throw;
     } catch (const std::bad_alloc&) {
       throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     } catch (const std::system_error& error) {

@@ -202,6 +202,26 @@ TEST(Solve, AFailureSaysWhyAndGivesTheProgressorBack) {
   }
 }
 
+TEST(Solve, ACancelSaysSoInWhicheverStepItLands) {
+  const TestNetwork town = Streets(kBlock).Build();
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  // Before the search, and inside the check of the stops' locations, which polls the cancel itself.
+  const std::function<void()> kCancels[] = {
+      [&] { cancel->Cancel(); },
+      [&] {
+        cancel->Cancel();
+        ThrowIfCancelled(cancel);
+      },
+  };
+  for (const std::function<void()>& lands : kCancels) {
+    Leg leg = FromAToB(town);
+    cancel->Reset();
+    leg.leg().before_search = lands;
+    EXPECT_EQ(leg.Solve(cancel), E_ABORT);
+    EXPECT_EQ(ErrorDescription(E_ABORT), L"Solve operation cancelled by user.");
+  }
+}
+
 TEST(Solve, RunningOutOfMemorySaysSo) {
   const TestNetwork town = Streets(kBlock).Build();
   const std::function<void()> kFaults[] = {

@@ -35,6 +35,7 @@
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/solver.h"
@@ -508,14 +509,18 @@ std::shared_ptr<const OidIdMap> GPRZSolverResultBase::FieldValuesById(std::wstri
 }
 
 std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputFields(int32_t output) const {
-  std::vector<OutputField> fields;
   const Ref<Table> table = OutputTable(output);
-  if (!table) return fields;
+  return table ? OutputFields(output, *table) : std::vector<OutputField>{};
+}
+
+std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputFields(int32_t output,
+                                                                                  const Table& table) const {
+  std::vector<OutputField> fields;
   const std::wstring class_name = OutputClassName(output);
   const std::vector<std::wstring> hidden = HiddenFields(class_name);
   // A field with a per-attribute prefix holds costs in the network's units; the class's own fields give them again
   // with the units in the name.
-  for (const Field& field : *table->GetFields()) {
+  for (const Field& field : *table.GetFields()) {
     if (field.type == FieldType::kGeometry || HasSublayerFieldPrefix(field.name)) continue;
     if (std::ranges::any_of(hidden, [&](const std::wstring& name) { return EqualsNoCase(name, field.name); })) continue;
     fields.push_back({.field = field, .source = field.name});
@@ -624,6 +629,8 @@ HRESULT GPRZSolverResultBase::Export(int32_t output, std::wstring_view path) {
       const std::wstring name = OutputClassName(output);
       const bool directions = name == L"Directions" || name == L"DirectionPoints" || name == L"DirectionLines";
       if (directions && solve_succeeded_) throw HrException(E_FAIL, Message::DirectionsNotReturned());
+      // A solve that failed described no route: its directions are empty, as their count says.
+      if (directions) return WriteEmptyDirections(output, name, path);
       throw HrException(E_FAIL, Message::OutputNeedsSolve());
     }
     WriteRows(path, *table, ReadOutput(output));
@@ -663,6 +670,19 @@ void GPRZSolverResultBase::WriteEmptyOutput(std::wstring_view path, GeometryType
   shape.geometry = {.type = type,
                     .spatial_reference = OutputSpatialReference(dataset ? dataset->GetSpatialReference() : nullptr)};
   WriteOutputTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}}, [](Table&) {});
+}
+
+void GPRZSolverResultBase::WriteEmptyDirections(int32_t output, std::wstring_view name, std::wstring_view path) const {
+  const Ref<Workspace> tables = CreateMemoryWorkspace(L"Directions");
+  const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+  const auto made = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+  if (name == L"Directions") {
+    Check(engine->CreateDirectionsTextOutput(tables, L"", context_, made));
+  } else {
+    Check(engine->CreateDirectionFeatureOutputs(tables, L"", L"", context_, made));
+  }
+  const Ref<Table> table = tables->OpenTable(std::wstring(name));
+  WriteRows(path, *table, {.fields = OutputFields(output, *table)});
 }
 
 std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields) {

@@ -90,6 +90,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// `field_names` null for all.
   OutputRows ReadOutput(int32_t output, StringArray* field_names = nullptr) const;
   std::vector<OutputField> OutputFields(int32_t output) const;
+  /// Those of `output` as `table` holds it.
+  std::vector<OutputField> OutputFields(int32_t output, const Table& table) const;
 
   Units output_time_units() const { return output_time_units_; }
   Units output_distance_units() const { return output_distance_units_; }
@@ -171,6 +173,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   Ref<SpatialReference> OutputSpatialReference(Ref<SpatialReference> fallback) const;
   /// Writes at `path` a feature class of `type` that has only "ObjectID" and "Shape", in the output coordinate system.
   void WriteEmptyOutput(std::wstring_view path, GeometryType type) const;
+  /// Writes at `path` the direction output named `name` with its fields and no row.
+  void WriteEmptyDirections(int32_t output, std::wstring_view name, std::wstring_view path) const;
   /// A script's cursor over rows read from `table` (null when it has none).
   static Ref<IGPRZSolverResultSearchCursor> OpenCursor(const Table* table, OutputRows rows, StringArray* field_names,
                                                        std::wstring_view where);

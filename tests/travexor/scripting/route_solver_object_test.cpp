@@ -509,6 +509,32 @@ TEST(RouteSolverObject, AFailedSolveExportsNoTraversalOutputThatItWasAskedFor) {
   EXPECT_EQ(OpenTable(out + L"/Junctions")->RowCount(), 0);
 }
 
+// A failed solve described no route: each of its direction outputs counts no row and exports empty, with its fields.
+TEST(RouteSolverObject, AFailedSolveCountsAndExportsItsDirectionsEmpty) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_ReturnDirections(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "A"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> failed = SolveRoute(*route);
+  ASSERT_FALSE(Get(failed, &IGPRZSolverResult::get_SolveSucceeded));
+
+  const TemporaryFolder folder;
+  const std::wstring out = PathText(folder.path() / "out.gpkg");
+  const std::pair<RouteOutput, const wchar_t*> kOutputs[] = {{RouteOutput::kDirections, L"Text"},
+                                                             {RouteOutput::kDirectionPoints, L"DirectionPointType"},
+                                                             {RouteOutput::kDirectionLines, L"DirectionLineType"}};
+  for (const auto& [output, field] : kOutputs) {
+    const auto code = static_cast<int32_t>(output);
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Get(failed, &IGPRZResultOutputs::get_Count, code), 0);
+    const std::wstring path = out + L"/Out" + std::to_wstring(code);
+    ASSERT_OK(failed->Export(code, path));
+    const Ref<Table> written = OpenTable(path);
+    EXPECT_EQ(written->RowCount(), 0);
+    EXPECT_GE(written->FindField(field), 0);
+  }
+}
+
 // A street whose stored shape cannot be read, damaged since the build, fails the analysis whether its shape is wanted
 // for the route line or for the traversed edges only, and the result names the street.
 TEST(RouteSolverObject, AStreetWhoseShapeCannotBeReadFailsTheAnalysisAndIsNamed) {

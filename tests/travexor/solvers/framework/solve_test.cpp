@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
@@ -220,6 +221,13 @@ TEST(Solve, ACancelSaysSoInWhicheverStepItLands) {
     EXPECT_EQ(leg.Solve(cancel), E_ABORT);
     EXPECT_EQ(ErrorDescription(E_ABORT), L"Solve operation cancelled by user.");
   }
+  // A lock wait given up at a Ctrl-C of another thread's call: this solve was not cancelled, and the wait says why.
+  Leg leg = FromAToB(town);
+  cancel->Reset();
+  constexpr std::wstring_view kWait = L"The wait for the database \"town.gpkg\" was cancelled.";
+  leg.leg().before_search = [&] { throw HrException(E_ABORT, kWait); };
+  EXPECT_EQ(leg.Solve(cancel), E_ABORT);
+  EXPECT_EQ(ErrorDescription(E_ABORT), kWait);
 }
 
 TEST(Solve, RunningOutOfMemorySaysSo) {

@@ -71,6 +71,10 @@ const NetworkSchema* SchemaOf(IUnknown* network) {
   return nullptr;
 }
 
+bool IsDirectionsClass(std::wstring_view name) {
+  return name == L"Directions" || name == L"DirectionPoints" || name == L"DirectionLines";
+}
+
 }  // namespace
 
 std::wstring_view UnitName(Units units) {
@@ -509,7 +513,7 @@ std::shared_ptr<const OidIdMap> GPRZSolverResultBase::FieldValuesById(std::wstri
 }
 
 std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputFields(int32_t output) const {
-  const Ref<Table> table = OutputTable(output);
+  const Ref<Table> table = OutputOrEmptyDirections(output);
   return table ? OutputFields(output, *table) : std::vector<OutputField>{};
 }
 
@@ -531,9 +535,9 @@ std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputField
 
 GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output, StringArray* field_names) const {
   OutputRows out;
-  const Ref<Table> table = OutputTable(output);
+  const Ref<Table> table = OutputOrEmptyDirections(output);
   if (!table) return out;
-  out.fields = OutputFields(output);
+  out.fields = OutputFields(output, *table);
   if (field_names) {
     std::vector<OutputField> chosen;
     for (const std::wstring& name : field_names->Items()) {
@@ -623,14 +627,10 @@ HRESULT GPRZSolverResultBase::get_FieldNames(int32_t output, Ref<StringArray>* n
 HRESULT GPRZSolverResultBase::Export(int32_t output, std::wstring_view path) {
   return Guard([&] {
     if (path.empty()) throw HrException(E_INVALIDARG);
-    const Ref<Table> table = OutputTable(output);
+    const Ref<Table> table = OutputOrEmptyDirections(output);
     if (!table) {
       // A solve that succeeded lacks only the direction tables that it was not asked for.
-      const std::wstring name = OutputClassName(output);
-      const bool directions = name == L"Directions" || name == L"DirectionPoints" || name == L"DirectionLines";
-      if (directions && solve_succeeded_) throw HrException(E_FAIL, Message::DirectionsNotReturned());
-      // A solve that failed described no route: its directions are empty, as their count says.
-      if (directions) return WriteEmptyDirections(output, name, path);
+      if (IsDirectionsClass(OutputClassName(output))) throw HrException(E_FAIL, Message::DirectionsNotReturned());
       throw HrException(E_FAIL, Message::OutputNeedsSolve());
     }
     WriteRows(path, *table, ReadOutput(output));
@@ -672,17 +672,21 @@ void GPRZSolverResultBase::WriteEmptyOutput(std::wstring_view path, GeometryType
   WriteOutputTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}}, [](Table&) {});
 }
 
-void GPRZSolverResultBase::WriteEmptyDirections(int32_t output, std::wstring_view name, std::wstring_view path) const {
-  const Ref<Workspace> tables = CreateMemoryWorkspace(L"Directions");
-  const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
-  const auto made = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
-  if (name == L"Directions") {
-    Check(engine->CreateDirectionsTextOutput(tables, L"", context_, made));
-  } else {
-    Check(engine->CreateDirectionFeatureOutputs(tables, L"", L"", context_, made));
+Ref<Table> GPRZSolverResultBase::OutputOrEmptyDirections(int32_t output) const {
+  if (Ref<Table> table = OutputTable(output)) return table;
+  const std::wstring name = OutputClassName(output);
+  if (solve_succeeded_ || !IsDirectionsClass(name)) return nullptr;
+  if (!no_directions_) no_directions_ = CreateMemoryWorkspace(L"Directions");
+  if (!no_directions_->Contains(name)) {
+    const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+    const auto made = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+    if (name == L"Directions") {
+      Check(engine->CreateDirectionsTextOutput(no_directions_, L"", context_, made));
+    } else {
+      Check(engine->CreateDirectionFeatureOutputs(no_directions_, L"", L"", context_, made));
+    }
   }
-  const Ref<Table> table = tables->OpenTable(std::wstring(name));
-  WriteRows(path, *table, {.fields = OutputFields(output, *table)});
+  return no_directions_->OpenTable(name);
 }
 
 std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields) {
@@ -732,7 +736,7 @@ HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray* field_na
   if (!cursor) return E_POINTER;
   *cursor = nullptr;
   return Guard([&] {
-    const Ref<Table> table = OutputTable(output);
+    const Ref<Table> table = OutputOrEmptyDirections(output);
     *cursor = OpenCursor(table.get(), ReadOutput(output), field_names, where);
   });
 }

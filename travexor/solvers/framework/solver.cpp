@@ -150,8 +150,9 @@ HRESULT RZSolver::RunSolve(IRZContext* context, Messages* messages, TrackCancel*
       *partial = session.IsPartial();
     } catch (const HrException& failure) {
       // A cancel of the solve reads the same in whichever step it lands. A wait for another process's lock that was
-      // given up for the cancel of another thread's call keeps its own text: this solve was not cancelled.
-      if (failure.Code() == E_ABORT && IsCancelled(cancel)) throw HrException(E_ABORT, Message::SolveCancelled);
+      // given up at the cancel of another thread's call keeps its own text: this solve was not cancelled.
+      if (failure.Code() == E_ABORT && (!IsLockWaitCancelled() || IsCancelled(cancel)))
+        throw HrException(E_ABORT, Message::SolveCancelled);
       throw;
     } catch (const std::bad_alloc&) {
       throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);

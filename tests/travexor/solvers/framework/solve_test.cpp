@@ -222,12 +222,16 @@ TEST(Solve, ACancelSaysSoInWhicheverStepItLands) {
     EXPECT_EQ(ErrorDescription(E_ABORT), L"Solve operation cancelled by user.");
   }
   // A lock wait given up at a Ctrl-C of another thread's call: this solve was not cancelled, and the wait says why.
+  const Ref<TrackCancel> other_call = Make<TrackCancel>();
+  other_call->Cancel();
+  TrackCancel* const before = SetLockWaitCancel(other_call);
   Leg leg = FromAToB(town);
   cancel->Reset();
   constexpr std::wstring_view kWait = L"The wait for the database \"town.gpkg\" was cancelled.";
   leg.leg().before_search = [&] { throw HrException(E_ABORT, kWait); };
   EXPECT_EQ(leg.Solve(cancel), E_ABORT);
   EXPECT_EQ(ErrorDescription(E_ABORT), kWait);
+  SetLockWaitCancel(before);
 }
 
 TEST(Solve, RunningOutOfMemorySaysSo) {

@@ -35,6 +35,7 @@
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/interfaces/solver.h"
@@ -68,6 +69,10 @@ const NetworkSchema* SchemaOf(IUnknown* network) {
   if (const auto dataset = As<NetworkDataset>(network)) return &dataset->schema();
   if (const auto description = As<NetworkDescription>(network)) return &description->schema();
   return nullptr;
+}
+
+bool IsDirectionsClass(std::wstring_view name) {
+  return name == L"Directions" || name == L"DirectionPoints" || name == L"DirectionLines";
 }
 
 }  // namespace
@@ -508,14 +513,18 @@ std::shared_ptr<const OidIdMap> GPRZSolverResultBase::FieldValuesById(std::wstri
 }
 
 std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputFields(int32_t output) const {
+  const Ref<Table> table = OutputOrEmptyDirections(output);
+  return table ? OutputFields(output, *table) : std::vector<OutputField>{};
+}
+
+std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputFields(int32_t output,
+                                                                                  const Table& table) const {
   std::vector<OutputField> fields;
-  const Ref<Table> table = OutputTable(output);
-  if (!table) return fields;
   const std::wstring class_name = OutputClassName(output);
   const std::vector<std::wstring> hidden = HiddenFields(class_name);
   // A field with a per-attribute prefix holds costs in the network's units; the class's own fields give them again
   // with the units in the name.
-  for (const Field& field : *table->GetFields()) {
+  for (const Field& field : *table.GetFields()) {
     if (field.type == FieldType::kGeometry || HasSublayerFieldPrefix(field.name)) continue;
     if (std::ranges::any_of(hidden, [&](const std::wstring& name) { return EqualsNoCase(name, field.name); })) continue;
     fields.push_back({.field = field, .source = field.name});
@@ -526,9 +535,9 @@ std::vector<GPRZSolverResultBase::OutputField> GPRZSolverResultBase::OutputField
 
 GPRZSolverResultBase::OutputRows GPRZSolverResultBase::ReadOutput(int32_t output, StringArray* field_names) const {
   OutputRows out;
-  const Ref<Table> table = OutputTable(output);
+  const Ref<Table> table = OutputOrEmptyDirections(output);
   if (!table) return out;
-  out.fields = OutputFields(output);
+  out.fields = OutputFields(output, *table);
   if (field_names) {
     std::vector<OutputField> chosen;
     for (const std::wstring& name : field_names->Items()) {
@@ -618,12 +627,10 @@ HRESULT GPRZSolverResultBase::get_FieldNames(int32_t output, Ref<StringArray>* n
 HRESULT GPRZSolverResultBase::Export(int32_t output, std::wstring_view path) {
   return Guard([&] {
     if (path.empty()) throw HrException(E_INVALIDARG);
-    const Ref<Table> table = OutputTable(output);
+    const Ref<Table> table = OutputOrEmptyDirections(output);
     if (!table) {
       // A solve that succeeded lacks only the direction tables that it was not asked for.
-      const std::wstring name = OutputClassName(output);
-      const bool directions = name == L"Directions" || name == L"DirectionPoints" || name == L"DirectionLines";
-      if (directions && solve_succeeded_) throw HrException(E_FAIL, Message::DirectionsNotReturned());
+      if (IsDirectionsClass(OutputClassName(output))) throw HrException(E_FAIL, Message::DirectionsNotReturned());
       throw HrException(E_FAIL, Message::OutputNeedsSolve());
     }
     WriteRows(path, *table, ReadOutput(output));
@@ -663,6 +670,23 @@ void GPRZSolverResultBase::WriteEmptyOutput(std::wstring_view path, GeometryType
   shape.geometry = {.type = type,
                     .spatial_reference = OutputSpatialReference(dataset ? dataset->GetSpatialReference() : nullptr)};
   WriteOutputTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}}, [](Table&) {});
+}
+
+Ref<Table> GPRZSolverResultBase::OutputOrEmptyDirections(int32_t output) const {
+  if (Ref<Table> table = OutputTable(output)) return table;
+  const std::wstring name = OutputClassName(output);
+  if (solve_succeeded_ || !IsDirectionsClass(name)) return nullptr;
+  if (!no_directions_) no_directions_ = CreateMemoryWorkspace(L"Directions");
+  if (!no_directions_->Contains(name)) {
+    const auto engine = Create<IRZDirectionsEngine>(CLSID_RZDirectionsXEngine);
+    const auto made = Create<IRZDirectionsOutput>(CLSID_RZDirectionsOutput);
+    if (name == L"Directions") {
+      Check(engine->CreateDirectionsTextOutput(no_directions_, L"", context_, made));
+    } else {
+      Check(engine->CreateDirectionFeatureOutputs(no_directions_, L"", L"", context_, made));
+    }
+  }
+  return no_directions_->OpenTable(name);
 }
 
 std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields) {
@@ -712,7 +736,7 @@ HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray* field_na
   if (!cursor) return E_POINTER;
   *cursor = nullptr;
   return Guard([&] {
-    const Ref<Table> table = OutputTable(output);
+    const Ref<Table> table = OutputOrEmptyDirections(output);
     *cursor = OpenCursor(table.get(), ReadOutput(output), field_names, where);
   });
 }

@@ -90,6 +90,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// `field_names` null for all.
   OutputRows ReadOutput(int32_t output, StringArray* field_names = nullptr) const;
   std::vector<OutputField> OutputFields(int32_t output) const;
+  /// Those of `output` as `table` holds it.
+  std::vector<OutputField> OutputFields(int32_t output, const Table& table) const;
 
   Units output_time_units() const { return output_time_units_; }
   Units output_distance_units() const { return output_distance_units_; }
@@ -171,6 +173,9 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   Ref<SpatialReference> OutputSpatialReference(Ref<SpatialReference> fallback) const;
   /// Writes at `path` a feature class of `type` that has only "ObjectID" and "Shape", in the output coordinate system.
   void WriteEmptyOutput(std::wstring_view path, GeometryType type) const;
+  /// The table of `output`, or for a direction output of a solve that did not succeed, which described no route, an
+  /// empty one with the output's fields; null for any other output that the result lacks.
+  Ref<Table> OutputOrEmptyDirections(int32_t output) const;
   /// A script's cursor over rows read from `table` (null when it has none).
   static Ref<IGPRZSolverResultSearchCursor> OpenCursor(const Table* table, OutputRows rows, StringArray* field_names,
                                                        std::wstring_view where);
@@ -228,10 +233,11 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   std::map<std::wstring, Units> accumulated_units_;
   bool partial_ = false;
   Ref<PropertySet> environment_;
-  Ref<Workspace> outputs_;              ///< In memory: the copies of the output classes, by class name.
-  bool kept_windows_are_utc_ = false;   ///< Whether the solve took the windows of the kept stops as UTC.
-  KeptDirections kept_directions_;      ///< How the solve described its directions.
-  Ref<IRZContext> kept_route_context_;  ///< The route solve of a fleet's routes, when the solve made one.
+  Ref<Workspace> outputs_;                ///< In memory: the copies of the output classes, by class name.
+  mutable Ref<Workspace> no_directions_;  ///< In memory: the empty direction tables of a solve that failed.
+  bool kept_windows_are_utc_ = false;     ///< Whether the solve took the windows of the kept stops as UTC.
+  KeptDirections kept_directions_;        ///< How the solve described its directions.
+  Ref<IRZContext> kept_route_context_;    ///< The route solve of a fleet's routes, when the solve made one.
   /// What differs once a load, a solve, an edit or a setting has rewritten the context: the change stamp of each of
   /// its classes, by name, whether its result holds, and its solver's settings. A solve that fails or is cancelled
   /// marks the result out of date, also where it has changed no class.

@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -21,6 +23,7 @@
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/path_costs.h"
+#include "travexor/interfaces/scripting/search_cursor.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 
@@ -507,6 +510,40 @@ TEST(RouteSolverObject, AFailedSolveExportsNoTraversalOutputThatItWasAskedFor) {
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.gpkg"));
   ASSERT_OK(failed->Export(kJunctions, out + L"/Junctions"));
   EXPECT_EQ(OpenTable(out + L"/Junctions")->RowCount(), 0);
+}
+
+// A failed solve described no route: each of its direction outputs counts no row, and exports and reads empty, with its
+// fields.
+TEST(RouteSolverObject, AFailedSolveCountsAndExportsItsDirectionsEmpty) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_ReturnDirections(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "A"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> failed = SolveRoute(*route);
+  ASSERT_FALSE(Get(failed, &IGPRZSolverResult::get_SolveSucceeded));
+
+  const TemporaryFolder folder;
+  const std::wstring out = PathText(folder.path() / "out.gpkg");
+  const std::pair<RouteOutput, const wchar_t*> kOutputs[] = {{RouteOutput::kDirections, L"Text"},
+                                                             {RouteOutput::kDirectionPoints, L"DirectionPointType"},
+                                                             {RouteOutput::kDirectionLines, L"DirectionLineType"}};
+  for (const auto& [output, field] : kOutputs) {
+    const auto code = static_cast<int32_t>(output);
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Get(failed, &IGPRZResultOutputs::get_Count, code), 0);
+    const std::wstring path = out + L"/Out" + std::to_wstring(code);
+    ASSERT_OK(failed->Export(code, path));
+    const Ref<Table> written = OpenTable(path);
+    EXPECT_EQ(written->RowCount(), 0);
+    EXPECT_GE(written->FindField(field), 0);
+    // The field names and a cursor over that field give the same table.
+    const std::vector<std::wstring> names = Get(failed, &IGPRZResultOutputs::get_FieldNames, code)->Items();
+    EXPECT_NE(std::ranges::find(names, std::wstring(field)), names.end());
+    Ref<IGPRZSolverResultSearchCursor> cursor;
+    ASSERT_OK(failed->SearchCursor(code, Make<StringArray>(std::vector<std::wstring>{field}), L"", &cursor));
+    std::vector<Variant> row;
+    EXPECT_EQ(cursor->NextRow(&row), S_FALSE);
+  }
 }
 
 // A street whose stored shape cannot be read, damaged since the build, fails the analysis whether its shape is wanted

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/com/class_registry.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/network/forward_star.h"
 #include "travexor/base/messages.h"
@@ -147,6 +148,12 @@ HRESULT RZSolver::RunSolve(IRZContext* context, Messages* messages, TrackCancel*
       searched = true;
       Search(session);
       *partial = session.IsPartial();
+    } catch (const HrException& failure) {
+      // A cancel of the solve reads the same in whichever step it lands. A wait for another process's lock that was
+      // given up at the cancel of another thread's call keeps its own text: this solve was not cancelled.
+      if (failure.Code() == E_ABORT && (!IsLockWaitCancelled() || IsCancelled(cancel)))
+        throw HrException(E_ABORT, Message::SolveCancelled);
+      throw;
     } catch (const std::bad_alloc&) {
       throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     } catch (const std::system_error& error) {

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
@@ -200,6 +201,37 @@ TEST(Solve, AFailureSaysWhyAndGivesTheProgressorBack) {
     EXPECT_TRUE(cancel->Progressor());
     EXPECT_EQ(leg.leg().definition().network_build_hash, kNoBuildHash);
   }
+}
+
+TEST(Solve, ACancelSaysSoInWhicheverStepItLands) {
+  const TestNetwork town = Streets(kBlock).Build();
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  // Before the search, and inside the check of the stops' locations, which polls the cancel itself.
+  const std::function<void()> kCancels[] = {
+      [&] { cancel->Cancel(); },
+      [&] {
+        cancel->Cancel();
+        ThrowIfCancelled(cancel);
+      },
+  };
+  for (const std::function<void()>& lands : kCancels) {
+    Leg leg = FromAToB(town);
+    cancel->Reset();
+    leg.leg().before_search = lands;
+    EXPECT_EQ(leg.Solve(cancel), E_ABORT);
+    EXPECT_EQ(ErrorDescription(E_ABORT), L"Solve operation cancelled by user.");
+  }
+  // A lock wait given up at a Ctrl-C of another thread's call: this solve was not cancelled, and the wait says why.
+  const Ref<TrackCancel> other_call = Make<TrackCancel>();
+  other_call->Cancel();
+  TrackCancel* const before = SetLockWaitCancel(other_call);
+  Leg leg = FromAToB(town);
+  cancel->Reset();
+  constexpr std::wstring_view kWait = L"The wait for the database \"town.gpkg\" was cancelled.";
+  leg.leg().before_search = [&] { throw HrException(E_ABORT, kWait); };
+  EXPECT_EQ(leg.Solve(cancel), E_ABORT);
+  EXPECT_EQ(ErrorDescription(E_ABORT), kWait);
+  SetLockWaitCancel(before);
 }
 
 TEST(Solve, RunningOutOfMemorySaysSo) {

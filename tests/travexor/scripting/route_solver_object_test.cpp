@@ -95,6 +95,17 @@ Ref<GPRZRouteSolverResult> SolvedRoute(const TestNetwork& town, std::string_view
   return result;
 }
 
+/// The route of a single stop, at A, which a solve cannot make, with what `configure` sets; fails unless it fails.
+Ref<GPRZRouteSolverResult> FailedRoute(const TestNetwork& town,
+                                       const std::function<void(GPRZRouteSolver&)>& configure) {
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  configure(*route);
+  Check(route->Load(kStops, GappedPoints(town, "A"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> result = SolveRoute(*route);
+  if (Get(result, &IGPRZSolverResult::get_SolveSucceeded)) throw HrException(E_FAIL, L"The route was solved.");
+  return result;
+}
+
 TEST(RouteSolverObject, StartsWithTheDefaultsOfScripts) {
   const auto route = Make<GPRZRouteSolver>();
   EXPECT_EQ(Get(route, &IGPRZSolver::get_TimeUnits), Units::kMinutes);
@@ -495,11 +506,8 @@ TEST(RouteSolverObject, AFailedSolveExportsNoTraversalOutputThatItWasAskedFor) {
   constexpr int32_t kEdges = static_cast<int32_t>(RouteOutput::kRouteEdges);
   constexpr int32_t kJunctions = static_cast<int32_t>(RouteOutput::kRouteJunctions);
   const TestNetwork town = Streets(kTown).Build();
-  const Ref<GPRZRouteSolver> route = RouteOn(town);
-  ASSERT_OK(route->put_ReturnRouteJunctions(false));
-  ASSERT_OK(route->Load(kStops, GappedPoints(town, "A"), nullptr, false, kNoRowLimit));
-  const Ref<GPRZRouteSolverResult> failed = SolveRoute(*route);
-  ASSERT_FALSE(Get(failed, &IGPRZSolverResult::get_SolveSucceeded));
+  const Ref<GPRZRouteSolverResult> failed =
+      FailedRoute(town, [](GPRZRouteSolver& route) { Check(route.put_ReturnRouteJunctions(false)); });
 
   const TemporaryFolder folder;
   const std::wstring out = PathText(folder.path() / "out.gpkg");
@@ -516,11 +524,8 @@ TEST(RouteSolverObject, AFailedSolveExportsNoTraversalOutputThatItWasAskedFor) {
 // fields.
 TEST(RouteSolverObject, AFailedSolveCountsAndExportsItsDirectionsEmpty) {
   const TestNetwork town = Streets(kTown).Build();
-  const Ref<GPRZRouteSolver> route = RouteOn(town);
-  ASSERT_OK(route->put_ReturnDirections(true));
-  ASSERT_OK(route->Load(kStops, GappedPoints(town, "A"), nullptr, false, kNoRowLimit));
-  const Ref<GPRZRouteSolverResult> failed = SolveRoute(*route);
-  ASSERT_FALSE(Get(failed, &IGPRZSolverResult::get_SolveSucceeded));
+  const Ref<GPRZRouteSolverResult> failed =
+      FailedRoute(town, [](GPRZRouteSolver& route) { Check(route.put_ReturnDirections(true)); });
 
   const TemporaryFolder folder;
   const std::wstring out = PathText(folder.path() / "out.gpkg");

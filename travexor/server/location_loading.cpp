@@ -79,6 +79,8 @@ struct InputRows {
   Ref<Table> table;
   QueryFilter filter;
   bool from_request = true;
+  /// The rows already stand in the order of the sort field, as property sets are converted.
+  bool in_order = false;
 };
 
 InputRows OpenInputs(const LocationLoadRequest& request, std::wstring_view class_name, Table& target,
@@ -88,9 +90,12 @@ InputRows OpenInputs(const LocationLoadRequest& request, std::wstring_view class
     // No list loads nothing.
     if (!list) return InputRows{Make<RecordSet>(TableDefinition{L"PropertySets", {}}), {}, true};
     try {
+      // The conversion puts the rows with a sort value first, in its order, and the others after them in the order
+      // given; sorting the rows again would put those without a value, or with an empty text, first or last.
       return InputRows{ConvertPropertySetsToRecordSet(*list, Get(request.context, &IRZContext::get_SpatialReference),
                                                       target, sort_field),
                        {},
+                       true,
                        true};
     } catch (const HrException& error) {
       // The failure's own text says which property it was.
@@ -298,7 +303,7 @@ int32_t LoadLocations(const LocationLoadRequest& request, std::wstring_view clas
 
   const InputRows inputs = OpenInputs(request, class_name, *target, *locations, sort_field);
   if (definition) CheckLocationCount(request, class_name, *definition, inputs, limit);
-  const Ref<Cursor> rows = OpenSortedCursor(*inputs.table, inputs.filter, sort_field);
+  const Ref<Cursor> rows = OpenSortedCursor(*inputs.table, inputs.filter, inputs.in_order ? L"" : sort_field);
   const bool exclude_restricted =
       !IsBarrierClass(class_name) && Get(locations, &IRZServerLocations::get_DoNotLocateOnRestrictedElements);
   const int32_t count = LoadRows(request, class_name, *target, *definition, inputs, *rows, exclude_restricted);

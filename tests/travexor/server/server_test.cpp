@@ -1171,9 +1171,10 @@ TEST_F(ServerTest, AnOlderDocumentHoldsWhatItsReleaseKnew) {
   EXPECT_THROW(ObjectToXml(MatrixRequest(*server, {L"Hospital"}).get(), 3), HrException);
 }
 
-/// The town's stops of these names as property sets, each with its shape, name and sequence, and `extra`.
+/// The town's stops of these names as property sets, each with its shape, name and sequence (none where it is
+/// empty), and `extra`.
 Ref<IRZServerLocations> PropertySetPlaces(const ProjectFolder& project,
-                                          const std::vector<std::pair<std::wstring, int32_t>>& stops,
+                                          const std::vector<std::pair<std::wstring, Variant>>& stops,
                                           std::pair<std::wstring, Variant> extra = {}) {
   const Ref<Table> source = OpenTable(project / "town.lms/Stops");
   const auto sets = Make<ObjectArray>(L"PropertySet");
@@ -1182,7 +1183,7 @@ Ref<IRZServerLocations> PropertySetPlaces(const ProjectFolder& project,
       const auto set = Make<PropertySet>();
       set->SetProperty(L"Shape", Variant(static_cast<const IUnknown*>(row.ShapeCopy().get())));
       set->SetProperty(L"Name", Variant(name));
-      set->SetProperty(L"Sequence", Variant(sequence));
+      if (!sequence.IsEmpty()) set->SetProperty(L"Sequence", sequence);
       if (!extra.first.empty()) set->SetProperty(extra.first, extra.second);
       sets->Edit().push_back(set);
     }
@@ -1196,16 +1197,37 @@ TEST_F(ServerTest, StopsGivenAsPropertySetsLoadInTheOrderOfTheirSequence) {
   const Ref<RZServer> server = Start();
   const Ref<RZServerRouteParams> plain = RouteRequest(*server, {L"Depot", L"School"});
   const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
-  Check(request->putref_Stops(PropertySetPlaces(*project_, {{L"School", 2}, {L"Depot", 1}})));
+  Check(request->putref_Stops(PropertySetPlaces(*project_, {{L"School", Variant(2)}, {L"Depot", Variant(1)}})));
   const Answer answer = Solve(*server, *request);
   EXPECT_EQ(answer.stop_names, (std::vector<std::wstring>{L"Depot", L"School"}));
   EXPECT_THAT(answer.totals, AreNear(Solve(*server, *plain).totals));
 
   // A height for stops that have none names no field.
-  Check(request->putref_Stops(PropertySetPlaces(*project_, {{L"School", 2}}, {L"Z", Variant(3.0)})));
+  Check(request->putref_Stops(PropertySetPlaces(*project_, {{L"School", Variant(2)}}, {L"Z", Variant(3.0)})));
   const auto [code, text] = Refusal(*server, *request);
   EXPECT_EQ(code, E_INVALIDARG);
   EXPECT_THAT(ToUtf8(text), HasSubstr("Input property [Z] could not be mapped"));
+}
+
+// Stops with a sequence come first, in its order; those without one, or with an empty or blank one, follow in the
+// order given.
+TEST_F(ServerTest, StopsGivenAsPropertySetsWithoutASequenceFollowThoseWithOneInTheOrderGiven) {
+  const Ref<RZServer> server = Start();
+  struct Case {
+    Variant school;
+    std::vector<std::wstring> order;
+  };
+  const std::vector<std::wstring> given{L"Depot", L"School", L"Hospital"};
+  for (const Case& test : {Case{Variant(1), {L"School", L"Depot", L"Hospital"}}, Case{Variant::Null(), given},
+                           Case{Variant(L""), given}, Case{Variant(L"  "), given}}) {
+    SCOPED_TRACE(test.school.HasValue() ? ToUtf8(test.school.ToString()) : "null");
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+    Check(request->putref_Stops(
+        PropertySetPlaces(*project_, {{L"Depot", Variant()}, {L"School", test.school}, {L"Hospital", Variant()}})));
+    const Answer answer = Solve(*server, *request);
+    EXPECT_EQ(answer.stop_names, test.order);
+    EXPECT_THAT(answer.totals, AreNear(Solve(*server, *RouteRequest(*server, test.order)).totals));
+  }
 }
 
 TEST(PropertySetRecords, AValueOfNoFieldTypeMakesNoFieldAndLeavesItsErrorUnlessARowNeedsTheField) {

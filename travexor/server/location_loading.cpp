@@ -88,15 +88,13 @@ InputRows OpenInputs(const LocationLoadRequest& request, std::wstring_view class
   if (const auto sets = As<IRZServerPropertySets>(&locations)) {
     const Ref<ObjectArray> list = Get(sets, &IRZServerPropertySets::get_PropertySets);
     // No list loads nothing.
-    if (!list) return InputRows{Make<RecordSet>(TableDefinition{L"PropertySets", {}}), {}, true};
+    if (!list) return InputRows{.table = Make<RecordSet>(TableDefinition{L"PropertySets", {}})};
     try {
       // The conversion puts the rows with a sort value first, in its order, and the others after them in the order
       // given; sorting the rows again would put those without a value, or with an empty text, first or last.
-      return InputRows{ConvertPropertySetsToRecordSet(*list, Get(request.context, &IRZContext::get_SpatialReference),
-                                                      target, sort_field),
-                       {},
-                       true,
-                       true};
+      return InputRows{.table = ConvertPropertySetsToRecordSet(
+                           *list, Get(request.context, &IRZContext::get_SpatialReference), target, sort_field),
+                       .in_order = true};
     } catch (const HrException& error) {
       // The failure's own text says which property it was.
       throw HrException(error.Code(),
@@ -106,12 +104,13 @@ InputRows OpenInputs(const LocationLoadRequest& request, std::wstring_view class
   if (const auto records = As<IRZServerRecordSet>(&locations)) {
     Ref<Table> table = Get(records, &IRZServerRecordSet::get_RecordSet);
     if (!table) throw HrException(E_INVALIDARG, L"The input record set holds no records.");
-    return InputRows{std::move(table), {}, true};
+    return InputRows{.table = std::move(table)};
   }
   if (const auto layer = As<IRZServerDataLayer>(&locations)) {
     const std::optional<QueryFilter> filter = Get(layer, &IRZServerDataLayer::get_QueryFilter);
-    return InputRows{OpenDataLayerTable(request, Get(layer, &IRZServerDataLayer::get_DataLayerName)),
-                     filter.value_or(QueryFilter{}), false};
+    return InputRows{.table = OpenDataLayerTable(request, Get(layer, &IRZServerDataLayer::get_DataLayerName)),
+                     .filter = filter.value_or(QueryFilter{}),
+                     .from_request = false};
   }
   throw HrException(E_INVALIDARG);
 }

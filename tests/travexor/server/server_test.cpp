@@ -1220,7 +1220,7 @@ TEST_F(ServerTest, StopsGivenAsPropertySetsWithoutASequenceFollowThoseWithOneInT
   const std::vector<std::wstring> given{L"Depot", L"School", L"Hospital"};
   for (const Case& test : {Case{Variant(1), {L"School", L"Depot", L"Hospital"}}, Case{Variant::Null(), given},
                            Case{Variant(L""), given}, Case{Variant(L"  "), given}}) {
-    SCOPED_TRACE(test.school.HasValue() ? ToUtf8(test.school.ToString()) : "null");
+    SCOPED_TRACE(test.school.HasValue() ? "\"" + ToUtf8(test.school.ToString()) + "\"" : "null");
     const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
     Check(request->putref_Stops(
         PropertySetPlaces(*project_, {{L"Depot", Variant()}, {L"School", test.school}, {L"Hospital", Variant()}})));

@@ -1209,6 +1209,24 @@ TEST_F(ServerTest, StopsGivenAsPropertySetsLoadInTheOrderOfTheirSequence) {
   EXPECT_THAT(ToUtf8(text), HasSubstr("Input property [Z] could not be mapped"));
 }
 
+TEST_F(ServerTest, StopsGivenAsARecordSetLoadInTheOrderOfTheirSequence) {
+  const Ref<RZServer> server = Start();
+  const Ref<Table> source = OpenTable(*project_ / "town.lms/Stops");
+  const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = source->GetSpatialReference()};
+  const Ref<Table> records = Make<RecordSet>(TableDefinition{
+      L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}, {L"Sequence", FieldType::kInteger}}});
+  for (const auto& [name, sequence] : {std::pair<std::wstring, int32_t>{L"School", 2}, {L"Depot", 1}}) {
+    for (const Row& row : source->Search({.where = L"Name = '" + name + L"'"})) {
+      records->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", name}, {L"Sequence", Variant(sequence)}});
+    }
+  }
+  const auto stops = Make<RZServerRecordSet>();
+  Check(stops->putref_RecordSet(records));
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+  Check(request->putref_Stops(stops));
+  EXPECT_EQ(Solve(*server, *request).stop_names, (std::vector<std::wstring>{L"Depot", L"School"}));
+}
+
 // Stops with a sequence come first, in its order; those without one, or with an empty or blank one, follow in the
 // order given.
 TEST_F(ServerTest, StopsGivenAsPropertySetsWithoutASequenceFollowThoseWithOneInTheOrderGiven) {

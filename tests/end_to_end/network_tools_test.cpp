@@ -183,6 +183,11 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
   WriteFile(project_.path() / "broken.xml", "<NetworkDataset name='N'>\n<Sorces/></NetworkDataset>");
   WriteFile(project_.path() / "field.xml",
             ToUtf8(ReplaceAll(ReplaceAll(FromUtf8(kTemplate), L"!Shape!", L"!Speed!"), L"Streets_ND", L"N")));
+  // Levels in fields, on a network that reads none: the bridges would meet the streets below them. The field is one
+  // that the streets have, so that nothing else stands in the way of the network.
+  WriteFile(project_.path() / "levels.xml",
+            "<NetworkDataset name='N'>\n<Sources><EdgeSource name='Streets' fromElevation='ObjectID'/></Sources>"
+            "</NetworkDataset>");
   // Streets copied into a file database under another name than the one that it reads.
   fs::create_directory(project_.path() / "named.lms");
   fs::copy_file(project_.path() / "city.lms/data.gpkg", project_.path() / "named.lms/streets.gpkg");
@@ -214,6 +219,9 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
        1,
        "^ERROR 030177: network_dataset_template: .*Line [12]"},
       {{"CreateNetworkDatasetFromTemplate", "field.xml", "city.lms/main"}, 1, "^ERROR 030168.*Line 7.*Speed"},
+      {{"CreateNetworkDatasetFromTemplate", "levels.xml", "city.lms/main"},
+       1,
+       "^ERROR 030177: network_dataset_template: .*\"Streets\" has fromElevation=\"ObjectID\".*elevation=\"fields\""},
       {{"CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main"}, 1, "^ERROR 030168.*already exists"},
       {{"CreateNetworkDatasetFromTemplate", "city.xml", "named.lms/main"},
        1,

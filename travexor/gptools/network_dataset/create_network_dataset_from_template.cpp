@@ -1,5 +1,8 @@
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
 
+#include <optional>
+#include <utility>
+
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/decode.h"
@@ -26,6 +29,25 @@ struct LoadedTemplate {
   GPMessage problem;
 };
 
+/// The build reads levels from fields only on a network of elevation fields. Under another model it would pass the
+/// fields over without a word, and streets that they keep apart, as at a bridge, would meet.
+std::optional<std::wstring> UnreadLevelField(const NetworkSchema& schema) {
+  if (schema.elevation_model == ElevationModel::kFields) return std::nullopt;
+  for (const NetworkSource& source : schema.sources) {
+    const bool junction = source.type == NetworkSourceType::kJunctionFeature;
+    for (const auto& [attribute, field] :
+         {std::pair(junction ? L"elevation" : L"fromElevation", source.from_elevation_field),
+          std::pair(L"toElevation", source.to_elevation_field)}) {
+      if (field.empty()) continue;
+      return Format(
+          L"The source \"{}\" has {}=\"{}\", but a network reads levels from fields only with "
+          L"elevation=\"fields\".",
+          source.name, attribute, field);
+    }
+  }
+  return std::nullopt;
+}
+
 LoadedTemplate LoadNetworkTemplate(std::wstring_view path) {
   std::error_code unreadable;
   if (!EndsWithNoCase(path, L".xml") || !is_regular_file(ToPath(path), unreadable)) {
@@ -33,7 +55,10 @@ LoadedTemplate LoadNetworkTemplate(std::wstring_view path) {
   }
   try {
     const std::string xml = ReadFile(ToPath(path));
-    return {xml, ReadNetworkTemplate(xml)};
+    NetworkSchema schema = ReadNetworkTemplate(xml);
+    if (const std::optional<std::wstring> unread = UnreadLevelField(schema))
+      return {.problem = gp::Error(msg::kTemplateInvalid, *unread)};
+    return {xml, std::move(schema)};
   } catch (const HrException& failure) {
     return {.problem = gp::Error(msg::kTemplateInvalid, failure.GetErrorDescription())};
   }

@@ -50,6 +50,16 @@ TEST_F(ValueFormatter, DurationsRoundToMinutes) {
   EXPECT_EQ(In(Units::kMiles, 60).FormatDuration(1.5, kShown), L"1 hour 30 minutes");
 }
 
+// A stop's service time is the difference of two running totals, which may fall a few units in the last place short of
+// the half minute that was given: 1.5 minutes at the last stop of a route that took 65.19 minutes.
+TEST_F(ValueFormatter, AHalfMinuteShortByRoundingNoiseStillRoundsUp) {
+  using enum DirectionsValueFormatter::Days;
+  const double service = 65.19379883080774 - 63.693798830807744;
+  ASSERT_LT(service, 1.5);
+  EXPECT_EQ(In(Units::kKilometers).FormatStopStayTime(service), L"Service time: 2 minutes");
+  EXPECT_EQ(In(Units::kKilometers).FormatDuration(2.4999, kAsHours), L"2 minutes");
+}
+
 TEST_F(ValueFormatter, TimesRoundToTheMinute) {
   EXPECT_EQ(FormatDateTime(OleDate::FromCivil({2025, 12, 31, 23, 59, 30})->days), L"1/1/2026 12:00 AM");
   EXPECT_EQ(FormatDateTime(OleDate::FromCivil({1899, 12, 30, 12, 29, 29})->days), L"12:29 PM");

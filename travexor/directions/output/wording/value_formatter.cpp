@@ -11,6 +11,11 @@ namespace {
 
 using enum presence;
 
+/// Item and stop times are differences of running totals, so a duration given as a whole and a half minute can come
+/// out a few units in the last place short of it. This much more still rounds it up, as it was given; it is far below
+/// anything a minute shows.
+constexpr double kMinutesOfRoundingNoise = 1e-9;
+
 constexpr std::pair<Units, key_distance_units> kLengthUnits[] = {
     {Units::kKilometers, key_distance_units::kilometers}, {Units::kMiles, key_distance_units::miles},
     {Units::kYards, key_distance_units::yards},           {Units::kFeet, key_distance_units::feet},
@@ -101,7 +106,7 @@ std::wstring DirectionsValueFormatter::FormatZeroLength() const {
 
 std::wstring DirectionsValueFormatter::FormatDuration(double time, Days days) const {
   if (time * minutes_per_unit_ < 1) return ExpandDirectionsString({text_type::summaryShortTime}, {});
-  const long long minutes = std::llround(time * minutes_per_unit_);
+  const long long minutes = std::llround(time * minutes_per_unit_ + kMinutesOfRoundingNoise);
   const long long whole_days = days == Days::kShown ? minutes / 60 / 24 : 0;
   std::vector<std::wstring> parts;
   for (const auto& [unit, count] :

@@ -1084,6 +1084,7 @@ void GPRZSolverBase::FinishLoadedRows(const PreparedLoad& load, std::wstring_vie
   ConvertLoadedValues(target, first_new_row, conversions);
   RecordInputIds(class_name, target, first_new_row);
   for (const RoundedNumbers& rounded : load.loader->RoundedFields()) load.warnings->AddWarning(rounded.Warning());
+  if (network_) WarnOfUnknownCoordinateSystem(input, network_->GetSpatialReference().get(), *load.warnings);
   WarnOfCoordinatesBeyondTheirSystem(input, *load.warnings);
   if (load.warnings->empty()) return;
   if (const int64_t last = LargestId(target); last >= first_new_row)

@@ -1025,6 +1025,8 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     const PreparedLoad load = PrepareLoad(name, *table, *input, mappings);
     const UnitConversions conversions =
         CollectUnitConversions(*load.map, *travel_mode_, schema(), {time_units_, distance_units_}, AttrFieldsOf(name));
+    // A load refused for its mappings leaves the class as it was, also where it would have replaced the rows.
+    load.loader->CheckMappedDefaults(*input->GetFields());
     BeforeWritingRows(name, append);
     if (!append) {
       table->DeleteAllRows();

@@ -49,7 +49,7 @@ bool ReadsOwnBreaks(const ServiceAreaSettings& settings, bool classic) {
   return !classic && settings.overlap_polygons;
 }
 
-/// What becomes of a facility whose own breaks hold a word that is no number, or no break greater than zero.
+/// What becomes of a facility whose own breaks hold a word that is no number.
 enum class UnreadableBreaks {
   kTakeTheDefaults,  ///< On the classic searches, without a word.
   kFailTheSolve,     ///< On the engine's search, which then does not start.
@@ -68,15 +68,10 @@ std::vector<BreakValues> ReadFacilityBreaks(const ClassLocations& facilities, in
         const std::optional<BreakValues> parsed = ParseBreakValues(text);
         if (parsed && parsed->largest > 0) {
           own = *parsed;
-        } else if (!Trim(text).empty() && unreadable == UnreadableBreaks::kFailTheSolve) {
-          const std::wstring& field = row->GetFields()[breaks_field].name;
-          const std::wstring name = LocationName(*row);
-          throw HrException(
-              sa_error::kInvalidBreaks,
-              parsed ? Format(L"\"{}\" of \"{}\" in \"{}\" holds \"{}\", which has no break greater than zero.", field,
-                              name, facilities.Name(), text)
-                     : Format(L"\"{}\" of \"{}\" in \"{}\" holds \"{}\", which is no list of numbers.", field, name,
-                              facilities.Name(), text));
+        } else if (!parsed && !Trim(text).empty() && unreadable == UnreadableBreaks::kFailTheSolve) {
+          throw HrException(sa_error::kInvalidBreaks,
+                            Format(L"\"{}\" of \"{}\" in \"{}\" holds \"{}\", which is no list of numbers.",
+                                   row->GetFields()[breaks_field].name, LocationName(*row), facilities.Name(), text));
         }
       }
     }

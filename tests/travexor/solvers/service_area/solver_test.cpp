@@ -7,7 +7,6 @@
 #include <random>
 #include <set>
 #include <thread>
-#include <utility>
 
 #include "engines/polygons/cell_chain_codec.h"
 #include "platform/framework/arrays.h"
@@ -464,15 +463,11 @@ TEST(ServiceAreaSolver, DetailedPolygonsWithTheHierarchyAreRefusedOnlyOnTheClass
   }
 }
 
-// A facility's own breaks with a word among them, or with no break greater than zero, stop the engine's search, which
-// names them; the classic searches take the default breaks instead.
-TEST(ServiceAreaSolver, OwnBreaksThatAreNoNumbersOrNoneAboveZeroFailOnlyTheEnginesSearch) {
-  const std::pair<const wchar_t*, const wchar_t*> cases[] = {{L"1 two 3", L"is no list of numbers"},
-                                                             {L"1,x", L"is no list of numbers"},
-                                                             {L"[1,x]", L"is no list of numbers"},
-                                                             {L"-5", L"has no break greater than zero"},
-                                                             {L"0 -1", L"has no break greater than zero"}};
-  for (const auto& [text, reason] : cases) {
+// The block between G, H, L and M is closed to travel; no street runs in it. Simplified polygons keep it.
+// A facility's own breaks with a word among them stop the engine's search, which names them; the classic searches take
+// the default breaks instead.
+TEST(ServiceAreaSolver, OwnBreaksThatAreNoNumbersFailOnlyTheEnginesSearch) {
+  for (const wchar_t* text : {L"1 two 3", L"1,x", L"[1,x]"}) {
     for (const SolvePath path : kBothPaths) {
       SCOPED_TRACE(testing::Message() << ToUtf8(text) << " " << path);
       ServiceAreaAnalysis area(Grid(), {2}, path);
@@ -482,7 +477,9 @@ TEST(ServiceAreaSolver, OwnBreaksThatAreNoNumbersOrNoneAboveZeroFailOnlyTheEngin
       if (path == SolvePath::kEngine) {
         EXPECT_EQ(area.Solve(), MakeHResult(0x8004502F));
         EXPECT_EQ(GetErrorInfo().value().description,
-                  Format(L"\"Breaks_Minutes\" of \"Middle\" in \"Facilities\" holds \"{}\", which {}.", text, reason));
+                  Format(L"\"Breaks_Minutes\" of \"Middle\" in \"Facilities\" holds \"{}\", which is no list of "
+                         L"numbers.",
+                         text));
         EXPECT_TRUE(area.Rows(L"SALines").empty());
       } else {
         ASSERT_OK(area.Solve());
@@ -534,7 +531,6 @@ TEST(ServiceAreaSolver, OwnBreaksAreReadAsOverlapAndMergingSay) {
   }
 }
 
-// The block between G, H, L and M is closed to travel; no street runs in it. Simplified polygons keep it.
 TEST(ServiceAreaSolver, DetailedPolygonsLeaveOutTheAreasClosedToTravel) {
   const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
   const double x = (g.x + m.x) / 2, y = (g.y + m.y) / 2;

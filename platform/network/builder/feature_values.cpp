@@ -70,7 +70,8 @@ double CautiousValue(const NetworkAttribute& attribute) {
 }  // namespace
 
 FeatureValues::FeatureValues(BuildContext& build, const NetworkSource& source) : build_(build), source_(source) {
-  if (!build.schema().time_zone_attribute.empty())
+  // Only an edge's zone is read: a junction takes that of an edge it joins.
+  if (source.element_type() == ElementType::kEdge && !build.schema().time_zone_attribute.empty())
     time_zone_ = build.schema().FindAttribute(build.schema().time_zone_attribute);
   for (const NetworkAttribute& attribute : build.schema().attributes) {
     const Evaluator* along = attribute.EvaluatorFor(source, EdgeDirection::kAlong);

@@ -200,6 +200,13 @@ void RZClassLoader::CheckInput(const Fields& input) const {
   if (!fits) throw HrException(locating_error::kWrongInputGeometry, Message::WrongInputGeometry);
 }
 
+void RZClassLoader::CheckMappedDefaults(const Fields& input) const {
+  if (!settings_.target) throw HrException(E_FAIL);
+  RowNumbering numbering = numbering_;
+  RowFiller filler(settings_, numbering, input);
+  filler.CheckMappedDefaults(*settings_.target->CreateRowBuffer());
+}
+
 HRESULT RZClassLoader::LoadEx(Cursor* input, TrackCancel* cancel, const LoadOptions& options, int32_t* row_count,
                               int32_t* located_count) {
   if (!row_count || !located_count) return E_POINTER;

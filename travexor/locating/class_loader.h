@@ -24,6 +24,9 @@ class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPoi
   /// A row that cannot be located or filled is left out; that fails the load only when it is the last one.
   HRESULT LoadEx(Cursor* input, TrackCancel* cancel, const LoadOptions& options, int32_t* row_count,
                  int32_t* located_count);
+  /// Throws for a default of the field mappings that every row of an input of these fields would take and that its
+  /// field cannot hold, so that a load can be refused before it changes the class.
+  void CheckMappedDefaults(const Fields& input) const;
   /// The text fields of the class of which the last load cut a value to the field's length.
   const std::vector<std::wstring>& CutTextFields() const { return cut_text_fields_; }
   /// The fields of whole numbers of the class that the last load gave numbers with a fraction, rounded.

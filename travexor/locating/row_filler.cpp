@@ -124,6 +124,18 @@ void RowFiller::WriteRowValues(const Row& input, int64_t row_number, Row& buffer
   }
 }
 
+void RowFiller::CheckMappedDefaults(Row& buffer) {
+  const std::vector<std::wstring> cut = cut_text_fields_;
+  const std::vector<RoundedNumbers> rounded = rounded_fields_;
+  for (const FieldPlan& plan : plans_) {
+    // Without an input field the buffer stands in for the input row, of which nothing is read.
+    if (plan.role == Role::kPlain && plan.default_is_mapped && plan.input_field < 0)
+      WriteValue(plan, buffer, 1, buffer, nullptr);
+  }
+  cut_text_fields_ = cut;
+  rounded_fields_ = rounded;
+}
+
 Variant RowFiller::InputValue(const Row& input, int field) const {
   if (field < 0) return Variant::Null();
   const Variant& value = input.Value(field);

@@ -30,6 +30,9 @@ class RowFiller {
   /// field refuses throws locating_error::kInvalidFieldValue, naming the row by its ObjectID, or by `row_number`,
   /// counted from 1, in an input without them.
   void WriteRowValues(const Row& input, int64_t row_number, Row& buffer, IRZLocation* location, bool snap_shape);
+  /// Throws, as the first row would, for a default of the field mappings that stands in for every row, since the
+  /// input has no field for it, and that its field cannot hold. `buffer` is a row of the class.
+  void CheckMappedDefaults(Row& buffer);
   /// The text fields of which a value was cut to the field's length, in the order of the first cut.
   const std::vector<std::wstring>& CutTextFields() const { return cut_text_fields_; }
   /// The fields of whole numbers that rounded a number of the input, in the order of the first.

@@ -1025,6 +1025,8 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     const PreparedLoad load = PrepareLoad(name, *table, *input, mappings);
     const UnitConversions conversions =
         CollectUnitConversions(*load.map, *travel_mode_, schema(), {time_units_, distance_units_}, AttrFieldsOf(name));
+    // A load refused for its mappings leaves the class as it was, also where it would have replaced the rows.
+    load.loader->CheckMappedDefaults(*input->GetFields());
     BeforeWritingRows(name, append);
     if (!append) {
       table->DeleteAllRows();
@@ -1084,6 +1086,7 @@ void GPRZSolverBase::FinishLoadedRows(const PreparedLoad& load, std::wstring_vie
   ConvertLoadedValues(target, first_new_row, conversions);
   RecordInputIds(class_name, target, first_new_row);
   for (const RoundedNumbers& rounded : load.loader->RoundedFields()) load.warnings->AddWarning(rounded.Warning());
+  if (network_) WarnOfUnknownCoordinateSystem(input, network_->GetSpatialReference().get(), *load.warnings);
   WarnOfCoordinatesBeyondTheirSystem(input, *load.warnings);
   if (load.warnings->empty()) return;
   if (const int64_t last = LargestId(target); last >= first_new_row)

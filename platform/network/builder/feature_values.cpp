@@ -70,6 +70,9 @@ double CautiousValue(const NetworkAttribute& attribute) {
 }  // namespace
 
 FeatureValues::FeatureValues(BuildContext& build, const NetworkSource& source) : build_(build), source_(source) {
+  // Only an edge's zone is read: a junction takes that of an edge it joins.
+  if (source.element_type() == ElementType::kEdge && !build.schema().time_zone_attribute.empty())
+    time_zone_ = build.schema().FindAttribute(build.schema().time_zone_attribute);
   for (const NetworkAttribute& attribute : build.schema().attributes) {
     const Evaluator* along = attribute.EvaluatorFor(source, EdgeDirection::kAlong);
     const Evaluator* against = attribute.EvaluatorFor(source, EdgeDirection::kAgainst);
@@ -103,6 +106,22 @@ std::vector<int> FeatureValues::FieldsRead() const {
 
 void FeatureValues::Add(const Row& row, const Geometry* shape) {
   for (Series& series : series_) series.values.push_back(Evaluate(series, row, shape));
+  if (time_zone_) CheckTimeZone(row);
+}
+
+/// A zone that the network does not list has no clock of its own: a solve would take the edge's times in UTC.
+/// Zone 0, or none, is the network's way of saying so.
+void FeatureValues::CheckTimeZone(const Row& row) {
+  const size_t listed = build_.schema().time_zones.size();
+  for (const Origin& origin : origins_[time_zone_->id - 1]) {
+    const double zone = origin.series < 0 ? origin.constant : series_[origin.series].values.back();
+    if (std::isnan(zone) || zone == 0 || (zone >= 1 && zone <= static_cast<double>(listed))) continue;
+    build_.ReportError(source_.name, row.Id(),
+                       Format(L"The attribute \"{}\" gives the time zone {}, which the network does not list: its "
+                              L"zones are numbered 1 to {}. The edge's times would be taken as UTC.",
+                              time_zone_->name, zone, listed));
+    return;
+  }
 }
 
 double FeatureValues::Evaluate(const Series& series, const Row& row, const Geometry* shape) {

@@ -42,10 +42,12 @@ class FeatureValues {
 
   Origin OriginOf(const NetworkAttribute& attribute, const Evaluator* evaluator);
   double Evaluate(const Series& series, const Row& row, const Geometry* shape);
+  void CheckTimeZone(const Row& row);
   double LengthOf(const Geometry* shape, Units units) const;
 
   BuildContext& build_;
   const NetworkSource& source_;
+  const NetworkAttribute* time_zone_ = nullptr;
   std::vector<Series> series_;
   std::vector<std::array<Origin, 2>> origins_;  // by attribute: along and against
   std::vector<expression::Value> arguments_;

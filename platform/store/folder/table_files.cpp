@@ -17,8 +17,14 @@ constexpr std::string_view kExtensions[] = {".dbf", ".cpg", ".prj", ".shx", ".sh
 
 bool IsShapefile(const fs::path& file) { return EqualsNoCase(PathText(file.extension()), L".shp"); }
 
-Ref<SpatialReference> ReadProjection(const fs::path& file) {
-  return fs::exists(file) ? SpatialReference::FromWkt(ReadFile(file)) : SpatialReference::Unknown();
+Ref<SpatialReference> ReadProjection(const fs::path& file, const FileHooks& hooks) {
+  if (!fs::exists(file)) return SpatialReference::Unknown();
+  try {
+    return SpatialReference::FromWkt(ReadFile(file));
+  } catch (const HrException& error) {
+    hooks.Refuse(Format(L"its file \"{}\" holds no coordinate system that can be read: {}", PathText(file.filename()),
+                        FromUtf8(error.what())));
+  }
 }
 
 void WriteDraft(const fs::path& draft, FileHooks& hooks, Table& table) {
@@ -87,7 +93,8 @@ void ReadTableFiles(const fs::path& file, InMemoryClassBase& table) {
   std::optional<ShapeFile> shapes;
   std::vector<Field> fields = {MakeIdField(IsShapefile(file) ? L"FID" : L"OID")};
   if (IsShapefile(file)) {
-    fields.push_back(MakeShapeField(shapes.emplace(file, hooks, ReadProjection(SisterFile(file, ".prj"))).Def()));
+    fields.push_back(
+        MakeShapeField(shapes.emplace(file, hooks, ReadProjection(SisterFile(file, ".prj"), hooks)).Def()));
     if (shapes->Count() != attributes.Count()) {
       hooks.Refuse(Format(L"it holds {} shapes and its \"{}\" {} records, where each shape has one.", shapes->Count(),
                           PathText(SisterFile(file, ".dbf").filename()), attributes.Count()));

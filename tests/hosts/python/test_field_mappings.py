@@ -122,6 +122,14 @@ class FieldMappingsTest(unittest.TestCase):
         self.assertEqual(route.count(STOPS), 2)
         with route.solve().searchCursor(travexor.RouteOutputDataType.STOPS, ["AdditionalTime"]) as cursor:
             self.assertEqual(list(cursor), [(1.5,), (1.5,)])
+        # Refused, they leave the rows of earlier loads where they are, also where the load would have replaced them.
+        for field, default in (("Attr_Minutes", "five"), ("CurbApproach", 7)):
+            refused = route.fieldMappings(STOPS, table)
+            refused[field].defaultValue = default
+            with self.subTest(field=field):
+                with self.assertRaisesRegex(travexor.Error, f'{field} the default value "{default}"'):
+                    route.load(STOPS, table, append=False, field_mappings=refused)
+                self.assertEqual(route.count(STOPS), 2)
 
         # Mappings of one class would fill another with none of their fields: of this analysis or of another that
         # numbers its classes alike.

@@ -11,7 +11,7 @@ import unittest
 import zipfile
 
 import travexor
-from osgeo import ogr
+from osgeo import ogr, osr
 from built_networks import built_network, edited_copy, gapped_places, known_costs, run_in_threads, temporary_folder
 from edge_dijkstra import EdgeSearch
 
@@ -409,6 +409,28 @@ class RoutesTest(unittest.TestCase):
         # The load's warning goes with the solve after it only.
         self.assertNotIn(30386, warnings(meters))
         self.assertNotIn(30386, warnings(load("degrees.geojson", [[9.52, 47.14], [9.53, 47.15]])))
+
+    def test_a_load_of_points_without_a_coordinate_system_is_warned_of_by_the_next_solve(self):
+        folder = temporary_folder(self)
+
+        def warnings(points, system):
+            path = os.path.join(folder, f"{len(os.listdir(folder))}.shp")
+            data = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(path)
+            layer = data.CreateLayer("stops", system, ogr.wkbPoint)
+            for x, y in points:
+                feature = ogr.Feature(layer.GetLayerDefn())
+                feature.SetGeometry(ogr.CreateGeometryFromWkt(f"POINT ({x} {y})"))
+                layer.CreateFeature(feature)
+            data = None
+            route = travexor.Route(self.network)
+            route.load(travexor.RouteInputDataType.STOPS, path)
+            return [code for _, code, _ in route.solve().solverMessages(travexor.MessageSeverity.WARNING)]
+
+        # Degrees in a shapefile that has lost its .prj are taken for the network's meters and locate nothing.
+        self.assertEqual(warnings([(9.52, 47.14), (9.53, 47.15)], None).count(30380), 1)
+        wgs84 = osr.SpatialReference()
+        wgs84.ImportFromEPSG(4326)
+        self.assertNotIn(30380, warnings([(9.52, 47.14), (9.53, 47.15)], wgs84))
 
     def test_threads_may_share_a_solver_object(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})

@@ -350,6 +350,28 @@ TEST(Build, BadFeaturesAreListedAndSkippedOrClosed) {
   EXPECT_TRUE(values.ToVariant(2, values.Value(network->EdgeById(1), 2)).IsNull());
 }
 
+// A junction's own zone is never read, so the junction source is not named.
+TEST(Build, AnEdgeInATimeZoneThatTheNetworkDoesNotListIsNamed) {
+  const auto network =
+      Survey()
+          .Line(L"S", {{0, 0}, {1, 0}}, 1)
+          .Line(L"S", {{1, 0}, {2, 0}}, 2)
+          .Line(L"S", {{2, 0}, {3, 0}}, 0)
+          .Line(L"S", {{3, 0}, {4, 0}}, -1)
+          .Line(L"S", {{4, 0}, {5, 0}})
+          .Point(L"P", {5, 0})
+          .Build("none", "<EdgeSource name='S'/><JunctionSource name='P'/>",
+                 "<Cost name='C'><Constant source='S'>1</Constant></Cost><Descriptor name='Zone' type='integer'><Field "
+                 "source='S'>!F!</Field><Constant source='P'>2</Constant></Descriptor>",
+                 "<TimeZones attribute='Zone'><Zone id='1' name='Europe/Vaduz'/></TimeZones>");
+  EXPECT_EQ(BuildErrors(*network),
+            "SourceName: S, ObjectID: 2, The attribute \"Zone\" gives the time zone 2, which the network does not "
+            "list: its zones are numbered 1 to 1. The edge's times would be taken as UTC.\n"
+            "SourceName: S, ObjectID: 4, The attribute \"Zone\" gives the time zone -1, which the network does not "
+            "list: its zones are numbered 1 to 1. The edge's times would be taken as UTC.\n");
+  EXPECT_TRUE(network->EdgeAt(1, 2, 0.5));
+}
+
 TEST(Build, HistoricalTrafficWhoseSlicesRunPastMidnightIsRefused) {
   struct Case {
     int32_t start;

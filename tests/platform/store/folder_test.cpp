@@ -234,8 +234,8 @@ TEST_F(Folder, AFullColumnOfUtf8DropsOnlyALetterCutShort) {
     EXPECT_EQ(table->GetRow(row++)->Value(L"Name").ToString(), text) << row;
 }
 
-TEST_F(Folder, AShapefileWithoutItsDbaseOrIndexFileOrWithFewerRecordsThanShapesNamesWhatIsWrong) {
-  for (const wchar_t* name : {L"two", L"no_dbf", L"no_shx", L"fewer"}) {
+TEST_F(Folder, AShapefileWithoutItsDbaseOrIndexFileWithFewerRecordsThanShapesOrABadPrjNamesWhatIsWrong) {
+  for (const wchar_t* name : {L"two", L"no_dbf", L"no_shx", L"fewer", L"bad_prj"}) {
     const Ref<Table> table = CreateTable(PathOf(name), {.fields = {MakeShapeField({GeometryType::kPoint, Utm()})}});
     table->Insert({{L"Shape", MakePoint({1, 2})}});
     table->Insert({{L"Shape", MakePoint({3, 4})}});
@@ -251,10 +251,14 @@ TEST_F(Folder, AShapefileWithoutItsDbaseOrIndexFileOrWithFewerRecordsThanShapesN
   const uint32_t one = 1;
   std::memcpy(dbf.data() + 4, &one, sizeof one);
   WriteFile(FileOf(L"fewer.dbf"), dbf.substr(0, header_length + record_length) + "\x1a");
+  WriteFile(FileOf(L"bad_prj.prj"), "GEOGCS[\"cut short\"");
   const std::pair<const wchar_t*, const char*> kCases[] = {
       {L"no_dbf.shp", "its file \"no_dbf.dbf\", without which it cannot be read, is missing"},
       {L"no_shx.shp", "its file \"no_shx.shx\", without which it cannot be read, is missing"},
-      {L"fewer.shp", "it holds 2 shapes and its \"fewer.dbf\" 1 records"}};
+      {L"fewer.shp", "it holds 2 shapes and its \"fewer.dbf\" 1 records"},
+      {L"bad_prj.shp",
+       "its file \"bad_prj.prj\" holds no coordinate system that can be read: The text is not the well-known text of "
+       "a coordinate system."}};
   for (const auto& [name, message] : kCases) {
     EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(name)); }).description, HasSubstr(message)) << ToUtf8(name);
   }

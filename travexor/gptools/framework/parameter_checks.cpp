@@ -1,5 +1,7 @@
 #include "travexor/gptools/framework/parameter_checks.h"
 
+#include <algorithm>
+
 #include "platform/cartography/map.h"
 #include "platform/framework/delimited_list.h"
 #include "platform/geoprocessing/list_values.h"
@@ -45,7 +47,15 @@ bool RefreshListDomainAndValidate(gp::Parameter& parameter, std::vector<std::wst
     if (parameter.domain.Find(CleanListEntry(entry))) continue;
     if (!report) return false;
     parameter.SetError(msg::kNotInList, entry);
-    parameter.message.text += gp::DidYouMean(CleanListEntry(entry), parameter.domain.keywords);
+    // Names that a comma joins, as other programs write a list, are each known.
+    const std::vector<std::wstring> pieces = Cleaned(DelimitedList(entry, L","));
+    if (pieces.size() > 1 && std::ranges::all_of(pieces, [&](const std::wstring& piece) {
+          return parameter.domain.Find(piece) != nullptr;
+        })) {
+      parameter.message.text += Format(L" Separate the names with \";\", as in \"{}\".", Join(pieces, L";"));
+    } else {
+      parameter.message.text += gp::DidYouMean(CleanListEntry(entry), parameter.domain.keywords);
+    }
     return false;
   }
   return true;

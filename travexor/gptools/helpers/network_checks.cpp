@@ -89,6 +89,12 @@ void ReportElevationMismatch(const Table& input, const NetworkSchema& network, c
     messages.Add(gp::Warning(msg::kOutputLacksVerticalSystem));
 }
 
+void WarnOfUnknownCoordinateSystem(const Table& input, const SpatialReference* network, Messages& messages) {
+  if (!input.IsFeatureClass() || !network || network->IsUnknown()) return;
+  const Ref<SpatialReference> system = input.GetSpatialReference();
+  if (!system || system->IsUnknown()) messages.Add(gp::Warning(msg::kInputLacksCoordinateSystem, network->Name()));
+}
+
 void WarnOfCoordinatesBeyondTheirSystem(Table& input, Messages& messages) {
   const Ref<SpatialReference> system = input.IsFeatureClass() ? input.GetSpatialReference() : nullptr;
   if (!system || !system->IsGeographic() || system->RadiansPerUnit() <= 0) return;

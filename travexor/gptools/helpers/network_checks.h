@@ -28,6 +28,10 @@ bool IsInvalidName(std::wstring_view name, std::wstring_view not_first, std::wst
 /// Warns where the input features, the network and the class that takes them disagree about Z. `target` may be null.
 void ReportElevationMismatch(const Table& input, const NetworkSchema& network, const Table* target, Messages& messages);
 
+/// Warns (30380) of input features without a coordinate system, which are taken to be in the network's: that is right
+/// only by chance.
+void WarnOfUnknownCoordinateSystem(const Table& input, const SpatialReference* network, Messages& messages);
+
 /// Warns (30386) of input features whose coordinates reach beyond the longitudes and latitudes of their geographic
 /// system, as meters do in a GeoJSON file that lost its "crs" member: they are in another system and locate nothing.
 void WarnOfCoordinatesBeyondTheirSystem(Table& input, Messages& messages);

@@ -88,6 +88,12 @@ TEST_F(StandardParameters, TakeTheirChoicesAndDefaultsFromTheNetwork) {
   EXPECT_FALSE(RefreshListDomainAndValidate(costs, ListNetworkAttributeNames(*network, AttributeUsage::kCost), true));
   EXPECT_THAT(costs.domain.keywords, ElementsAre(L"Meters", L"Minutes"));
   EXPECT_THAT(costs.message.text, HasSubstr(L"Miles"));
+  // Names that a comma joins are each known: the list wants a semicolon between them.
+  gp::Parameter joined = Given(MakeAccumulateAttributesParameter(), L"Meters, minutes");
+  EXPECT_FALSE(RefreshListDomainAndValidate(joined, ListNetworkAttributeNames(*network, AttributeUsage::kCost), true));
+  EXPECT_THAT(joined.message.text,
+              HasSubstr(L"\"Meters, minutes\" is not one of the names that the network offers. Check its spelling. "
+                        L"Separate the names with \";\", as in \"Meters;minutes\"."));
   EXPECT_THAT(TextToStringArray(L"'Height 3'; Driver's Side"), ElementsAre(L"Height 3", L"Driver s Side"));
   EXPECT_EQ(CheckOutputLayerName(L"route", environment_).severity, Severity::kError);
 }

@@ -463,18 +463,20 @@ TEST(ServiceAreaSolver, DetailedPolygonsWithTheHierarchyAreRefusedOnlyOnTheClass
   }
 }
 
-// The block between G, H, L and M is closed to travel; no street runs in it. Simplified polygons keep it.
 // A facility's own breaks with a word among them stop the engine's search, which names them; the classic searches take
-// the default breaks instead.
+// the default breaks instead. Breaks of which none is greater than zero are no breaks of the facility's own, and every
+// search takes the default ones.
 TEST(ServiceAreaSolver, OwnBreaksThatAreNoNumbersFailOnlyTheEnginesSearch) {
-  for (const wchar_t* text : {L"1 two 3", L"1,x", L"[1,x]"}) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"1 two 3", true}, {L"1,x", true}, {L"[1,x]", true}, {L"-5", false}, {L"0 -1", false}};
+  for (const auto& [text, is_no_list] : cases) {
     for (const SolvePath path : kBothPaths) {
       SCOPED_TRACE(testing::Message() << ToUtf8(text) << " " << path);
       ServiceAreaAnalysis area(Grid(), {2}, path);
       Check(area->put_OutputLines(OutputLineType::kTrueShape));
       Check(area->put_OutputPolygons(OutputPolygonType::kNone));
       area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}, {L"Breaks_Minutes", text}});
-      if (path == SolvePath::kEngine) {
+      if (is_no_list && path == SolvePath::kEngine) {
         EXPECT_EQ(area.Solve(), MakeHResult(0x8004502F));
         EXPECT_EQ(GetErrorInfo().value().description,
                   Format(L"\"Breaks_Minutes\" of \"Middle\" in \"Facilities\" holds \"{}\", which is no list of "
@@ -531,6 +533,7 @@ TEST(ServiceAreaSolver, OwnBreaksAreReadAsOverlapAndMergingSay) {
   }
 }
 
+// The block between G, H, L and M is closed to travel; no street runs in it. Simplified polygons keep it.
 TEST(ServiceAreaSolver, DetailedPolygonsLeaveOutTheAreasClosedToTravel) {
   const Vertex g = Grid().Point('G')->Position(), m = Grid().Point('M')->Position();
   const double x = (g.x + m.x) / 2, y = (g.y + m.y) / 2;

@@ -205,19 +205,10 @@ class LocationLoad {
  private:
   const Fields& InputFields() const { return *input_.table->GetFields(); }
 
-  /// Such an input is taken to be in the network's system, which is right only by chance.
-  void WarnOfUnknownCoordinateSystem() const {
-    const Ref<SpatialReference> input = input_.table->GetSpatialReference();
-    const Ref<SpatialReference> network = element_->spatial_reference;
-    if ((!input || input->IsUnknown()) && network && !network->IsUnknown()) {
-      run_.messages.Add(gp::Warning(msg::kInputLacksCoordinateSystem, network->Name()));
-    }
-  }
-
   void WarnOfLosses() {
     if (input_.table->IsFeatureClass()) {
       ReportElevationMismatch(*input_.table, element_->schema(), target_, run_.messages);
-      WarnOfUnknownCoordinateSystem();
+      WarnOfUnknownCoordinateSystem(*input_.table, element_->spatial_reference.get(), run_.messages);
       WarnOfCoordinatesBeyondTheirSystem(*input_.table, run_.messages);
     }
     const Fields& fields = *target_->GetFields();

@@ -1,5 +1,8 @@
 // What a solve writes and reports, on one street whose blocks take a minute each.
 
+#include <cmath>
+#include <limits>
+
 #include "platform/framework/files.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/object_stream.h"
@@ -8,14 +11,18 @@
 #include "tests/support/solving/stream_versions.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
+#include "travexor/context/traversal/traversal_result.h"
 #include "travexor/interfaces/result.h"
 #include "travexor/solvers/closest_facility/errors.h"
 
 namespace kovu::test {
 namespace {
 
+using testing::Contains;
+using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Lt;
 
 const TestNetwork& Town() {
   static const TestNetwork town = Streets("A---B---C---D---E   X---Y").Toll("DE").TimeZone(L"Europe/Vaduz").Build();
@@ -121,6 +128,30 @@ TEST_P(FacilityOnBothPaths, AnIncidentGetsAsManyFacilitiesWhereOneIsNotFoundForT
     ASSERT_OK(cf.Solve());
     EXPECT_THAT(cf.Names(), ElementsAre(L"C - D", L"C - E"));
     EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityRank"), ElementsAre(1, 2));
+  }
+}
+
+// Their path can push a finite sum of their own costs beyond the largest number: here a barrier's minutes, almost as
+// many, with the incident's. That facility is not found either, and the next takes its place; no route, and no element
+// of the traversal result, keeps an infinite total.
+TEST_P(FacilityOnBothPaths, AFacilityWhoseTotalThePathPushesBeyondTheLargestNumberIsNotFound) {
+  HighStreet cf(GetParam(), "C", "BDE");
+  cf->put_ImpedanceAttributeName(L"Meters");
+  cf.Accumulate({L"Minutes"});
+  cf.Edit(L"Incidents", 1, {{L"TargetFacilityCount", 2}, {L"Attr_Minutes", 1e308}});
+  cf.Add(L"Barriers", Town().Point("BC"), {{L"BarrierType", 2}, {L"Attr_Minutes", 1e308}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_THAT(cf.Names(), ElementsAre(L"C - D", L"C - E"));
+  EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityRank"), ElementsAre(1, 2));
+  EXPECT_THAT(cf.OfRoutes(L"Total_Minutes"), Each(Lt(std::numeric_limits<double>::max())));
+  const auto result = As<RZTraversalResult>(Get(&cf.context(), &IRZContext::get_Result));
+  ASSERT_TRUE(result);
+  for (const ElementType type : kElementTypes) {
+    Table& elements = *result->ElementClass(type);
+    for (const Row& element : elements.Search()) {
+      EXPECT_TRUE(std::isfinite(element.Double(elements.FieldIndex(L"Cumul_Minutes"))));
+      EXPECT_THAT(cf.OfRoutes<int32_t>(L"ObjectID"), Contains(element.Int(elements.FieldIndex(L"RouteID"))));
+    }
   }
 }
 

@@ -155,7 +155,8 @@ class RZSolverOutput {
     int32_t edge_row_count = 0;
   };
   RouteMark MarkRoute();
-  /// Deletes the traversal rows written since the mark, and leaves the result's properties as they were then.
+  /// Deletes the traversal rows written since the mark, gives their IDs again, and leaves the result's properties as
+  /// they were then.
   void TakeBackRoute(const RouteMark& mark);
   /// One for each attribute.
   const std::vector<double>& Totals() const { return totals_; }

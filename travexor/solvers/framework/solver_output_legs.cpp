@@ -311,6 +311,7 @@ void RZSolverOutput::TakeBackRoute(const RouteMark& mark) {
       std::vector<int64_t> ids;
       for (int64_t id = rows.first_since_mark; id <= rows.last_since_mark; ++id) ids.push_back(id);
       rows.table->DeleteRows({.ids = std::move(ids)});
+      rows.table->ReuseIdsFrom(rows.first_since_mark);
       rows.first_since_mark = -1;
     }
   }

@@ -18,10 +18,12 @@
 namespace kovu::test {
 namespace {
 
-using testing::Contains;
+using testing::AllOf;
 using testing::Each;
 using testing::ElementsAre;
+using testing::Ge;
 using testing::IsEmpty;
+using testing::Le;
 using testing::Lt;
 
 const TestNetwork& Town() {
@@ -132,25 +134,35 @@ TEST_P(FacilityOnBothPaths, AnIncidentGetsAsManyFacilitiesWhereOneIsNotFoundForT
 }
 
 // Their path can push a finite sum of their own costs beyond the largest number: here a barrier's minutes, almost as
-// many, with the incident's. That facility is not found either, and the next takes its place; no route, and no element
-// of the traversal result, keeps an infinite total.
+// many, with the incident's. That facility is not found either, and the next takes its place. The routes and the
+// traversal result are as if that route had never been written, whichever way the routes run: no infinite total, and no
+// gap in the IDs of the routes written before and after it.
 TEST_P(FacilityOnBothPaths, AFacilityWhoseTotalThePathPushesBeyondTheLargestNumberIsNotFound) {
-  HighStreet cf(GetParam(), "C", "BDE");
+  HighStreet cf(GetParam(), "ACE", "BDE");
   cf->put_ImpedanceAttributeName(L"Meters");
   cf.Accumulate({L"Minutes"});
-  cf.Edit(L"Incidents", 1, {{L"TargetFacilityCount", 2}, {L"Attr_Minutes", 1e308}});
+  cf.Edit(L"Incidents", 2, {{L"TargetFacilityCount", 2}, {L"Attr_Minutes", 1e308}});
   cf.Add(L"Barriers", Town().Point("BC"), {{L"BarrierType", 2}, {L"Attr_Minutes", 1e308}});
-  ASSERT_OK(cf.Solve());
-  EXPECT_THAT(cf.Names(), ElementsAre(L"C - D", L"C - E"));
-  EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityRank"), ElementsAre(1, 2));
-  EXPECT_THAT(cf.OfRoutes(L"Total_Minutes"), Each(Lt(std::numeric_limits<double>::max())));
-  const auto result = As<RZTraversalResult>(Get(&cf.context(), &IRZContext::get_Result));
-  ASSERT_TRUE(result);
-  for (const ElementType type : kElementTypes) {
-    Table& elements = *result->ElementClass(type);
-    for (const Row& element : elements.Search()) {
-      EXPECT_TRUE(std::isfinite(element.Double(elements.FieldIndex(L"Cumul_Minutes"))));
-      EXPECT_THAT(cf.OfRoutes<int32_t>(L"ObjectID"), Contains(element.Int(elements.FieldIndex(L"RouteID"))));
+  for (const bool to_facility : {true, false}) {
+    SCOPED_TRACE(to_facility);
+    cf->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+    ASSERT_OK(cf.Solve());
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"IncidentID"), ElementsAre(1, 2, 2, 3));
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityID"), ElementsAre(1, 2, 3, 3));
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityRank"), ElementsAre(1, 1, 2, 1));
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"ObjectID"), ElementsAre(1, 2, 3, 4));
+    EXPECT_THAT(cf.OfRoutes(L"Total_Minutes"), Each(Lt(std::numeric_limits<double>::max())));
+    const auto result = As<RZTraversalResult>(Get(&cf.context(), &IRZContext::get_Result));
+    ASSERT_TRUE(result);
+    for (const ElementType type : kElementTypes) {
+      SCOPED_TRACE(static_cast<int>(type));
+      Table& elements = *result->ElementClass(type);
+      int64_t id = 0;
+      for (const Row& element : elements.Search()) {
+        EXPECT_EQ(element.Id(), ++id);
+        EXPECT_TRUE(std::isfinite(element.Double(elements.FieldIndex(L"Cumul_Minutes"))));
+        EXPECT_THAT(element.Int(elements.FieldIndex(L"RouteID")), AllOf(Ge(1), Le(4)));
+      }
     }
   }
 }

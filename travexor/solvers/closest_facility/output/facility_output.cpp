@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/store/memory/in_memory_class_base.h"
 #include "travexor/base/conversions.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
@@ -139,6 +140,8 @@ bool RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   if (!std::ranges::all_of(Totals(), [](double total) { return std::isfinite(total); })) {
     TakeBackRoute(mark);
     row->Delete();
+    // The next route takes its ObjectID, as where it was never written.
+    if (const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(&routes_)) in_memory->ReuseIdsFrom(row->Id());
     return false;
   }
 

@@ -13,6 +13,7 @@
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/interfaces/result.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/closest_facility/errors.h"
 
 namespace kovu::test {
@@ -165,6 +166,21 @@ TEST_P(FacilityOnBothPaths, AFacilityWhoseTotalThePathPushesBeyondTheLargestNumb
       }
     }
   }
+}
+
+// Nor does such a route leave the avoided roads that it took among those reported as traversed.
+TEST_P(FacilityOnBothPaths, AFacilityNotFoundForItsTotalLeavesNoAvoidedRoadTraversed) {
+  HighStreet cf(GetParam(), "AD", "BE");
+  cf->put_ImpedanceAttributeName(L"Meters");
+  cf->put_RestrictionAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"Toll"}));
+  cf.Accumulate({L"Minutes"});
+  cf.Edit(L"Incidents", 2, {{L"TargetFacilityCount", 2}, {L"Attr_Minutes", 1e308}});
+  cf.Add(L"Barriers", Town().Point("DE"), {{L"BarrierType", 2}, {L"Attr_Minutes", 1e308}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_THAT(cf.Names(), ElementsAre(L"A - B", L"D - B"));
+  EXPECT_EQ(cf.CountMessages(L"restriction attribute names"), 0);
+  const Ref<PropertySet> properties = Get(Get(cf.context(), &IRZContext::get_Result), &IRZResult::get_Properties);
+  EXPECT_EQ(properties->GetProperty(kTraversedSoftRestrictionsProperty).ToString(), L"");
 }
 
 TEST_P(FacilityOnBothPaths, TellsOnWhichSideOfTheVehicleTheEndsLie) {

@@ -136,17 +136,21 @@ TEST_P(FacilityOnBothPaths, AnIncidentGetsAsManyFacilitiesWhereOneIsNotFoundForT
 
 // Their path can push a finite sum of their own costs beyond the largest number: here a barrier's minutes, almost as
 // many, with the incident's. That facility is not found either, and the next takes its place. The routes and the
-// traversal result are as if that route had never been written, whichever way the routes run: no infinite total, and no
-// gap in the IDs of the routes written before and after it.
+// traversal result are as if that route had never been written, whichever way the routes run and when they arrive: no
+// infinite total, and no gap in the IDs of the routes written before and after it.
 TEST_P(FacilityOnBothPaths, AFacilityWhoseTotalThePathPushesBeyondTheLargestNumberIsNotFound) {
   HighStreet cf(GetParam(), "ACE", "BDE");
   cf->put_ImpedanceAttributeName(L"Meters");
   cf.Accumulate({L"Minutes"});
   cf.Edit(L"Incidents", 2, {{L"TargetFacilityCount", 2}, {L"Attr_Minutes", 1e308}});
   cf.Add(L"Barriers", Town().Point("BC"), {{L"BarrierType", 2}, {L"Attr_Minutes", 1e308}});
-  for (const bool to_facility : {true, false}) {
-    SCOPED_TRACE(to_facility);
-    cf->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+  cf->put_TimeOfDay(Date(7, 1, 8));
+  for (const auto& [direction, usage] : {std::pair(TravelDirection::kToFacility, TimeOfDayUsage::kNotUsed),
+                                         {TravelDirection::kFromFacility, TimeOfDayUsage::kNotUsed},
+                                         {TravelDirection::kToFacility, TimeOfDayUsage::kEndTime}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(direction) << " " << static_cast<int>(usage));
+    cf->put_TravelDirection(direction);
+    cf->put_TimeOfDayUsage(usage);
     ASSERT_OK(cf.Solve());
     EXPECT_THAT(cf.OfRoutes<int32_t>(L"IncidentID"), ElementsAre(1, 2, 2, 3));
     EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityID"), ElementsAre(1, 2, 3, 3));

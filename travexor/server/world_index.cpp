@@ -72,6 +72,13 @@ std::wstring CacheFileStem(std::wstring_view layer_name) {
   return stem;
 }
 
+/// Whether a cache file is there. One that the folder cannot name, as where the encoding makes a name too long, is not:
+/// such a file can be neither read nor made, and the remote server answers.
+bool IsCacheFile(const std::filesystem::path& file) {
+  std::error_code unnamed;
+  return std::filesystem::is_regular_file(file, unnamed);
+}
+
 /// The service properties that name the index's fields and layers, with their defaults, by kind.
 struct KindProperties {
   std::wstring_view service_field;
@@ -183,14 +190,15 @@ std::filesystem::path WorldIndex::CacheFile(std::wstring_view layer_name, std::w
   // while none is kept under the encoded name and no other region's file is named so.
   if (stem == name || name.find_first_of(std::wstring_view(L"/\0", 2)) != std::wstring::npos) return file;
   const std::filesystem::path kept = folder / ToPath(name + std::wstring(suffix));
-  if (std::filesystem::exists(file) || !std::filesystem::is_regular_file(kept)) return file;
+  std::error_code unnamed;
+  if (std::filesystem::exists(file, unnamed) || !IsCacheFile(kept)) return file;
   const bool taken =
       std::ranges::any_of(remote_layers_, [&](const auto& other) { return CacheFileStem(other.first) == name; });
   return taken ? file : kept;
 }
 
 Ref<IUnknown> WorldIndex::ReadCacheFile(const std::filesystem::path& file) const {
-  if (!use_persistent_cache_ || !std::filesystem::is_regular_file(file)) return nullptr;
+  if (!use_persistent_cache_ || !IsCacheFile(file)) return nullptr;
   try {
     const std::string bytes = ReadFile(file);
     return LoadObject(Bytes(bytes.begin(), bytes.end()));
@@ -228,7 +236,7 @@ Ref<IUnknown> WorldIndex::LoadCachedNetworkDescription(std::wstring_view layer_n
 }
 
 Json WorldIndex::ReadJsonCacheFile(const std::filesystem::path& file) const {
-  if (!use_persistent_cache_ || !std::filesystem::is_regular_file(file)) return {};
+  if (!use_persistent_cache_ || !IsCacheFile(file)) return {};
   const std::optional<Json> cached = Json::TryParse(FromUtf8(ReadFile(file)));
   // A file that cannot be read is asked of the remote server again.
   return cached && cached->IsObject() ? *cached : Json();

@@ -243,6 +243,25 @@ int64_t InMemoryClassBase::AppendRow(const memory::RowCells& row) {
   return id;
 }
 
+void InMemoryClassBase::ReuseIdsFrom(int64_t first) {
+  const int64_t highest = contents_->highest_id;
+  if (first > highest) return;
+  for (int64_t id = std::max<int64_t>(first, 1); id <= highest; ++id) {
+    if (!contents_->rows.Find(id).empty()) {
+      throw HrException(E_UNEXPECTED, Format(L"The table \"{}\" still holds the row {}.", Name(), id));
+    }
+  }
+  // As for an insert under an ID given before: those who hold the run learn that its IDs may stand for other rows.
+  Contents& contents = Change();
+  const memory::IdRun& run = *contents.ids;
+  if (contents.ids.use_count() > 1) {
+    contents.ids = std::make_shared<const memory::IdRun>(contents.ids, first - 1);
+  } else if (first <= run.kept_through) {
+    contents.ids = std::make_shared<const memory::IdRun>(run.from, first - 1);
+  }
+  contents.highest_id = first - 1;
+}
+
 bool InMemoryClassBase::WriteChanges(const Row& row, const Geometry* shape) {
   const std::string_view old_cells = contents_->rows.Find(row.Id());
   if (old_cells.empty()) return false;

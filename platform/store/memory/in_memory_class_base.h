@@ -47,6 +47,10 @@ class InMemoryClassBase : public Table {
   /// tells the listeners through OnRowAppended. Throws E_UNEXPECTED for cells of other fields than the table's.
   int64_t AppendRow(const memory::RowCells& row);
 
+  /// Gives the IDs from `first` on again, as if the rows that held them, since deleted, had never been inserted. Throws
+  /// E_UNEXPECTED while a row holds one of them.
+  void ReuseIdsFrom(int64_t first);
+
   /// Whether it changed since it was loaded or ClearChanged was called.
   bool IsChanged() const { return changed_; }
   void ClearChanged() { changed_ = false; }

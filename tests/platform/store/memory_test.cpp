@@ -166,6 +166,20 @@ TEST(Memory, TellsWhetherTheIdsThatItGaveStillStandForTheirRows) {
   EXPECT_TRUE(table->KeepsIdsOf(run, 2));
 }
 
+// The IDs of the rows deleted last can be given again, as if those rows had never been inserted; whoever keeps them
+// learns that they may stand for other rows now.
+TEST(Memory, GivesTheIdsOfTheRowsDeletedLastAgain) {
+  const auto workspace = Make<InMemoryWorkspace>();
+  const auto table = Require<InMemoryClassBase>(Filled(workspace->CreateTable(Stops()), 5));
+  const std::shared_ptr<const memory::IdRun> run = table->CurrentIdRun();
+  EXPECT_THROW(table->ReuseIdsFrom(4), HrException);
+  table->DeleteRows({.ids = std::vector<int64_t>{4, 5}});
+  table->ReuseIdsFrom(4);
+  EXPECT_EQ(table->CreateRow()->Id(), 4);
+  EXPECT_TRUE(table->KeepsIdsOf(run, 3));
+  EXPECT_FALSE(table->KeepsIdsOf(run, 4));
+}
+
 // An edit undone after another leaves no run behind for each: the run that the first undo began gave none of the IDs
 // that the second brings back, and goes once nothing else holds it. One that is still held answers as before.
 TEST(Memory, EditsUndoneOneAfterAnotherLeaveNoChainOfRuns) {

@@ -2516,17 +2516,17 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
   EXPECT_EQ(text, L"");
 }
 
-/// A world index of the town: the region "Route" around the whole town, and "Depot" around the depot alone, which
+/// A world index of the town: the region `region` around the whole town, and "Depot" around the depot alone, which
 /// ranks first where the two overlap. With a connection file, the town's region is served by the service "town" of
 /// the server that the file names.
 /// The index lies in memory, or in a store at `store` when one is given.
 Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std::wstring& connection = {},
-                                 const std::filesystem::path& store = {}) {
+                                 const std::filesystem::path& store = {}, const std::wstring& region = L"Route") {
   const Ref<Table> stops = OpenTable(PathText(project / "town.lms/Stops"));
   const Ref<SpatialReference> reference = stops->GetSpatialReference();
   const GeometryDef polygons{.type = GeometryType::kPolygon, .spatial_reference = reference};
   std::vector<Field> fields{MakeShapeField(polygons),
-                            {L"RegionName", FieldType::kString, 50},
+                            {L"RegionName", FieldType::kString, 100},
                             {L"Provider", FieldType::kString, 50},
                             {L"RemoteConnection", FieldType::kString, 50},
                             {L"RANK", FieldType::kInteger}};
@@ -2554,7 +2554,7 @@ Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std
   town.Add(Envelope::Around(town.LowerLeft(), 100));
   town.Add(Envelope::Around(town.UpperRight(), 100));
   index->Insert({{L"Shape", box(town)},
-                 {L"RegionName", L"Route"},
+                 {L"RegionName", region},
                  {L"Provider", L"Town Streets"},
                  {L"RANK", 2},
                  {L"RemoteConnection", connection},
@@ -2733,6 +2733,41 @@ TEST_F(ServerTest, ARegionOnAnotherServerIsSolvedByThatServer) {
   const auto [code, text] = Refusal(*cut_off, *lost);
   EXPECT_TRUE(Failed(code));
   EXPECT_THAT(ToUtf8(text), HasSubstr("Solving remote layer [Route] returned an unexpected error"));
+}
+
+// A region's cache files are named by its name with "%" encoded, which can make a name that the folder takes as it
+// stands too long for it. Such a region is asked of its server, with the cache as without it, and fails as it does
+// there: here its server has no layer of that name.
+TEST_F(ServerTest, ARegionWhoseCacheFileNameIsTooLongOnceEncodedIsAskedOfItsServer) {
+  const Ref<RZServer> remote = Start();
+  SoapOverHttp service(*remote);
+  TemporaryFolder folder;
+  const std::filesystem::path connection = folder.path() / "town.json";
+  WriteFile(connection, "{\"url\": \"" + ToUtf8(service.Root()) + "\"}");
+  // 96 bytes, and 276 once encoded.
+  const std::wstring region = L"Vaduz " + std::wstring(90, L'%');
+  const auto outcome = [](HRESULT code) {
+    const std::optional<ErrorInfo> info = GetErrorInfo();
+    return std::pair(code, info ? info->description : L"");
+  };
+  for (const bool cache : {false, true}) {
+    SCOPED_TRACE(cache);
+    std::map<std::wstring, std::wstring> properties = kTownRegions;
+    properties.emplace(L"WorldIndex_UsePersistentCache", cache ? L"true" : L"false");
+    const Ref<RZServer> server = Start(properties, [&](carto::Map& map) {
+      map.Add(
+          *TownWorldIndex(project_->path(), PathText(connection), folder.path() / (cache ? "a.lms" : "b.lms"), region));
+    });
+    const std::pair refused(E_INVALIDARG,
+                            L"Layer [" + region + L"] could not be found in the map or is of the wrong type.");
+    Ref<IRZServerSolverParams> parameters;
+    EXPECT_EQ(outcome(server->GetSolverParameters(region, &parameters)), refused);
+    Ref<IUnknown> description;
+    EXPECT_EQ(outcome(server->GetNetworkDescription(region, &description)), refused);
+    Json located;
+    EXPECT_EQ(outcome(server->LoadCachedLocateDescription(region, &located)),
+              std::pair(E_FAIL, L"The server of the remote layer [" + region + L"] did not describe it."));
+  }
 }
 
 TEST_F(ServerTest, AnInternetProxyAsksTheServerObjectAtItsServiceUrl) {

@@ -148,6 +148,16 @@ class RZSolverOutput {
   /// Writes one step of a tree from the branch it goes on from: the step's turn, if it has one, its edge and the
   /// junction where it ends; a step that stops inside its edge ends at a midspan junction. Gives the new branch.
   TraversalBranch WriteTraversalStep(const TraversalBranch& from, const PathStep& step, bool reaches_end);
+  /// What the traversal result stood at before a route that may be taken back.
+  struct RouteMark {
+    bool has_gaps = false;
+    std::vector<uint8_t> restriction_traversed;
+    int32_t edge_row_count = 0;
+  };
+  RouteMark MarkRoute();
+  /// Deletes the traversal rows written since the mark, gives their IDs again, and leaves the result's properties as
+  /// they were then.
+  void TakeBackRoute(const RouteMark& mark);
   /// One for each attribute.
   const std::vector<double>& Totals() const { return totals_; }
   int32_t EdgeRowCount() const { return edge_row_count_; }

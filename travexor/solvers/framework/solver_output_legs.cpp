@@ -296,6 +296,30 @@ TraversalBranch RZSolverOutput::WriteTraversalStep(const TraversalBranch& from, 
   return LegWriter(*this).WriteBranchStep(from, step, reaches_end);
 }
 
+RZSolverOutput::RouteMark RZSolverOutput::MarkRoute() {
+  if (rows_) {
+    for (const ElementType type : kElementTypes) rows_->Of(type).first_since_mark = -1;
+  }
+  return {has_gaps_, restriction_traversed_, edge_row_count_};
+}
+
+void RZSolverOutput::TakeBackRoute(const RouteMark& mark) {
+  if (rows_) {
+    for (const ElementType type : kElementTypes) {
+      ElementRows& rows = rows_->Of(type);
+      if (rows.first_since_mark < 0) continue;
+      std::vector<int64_t> ids;
+      for (int64_t id = rows.first_since_mark; id <= rows.last_since_mark; ++id) ids.push_back(id);
+      rows.table->DeleteRows({.ids = std::move(ids)});
+      rows.table->ReuseIdsFrom(rows.first_since_mark);
+      rows.first_since_mark = -1;
+    }
+  }
+  has_gaps_ = mark.has_gaps;
+  restriction_traversed_ = mark.restriction_traversed;
+  edge_row_count_ = mark.edge_row_count;
+}
+
 void RZSolverOutput::AddToTotals(const ElementValues& values) {
   for (size_t i = 0; i < totals_.size(); ++i) totals_[i] += values.costs[i];
   for (size_t i = 0; i < values.flags.size(); ++i) restriction_traversed_[i] |= values.flags[i];

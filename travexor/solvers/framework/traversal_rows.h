@@ -23,8 +23,16 @@ struct ElementRows {
   std::vector<int> cumul_fields;
   std::vector<int> restriction_fields;
   int route_id_field = -1;
+  /// The IDs of the first and the last row inserted since RZSolverOutput::MarkRoute; -1 before the first.
+  int64_t first_since_mark = -1;
+  int64_t last_since_mark = -1;
 
-  int32_t Insert() { return static_cast<int32_t>(table->AppendRow(cells)); }
+  int32_t Insert() {
+    const int64_t id = table->AppendRow(cells);
+    if (first_since_mark < 0) first_since_mark = id;
+    last_since_mark = id;
+    return static_cast<int32_t>(id);
+  }
 };
 
 /// Those of the junctions, the edges and the turns.

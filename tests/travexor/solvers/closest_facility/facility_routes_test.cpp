@@ -1,5 +1,8 @@
 // What a solve writes and reports, on one street whose blocks take a minute each.
 
+#include <cmath>
+#include <limits>
+
 #include "platform/framework/files.h"
 #include "platform/framework/json_serialize.h"
 #include "platform/framework/object_stream.h"
@@ -8,14 +11,21 @@
 #include "tests/support/solving/stream_versions.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/travexor/solvers/closest_facility/facility_analysis.h"
+#include "travexor/context/traversal/traversal_result.h"
 #include "travexor/interfaces/result.h"
+#include "travexor/schema/traversal_names.h"
 #include "travexor/solvers/closest_facility/errors.h"
 
 namespace kovu::test {
 namespace {
 
+using testing::AllOf;
+using testing::Each;
 using testing::ElementsAre;
+using testing::Ge;
 using testing::IsEmpty;
+using testing::Le;
+using testing::Lt;
 
 const TestNetwork& Town() {
   static const TestNetwork town = Streets("A---B---C---D---E   X---Y").Toll("DE").TimeZone(L"Europe/Vaduz").Build();
@@ -122,6 +132,59 @@ TEST_P(FacilityOnBothPaths, AnIncidentGetsAsManyFacilitiesWhereOneIsNotFoundForT
     EXPECT_THAT(cf.Names(), ElementsAre(L"C - D", L"C - E"));
     EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityRank"), ElementsAre(1, 2));
   }
+}
+
+// Their path can push a finite sum of their own costs beyond the largest number: here a barrier's minutes, almost as
+// many, with the incident's. That facility is not found either, and the next takes its place. The routes and the
+// traversal result are as if that route had never been written, whichever way the routes run and when they arrive: no
+// infinite total, and no gap in the IDs of the routes written before and after it.
+TEST_P(FacilityOnBothPaths, AFacilityWhoseTotalThePathPushesBeyondTheLargestNumberIsNotFound) {
+  HighStreet cf(GetParam(), "ACE", "BDE");
+  cf->put_ImpedanceAttributeName(L"Meters");
+  cf.Accumulate({L"Minutes"});
+  cf.Edit(L"Incidents", 2, {{L"TargetFacilityCount", 2}, {L"Attr_Minutes", 1e308}});
+  cf.Add(L"Barriers", Town().Point("BC"), {{L"BarrierType", 2}, {L"Attr_Minutes", 1e308}});
+  cf->put_TimeOfDay(Date(7, 1, 8));
+  for (const auto& [direction, usage] : {std::pair(TravelDirection::kToFacility, TimeOfDayUsage::kNotUsed),
+                                         {TravelDirection::kFromFacility, TimeOfDayUsage::kNotUsed},
+                                         {TravelDirection::kToFacility, TimeOfDayUsage::kEndTime}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(direction) << " " << static_cast<int>(usage));
+    cf->put_TravelDirection(direction);
+    cf->put_TimeOfDayUsage(usage);
+    ASSERT_OK(cf.Solve());
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"IncidentID"), ElementsAre(1, 2, 2, 3));
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityID"), ElementsAre(1, 2, 3, 3));
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"FacilityRank"), ElementsAre(1, 1, 2, 1));
+    EXPECT_THAT(cf.OfRoutes<int32_t>(L"ObjectID"), ElementsAre(1, 2, 3, 4));
+    EXPECT_THAT(cf.OfRoutes(L"Total_Minutes"), Each(Lt(std::numeric_limits<double>::max())));
+    const auto result = As<RZTraversalResult>(Get(&cf.context(), &IRZContext::get_Result));
+    ASSERT_TRUE(result);
+    for (const ElementType type : kElementTypes) {
+      SCOPED_TRACE(static_cast<int>(type));
+      Table& elements = *result->ElementClass(type);
+      int64_t id = 0;
+      for (const Row& element : elements.Search()) {
+        EXPECT_EQ(element.Id(), ++id);
+        EXPECT_TRUE(std::isfinite(element.Double(elements.FieldIndex(L"Cumul_Minutes"))));
+        EXPECT_THAT(element.Int(elements.FieldIndex(L"RouteID")), AllOf(Ge(1), Le(4)));
+      }
+    }
+  }
+}
+
+// Nor does such a route leave the avoided roads that it took among those reported as traversed.
+TEST_P(FacilityOnBothPaths, AFacilityNotFoundForItsTotalLeavesNoAvoidedRoadTraversed) {
+  HighStreet cf(GetParam(), "AD", "BE");
+  cf->put_ImpedanceAttributeName(L"Meters");
+  cf->put_RestrictionAttributeNames(Make<StringArray>(std::vector<std::wstring>{L"Toll"}));
+  cf.Accumulate({L"Minutes"});
+  cf.Edit(L"Incidents", 2, {{L"TargetFacilityCount", 2}, {L"Attr_Minutes", 1e308}});
+  cf.Add(L"Barriers", Town().Point("DE"), {{L"BarrierType", 2}, {L"Attr_Minutes", 1e308}});
+  ASSERT_OK(cf.Solve());
+  EXPECT_THAT(cf.Names(), ElementsAre(L"A - B", L"D - B"));
+  EXPECT_EQ(cf.CountMessages(L"restriction attribute names"), 0);
+  const Ref<PropertySet> properties = Get(Get(cf.context(), &IRZContext::get_Result), &IRZResult::get_Properties);
+  EXPECT_EQ(properties->GetProperty(kTraversedSoftRestrictionsProperty).ToString(), L"");
 }
 
 TEST_P(FacilityOnBothPaths, TellsOnWhichSideOfTheVehicleTheEndsLie) {

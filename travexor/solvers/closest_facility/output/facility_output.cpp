@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/store/memory/in_memory_class_base.h"
 #include "travexor/base/conversions.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
@@ -124,6 +125,7 @@ bool RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
   }
   if (!job_.settings.TravelsToFacility()) std::swap(start, end);
 
+  const RouteMark mark = MarkRoute();
   const Ref<Row> row = routes_.CreateRow();
   if (job_.ArrivesBy() &&
       (arrival_pricing_ == ArrivalPricing::kBackFromTheEnd || Attributes().front().day_factor <= 0)) {
@@ -133,6 +135,14 @@ bool RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
     StartTime = job_.ArrivesBy() ? utc_time_ - ImpedanceInDays(route.cost) : utc_time_;
     BeginRoute(row->Id32(), start.AsLegEnd());
     WriteLeg(start.AsLegEnd(), end.AsLegEnd(), route.steps);
+  }
+  // The path can push a finite sum of the own costs beyond the largest number too.
+  if (!std::ranges::all_of(Totals(), [](double total) { return std::isfinite(total); })) {
+    TakeBackRoute(mark);
+    row->Delete();
+    // The next route takes its ObjectID, as where it was never written.
+    if (const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(&routes_)) in_memory->ReuseIdsFrom(row->Id());
+    return false;
   }
 
   if (!start.name.empty() && !end.name.empty()) row->Set(name_field_, start.name + L" - " + end.name);

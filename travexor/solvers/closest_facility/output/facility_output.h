@@ -50,9 +50,9 @@ class RZClosestFacilityOutput final : public RZSolverOutput {
   /// are done in the order asked; FinishReadingEdgeShapes waits for the earliest of them.
   void ReadEdgeShapesAhead(std::span<const Edge> edges);
   void FinishReadingEdgeShapes();
-  /// False, and nothing written, where the own costs of the incident and the facility add up beyond the largest number
-  /// in an accumulated attribute: the route would have an infinite total, and that facility counts as not found, as
-  /// one whose impedance does so is not found by the searches.
+  /// False, and nothing written, where the route's total in an accumulated attribute is beyond the largest number: the
+  /// own costs of the incident and the facility add up beyond it, or its path's costs push their sum beyond it. That
+  /// facility counts as not found, as one whose impedance does so is not found by the searches.
   bool WriteRoute(const FoundRoute& route);
   /// Reads the own costs of all incidents and facilities of the job, for the searches to find as many as are asked for
   /// where some do not count.

@@ -7,10 +7,13 @@
 namespace kovu::cf {
 namespace {
 
-/// Two costs add up beyond the largest number only where one of them is beyond half of it.
+/// Half the largest number: a path whose costs stay within it cannot push the own costs of a pair beyond the largest
+/// number where theirs stay within it too.
+constexpr double kHalfOfLargest = std::numeric_limits<double>::max() / 2;
+
+/// Two costs are beyond half the largest number together only where one of them is beyond a quarter of it.
 bool IsHuge(const std::vector<double>& costs) {
-  return std::ranges::any_of(costs,
-                             [](double cost) { return !(std::abs(cost) <= std::numeric_limits<double>::max() / 2); });
+  return std::ranges::any_of(costs, [](double cost) { return !(std::abs(cost) <= kHalfOfLargest / 2); });
 }
 
 }  // namespace
@@ -40,7 +43,8 @@ bool OwnCostOverflows::Between(size_t incident, size_t facility) const {
   const std::vector<double>& own = incidents_[incident];
   const std::vector<double>& other = facilities_[facility];
   for (size_t attribute = 0; attribute < std::min(own.size(), other.size()); ++attribute) {
-    if (!std::isfinite(own[attribute] + other[attribute])) return true;
+    // Halved, so that the sum itself is finite.
+    if (!(std::abs(own[attribute]) / 2 + std::abs(other[attribute]) / 2 <= kHalfOfLargest / 2)) return true;
   }
   return false;
 }

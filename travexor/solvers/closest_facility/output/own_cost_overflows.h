@@ -6,9 +6,10 @@
 
 namespace kovu::cf {
 
-/// The pairs of an incident and a facility whose own costs add up beyond the largest number in some accumulated
-/// attribute. Their route would have an infinite total there, so the facility is not found for that incident, and the
-/// next one takes its rank: a search asks for as many more facilities as the incident has such pairs.
+/// The pairs of an incident and a facility whose own costs are so large in some accumulated attribute, beyond half the
+/// largest number together, that their route's total there may pass the largest number, with their path's costs or
+/// without. Such a facility is then not found for that incident, and the next one takes its rank: a search asks for as
+/// many more facilities as the incident has such pairs.
 class OwnCostOverflows {
  public:
   /// The own costs of each incident and each facility by attribute, in the order of the job's records.

@@ -1029,7 +1029,9 @@ void ForgetIgnoredPreassignments(SolveSession& session, const LastMileProblem& l
 VRP::Duration ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,
                            const std::optional<LocationRecord>& location, double date) {
   const double utc = units.input_is_utc || !location ? date : ConvertLocationTime(network, class_name, *location, date);
-  return VRP::Duration{(utc - units.base_date) / units.days_per_time_unit};
+  // The offset from the base goes by whole seconds, halves up, so that dates that name one moment give one time.
+  const double seconds = std::floor((utc - units.base_date) * 86400.0 + 0.5);
+  return VRP::Duration{seconds / units.settings.SecondsPerTimeUnit()};
 }
 
 void SetEngineTimes(SolveSession& session, LastMileProblem& lmp) {

@@ -135,6 +135,19 @@ TEST(LastMileSolver, ReachesAnOrderAtTheVeryMomentOfItsWindowOnTimeAndTakesTimes
   }
 }
 
+TEST(LastMileSolver, StartsAsLateAsItsFlexibilityAllowsToTheSecond) {
+  // A van may leave up to these minutes after 08:00, a block from its only order, whose window opens just as late.
+  for (const double flexibility : {1.0, 5.0, 15.0, 60.0}) {
+    LastMile lmd("B", "A");
+    lmd.AddRoute(L"Van", 'A', {{L"StartFlexibility", flexibility}});
+    const double opens = Date(5, 4, 8, 1) + flexibility / 1440;
+    lmd.Edit(L"Orders", 1, {{L"TimeWindowStart", OleDate{opens}}, {L"TimeWindowEnd", OleDate{opens}}});
+    ASSERT_OK(lmd.Solve());
+    EXPECT_THAT(lmd.Column<double>(L"Orders", L"WaitTime"), ElementsAre(0)) << flexibility;
+    EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalWaitTime"), ElementsAre(0)) << flexibility;
+  }
+}
+
 TEST(LastMileSolver, TellsOnceOfSearchLogsThatItsCostMatrixCannotWrite) {
   const UnwritableSearchLogs logs;
   LastMile lmd("BCDE", "A");

@@ -147,11 +147,15 @@ TEST_P(RouteOnBothPaths, ReachesAStopAtTheVeryStartOrEndOfItsWindowOnTime) {
     EXPECT_NEAR(route.OfStops(L"Violation_Minutes")[1], 1.0 / 60'000, 1e-8) << minutes;
     EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 6)) << minutes;
 
-    // And at the very start of a window it waits for nothing.
+    // And at the very start of a window it waits for nothing, though for a window that opens a millisecond later.
     route.Edit(L"Stops", 2, {{L"TimeWindowStart", OleDate{end}}, {L"TimeWindowEnd", Variant::Null()}});
     ASSERT_OK(route.Solve());
     EXPECT_THAT(route.OfStops(L"Wait_Minutes"), ElementsAre(0, 0)) << minutes;
     EXPECT_EQ(route.Total(), minutes);
+
+    route.Edit(L"Stops", 2, {{L"TimeWindowStart", OleDate{end + kSecond / 1000}}});
+    ASSERT_OK(route.Solve());
+    EXPECT_NEAR(route.OfStops(L"Wait_Minutes")[1], 1.0 / 60'000, 1e-8) << minutes;
   }
 }
 

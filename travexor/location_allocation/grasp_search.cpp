@@ -92,6 +92,12 @@ Allocation GraspSearch::SolveSingleFacility() const {
       }
     }
   }
+  // Where no facility serves any demand point, as when every one lies exactly at its cutoff and attends nothing, each
+  // choice allocates nothing: the first facility is as good as any, as it is for a larger count.
+  if (answer == -1 && n_ > 0) {
+    answer = 0;
+    best = total_cost(answer);
+  }
   if (answer == -1) throw HrException(E_UNEXPECTED, L"Unexpected error.");
   Allocation result{.facilities = {answer}, .objective = best};
   for (const DemandCostRow& row : rows_) {

@@ -383,6 +383,26 @@ TEST(SolveProblem, StopsWhenCancelled) {
   }
 }
 
+TEST(SolveProblem, AttendanceOfDemandOnlyAtItsCutoffAllocatesNothingForAnyCount) {
+  // Every demand point lies exactly at its cutoff: it is within reach, but a linear decay leaves it no attendance, so
+  // whichever facilities are chosen none is allocated, as when it lies just beyond.
+  for (const int32_t p : {1, 2}) {
+    Problem problem;
+    problem.type = ProblemType::kMaximizeAttendance;
+    problem.facilities_to_locate = p;
+    problem.facilities.resize(3);
+    problem.demand_points = {{.weight = 1.0, .cutoff = 1.0}, {.weight = 2.0, .cutoff = 3.1}};
+    problem.reached = {{{0, 1.0}, {1, 1.0}}, {{2, 3.1}}};
+    Model model(problem);
+    ASSERT_TRUE(model.any_within_cutoff);
+    const Solution solution = SolveProblem(model, nullptr);
+    EXPECT_EQ(solution.allocation.facilities.size(), static_cast<size_t>(p));
+    const AllocationOutput output = BuildAllocationOutput(model, solution);
+    EXPECT_TRUE(output.lines.empty()) << p;
+    EXPECT_EQ(output.allocated_weight, 0.0) << p;
+  }
+}
+
 TEST(SolveProblem, RefusesMoreRequiredFacilitiesThanItLocates) {
   for (ProblemType type : {ProblemType::kMinimizeWeightedImpedance, ProblemType::kMaximizeMarketShare,
                            ProblemType::kMaximizeCapacitatedCoverage}) {

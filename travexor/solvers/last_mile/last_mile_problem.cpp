@@ -921,6 +921,11 @@ bool RouteStartZoneAmbiguous(const NetworkDataset& network, const LastMileProble
   return !places.empty() && FindCommonTimeZoneID(network, places, *earliest) < 0;
 }
 
+/// Times go by whole seconds, halves up, so that dates that name one moment give one time.
+VRP::Duration ToWholeSeconds(const SolveUnits& units, double days) {
+  return VRP::Duration{std::floor(days * 86400.0 + 0.5) / units.settings.SecondsPerTimeUnit()};
+}
+
 }  // namespace
 
 std::set<int32_t> OrdersLeftOutByRule(SolveSession& session) {
@@ -1029,7 +1034,7 @@ void ForgetIgnoredPreassignments(SolveSession& session, const LastMileProblem& l
 VRP::Duration ToEngineTime(const NetworkDataset& network, const SolveUnits& units, std::wstring_view class_name,
                            const std::optional<LocationRecord>& location, double date) {
   const double utc = units.input_is_utc || !location ? date : ConvertLocationTime(network, class_name, *location, date);
-  return VRP::Duration{(utc - units.base_date) / units.days_per_time_unit};
+  return ToWholeSeconds(units, utc - units.base_date);
 }
 
 void SetEngineTimes(SolveSession& session, LastMileProblem& lmp) {
@@ -1073,8 +1078,7 @@ void SetEngineTimes(SolveSession& session, LastMileProblem& lmp) {
     workday.earliest_start = ToEngineTime(network, units, kRoutesClass, location, entry.earliest_start);
     // The flexibility is a length of time, so it runs on from the start in UTC: added to the local time, it would
     // gain or lose the hour where the clocks change within it.
-    workday.latest_start =
-        workday.earliest_start + VRP::Duration{(entry.latest_start - entry.earliest_start) / units.days_per_time_unit};
+    workday.latest_start = workday.earliest_start + ToWholeSeconds(units, entry.latest_start - entry.earliest_start);
     if (entry.route->SetWorkday(workday) != VRP::Status::kOk) {
       throw HrException(kReports.EngineError(VRP::Status::kInvalidArgument, L"SetEngineTimeWindows: pRte->SetWorkday"));
     }

@@ -117,6 +117,37 @@ TEST(LastMileSolver, DrivesOutAndBackAlongAStreet) {
   }
 }
 
+TEST(LastMileSolver, ReachesAnOrderAtTheVeryMomentOfItsWindowOnTimeAndTakesTimesToTheSecond) {
+  // B is a block from A: a van that leaves at 08:00 is there at 08:01, which its window's dates name as a day's
+  // fraction that differs from the start's plus a minute in the last places.
+  constexpr double kSecond = 1.0 / 86400;
+  const double arrival = Date(5, 4, 8, 1);
+  for (const auto& [end, violation] : std::vector<std::pair<double, double>>{
+           {arrival, 0}, {arrival - 0.4 * kSecond, 0}, {arrival - kSecond, 1.0 / 60}}) {
+    LastMile lmd("B", "A");
+    lmd.AddRoute(L"Van", 'A');
+    // A window of no length, at the arrival or before it.
+    lmd.Edit(L"Orders", 1, {{L"TimeWindowStart", OleDate{end}}, {L"TimeWindowEnd", OleDate{end}}});
+    ASSERT_OK(lmd.Solve());
+    EXPECT_THAT(lmd.Column<double>(L"Orders", L"WaitTime"), ElementsAre(0)) << violation;
+    EXPECT_THAT(lmd.Column<double>(L"Orders", L"ViolationTime"), AreNear({violation}, 1e-12)) << violation;
+    EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalViolationTime"), AreNear({violation}, 1e-12)) << violation;
+  }
+}
+
+TEST(LastMileSolver, StartsAsLateAsItsFlexibilityAllowsToTheSecond) {
+  // A van may leave up to these minutes after 08:00, a block from its only order, whose window opens just as late.
+  for (const double flexibility : {1.0, 5.0, 15.0, 60.0}) {
+    LastMile lmd("B", "A");
+    lmd.AddRoute(L"Van", 'A', {{L"StartFlexibility", flexibility}});
+    const double opens = Date(5, 4, 8, 1) + flexibility / 1440;
+    lmd.Edit(L"Orders", 1, {{L"TimeWindowStart", OleDate{opens}}, {L"TimeWindowEnd", OleDate{opens}}});
+    ASSERT_OK(lmd.Solve());
+    EXPECT_THAT(lmd.Column<double>(L"Orders", L"WaitTime"), ElementsAre(0)) << flexibility;
+    EXPECT_THAT(lmd.Column<double>(L"Routes", L"TotalWaitTime"), ElementsAre(0)) << flexibility;
+  }
+}
+
 TEST(LastMileSolver, TellsOnceOfSearchLogsThatItsCostMatrixCannotWrite) {
   const UnwritableSearchLogs logs;
   LastMile lmd("BCDE", "A");

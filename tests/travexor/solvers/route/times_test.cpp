@@ -125,6 +125,40 @@ TEST_P(RouteOnBothPaths, WaitsForWindowsAndCountsLateness) {
   EXPECT_EQ(route.CountMessages(L"Multi-day route found."), 1);
 }
 
+TEST_P(RouteOnBothPaths, ReachesAStopAtTheVeryStartOrEndOfItsWindowOnTime) {
+  // A leg of these minutes from 08:00 reaches its moment a hair after or before the date that names it, as the dates
+  // of the start and of that moment are rounded apart; a window that ends a millisecond earlier is missed.
+  constexpr double kMonday = 46027;
+  const double start = kMonday + Clock(8).days;
+  for (const double minutes : {2.44, 2.48, 2.8, 2.88, 2.9, 2.92, 2.96, 3.3}) {
+    const TestNetwork town = Streets(kHighStreet).Minutes("AB", minutes).Build();
+    RouteAnalysis route(town.network(), GetParam());
+    route->put_UseTimeWindows(true);
+    route.StartAt(start);
+    route.AddStop(town.Point('A'));
+    const double end = kMonday + (8 * 60 + minutes) / 1440;
+    route.AddStop(town.Point('B'), {{L"TimeWindowEnd", OleDate{end}}});
+    ASSERT_OK(route.Solve());
+    EXPECT_THAT(route.OfStops(L"Violation_Minutes"), ElementsAre(0, 0)) << minutes;
+    EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0)) << minutes;
+
+    route.Edit(L"Stops", 2, {{L"TimeWindowEnd", OleDate{end - kSecond / 1000}}});
+    ASSERT_OK(route.Solve());
+    EXPECT_NEAR(route.OfStops(L"Violation_Minutes")[1], 1.0 / 60'000, 1e-8) << minutes;
+    EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 6)) << minutes;
+
+    // And at the very start of a window it waits for nothing, though for a window that opens a millisecond later.
+    route.Edit(L"Stops", 2, {{L"TimeWindowStart", OleDate{end}}, {L"TimeWindowEnd", Variant::Null()}});
+    ASSERT_OK(route.Solve());
+    EXPECT_THAT(route.OfStops(L"Wait_Minutes"), ElementsAre(0, 0)) << minutes;
+    EXPECT_EQ(route.Total(), minutes);
+
+    route.Edit(L"Stops", 2, {{L"TimeWindowStart", OleDate{end + kSecond / 1000}}});
+    ASSERT_OK(route.Solve());
+    EXPECT_NEAR(route.OfStops(L"Wait_Minutes")[1], 1.0 / 60'000, 1e-8) << minutes;
+  }
+}
+
 void ExpectArrivalBothWays(RouteAnalysis& route, double arrival) {
   route.StartAt(arrival);
   route.Override(L"StartTimeIsArriveTime", 1);

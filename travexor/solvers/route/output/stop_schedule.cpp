@@ -1,6 +1,7 @@
 #include "travexor/solvers/route/output/stop_schedule.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kovu::route {
 namespace {
@@ -20,6 +21,13 @@ struct Clock {
   bool IsBefore(double other) const { return time + correction < other; }
   bool IsAfter(double other) const { return time + correction > other; }
 };
+
+/// Times count from the platform's day zero, so that the moment that a window's date names and the same moment reached
+/// from a start along legs can come out a few units in the last place apart: lateness or earliness within them is none.
+double ClockNoise(double time) {
+  constexpr int kUnitsInTheLastPlace = 8;
+  return kUnitsInTheLastPlace * (std::nextafter(time, std::numeric_limits<double>::infinity()) - time);
+}
 
 double LegInto(std::span<const Visit> visits, size_t stop) {
   return visits[stop - 1].service_time + visits[stop].travel_time;
@@ -57,11 +65,12 @@ void ScheduleFrom(Clock clock, double noise, std::span<Visit> visits) {
     visit.arrival = clock.time;
 
     const double early = visit.window.start - clock.time;
-    if (early > clock.correction) {
+    if (early - clock.correction > ClockNoise(visit.window.start)) {
       visit.wait = early - clock.correction;
       clock = {visit.window.start};
     } else {
-      visit.violation = std::max(0.0, clock.time - visit.window.end + clock.correction);
+      const double late = clock.time - visit.window.end + clock.correction;
+      visit.violation = late > ClockNoise(visit.window.end) ? late : 0.0;
     }
     visit.service_start = clock.time;
   }

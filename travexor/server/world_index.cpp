@@ -341,7 +341,9 @@ void WorldIndex::ReadIndexTable(IRZServerHost* host) {
     std::wstring connection;
     if (!row->IsNull(connection_field_) && !row->Text(connection_field_).empty()) {
       const std::filesystem::path file = ToPath(index_folder_) / ToPath(row->Text(connection_field_));
-      if (std::filesystem::is_regular_file(file)) {
+      // A name that the folder cannot hold names no file either.
+      std::error_code unnamed;
+      if (std::filesystem::is_regular_file(file, unnamed)) {
         connection = PathText(file);
       } else {
         LogToHost(host, ServerLogLevel::kError, kConstructSource, kRemoteLayerLogCode,

@@ -2528,7 +2528,7 @@ Ref<carto::Layer> TownWorldIndex(const std::filesystem::path& project, const std
   std::vector<Field> fields{MakeShapeField(polygons),
                             {L"RegionName", FieldType::kString, 100},
                             {L"Provider", FieldType::kString, 50},
-                            {L"RemoteConnection", FieldType::kString, 50},
+                            {L"RemoteConnection", FieldType::kString, 300},
                             {L"RANK", FieldType::kInteger}};
   for (const wchar_t* service : {L"RZRouteService", L"RZClosestFacilityService", L"RZServiceAreaService",
                                  L"RZOriginDestinationCostMatrixService", L"RZLocateService"}) {
@@ -2767,6 +2767,28 @@ TEST_F(ServerTest, ARegionWhoseCacheFileNameIsTooLongOnceEncodedIsAskedOfItsServ
     Json located;
     EXPECT_EQ(outcome(server->LoadCachedLocateDescription(region, &located)),
               std::pair(E_FAIL, L"The server of the remote layer [" + region + L"] did not describe it."));
+  }
+}
+
+// A region whose connection file is missing, or is named too long for its folder to hold, is logged and has no remote
+// layers; the rest of the index is loaded and the region is solved here under its provider.
+TEST_F(ServerTest, ARegionWhoseConnectionFileCannotBeFoundIsSolvedHere) {
+  TemporaryFolder folder;
+  for (const std::wstring& connection : {std::wstring(L"absent.json"), std::wstring(300, L'c')}) {
+    SCOPED_TRACE(connection.size());
+    const Ref<RZServer> server = Start(kTownRegions, [&](carto::Map& map) {
+      map.Add(
+          *TownWorldIndex(project_->path(), connection, folder.path() / (std::to_string(connection.size()) + ".lms")));
+    });
+    EXPECT_THAT(host_->log, Contains(HasSubstr(L"Invalid LQS File: " + PathText(folder.path() / connection))));
+    Ref<StringArray> names;
+    ASSERT_OK(server->GetRZLayerNames(ServerLayerKind::kRoute, &names));
+    EXPECT_THAT(names->Items(), testing::ElementsAre(L"Route", L"World"));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->put_RZLayerName(L"World"));
+    Solve(*server, *request);
+    EXPECT_EQ(Get(request, &IRZServerSolverParams::get_RZLayerName), L"Route");
+    EXPECT_THAT(host_->log, Contains(HasSubstr(L"taskName=Route::Town Streets::simple::Route")));
   }
 }
 

@@ -139,7 +139,8 @@ void AddShapes(Cursor& cursor, bool first_only, std::vector<Ref<Geometry>>& geom
 }  // namespace
 
 std::wstring OpenServerConnectionFile(const std::filesystem::path& path) {
-  if (!std::filesystem::is_regular_file(path)) throw HrException(E_UNEXPECTED);
+  std::error_code unnamed;
+  if (!std::filesystem::is_regular_file(path, unnamed)) throw HrException(E_UNEXPECTED);
   const Json connection = Json::ParseUtf8(ReadFile(path));
   const Json* url = connection.IsObject() ? connection.Find(L"url") : nullptr;
   if (!url || !url->IsString() || url->AsString().empty()) {

@@ -2792,6 +2792,21 @@ TEST_F(ServerTest, ARegionWhoseConnectionFileCannotBeFoundIsSolvedHere) {
   }
 }
 
+// A connection file that is not there to read, whether missing, a folder or named too long, is refused alike.
+TEST(ServerConnectionFiles, ThatCannotBeReadAreUnexpected) {
+  TemporaryFolder folder;
+  for (const std::filesystem::path& file :
+       {folder.path() / "absent.json", folder.path(), folder.path() / std::string(300, 'c')}) {
+    SCOPED_TRACE(PathText(file).size());
+    try {
+      OpenServerConnectionFile(file);
+      ADD_FAILURE() << "opened";
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_UNEXPECTED);
+    }
+  }
+}
+
 TEST_F(ServerTest, AnInternetProxyAsksTheServerObjectAtItsServiceUrl) {
   const Ref<RZServer> server = Start();
   SoapOverHttp service(*server);

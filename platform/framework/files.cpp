@@ -199,6 +199,16 @@ int OpenNamedDraft(const HeldFolder& folder, const fs::path& target, size_t limi
   return opened;
 }
 
+/// Refuses to write `path` where `name`, named from `folder`, is there and is neither a plain file nor a folder, such
+/// as a pipe or a device: a draft renamed over it would put a plain file in its place. A folder fails at the rename, as
+/// it would be replaced by none.
+void RefuseOtherThanFile(int folder, const fs::path& name, const fs::path& path) {
+  struct stat status {};
+  if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(status.st_mode) &&
+      !S_ISDIR(status.st_mode) && !S_ISLNK(status.st_mode))
+    throw HrException(E_INVALIDARG, L"Cannot write \"" + PathText(path) + L"\": it is no file.");
+}
+
 }  // namespace
 
 fs::path ToPath(std::wstring_view text) {
@@ -395,6 +405,7 @@ struct FileReplacement::Draft {
 FileReplacement::FileReplacement(const fs::path& path) {
   std::error_code ignored;
   fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
+  RefuseOtherThanFile(AT_FDCWD, target, path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   Start(HeldFolder(), path, std::move(target), folder);
 }
@@ -409,6 +420,7 @@ FileReplacement::FileReplacement(const HeldFolder& folder, std::string_view name
     throw HrException(E_INVALIDARG, L"Cannot write \"" + PathText(path) + L"\": it is " +
                                         (S_ISLNK(status.st_mode) ? L"a link." : L"a folder."));
   }
+  RefuseOtherThanFile(folder.descriptor(), std::string(name), path);
   Start(folder, path, std::string(name), ".");
 }
 

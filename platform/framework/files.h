@@ -74,10 +74,11 @@ void WriteFile(const HeldFolder& folder, std::string_view name, std::string_view
 /// only a start of it where the folder would not take it whole, as `PathBeside` cuts names; `IsDraftOf` tells it.
 class FileReplacement {
  public:
-  /// Throws an error that names `path` when the draft cannot be made.
+  /// Throws an error that names `path` when the draft cannot be made. A pipe or a device at `path`, or where a link
+  /// there leads, is refused with E_INVALIDARG, since the file written would take its place.
   explicit FileReplacement(const std::filesystem::path& path);
-  /// The same for the file `name` in `folder`, where `name` is one step. A link or a folder of that name is refused
-  /// with E_INVALIDARG and an error that names it, and a link is never followed.
+  /// The same for the file `name` in `folder`, where `name` is one step. A link, a folder, a pipe or a device of that
+  /// name is refused with E_INVALIDARG and an error that names it, and a link is never followed.
   FileReplacement(const HeldFolder& folder, std::string_view name);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;

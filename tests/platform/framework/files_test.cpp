@@ -492,6 +492,20 @@ TEST(Files, InAHeldFolderAreNeverWrittenThroughALink) {
   EXPECT_EQ(std::distance(fs::recursive_directory_iterator(folder.path()), {}), 8);
 }
 
+// A pipe or a device at the path, or where a link there leads, is no file that a draft could take the place of:
+// renaming over it would leave a plain file where the pipe or the device was, and its reader would get nothing.
+TEST(Files, AreNotWrittenOverAPipe) {
+  const TemporaryFolder folder;
+  const fs::path pipe = folder.path() / "rows.csv";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(pipe, folder.path() / "link.csv");
+  EXPECT_FAILS(E_INVALIDARG, WriteFile(pipe, "new"));
+  EXPECT_FAILS(E_INVALIDARG, WriteFile(folder.path() / "link.csv", "new"));
+  EXPECT_FAILS(E_INVALIDARG, WriteFile(HeldFolder::Open(folder.path()), "rows.csv", "new"));
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
+}
+
 TEST(Files, LogFilesGoIntoTheNamedFolderOrAPrivateOne) {
   EXPECT_EQ(LogFilePath(L"/var/log/x", L"stats.txt"), "/var/log/x/stats.txt");
   EXPECT_EQ(LogFilePath(L"/var/log/x/", L"stats.txt"), "/var/log/x/stats.txt");

@@ -48,8 +48,8 @@ std::optional<Stretch> StretchWithin(const Vertex& from, const Vertex& to, const
 }
 
 /// Vertices within the tolerance of each other are one point. A line that has one point twice, as a route has where
-/// it turns at a junction, comes back from a file in other coordinates with a hair between the two, which the overlay
-/// would read as a turn off the street that it follows, so that it covered only the ends of the next street.
+/// it turns at a junction, comes back from a file in other coordinates with a hair between the two; the overlay reads
+/// that hair as a turn off the street that the line follows, and would cover only the ends of the next street.
 Ref<Geometry> WithoutNearRepeats(const Geometry& line) {
   const double tolerance = line.Tolerance();
   const Ref<Geometry> kept_line = line.NewLike(line.Type());
@@ -63,10 +63,10 @@ Ref<Geometry> WithoutNearRepeats(const Geometry& line) {
     }
     // The part ends where it ended, and a part shorter than the tolerance stays as it was.
     if (kept.size() == 1) {
-      kept.push_back(vertices.back());
-    } else {
-      kept.back() = vertices.back();
+      kept_line->AddPart(vertices);
+      continue;
     }
+    kept.back() = vertices.back();
     kept_line->AddPart(kept);
   }
   return kept_line;

@@ -47,6 +47,31 @@ std::optional<Stretch> StretchWithin(const Vertex& from, const Vertex& to, const
   return within;
 }
 
+/// Vertices within the tolerance of each other are one point. A line that has one point twice, as a route has where
+/// it turns at a junction, comes back from a file in other coordinates with a hair between the two; the overlay reads
+/// that hair as a turn off the street that the line follows, and would cover only the ends of the next street.
+Ref<Geometry> WithoutNearRepeats(const Geometry& line) {
+  const double tolerance = line.Tolerance();
+  const Ref<Geometry> kept_line = line.NewLike(line.Type());
+  std::vector<Vertex> kept;
+  for (size_t part = 0; part < line.PartCount(); ++part) {
+    const std::span<const Vertex> vertices = line.Part(part);
+    if (vertices.empty()) continue;
+    kept.clear();
+    for (const Vertex& vertex : vertices) {
+      if (kept.empty() || Distance(kept.back(), vertex) > tolerance) kept.push_back(vertex);
+    }
+    // The part ends where it ended, and a part shorter than the tolerance stays as it was.
+    if (kept.size() == 1) {
+      kept_line->AddPart(vertices);
+      continue;
+    }
+    kept.back() = vertices.back();
+    kept_line->AddPart(kept);
+  }
+  return kept_line;
+}
+
 /// The pieces of `line` within `area`, as the parts of a line of their own. Chunks beyond every feature would find
 /// nothing, and a stray far vertex would make millions of them.
 Ref<Geometry> PiecesWithin(const Geometry& line, const Envelope& area) {
@@ -189,7 +214,8 @@ Ref<RZLocationRanges> FindCoveredRanges(const SnapSource& source, const Geometry
     const double chunk_size = ChunkSize(*source.reference);
     const auto chunks = [&] {
       if (!barrier->IsPolyline()) return std::vector{barrier};
-      const Ref<Geometry> near = PiecesWithin(*barrier, source.table->Extent().Expanded(chunk_size));
+      const Ref<Geometry> near =
+          PiecesWithin(*WithoutNearRepeats(*barrier), source.table->Extent().Expanded(chunk_size));
       return CutIntoChunks(*near, chunk_size);
     };
     for (const Ref<Geometry>& chunk : chunks()) {

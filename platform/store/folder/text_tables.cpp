@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 #include "platform/framework/files.h"
@@ -508,11 +509,30 @@ void CreateGeoJsonTable(const GeoJsonColumns& survey, const Ref<SpatialReference
   table.Create(MakeTableSchema({std::wstring(name), std::move(fields).Take()}));
 }
 
+/// The IDs of the features: those of their "id" members where each has a whole number there that fits an object ID
+/// and they rise through the file, as in an export of a table or of some of its rows, so that a table whose IDs have
+/// gaps comes back with them; otherwise the place of each feature, from 0. Either way the rows keep the file's order.
+std::vector<int64_t> FeatureIds(const Json& features) {
+  std::vector<int64_t> ids;
+  for (const Json& feature : features.items()) {
+    const Json& id = feature[L"id"];
+    if (!id.IsInteger() || id.AsInt64() < 0 || id.AsInt64() > std::numeric_limits<int32_t>::max() ||
+        (!ids.empty() && id.AsInt64() <= ids.back())) {
+      ids.resize(features.size());
+      std::iota(ids.begin(), ids.end(), 0);
+      return ids;
+    }
+    ids.push_back(id.AsInt64());
+  }
+  return ids;
+}
+
 void InsertFeatures(const Json& features, const GeoJsonColumns& survey, const Ref<SpatialReference>& reference,
                     std::wstring_view name, InMemoryClassBase& table) {
   const Ref<Row> row = table.CreateRowBuffer();
   std::vector<const Json*> feature_values(survey.names.size());
-  int64_t id = 0;
+  const std::vector<int64_t> ids = FeatureIds(features);
+  auto id = ids.begin();
   for (const Json& feature : features.items()) {
     const Json& geometry = feature[L"geometry"];
     if (geometry.IsObject() && TypeOf(geometry) != survey.shape_type) {
@@ -531,7 +551,7 @@ void InsertFeatures(const Json& features, const GeoJsonColumns& survey, const Re
       const int field = static_cast<int>(column) + 2;
       row->Set(field, JsonValue(feature_values[column], row->GetFields()[field].type));
     }
-    row->SetId(id++);
+    row->SetId(*id++);
     table.InsertKeepingId(*row);
   }
 }

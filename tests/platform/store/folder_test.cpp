@@ -429,6 +429,43 @@ TEST_F(Folder, GeoJsonPropertiesThatOnlySomeFeaturesHaveAreReadFromThoseThatHave
                                                L"null", L"null", L"null", L"null", L"null", L"null", L"3"}));
 }
 
+// An export writes each row's ObjectID as its feature's "id", so some rows of one come back with the IDs that they had
+// there. IDs that are missing, not whole numbers, or not rising through the file give way to the features' places.
+TEST_F(Folder, GeoJsonFeaturesKeepTheirRisingIds) {
+  const struct {
+    std::vector<const char*> ids;
+    std::vector<int64_t> read;
+  } cases[] = {
+      {{"5", "8", "12"}, {5, 8, 12}},
+      {{"8", "5", "12"}, {0, 1, 2}},
+      {{"5", "5", "12"}, {0, 1, 2}},
+      {{"5", "\"8\"", "12"}, {0, 1, 2}},
+      {{"5", "8.5", "12"}, {0, 1, 2}},
+      {{"-1", "8", "12"}, {0, 1, 2}},
+      {{"5", "8", "2147483648"}, {0, 1, 2}},
+      {{"5", "null", "12"}, {0, 1, 2}},
+      {{"0", "3", "2147483647"}, {0, 3, 2147483647}},
+  };
+  for (const auto& [ids, read] : cases) {
+    std::string features;
+    for (size_t place = 0; place < ids.size(); ++place) {
+      if (place > 0) features += ",";
+      features += fmt::format(R"({{"type": "Feature", "id": {}, "geometry": null, "properties": {{"n": {}}}}})",
+                              ids[place], place);
+    }
+    SCOPED_TRACE(features);
+    WriteFile(FileOf(L"in.geojson"), fmt::format(R"({{"type": "FeatureCollection", "features": [{}]}})", features));
+    std::vector<int64_t> found;
+    std::vector<std::wstring> places;
+    for (const Row& row : OpenWorkspace(PathOf(L""))->OpenTable(L"in.geojson")->Search()) {
+      found.push_back(row.Id());
+      places.push_back(row.Value(L"n").ToString());
+    }
+    EXPECT_EQ(found, read);
+    EXPECT_EQ(places, (std::vector<std::wstring>{L"0", L"1", L"2"}));
+  }
+}
+
 // ogr2ogr writes a field of GDAL's Boolean subtype as true and false. A property of them holds 1 and 0, as a
 // GeoPackage's column of booleans does, so that it fills a field of numbers such as a barrier's FullEdge; beside texts
 // it is a text.

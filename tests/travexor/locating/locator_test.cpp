@@ -370,6 +370,19 @@ TEST(Locator, ALongLineBarrierCoversTheStreetItFollowsAndMarksThoseItCrosses) {
   }
 }
 
+TEST(Locator, ALineAHairOffTheStreetsItFollowsCoversThem) {
+  // As a route's line comes back from a file in longitudes and latitudes: each vertex a nanometre or so off.
+  const Ref<SpatialReference> reference = SpatialReference::FromCode(32632);
+  const TestAnalysis analysis(
+      NetworkOfLines({MakePolyline({{0, 0}, {100, 0}}, reference), MakePolyline({{100, 0}, {100, 100}}, reference)}));
+  const Ref<Geometry> line = MakePolyline({{0, 0}, {100 + 1e-9, 0}, {100 - 1e-9, -1e-9}, {100, 60}}, reference);
+  const auto ranges = Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRanges, line));
+  EXPECT_THAT(ranges->FullEdges(),
+              ElementsAre(FieldsAre(1, EdgeDirection::kAlong, 0, 1), FieldsAre(1, EdgeDirection::kAgainst, 0, 1)));
+  EXPECT_THAT(ranges->PartialEdges(), ElementsAre(FieldsAre(2, EdgeDirection::kAlong, 0, DoubleNear(0.6, 1e-9)),
+                                                  FieldsAre(2, EdgeDirection::kAgainst, DoubleNear(0.4, 1e-9), 1)));
+}
+
 TEST(Locator, TheGapInALineOfTwoPartsIsNoStreet) {
   const Ref<SpatialReference> reference = SpatialReference::FromCode(32632);
   const Ref<Geometry> broken = MakePolyline({{0, 0}, {100, 0}}, reference);

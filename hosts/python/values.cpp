@@ -145,7 +145,9 @@ py::object VariantToPython(const Variant& value) {
 
 Variant VariantFromPython(py::handle value, ZonedTime zoned) {
   if (value.is_none()) return Variant::Null();
-  if (py::isinstance<py::bool_>(value)) return Variant(value.cast<bool>());
+  // True is 1 to Python, and no field of the classes holds true or false: a field given True holds what 1 gives it,
+  // where the platform's own truth would make it -1.
+  if (py::isinstance<py::bool_>(value)) return Variant(value.cast<bool>() ? 1 : 0);
   if (py::isinstance<py::int_>(value)) {
     int overflow = 0;
     const int64_t number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);

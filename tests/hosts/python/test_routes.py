@@ -283,6 +283,20 @@ class RoutesTest(unittest.TestCase):
                          {"STOPS": 0, "ROUTES": 1, "ROUTE_EDGES": 2, "DIRECTION_POINTS": 3, "DIRECTION_LINES": 4,
                           "DIRECTIONS": 5, "ROUTE_JUNCTIONS": 6, "ROUTE_TURNS": 7})
 
+    def test_a_script_s_true_and_false_go_into_a_field_as_one_and_zero(self):
+        """True is 1 to Python: a number or a text field that it fills holds what 1 would, not -1."""
+        (_, first), (_, second), (_, srs) = travexor_places({"P1", "P5"})
+        points = [(shape.GetX(), shape.GetY()) for shape in (first, second)]
+        route = travexor.Route(self.network)
+        fields = ["CurbApproach", "AdditionalTime", "RouteName"]
+        with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY"] + fields) as cursor:
+            cursor.insertRow([points[0], True, True, True])
+            cursor.insertRow([points[1], False, False, True])
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        self.assertEqual(sorted(rows(result, travexor.RouteOutputDataType.STOPS, fields), key=lambda row: row[1]),
+                         [(0, 0.0, "1"), (1, 1.0, "1")])
+
     def test_refused_values_raise_errors_that_say_so(self):
         route = travexor.Route(self.network)
         for refused in (lambda: route.count(99), lambda: route.fieldNames(99),

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -624,16 +625,20 @@ using LastMileDelivery = AnalysisSolver<CLSID_GPRZLastMileDeliverySolver>;
 /// A read and write Python property of one getter and setter pair of an interface.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
 void AddProperty(Type& type, const char* name) {
-  type.def_property(
-      name,
-      [](const SolverObject& self) {
-        T value{};
-        Call(self.WithSolver<I>([&](I& solver) { return (solver.*Getter)(&value); }));
-        return value;
-      },
-      [name](SolverObject& self, T value) {
-        CallSetter(name, self.WithSolver<I>([&](I& solver) { return (solver.*Setter)(value); }));
-      });
+  const auto get = [](const SolverObject& self) {
+    T value{};
+    Call(self.WithSolver<I>([&](I& solver) { return (solver.*Getter)(&value); }));
+    return value;
+  };
+  const auto set = [name](SolverObject& self, T value) {
+    CallSetter(name, self.WithSolver<I>([&](I& solver) { return (solver.*Setter)(value); }));
+  };
+  if constexpr (std::is_same_v<T, int32_t>) {
+    // A whole number only, as for a float: converted, a Decimal or a Fraction such as 2.5 would give its whole part.
+    type.def_property(name, get, py::cpp_function(set, py::is_method(type), py::arg("value").noconvert()));
+  } else {
+    type.def_property(name, get, set);
+  }
 }
 
 }  // namespace

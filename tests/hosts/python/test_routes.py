@@ -1,6 +1,8 @@
 """Routes and closest facilities through the package, against the known costs and with the script's own IDs."""
 
 import datetime
+import decimal
+import fractions
 import gzip
 import json
 import math
@@ -296,6 +298,19 @@ class RoutesTest(unittest.TestCase):
         self.assertTrue(result.solveSucceeded, result.solverMessages())
         self.assertEqual(sorted(rows(result, travexor.RouteOutputDataType.STOPS, fields), key=lambda row: row[1]),
                          [(0, 0.0, "1"), (1, 1.0, "1")])
+
+    def test_a_whole_number_setting_refuses_a_fraction_of_any_type_and_keeps_its_value(self):
+        """A Decimal or a Fraction with a fraction is refused as a float is, not cut to its whole part."""
+        objects = {kind: getattr(travexor, kind)(self.network) for kind in ("Route", "LocationAllocation")}
+        for kind, setting in (("Route", "routeShapeType"), ("LocationAllocation", "facilityCount")):
+            solver = objects[kind]
+            before = getattr(solver, setting)
+            for value in (2.5, decimal.Decimal("2.5"), fractions.Fraction(5, 2)):
+                with self.subTest(setting=setting, value=value), self.assertRaises(TypeError):
+                    setattr(solver, setting, value)
+                self.assertEqual(getattr(solver, setting), before)
+            setattr(solver, setting, True)
+            self.assertEqual(getattr(solver, setting), 1)
 
     def test_refused_values_raise_errors_that_say_so(self):
         route = travexor.Route(self.network)

@@ -143,8 +143,14 @@ py::object VariantToPython(const Variant& value) {
   }
 }
 
-Variant VariantFromPython(py::handle value, ZonedTime zoned) {
-  if (value.is_none()) return Variant::Null();
+Variant VariantFromPython(py::handle given, ZonedTime zoned) {
+  if (given.is_none()) return Variant::Null();
+  py::object value = py::reinterpret_borrow<py::object>(given);
+  // A whole number of another type, such as numpy's, is the int that it stands for.
+  if (!py::isinstance<py::int_>(value) && PyIndex_Check(value.ptr())) {
+    value = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!value) throw py::error_already_set();
+  }
   // True is 1 to Python, and no field of the classes holds true or false: a field given True holds what 1 gives it,
   // where the platform's own truth would make it -1.
   if (py::isinstance<py::bool_>(value)) return Variant(value.cast<bool>() ? 1 : 0);

@@ -286,14 +286,20 @@ class RoutesTest(unittest.TestCase):
                           "DIRECTIONS": 5, "ROUTE_JUNCTIONS": 6, "ROUTE_TURNS": 7})
 
     def test_a_script_s_true_and_false_go_into_a_field_as_one_and_zero(self):
-        """True is 1 to Python: a number or a text field that it fills holds what 1 would, not -1."""
+        """True is 1 to Python: a number or a text field that it fills holds what 1 would, not -1. A whole number of
+        another type, as numpy has, is the int that it stands for."""
+
+        class Whole:
+            def __index__(self):
+                return 0
+
         (_, first), (_, second), (_, srs) = travexor_places({"P1", "P5"})
         points = [(shape.GetX(), shape.GetY()) for shape in (first, second)]
         route = travexor.Route(self.network)
         fields = ["CurbApproach", "AdditionalTime", "RouteName"]
         with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY"] + fields) as cursor:
             cursor.insertRow([points[0], True, True, True])
-            cursor.insertRow([points[1], False, False, True])
+            cursor.insertRow([points[1], Whole(), False, True])
         result = route.solve()
         self.assertTrue(result.solveSucceeded, result.solverMessages())
         self.assertEqual(sorted(rows(result, travexor.RouteOutputDataType.STOPS, fields), key=lambda row: row[1]),

@@ -402,10 +402,16 @@ struct FileReplacement::Draft {
   std::ostream out{&buffer};
 };
 
+void RefuseToReplaceOtherThanFile(const fs::path& path) {
+  std::error_code ignored;
+  const fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path, ignored) : path;
+  RefuseOtherThanFile(AT_FDCWD, target, path);
+}
+
 FileReplacement::FileReplacement(const fs::path& path) {
   std::error_code ignored;
+  RefuseToReplaceOtherThanFile(path);
   fs::path target = fs::is_symlink(path, ignored) ? fs::weakly_canonical(path) : path;
-  RefuseOtherThanFile(AT_FDCWD, target, path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   Start(HeldFolder(), path, std::move(target), folder);
 }

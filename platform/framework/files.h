@@ -37,6 +37,11 @@ void WriteFile(const std::filesystem::path& path, std::string_view content);
 /// all in memory. If `write` throws, the file stays as it was.
 void WriteFile(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
 
+/// Throws E_INVALIDARG with an error that names `path` where a pipe or a device is there, or where a link there leads:
+/// a file renamed over it would put a plain file in its place. A writer that renames its own draft over a path that it
+/// was given calls it first; `FileReplacement` does so itself.
+void RefuseToReplaceOtherThanFile(const std::filesystem::path& path);
+
 /// A folder held open, so that the names below it are found from it and not by a path that a link could turn
 /// elsewhere. Copies share the folder; it closes with the last of them. Made without a path, it is the working folder.
 class HeldFolder {

@@ -80,6 +80,8 @@ void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefin
       fill(*table);
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(draft)) written.push_back(entry.path().filename());
+    // All before any, so that a refused file leaves the old table whole.
+    for (const fs::path& file : written) RefuseToReplaceOtherThanFile(folder / file);
     for (const fs::path& file : written) fs::rename(draft / file, folder / file);
   } catch (...) {
     fs::remove_all(draft, ignored);

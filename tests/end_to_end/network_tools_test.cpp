@@ -188,6 +188,11 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
   WriteFile(project_.path() / "levels.xml",
             "<NetworkDataset name='N'>\n<Sources><EdgeSource name='Streets' fromElevation='ObjectID'/></Sources>"
             "</NetworkDataset>");
+  // A junction source of no group, whose junctions would join nothing.
+  WriteFile(
+      project_.path() / "groups.xml",
+      "<NetworkDataset name='N'>\n<Sources><EdgeSource name='Streets'/>\n<JunctionSource name='Stops' groups=' '/>"
+      "</Sources></NetworkDataset>");
   // Streets copied into a file database under another name than the one that it reads.
   fs::create_directory(project_.path() / "named.lms");
   fs::copy_file(project_.path() / "city.lms/data.gpkg", project_.path() / "named.lms/streets.gpkg");
@@ -222,6 +227,9 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
       {{"CreateNetworkDatasetFromTemplate", "levels.xml", "city.lms/main"},
        1,
        "^ERROR 030177: network_dataset_template: .*\"Streets\" has fromElevation=\"ObjectID\".*elevation=\"fields\""},
+      {{"CreateNetworkDatasetFromTemplate", "groups.xml", "city.lms/main"},
+       1,
+       "^ERROR 030177: network_dataset_template: .*Line 3.*groups=\" \": expected whole numbers"},
       {{"CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/main"}, 1, "^ERROR 030168.*already exists"},
       {{"CreateNetworkDatasetFromTemplate", "city.xml", "named.lms/main"},
        1,

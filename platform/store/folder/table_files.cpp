@@ -123,6 +123,10 @@ void WriteTableFiles(const fs::path& file, Table& table) {
     FileHooks hooks(file);
     WriteDraft(draft, hooks, table);
     hooks.Require();
+    // All before any, so that a refused file leaves the old table whole.
+    for (const std::string_view extension : kExtensions) {
+      if (fs::exists(SisterFile(draft, extension))) RefuseToReplaceOtherThanFile(SisterFile(file, extension));
+    }
     for (const std::string_view extension : kExtensions) {
       if (fs::exists(SisterFile(draft, extension))) {
         fs::rename(SisterFile(draft, extension), SisterFile(file, extension));

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <future>
@@ -257,6 +258,26 @@ TEST_F(OutputTable, RefusesWhatAnExportDoesNotReplace) {
   // A path through the feature dataset writes into it.
   WriteOutputTable(At("a.gpkg/main/Lines"), Schema(true), Writer({L"in main"}));
   EXPECT_EQ(other->Find(L"Lines")->feature_dataset, L"main");
+}
+
+// A pipe where a file of the shapefile would go is refused, with a table there to replace or none, and stays a pipe:
+// the file renamed over it would have taken its place.
+TEST_F(OutputTable, AFolderTableIsNotWrittenOverAPipe) {
+  const fs::path files = folder_.path() / "files";
+  fs::create_directory(files);
+  WriteOutputTable(At("files/costs.dbf"), Schema(false), Writer({L"old"}));
+  for (const char* name : {"costs", "stops"}) {
+    SCOPED_TRACE(name);
+    const fs::path pipe = files / (std::string(name) + ".shx");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_THAT(OutcomeOf([&] {
+                  WriteOutputTable(At("files/" + std::string(name) + ".shp"), Schema(true), Writer({L"new"}));
+                }).description,
+                HasSubstr("it is no file"));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_FALSE(fs::exists(files / (std::string(name) + ".shp")));
+  }
+  EXPECT_THAT(Names(At("files/costs.dbf")), ElementsAre(L"old"));
 }
 
 TEST_F(OutputTable, AReplaceInAFolderLeavesAFolderOfTheDraftsNameAlone) {

@@ -1,10 +1,12 @@
 #include "travexor/gptools/network_dataset/create_network_dataset_from_template.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
+#include "platform/framework/xml_document.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/template/network_template.h"
@@ -48,6 +50,19 @@ std::optional<std::wstring> UnreadLevelField(const NetworkSchema& schema) {
   return std::nullopt;
 }
 
+/// A junction source joins the lines of its groups, so one of no group would join nothing, without a word. It is
+/// refused in a template given to the tool alone: a stored network that has one still opens.
+void RequireJunctionGroups(const std::string& xml) {
+  const XmlDocument document = XmlDocument::ParseBytes(xml);
+  for (const XmlNode& source : document.Root().Child(L"Sources").Children()) {
+    const std::optional<std::wstring> groups = source.Attribute(L"groups");
+    if (source.Name() != L"JunctionSource" || !groups ||
+        !std::ranges::all_of(*groups, [](wchar_t c) { return c == L' '; }))
+      continue;
+    throw TemplateError(source.Line(), Format(L"groups=\"{}\": expected whole numbers from 1.", *groups));
+  }
+}
+
 LoadedTemplate LoadNetworkTemplate(std::wstring_view path) {
   std::error_code unreadable;
   if (!EndsWithNoCase(path, L".xml") || !is_regular_file(ToPath(path), unreadable)) {
@@ -56,6 +71,7 @@ LoadedTemplate LoadNetworkTemplate(std::wstring_view path) {
   try {
     const std::string xml = ReadFile(ToPath(path));
     NetworkSchema schema = ReadNetworkTemplate(xml);
+    RequireJunctionGroups(xml);
     if (const std::optional<std::wstring> unread = UnreadLevelField(schema))
       return {.problem = gp::Error(msg::kTemplateInvalid, *unread)};
     return {xml, std::move(schema)};

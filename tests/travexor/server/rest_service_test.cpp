@@ -245,6 +245,18 @@ TEST_F(RestServiceTest, DescribesALayerByItsSettingsItsNetworkAndItsKind) {
   EXPECT_EQ(network[L"state"].AsString(), L"kovuNDSBuilt");
   EXPECT_EQ(network[L"networkSources"][0][L"elementType"].AsString(), L"kovuNETEdge");
   EXPECT_FALSE(network[L"networkSources"][0].Has(L"fields"));
+  // The input classes, each with its input fields, their defaults and the names that they are also read under.
+  const Json& classes = route.body[L"networkClasses"];
+  std::vector<std::wstring> class_names;
+  for (const Json& one : classes.items()) class_names.push_back(one[L"className"].AsString());
+  EXPECT_THAT(class_names, testing::ElementsAre(L"Stops", L"Barriers", L"PolylineBarriers", L"PolygonBarriers"));
+  std::map<std::wstring, const Json*> stop_fields;
+  for (const Json& field : classes[0][L"fields"].items()) stop_fields[field[L"fieldName"].AsString()] = &field;
+  ASSERT_TRUE(stop_fields.contains(L"Sequence") && stop_fields.contains(L"Shape"));
+  EXPECT_EQ((*stop_fields[L"Sequence"])[L"defaultValue"].AsInt64(), 1);
+  EXPECT_EQ((*stop_fields[L"Sequence"])[L"candidateFields"].ToString(), LR"(["Sequence"])");
+  EXPECT_TRUE((*stop_fields[L"Shape"])[L"candidateFields"].IsNull());
+  EXPECT_FALSE(stop_fields.contains(L"ObjectID"));
 
   // A name in another case finds the layer, which is described by its own.
   EXPECT_EQ(Answer(L"networkLayers/ROUTE").body[L"layerName"].AsString(), L"Route");

@@ -18,6 +18,7 @@
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/server_arrays.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds.h"
@@ -214,6 +215,40 @@ void PutHierarchy(Json& description, const Ref<IRZSolverDefinition>& definition)
   description.Set(L"hierarchyMaxValues", std::move(max_values)).Set(L"hierarchyNumTransitions", std::move(transitions));
 }
 
+/// The input fields of each input class of the layer, with their defaults and the other names that they take, as the
+/// layer's parameters tell them.
+Json NetworkClassesJson(const Ref<IRZServerSolverParams>& params) {
+  Json classes = Json::Array();
+  const auto maps =
+      As<IRZClassCandidateFieldMapArray>(Read(params, &IRZServerSolverParams::get_RZClassCandidateFieldMaps));
+  int32_t count = 0;
+  if (!maps || Failed(maps->get_Count(&count))) return classes;
+  for (int32_t i = 0; i < count; ++i) {
+    Ref<IRZClassCandidateFieldMap> class_map;
+    if (Failed(maps->get_Element(i, &class_map)) || !class_map) continue;
+    Json fields = Json::Array();
+    const Ref<IRZCandidateFieldMapArray> field_maps =
+        Read(class_map, &IRZClassCandidateFieldMap::get_CandidateFieldMaps);
+    int32_t field_count = 0;
+    if (field_maps && Failed(field_maps->get_Count(&field_count))) field_count = 0;
+    for (int32_t f = 0; f < field_count; ++f) {
+      Ref<IRZCandidateFieldMap> map;
+      if (Failed(field_maps->get_Element(f, &map)) || !map) continue;
+      const Ref<StringArray> candidates = Read(map, &IRZCandidateFieldMap::get_CandidateFieldNames);
+      Json field = Json::Object();
+      field.Set(L"fieldName", Read(map, &IRZCandidateFieldMap::get_FieldName))
+          .Set(L"defaultValue", ToJson(Read(map, &IRZCandidateFieldMap::get_DefaultValue)))
+          .Set(L"candidateFields", candidates ? Names(candidates) : Json(nullptr));
+      fields.Add(std::move(field));
+    }
+    Json one = Json::Object();
+    one.Set(L"className", Read(class_map, &IRZClassCandidateFieldMap::get_RZClassName))
+        .Set(L"fields", std::move(fields));
+    classes.Add(std::move(one));
+  }
+  return classes;
+}
+
 void PutOutputGeneralization(Json& description, const AnalysisLayerSource& layer) {
   if (layer.type == ServerLayerType::kODCostMatrix) return;
   const auto generalization = As<IRZSolverOutputGeneralization>(layer.settings);
@@ -254,8 +289,7 @@ Json CommonMembers(const AnalysisLayerSource& layer, const NetworkDescription& n
   const Ref<SpatialReference> output = Read(server, &IRZServerSolverParams::get_OutputSpatialReference);
   description.Set(L"outputSpatialReference", SpatialReferenceDescription(output.get()));
   PutHierarchy(description, definition);
-  // The layers publish no candidate field maps of their classes.
-  description.Set(L"networkClasses", Json::Array());
+  description.Set(L"networkClasses", NetworkClassesJson(server));
   description.Set(L"networkDataset", NetworkDatasetJson(network, nullptr));
   description.Set(L"hasM", true).Set(L"hasZ", network.elevation_model == ElevationModel::kZCoordinates);
   PutTravelModes(description, network);

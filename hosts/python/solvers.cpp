@@ -198,16 +198,18 @@ class Result {
 };
 
 /// Rows for one input class, one list of values at a time, in the order of the fields named. A context manager that
-/// lets go of the class when it ends. `zoned` reads the datetimes of the rows that know their zone.
+/// lets go of the class when it ends. `zoned` reads the datetimes of the rows that know their zone. A value that is
+/// refused is named by its field, as `field_names` give them.
 class InsertCursor {
  public:
-  InsertCursor(Ref<IGPRZSolverInsertCursor> cursor, Turns turns, ZonedTime zoned)
-      : cursor_(std::move(cursor)), turns_(std::move(turns)), zoned_(zoned) {
+  InsertCursor(Ref<IGPRZSolverInsertCursor> cursor, Turns turns, ZonedTime zoned, std::vector<std::wstring> field_names)
+      : cursor_(std::move(cursor)), turns_(std::move(turns)), zoned_(zoned), field_names_(std::move(field_names)) {
     int32_t count = 0;
     Call(InTurn(turns_, [&] {
       return cursor_->DescribeFields(&count, &token_position_, nullptr, &geometry_type_, &reference_);
     }));
     field_count_ = static_cast<size_t>(count);
+    field_names_.resize(field_count_);
   }
 
   // Each call works on its own row and its own hold on the cursor: threads that share the cursor fill their rows
@@ -222,8 +224,12 @@ class InsertCursor {
     }
     std::vector<Variant> row(field_count_);
     for (size_t i = 0; i < row.size(); ++i) {
-      row[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(values[i])
-                                                          : VariantFromPython(values[i], zoned_);
+      const py::object value = values[i];
+      try {
+        row[i] = static_cast<int32_t>(i) == token_position_ ? ShapeFromPython(value) : VariantFromPython(value, zoned_);
+      } catch (...) {
+        RethrowNamingField(field_names_[i]);
+      }
     }
     int32_t id = 0;
     Call(InTurn(turns_, [&] { return cursor->InsertRow(row, &id); }));
@@ -268,6 +274,7 @@ class InsertCursor {
   Ref<IGPRZSolverInsertCursor> cursor_;
   Turns turns_;
   ZonedTime zoned_;
+  std::vector<std::wstring> field_names_;
   size_t field_count_ = 0;
   int32_t token_position_ = -1;
   int32_t geometry_type_ = 0;
@@ -540,7 +547,8 @@ class SolverObject {
   InsertCursor Insert(int32_t input, const std::vector<std::wstring>& field_names, bool append) {
     Ref<IGPRZSolverInsertCursor> cursor;
     Call(InTurn(turns_, [&] { return inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor); }));
-    return InsertCursor(std::move(cursor), turns_, TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
+    return InsertCursor(std::move(cursor), turns_, TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock,
+                        field_names);
   }
   /// A datetime that knows its zone is that moment where the time of day is in UTC, and its own clock where the time
   /// of day is local; the zone chosen later reads it again.

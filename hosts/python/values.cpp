@@ -1,6 +1,7 @@
 #include "hosts/python/values.h"
 
 #include <cmath>
+#include <string>
 
 #include <pybind11/eval.h>
 
@@ -172,6 +173,33 @@ Variant VariantFromPython(py::handle given, ZonedTime zoned) {
     return Variant(DateFromPython(value, zoned));
   }
   throw HrException(E_INVALIDARG, L"A value must be None, a number, a text, a datetime or a time of day.");
+}
+
+void RethrowNamingField(const std::wstring& field) {
+  const std::wstring named = Format(L"The field \"{}\": ", field);
+  const auto raise_named = [&](py::error_already_set& refusal) {
+    // Only the built-in types that are made from a text alone can be raised again with another; the original
+    // failure stays on as the cause.
+    const py::handle type = refusal.type();
+    const auto is = [&](PyObject* kind) { return type.ptr() == kind; };
+    if (!is(PyExc_TypeError) && !is(PyExc_ValueError) && !is(PyExc_OverflowError) && !is(PyExc_RuntimeError)) throw;
+    const std::string text = ToUtf8(named) + py::str(refusal.value()).cast<std::string>();
+    py::raise_from(refusal, type.ptr(), text.c_str());
+    throw py::error_already_set();
+  };
+  try {
+    throw;
+  } catch (const HrException& refusal) {
+    if (refusal.GetErrorDescription().empty()) throw;
+    throw HrException(refusal.Code(), named + refusal.GetErrorDescription());
+  } catch (py::error_already_set& refusal) {
+    raise_named(refusal);
+  } catch (const py::builtin_exception& refusal) {
+    refusal.set_error();
+    py::error_already_set raised;
+    raise_named(raised);
+  }
+  throw;
 }
 
 }  // namespace kovu::python

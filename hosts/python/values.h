@@ -57,6 +57,10 @@ pybind11::object VariantToPython(const Variant& value);
 /// A datetime that knows its zone is read by its own clock unless `zoned` says otherwise.
 Variant VariantFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kOwnClock);
 
+/// Throws the failure in flight again with the name of the field whose value it refused in front of its text, keeping
+/// its code or its Python exception type. Only for use in a catch handler.
+[[noreturn]] void RethrowNamingField(const std::wstring& field);
+
 }  // namespace kovu::python
 
 // Objects of the module are counted by themselves, so a Ref is a holder that a raw pointer can make again.

@@ -222,16 +222,18 @@ class RoutesTest(unittest.TestCase):
         route.load(travexor.RouteInputDataType.STOPS, stops)
         result = route.solve()
         place = len(folder)
-        for refused, character in (
-                (lambda: travexor.Route(os.path.join(folder, "city.lms/main/Streets_ND")), place),
-                (lambda: route.load(travexor.RouteInputDataType.STOPS, os.path.join(folder, "places.gpkg")), place),
-                (lambda: result.saveRouteData(os.path.join(folder, "route.zip")), place),
-                (lambda: route.insertCursor(travexor.RouteInputDataType.STOPS, ["Name"]).insertRow(["P\udce9"]), 2)):
+        # A row's value is named by its field.
+        for refused, character, field in (
+                (lambda: travexor.Route(os.path.join(folder, "city.lms/main/Streets_ND")), place, ""),
+                (lambda: route.load(travexor.RouteInputDataType.STOPS, os.path.join(folder, "places.gpkg")), place, ""),
+                (lambda: result.saveRouteData(os.path.join(folder, "route.zip")), place, ""),
+                (lambda: route.insertCursor(travexor.RouteInputDataType.STOPS, ["Name"]).insertRow(["P\udce9"]), 2,
+                 'The field "Name": ')):
             with self.assertRaises(travexor.Error) as raised:
                 refused()
             self.assertEqual(str(raised.exception),
-                             f"A text is not UTF-8, as names and values must be: its character {character} is half of "
-                             "a surrogate pair, as Python gives for a byte of a file name in another encoding.")
+                             f"{field}A text is not UTF-8, as names and values must be: its character {character} is "
+                             "half of a surrogate pair, as Python gives for a byte of a file name in another encoding.")
         self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 2)
 
     def test_a_result_saves_its_layer_as_a_file_or_a_package(self):
@@ -385,8 +387,9 @@ class RoutesTest(unittest.TestCase):
     def test_inputs_of_the_wrong_kind_raise_type_errors_that_say_so(self):
         network_text = ("A network is given by its catalog path, such as 'city.lms/main/Streets_ND', "
                         "or as a NetworkDataset.")
-        point_text = "A point is given as (x, y) or (x, y, z), or as None."
-        line_text = "A line or polygon is given as a list of (x, y) or (x, y, z) points, or as None."
+        point_text = 'The field "SHAPE@XY": A point is given as (x, y) or (x, y, z), or as None.'
+        line_text = ('The field "SHAPE@": A line or polygon is given as a list of (x, y) or (x, y, z) points, '
+                     "or as None.")
         route = travexor.Route(travexor.NetworkDataset(self.network))
         stops, lines = travexor.RouteInputDataType.STOPS, travexor.RouteInputDataType.LINE_BARRIERS
         for refused, text in (
@@ -400,6 +403,32 @@ class RoutesTest(unittest.TestCase):
             with self.assertRaises(TypeError) as raised:
                 refused()
             self.assertEqual(str(raised.exception), text)
+        self.assertEqual(route.count(stops), 0)
+
+    def test_a_refused_value_of_a_row_names_its_field(self):
+        """A bad value among the fields of a row is refused as before, with its field's name in front of the text."""
+        fields = ["Name", "SHAPE@XY", "TimeWindowStart", "Attr_Minutes"]
+        good = ["P1", (1.0, 2.0), datetime.datetime(2024, 5, 1, 8), 2.5]
+        value_text = "A value must be None, a number, a text, a datetime or a time of day."
+        cases = (
+            ("Attr_Minutes", [1, 2], travexor.Error, value_text),
+            ("Name", object(), travexor.Error, value_text),
+            ("TimeWindowStart", datetime.datetime(1, 1, 1), travexor.Error,
+             "The date lies outside the years 100 to 9999."),
+            ("Attr_Minutes", 10**400, OverflowError, "int too large to convert to float"),
+            ("SHAPE@XY", "POINT (1 2)", TypeError, "A point is given as (x, y) or (x, y, z), or as None."),
+        )
+        route = travexor.Route(self.network)
+        stops = travexor.RouteInputDataType.STOPS
+        for field, value, kind, text in cases:
+            with self.subTest(field=field, value=value):
+                row = list(good)
+                row[fields.index(field)] = value
+                with route.insertCursor(stops, fields) as cursor, self.assertRaises(kind) as raised:
+                    cursor.insertRow(row)
+                self.assertEqual(str(raised.exception), f'The field "{field}": {text}')
+                if kind is travexor.Error:
+                    self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80070057)
         self.assertEqual(route.count(stops), 0)
 
     def test_a_solve_on_a_network_edited_since_its_build_says_so(self):

@@ -371,6 +371,22 @@ TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
   EXPECT_THAT(ColumnOf(*second, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 2));
 }
 
+TEST(RouteSolverObject, StopsAddedAfterASolveThatReturnedToTheStartComeBeforeTheReturn) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_ReturnToStart(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"Total_Minutes"), ElementsAre(2));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "F"), nullptr, true, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> again = SolveRoute(*route);
+
+  // A, B, F and back to A, as an object that was given the three stops at once goes; one copy of A, at the end.
+  EXPECT_THAT(ColumnOf(*again, kRoutes, L"Total_Minutes"), ElementsAre(6));
+  EXPECT_THAT(ColumnOf(*again, kStopsOut, L"Sequence"), ElementsAre(1, 2, 3, 4));
+  EXPECT_THAT(ColumnOf(*again, kStopsOut, L"Cumul_Minutes"), ElementsAre(0, 1, 3, 6));
+  EXPECT_THAT(ColumnOf(*again, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 2, 2));
+}
+
 TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<Table> stops = CreateMemoryWorkspace(L"Stops")->CreateTable(

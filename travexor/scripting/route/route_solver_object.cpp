@@ -84,10 +84,34 @@ HRESULT GPRZRouteSolver::put_TimeZoneForTimeFields(int32_t zone) { return PutTim
 
 HRESULT GPRZRouteSolver::Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append,
                               int32_t row_limit) {
+  const bool stops = input_class == static_cast<int32_t>(RouteInput::kStops);
+  const auto count = [&] {
+    const Ref<Table> table = stops ? FindAnalysisClass(L"Stops") : nullptr;
+    return table ? table->RowCount() : 0;
+  };
+  const int64_t before = return_stops_added_ && append ? count() : 0;
   const HRESULT outcome = GPRZRouteAndDirectionsSolverBase::Load(input_class, input, mappings, append, row_limit);
-  if (Succeeded(outcome) && input_class == static_cast<int32_t>(RouteInput::kStops) && !append)
+  if (Failed(outcome) || !stops) return outcome;
+  if (!append) {
     return_stops_added_ = false;
+    return_stops_.clear();
+  } else if (return_stops_added_ && count() > before) {
+    return Guard([&] { ForgetReturnToStartStops(); });
+  }
   return outcome;
+}
+
+void GPRZRouteSolver::ForgetReturnToStartStops() {
+  // The copies went in after the stops of their time; the next solve copies the first stops again, after the stops
+  // added since, as it would have had they all come at once.
+  const Ref<Table> stops = FindAnalysisClass(L"Stops");
+  if (!stops) throw HrException(E_UNEXPECTED);
+  stops->DeleteRows({.ids = return_stops_});
+  if (const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops")) {
+    for (const int64_t copy : return_stops_) ids->erase(static_cast<int32_t>(copy));
+  }
+  return_stops_.clear();
+  return_stops_added_ = false;
 }
 
 HRESULT GPRZRouteSolver::put_PathCosts(IGPRZPathCosts* costs) {
@@ -211,6 +235,7 @@ void GPRZRouteSolver::AddReturnToStartStops() {
       }
     }
     const int64_t copy = stops->Insert(*buffer);
+    return_stops_.push_back(copy);
     if (ids) {
       if (const auto input = ids->find(static_cast<int32_t>(id)); input != ids->end())
         (*ids)[static_cast<int32_t>(copy)] = input->second;

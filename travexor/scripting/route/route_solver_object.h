@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/solver_kinds/route.h"
 #include "travexor/scripting/solver_object.h"
@@ -49,6 +51,7 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
  private:
   IRZRouteSolver& Route() const;
   void AddReturnToStartStops();
+  void ForgetReturnToStartStops();
   void DecideTimeWindows();
 
   bool return_edges_ = true;
@@ -56,6 +59,8 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
   bool return_turns_ = true;
   bool return_to_start_ = false;
   bool return_stops_added_ = false;
+  /// The IDs of the copies in Stops, while `return_stops_added_`.
+  std::vector<int64_t> return_stops_;
 };
 
 }  // namespace kovu

@@ -387,6 +387,20 @@ TEST(RouteSolverObject, StopsAddedAfterASolveThatReturnedToTheStartComeBeforeThe
   EXPECT_THAT(ColumnOf(*again, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 2, 2));
 }
 
+TEST(RouteSolverObject, InitializedAgainItReturnsToTheStartOfItsNewStops) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_ReturnToStart(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, kNoRowLimit));
+  SolveRoute(*route);
+  // The new classes hold none of the copies that the solve made in the old ones.
+  ASSERT_OK(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "DFE"), nullptr, true, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> anew = SolveRoute(*route);
+  EXPECT_THAT(ColumnOf(*anew, kRoutes, L"Total_Minutes"), ElementsAre(4));
+  EXPECT_THAT(ColumnOf(*anew, kStopsOut, L"Cumul_Minutes"), ElementsAre(0, 2, 3, 4));
+}
+
 TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<Table> stops = CreateMemoryWorkspace(L"Stops")->CreateTable(

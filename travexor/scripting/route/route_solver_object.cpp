@@ -41,6 +41,9 @@ void GPRZRouteSolver::SetAnalysisDefaults() {
   SetRouteDefaults();
   // A service sends the traversed elements only when asked, as an output of its own.
   return_edges_ = return_junctions_ = return_turns_ = !IsService();
+  // The stops are those of the new context, which no solve has copied yet.
+  return_stops_added_ = false;
+  return_stops_.clear();
 }
 
 void GPRZRouteSolver::AddServiceTaskParameters(TaskRequest& request) const {

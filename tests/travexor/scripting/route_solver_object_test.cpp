@@ -399,6 +399,15 @@ TEST(RouteSolverObject, InitializedAgainItReturnsToTheStartOfItsNewStops) {
   const Ref<GPRZRouteSolverResult> anew = SolveRoute(*route);
   EXPECT_THAT(ColumnOf(*anew, kRoutes, L"Total_Minutes"), ElementsAre(4));
   EXPECT_THAT(ColumnOf(*anew, kStopsOut, L"Cumul_Minutes"), ElementsAre(0, 2, 3, 4));
+
+  // A context that it is given again keeps its stops, the copy among them.
+  Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+  ASSERT_OK(route->Initialize(&analysis.context(), nullptr, nullptr));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  SolveRoute(*route);
+  ASSERT_OK(route->Initialize(&analysis.context(), nullptr, nullptr));
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"Total_Minutes"), ElementsAre(6));
+  EXPECT_EQ(analysis.Rows(L"Stops").size(), 3u);
 }
 
 TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {

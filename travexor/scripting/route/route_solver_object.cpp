@@ -41,9 +41,12 @@ void GPRZRouteSolver::SetAnalysisDefaults() {
   SetRouteDefaults();
   // A service sends the traversed elements only when asked, as an output of its own.
   return_edges_ = return_junctions_ = return_turns_ = !IsService();
-  // The stops are those of the new context, which no solve has copied yet.
-  return_stops_added_ = false;
-  return_stops_.clear();
+  // A new context's stops are none that a solve has copied yet.
+  if (context() != copies_context_.get()) {
+    return_stops_added_ = false;
+    return_stops_.clear();
+    copies_context_ = nullptr;
+  }
 }
 
 void GPRZRouteSolver::AddServiceTaskParameters(TaskRequest& request) const {
@@ -175,6 +178,7 @@ void GPRZRouteSolver::PrepareSolve() {
   if (return_to_start_ && !return_stops_added_) {
     AddReturnToStartStops();
     return_stops_added_ = true;
+    copies_context_ = context();
   }
   DecideTimeWindows();
   if (return_edges_ || return_junctions_ || return_turns_) Check(Route().put_CreateTraversalResult(true));

@@ -59,8 +59,9 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
   bool return_turns_ = true;
   bool return_to_start_ = false;
   bool return_stops_added_ = false;
-  /// The IDs of the copies in Stops, while `return_stops_added_`.
+  /// The IDs of the copies in Stops, while `return_stops_added_`, and the context whose Stops they are in.
   std::vector<int64_t> return_stops_;
+  Ref<IRZContext> copies_context_;
 };
 
 }  // namespace kovu

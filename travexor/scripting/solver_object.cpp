@@ -278,8 +278,16 @@ HRESULT GPRZSolverBase::put_TimeOfDay(const Variant& time) {
       return;
     }
     const double days = time.ToDate().days;
+    const TimeOfDayUsage usage = Get(settings, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage);
     Check(settings->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
-    Check(settings->put_TimeOfDay(days));
+    if (const HRESULT refused = settings->put_TimeOfDay(days); Failed(refused)) {
+      // A time that the solver refuses leaves the analysis with the time of day that it had, or without one.
+      {
+        const PreserveErrorInfo preserved;
+        (void)settings->put_TimeOfDayUsage(usage);
+      }
+      Check(refused);
+    }
   });
 }
 

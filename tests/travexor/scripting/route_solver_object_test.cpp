@@ -410,6 +410,24 @@ TEST(RouteSolverObject, InitializedAgainItReturnsToTheStartOfItsNewStops) {
   EXPECT_EQ(analysis.Rows(L"Stops").size(), 3u);
 }
 
+TEST(RouteSolverObject, ARefusedTimeOfDayLeavesTheOneBefore) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  const Variant early(OleDate{-365});
+  EXPECT_THAT(OutcomeOf([&] { return route->put_TimeOfDay(early); }).description,
+              testing::HasSubstr("before Jan. 1, 1970"));
+  Variant time;
+  EXPECT_EQ(route->get_TimeOfDay(&time), S_FALSE);
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"StartTime"), ElementsAre(-1));
+
+  const Variant morning(OleDate{46000.25});
+  ASSERT_OK(route->put_TimeOfDay(morning));
+  EXPECT_TRUE(Failed(route->put_TimeOfDay(early)));
+  ASSERT_OK(route->get_TimeOfDay(&time));
+  EXPECT_EQ(time.ToDate().days, 46000.25);
+}
+
 TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<Table> stops = CreateMemoryWorkspace(L"Stops")->CreateTable(

@@ -10,6 +10,7 @@
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geometry/geodesic.h"
 #include "platform/geometry/geometry.h"
 #include "platform/store/catalog.h"
@@ -408,6 +409,45 @@ TEST(RouteSolverObject, InitializedAgainItReturnsToTheStartOfItsNewStops) {
   ASSERT_OK(route->Initialize(&analysis.context(), nullptr, nullptr));
   EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"Total_Minutes"), ElementsAre(6));
   EXPECT_EQ(analysis.Rows(L"Stops").size(), 3u);
+}
+
+// The class gives the IDs of its rows again once it has been emptied: a copy that went with the rows leaves its ID to a
+// stop of the later load, which stays when a load adds stops after it.
+TEST(RouteSolverObject, AStopThatHoldsTheIdOfACopyThatWentWithTheStopsStays) {
+  const TestNetwork town = Streets(kTown).Build();
+  Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+  const auto names = [&] {
+    std::vector<std::wstring> kept;
+    for (const Ref<Row>& row : analysis.Rows(L"Stops")) kept.push_back(row->Text(row->GetFields().Find(L"Name")));
+    return kept;
+  };
+  const auto route = Make<GPRZRouteSolver>();
+  ASSERT_OK(route->Initialize(&analysis.context(), nullptr, nullptr));
+  ASSERT_OK(route->put_ReturnToStart(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, kNoRowLimit));
+  SolveRoute(*route);
+  ASSERT_THAT(names(), ElementsAre(L"A", L"B", L"A"));
+
+  // A load that would replace the stops, cancelled: the class is empty, and the copy with the stops.
+  const auto cancelled = Make<TrackCancel>();
+  cancelled->Cancel();
+  ASSERT_OK(route->putref_TrackCancel(cancelled));
+  EXPECT_EQ(route->Load(kStops, GappedPoints(town, "C"), nullptr, false, kNoRowLimit), E_ABORT);
+  ASSERT_OK(route->putref_TrackCancel(nullptr));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "DFE"), nullptr, true, kNoRowLimit));
+  EXPECT_THAT(names(), ElementsAre(L"D", L"F", L"E"));
+  const Ref<GPRZRouteSolverResult> anew = SolveRoute(*route);
+  EXPECT_THAT(ColumnOf(*anew, kRoutes, L"Total_Minutes"), ElementsAre(4));
+  EXPECT_THAT(ColumnOf(*anew, kStopsOut, L"Cumul_Minutes"), ElementsAre(0, 2, 3, 4));
+
+  // Another object that replaces the stops of the same context.
+  const auto other = Make<GPRZRouteSolver>();
+  ASSERT_OK(other->Initialize(&analysis.context(), nullptr, nullptr));
+  ASSERT_OK(other->Load(kStops, GappedPoints(town, "ABCF"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "E"), nullptr, true, kNoRowLimit));
+  EXPECT_THAT(names(), ElementsAre(L"A", L"B", L"C", L"F", L"E"));
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"Total_Minutes"), ElementsAre(6));
+  EXPECT_THAT(names(), ElementsAre(L"A", L"B", L"C", L"F", L"E", L"A"));
 }
 
 TEST(RouteSolverObject, ARefusedTimeOfDayLeavesTheOneBefore) {

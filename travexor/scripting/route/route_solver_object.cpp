@@ -1,5 +1,6 @@
 #include "travexor/scripting/route/route_solver_object.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/framework/text.h"
@@ -7,6 +8,7 @@
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
+#include "platform/store/memory/in_memory_class_base.h"
 #include "platform/store/table.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/interfaces/class_ids/solvers.h"
@@ -43,8 +45,7 @@ void GPRZRouteSolver::SetAnalysisDefaults() {
   return_edges_ = return_junctions_ = return_turns_ = !IsService();
   // A new context's stops are none that a solve has copied yet.
   if (context() != copies_context_.get()) {
-    return_stops_added_ = false;
-    return_stops_.clear();
+    ForgetReturnToStartStops();
     copies_context_ = nullptr;
   }
 }
@@ -97,17 +98,30 @@ HRESULT GPRZRouteSolver::Load(int32_t input_class, Table* input, IRZClassFieldMa
   };
   const int64_t before = return_stops_added_ && append ? count() : 0;
   const HRESULT outcome = GPRZRouteAndDirectionsSolverBase::Load(input_class, input, mappings, append, row_limit);
-  if (Failed(outcome) || !stops) return outcome;
-  if (!append) {
-    return_stops_added_ = false;
-    return_stops_.clear();
-  } else if (return_stops_added_ && count() > before) {
-    return Guard([&] { ForgetReturnToStartStops(); });
-  }
-  return outcome;
+  if (!stops || !return_stops_added_) return outcome;
+  // Also a load that fails may have emptied the class, or kept the rows that it wrote before the failure.
+  const HRESULT kept = Guard([&] {
+    if ((!append && Succeeded(outcome)) || !ReturnToStartStopsRemain()) {
+      ForgetReturnToStartStops();
+    } else if (append && count() > before) {
+      DeleteReturnToStartStops();
+    }
+  });
+  return Failed(outcome) ? outcome : kept;
 }
 
-void GPRZRouteSolver::ForgetReturnToStartStops() {
+bool GPRZRouteSolver::ReturnToStartStopsRemain() const {
+  const Ref<Table> stops = FindAnalysisClass(L"Stops");
+  if (!stops || context() != copies_context_.get()) return false;
+  // A class in memory gives the IDs of the copies again once it has been emptied, also by a load that failed or by
+  // another object that works in the same context: rows of those IDs are others then.
+  const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(stops);
+  if (in_memory && !return_stops_.empty() && !in_memory->KeepsIdsOf(copies_run_, std::ranges::max(return_stops_)))
+    return false;
+  return std::ranges::all_of(return_stops_, [&](int64_t copy) { return stops->FindRow(copy) != nullptr; });
+}
+
+void GPRZRouteSolver::DeleteReturnToStartStops() {
   // The copies went in after the stops of their time; the next solve copies the first stops again, after the stops
   // added since, as it would have had they all come at once.
   const Ref<Table> stops = FindAnalysisClass(L"Stops");
@@ -116,7 +130,12 @@ void GPRZRouteSolver::ForgetReturnToStartStops() {
   if (const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops")) {
     for (const int64_t copy : return_stops_) ids->erase(static_cast<int32_t>(copy));
   }
+  ForgetReturnToStartStops();
+}
+
+void GPRZRouteSolver::ForgetReturnToStartStops() {
   return_stops_.clear();
+  copies_run_ = nullptr;
   return_stops_added_ = false;
 }
 
@@ -175,7 +194,9 @@ std::wstring GPRZRouteSolver::InputIdField(std::wstring_view class_name) const {
 }
 
 void GPRZRouteSolver::PrepareSolve() {
-  if (return_to_start_ && !return_stops_added_) {
+  // Copies that are gone, or whose IDs now stand for other stops, are made again.
+  if (return_to_start_ && (!return_stops_added_ || !ReturnToStartStopsRemain())) {
+    ForgetReturnToStartStops();
     AddReturnToStartStops();
     return_stops_added_ = true;
     copies_context_ = context();
@@ -248,6 +269,7 @@ void GPRZRouteSolver::AddReturnToStartStops() {
         (*ids)[static_cast<int32_t>(copy)] = input->second;
     }
   }
+  if (const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(stops)) copies_run_ = in_memory->CurrentIdRun();
   if (Get(&Route(), &IRZRouteSolver::get_FindBestSequence)) Check(put_PreserveLastStop(true));
 }
 

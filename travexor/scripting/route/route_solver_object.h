@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "travexor/interfaces/class_ids/scripting.h"
@@ -51,6 +52,9 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
  private:
   IRZRouteSolver& Route() const;
   void AddReturnToStartStops();
+  /// Whether the copies that the last solve added are still the class's rows of their IDs.
+  bool ReturnToStartStopsRemain() const;
+  void DeleteReturnToStartStops();
   void ForgetReturnToStartStops();
   void DecideTimeWindows();
 
@@ -59,8 +63,10 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
   bool return_turns_ = true;
   bool return_to_start_ = false;
   bool return_stops_added_ = false;
-  /// The IDs of the copies in Stops, while `return_stops_added_`, and the context whose Stops they are in.
+  /// The IDs of the copies in Stops, while `return_stops_added_`, the run of IDs that the class gave them from (for a
+  /// class in memory), and the context whose Stops they are in.
   std::vector<int64_t> return_stops_;
+  std::shared_ptr<const memory::IdRun> copies_run_;
   Ref<IRZContext> copies_context_;
 };
 

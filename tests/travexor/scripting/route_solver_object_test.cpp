@@ -450,6 +450,37 @@ TEST(RouteSolverObject, AStopThatHoldsTheIdOfACopyThatWentWithTheStopsStays) {
   EXPECT_THAT(names(), ElementsAre(L"A", L"B", L"C", L"F", L"E", L"A"));
 }
 
+// The best order numbers the stops anew, here from F; the return is still to where the first stop given lies.
+TEST(RouteSolverObject, StopsAddedAfterABestOrderComeBeforeTheCopyOfTheSameFirstStop) {
+  const TestNetwork town = Streets(kTown).Build();
+  const auto last_stop = [&](const Analysis& analysis) {
+    std::wstring name;
+    int32_t last = 0;
+    for (const Ref<Row>& row : analysis.Rows(L"Stops")) {
+      if (const int32_t sequence = row->Int(row->GetFields().Find(L"Sequence")); sequence > last) {
+        last = sequence;
+        name = row->Text(row->GetFields().Find(L"Name"));
+      }
+    }
+    return name;
+  };
+  const auto solve = [&](const std::vector<std::string_view>& loads) {
+    Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+    const auto route = Make<GPRZRouteSolver>();
+    Check(route->Initialize(&analysis.context(), nullptr, nullptr));
+    Check(route->put_ReturnToStart(true));
+    Check(route->put_FindBestSequence(true));
+    for (const std::string_view letters : loads) {
+      Check(route->Load(kStops, GappedPoints(town, letters), nullptr, true, kNoRowLimit));
+      SolveRoute(*route);
+      EXPECT_EQ(last_stop(analysis), L"B") << letters;
+    }
+    return analysis.Rows(L"Stops").size();
+  };
+  EXPECT_EQ(solve({"BFAD"}), 5u);
+  EXPECT_EQ(solve({"BFA", "D"}), 5u);
+}
+
 TEST(RouteSolverObject, ARefusedTimeOfDayLeavesTheOneBefore) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<GPRZRouteSolver> route = RouteOn(town);

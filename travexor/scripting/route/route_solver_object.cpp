@@ -110,15 +110,20 @@ HRESULT GPRZRouteSolver::Load(int32_t input_class, Table* input, IRZClassFieldMa
   return Failed(outcome) ? outcome : kept;
 }
 
-bool GPRZRouteSolver::ReturnToStartStopsRemain() const {
+bool GPRZRouteSolver::CopiedIdsStand() const {
   const Ref<Table> stops = FindAnalysisClass(L"Stops");
   if (!stops || context() != copies_context_.get()) return false;
   // A class in memory gives the IDs of the copies again once it has been emptied, also by a load that failed or by
   // another object that works in the same context: rows of those IDs are others then.
   const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(stops);
-  if (in_memory && !return_stops_.empty() && !in_memory->KeepsIdsOf(copies_run_, std::ranges::max(return_stops_)))
-    return false;
-  return std::ranges::all_of(return_stops_, [&](int64_t copy) { return stops->FindRow(copy) != nullptr; });
+  return !in_memory || in_memory->KeepsIdsOf(copies_run_, copies_last_);
+}
+
+bool GPRZRouteSolver::ReturnToStartStopsRemain() const {
+  if (return_stops_.empty()) return true;
+  const Ref<Table> stops = FindAnalysisClass(L"Stops");
+  return CopiedIdsStand() &&
+         std::ranges::all_of(return_stops_, [&](int64_t copy) { return stops->FindRow(copy) != nullptr; });
 }
 
 void GPRZRouteSolver::DeleteReturnToStartStops() {
@@ -130,11 +135,13 @@ void GPRZRouteSolver::DeleteReturnToStartStops() {
   if (const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops")) {
     for (const int64_t copy : return_stops_) ids->erase(static_cast<int32_t>(copy));
   }
-  ForgetReturnToStartStops();
+  return_stops_.clear();
+  return_stops_added_ = false;
 }
 
 void GPRZRouteSolver::ForgetReturnToStartStops() {
   return_stops_.clear();
+  copied_stops_.clear();
   copies_run_ = nullptr;
   return_stops_added_ = false;
 }
@@ -195,8 +202,8 @@ std::wstring GPRZRouteSolver::InputIdField(std::wstring_view class_name) const {
 
 void GPRZRouteSolver::PrepareSolve() {
   // Copies that are gone, or whose IDs now stand for other stops, are made again.
-  if (return_to_start_ && (!return_stops_added_ || !ReturnToStartStopsRemain())) {
-    ForgetReturnToStartStops();
+  if (return_to_start_ && return_stops_added_ && !ReturnToStartStopsRemain()) ForgetReturnToStartStops();
+  if (return_to_start_ && !return_stops_added_) {
     AddReturnToStartStops();
     return_stops_added_ = true;
     copies_context_ = context();
@@ -238,17 +245,31 @@ void GPRZRouteSolver::AddReturnToStartStops() {
   };
   std::map<std::wstring, First> firsts;
   std::optional<First> only;
+  // The stops that copies made before stand for, by their route (none for stops without a route name): a best order
+  // found since has numbered the stops anew, and the route is still to end where its first stop lies.
+  if (!copied_stops_.empty() && !CopiedIdsStand()) copied_stops_.clear();
+  std::map<std::wstring, int64_t> copied_before;
   for (Row& row : stops->Search()) {
     const std::wstring route = row.Text(route_field);
     const int32_t sequence = row.Int(sequence_field);
+    if (const auto copied = copied_stops_.find(route); copied != copied_stops_.end() && copied->second == row.Id())
+      copied_before.insert(*copied);
     if (!only || better(*only, sequence)) only = First{row.Id(), sequence};
     if (route.empty()) continue;
     const auto [kept, added] = firsts.try_emplace(route, First{row.Id(), sequence});
     if (!added && better(kept->second, sequence)) kept->second = {row.Id(), sequence};
   }
+  copied_stops_.clear();
+  for (auto& [route, first] : firsts) {
+    if (const auto copied = copied_before.find(route); copied != copied_before.end()) first.id = copied->second;
+    copied_stops_[route] = first.id;
+  }
+  if (firsts.empty() && only) {
+    if (const auto copied = copied_before.find(L""); copied != copied_before.end()) only->id = copied->second;
+    copied_stops_[L""] = only->id;
+  }
   std::vector<int64_t> copies;
-  for (const auto& [route, first] : firsts) copies.push_back(first.id);
-  if (firsts.empty() && only) copies.push_back(only->id);
+  for (const auto& [route, id] : copied_stops_) copies.push_back(id);
 
   const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops");
   for (const int64_t id : copies) {
@@ -270,6 +291,7 @@ void GPRZRouteSolver::AddReturnToStartStops() {
     }
   }
   if (const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(stops)) copies_run_ = in_memory->CurrentIdRun();
+  copies_last_ = return_stops_.empty() ? 0 : std::ranges::max(return_stops_);
   if (Get(&Route(), &IRZRouteSolver::get_FindBestSequence)) Check(put_PreserveLastStop(true));
 }
 

@@ -564,8 +564,16 @@ class SolverObject {
     return time;
   }
   void SetTimeZoneForTimeOfDay(int32_t zone) {
+    const int32_t before = GetTimeZoneForTimeOfDay();
     CallSetter("timeZoneForTimeOfDay", InTurn(turns_, [&] { return solver_->put_TimeZoneForTimeOfDay(zone); }));
-    if (!time_of_day_.is_none()) SetTimeOfDay(time_of_day_);
+    if (time_of_day_.is_none()) return;
+    try {
+      SetTimeOfDay(time_of_day_);
+    } catch (...) {
+      // A zone in which the time of day names no moment is refused: the time stays as it was, and so does its zone.
+      (void)InTurn(turns_, [&] { return solver_->put_TimeZoneForTimeOfDay(before); });
+      throw;
+    }
   }
   int32_t GetTimeZoneForTimeOfDay() const {
     int32_t zone = 0;

@@ -215,8 +215,10 @@ HRESULT GPRZSolverBase::put_AccumulateAttributeNames(StringArray* names) {
     return Guard([] { FailWith(gp::Warning(gp::msg::kServiceIgnoresAccumulation).text); });
   // A copy: the script may go on changing its array.
   Ref<StringArray> copy = names ? Make<StringArray>(names->Items()) : Make<StringArray>();
-  accumulate_names_ = copy;
-  return definition_->put_AccumulateAttributeNames(copy);
+  // Only a list that the solver takes goes to the results and to the solver of a later Initialize.
+  const HRESULT taken = definition_->put_AccumulateAttributeNames(copy);
+  if (Succeeded(taken)) accumulate_names_ = copy;
+  return taken;
 }
 
 HRESULT GPRZSolverBase::get_NetworkDataSource(Ref<IGPRZCatalogPath>* path) {
@@ -278,8 +280,16 @@ HRESULT GPRZSolverBase::put_TimeOfDay(const Variant& time) {
       return;
     }
     const double days = time.ToDate().days;
+    const TimeOfDayUsage usage = Get(settings, &IRZTimeAwareSolverSettings::get_TimeOfDayUsage);
     Check(settings->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
-    Check(settings->put_TimeOfDay(days));
+    if (const HRESULT refused = settings->put_TimeOfDay(days); Failed(refused)) {
+      // A time that the solver refuses leaves the analysis with the time of day that it had, or without one.
+      {
+        const PreserveErrorInfo preserved;
+        (void)settings->put_TimeOfDayUsage(usage);
+      }
+      Check(refused);
+    }
   });
 }
 

@@ -187,6 +187,13 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(route.timeOfDay, datetime.datetime(1899, 12, 30, 8, 0))
         with self.assertRaisesRegex(travexor.Error, "needs its date"):
             route.timeOfDay = datetime.time(8, 0, tzinfo=vaduz)
+        # A zone in which the time of day names no moment is refused, and leaves the zone and the time as they were.
+        route = travexor.Route(self.network)
+        route.timeOfDay = datetime.time(8, 0, tzinfo=vaduz)
+        with self.assertRaisesRegex(travexor.Error, "needs its date"):
+            route.timeZoneForTimeOfDay = utc
+        self.assertEqual(route.timeZoneForTimeOfDay, local)
+        self.assertEqual(route.timeOfDay, datetime.datetime(1899, 12, 30, 8, 0))
         # So are the time fields of the rows, as the object reads them when the cursor opens.
         source = ogr.Open(table.rsplit("/", 1)[0])
         places = [place.GetGeometryRef().GetPoint_2D() for place in source.GetLayer(0)]

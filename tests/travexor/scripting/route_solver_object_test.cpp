@@ -10,6 +10,7 @@
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geometry/geodesic.h"
 #include "platform/geometry/geometry.h"
 #include "platform/store/catalog.h"
@@ -369,6 +370,133 @@ TEST(RouteSolverObject, AnEarlierResultKeepsItsRowsWhenTheObjectSolvesAgain) {
   EXPECT_THAT(ColumnOf(*first, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4));
   EXPECT_THAT(ColumnOf(*second, kRoutes, L"Total_Minutes"), ElementsAre(3));
   EXPECT_THAT(ColumnOf(*second, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 2));
+}
+
+TEST(RouteSolverObject, StopsAddedAfterASolveThatReturnedToTheStartComeBeforeTheReturn) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_ReturnToStart(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"Total_Minutes"), ElementsAre(2));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "F"), nullptr, true, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> again = SolveRoute(*route);
+
+  // A, B, F and back to A, as an object that was given the three stops at once goes; one copy of A, at the end.
+  EXPECT_THAT(ColumnOf(*again, kRoutes, L"Total_Minutes"), ElementsAre(6));
+  EXPECT_THAT(ColumnOf(*again, kStopsOut, L"Sequence"), ElementsAre(1, 2, 3, 4));
+  EXPECT_THAT(ColumnOf(*again, kStopsOut, L"Cumul_Minutes"), ElementsAre(0, 1, 3, 6));
+  EXPECT_THAT(ColumnOf(*again, kStopsOut, L"ORIG_FID"), ElementsAre(2, 4, 2, 2));
+}
+
+TEST(RouteSolverObject, InitializedAgainItReturnsToTheStartOfItsNewStops) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_ReturnToStart(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, kNoRowLimit));
+  SolveRoute(*route);
+  // The new classes hold none of the copies that the solve made in the old ones.
+  ASSERT_OK(route->Initialize(town.network(), nullptr, nullptr));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "DFE"), nullptr, true, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> anew = SolveRoute(*route);
+  EXPECT_THAT(ColumnOf(*anew, kRoutes, L"Total_Minutes"), ElementsAre(4));
+  EXPECT_THAT(ColumnOf(*anew, kStopsOut, L"Cumul_Minutes"), ElementsAre(0, 2, 3, 4));
+
+  // A context that it is given again keeps its stops, the copy among them.
+  Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+  ASSERT_OK(route->Initialize(&analysis.context(), nullptr, nullptr));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  SolveRoute(*route);
+  ASSERT_OK(route->Initialize(&analysis.context(), nullptr, nullptr));
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"Total_Minutes"), ElementsAre(6));
+  EXPECT_EQ(analysis.Rows(L"Stops").size(), 3u);
+}
+
+// The class gives the IDs of its rows again once it has been emptied: a copy that went with the rows leaves its ID to a
+// stop of the later load, which stays when a load adds stops after it.
+TEST(RouteSolverObject, AStopThatHoldsTheIdOfACopyThatWentWithTheStopsStays) {
+  const TestNetwork town = Streets(kTown).Build();
+  Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+  const auto names = [&] {
+    std::vector<std::wstring> kept;
+    for (const Ref<Row>& row : analysis.Rows(L"Stops")) kept.push_back(row->Text(row->GetFields().Find(L"Name")));
+    return kept;
+  };
+  const auto route = Make<GPRZRouteSolver>();
+  ASSERT_OK(route->Initialize(&analysis.context(), nullptr, nullptr));
+  ASSERT_OK(route->put_ReturnToStart(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AB"), nullptr, false, kNoRowLimit));
+  SolveRoute(*route);
+  ASSERT_THAT(names(), ElementsAre(L"A", L"B", L"A"));
+
+  // A load that would replace the stops, cancelled: the class is empty, and the copy with the stops.
+  const auto cancelled = Make<TrackCancel>();
+  cancelled->Cancel();
+  ASSERT_OK(route->putref_TrackCancel(cancelled));
+  EXPECT_EQ(route->Load(kStops, GappedPoints(town, "C"), nullptr, false, kNoRowLimit), E_ABORT);
+  ASSERT_OK(route->putref_TrackCancel(nullptr));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "DFE"), nullptr, true, kNoRowLimit));
+  EXPECT_THAT(names(), ElementsAre(L"D", L"F", L"E"));
+  const Ref<GPRZRouteSolverResult> anew = SolveRoute(*route);
+  EXPECT_THAT(ColumnOf(*anew, kRoutes, L"Total_Minutes"), ElementsAre(4));
+  EXPECT_THAT(ColumnOf(*anew, kStopsOut, L"Cumul_Minutes"), ElementsAre(0, 2, 3, 4));
+
+  // Another object that replaces the stops of the same context.
+  const auto other = Make<GPRZRouteSolver>();
+  ASSERT_OK(other->Initialize(&analysis.context(), nullptr, nullptr));
+  ASSERT_OK(other->Load(kStops, GappedPoints(town, "ABCF"), nullptr, false, kNoRowLimit));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "E"), nullptr, true, kNoRowLimit));
+  EXPECT_THAT(names(), ElementsAre(L"A", L"B", L"C", L"F", L"E"));
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"Total_Minutes"), ElementsAre(6));
+  EXPECT_THAT(names(), ElementsAre(L"A", L"B", L"C", L"F", L"E", L"A"));
+}
+
+// The best order numbers the stops anew, here from F; the return is still to where the first stop given lies.
+TEST(RouteSolverObject, StopsAddedAfterABestOrderComeBeforeTheCopyOfTheSameFirstStop) {
+  const TestNetwork town = Streets(kTown).Build();
+  const auto last_stop = [&](const Analysis& analysis) {
+    std::wstring name;
+    int32_t last = 0;
+    for (const Ref<Row>& row : analysis.Rows(L"Stops")) {
+      if (const int32_t sequence = row->Int(row->GetFields().Find(L"Sequence")); sequence > last) {
+        last = sequence;
+        name = row->Text(row->GetFields().Find(L"Name"));
+      }
+    }
+    return name;
+  };
+  const auto solve = [&](const std::vector<std::string_view>& loads) {
+    Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
+    const auto route = Make<GPRZRouteSolver>();
+    Check(route->Initialize(&analysis.context(), nullptr, nullptr));
+    Check(route->put_ReturnToStart(true));
+    Check(route->put_FindBestSequence(true));
+    for (const std::string_view letters : loads) {
+      Check(route->Load(kStops, GappedPoints(town, letters), nullptr, true, kNoRowLimit));
+      SolveRoute(*route);
+      EXPECT_EQ(last_stop(analysis), L"B") << letters;
+    }
+    return analysis.Rows(L"Stops").size();
+  };
+  EXPECT_EQ(solve({"BFAD"}), 5u);
+  EXPECT_EQ(solve({"BFA", "D"}), 5u);
+}
+
+TEST(RouteSolverObject, ARefusedTimeOfDayLeavesTheOneBefore) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  const Variant early(OleDate{-365});
+  EXPECT_THAT(OutcomeOf([&] { return route->put_TimeOfDay(early); }).description,
+              testing::HasSubstr("before Jan. 1, 1970"));
+  Variant time;
+  EXPECT_EQ(route->get_TimeOfDay(&time), S_FALSE);
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"StartTime"), ElementsAre(-1));
+
+  const Variant morning(OleDate{46000.25});
+  ASSERT_OK(route->put_TimeOfDay(morning));
+  EXPECT_TRUE(Failed(route->put_TimeOfDay(early)));
+  ASSERT_OK(route->get_TimeOfDay(&time));
+  EXPECT_EQ(time.ToDate().days, 46000.25);
 }
 
 TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {

@@ -489,6 +489,13 @@ TEST_F(VehicleRoutingObject, SettingsAfterInitialize) {
     EXPECT_EQ(object->putref_TravelMode(&by_distance), E_FAIL);
     EXPECT_EQ(ErrorDescription(E_FAIL), L"Travel mode does not have a time based impedance attribute.");
   }
+  // So do the accumulated attributes when a list of two is refused; the object is initialized again as before.
+  const std::vector<std::wstring> kept = Get(object, &IGPRZSolver::get_AccumulateAttributeNames)->Items();
+  const std::vector<std::wstring> two = {before->settings().distance_attribute, before->settings().time_attribute};
+  EXPECT_TRUE(Failed(object->put_AccumulateAttributeNames(Make<StringArray>(two))));
+  EXPECT_EQ(Get(object, &IGPRZSolver::get_AccumulateAttributeNames)->Items(), kept);
+  EXPECT_OK(object->InitializeWithVersion(town_.network(), nullptr, 2));
+  EXPECT_EQ(Get(object, &IGPRZSolver::get_AccumulateAttributeNames)->Items(), kept);
 }
 
 }  // namespace

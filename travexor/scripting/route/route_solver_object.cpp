@@ -1,5 +1,6 @@
 #include "travexor/scripting/route/route_solver_object.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/framework/text.h"
@@ -7,6 +8,7 @@
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/cursor.h"
+#include "platform/store/memory/in_memory_class_base.h"
 #include "platform/store/table.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/interfaces/class_ids/solvers.h"
@@ -41,6 +43,11 @@ void GPRZRouteSolver::SetAnalysisDefaults() {
   SetRouteDefaults();
   // A service sends the traversed elements only when asked, as an output of its own.
   return_edges_ = return_junctions_ = return_turns_ = !IsService();
+  // A new context's stops are none that a solve has copied yet.
+  if (context() != copies_context_.get()) {
+    ForgetReturnToStartStops();
+    copies_context_ = nullptr;
+  }
 }
 
 void GPRZRouteSolver::AddServiceTaskParameters(TaskRequest& request) const {
@@ -84,10 +91,59 @@ HRESULT GPRZRouteSolver::put_TimeZoneForTimeFields(int32_t zone) { return PutTim
 
 HRESULT GPRZRouteSolver::Load(int32_t input_class, Table* input, IRZClassFieldMap* mappings, bool append,
                               int32_t row_limit) {
+  const bool stops = input_class == static_cast<int32_t>(RouteInput::kStops);
+  const auto count = [&] {
+    const Ref<Table> table = stops ? FindAnalysisClass(L"Stops") : nullptr;
+    return table ? table->RowCount() : 0;
+  };
+  const int64_t before = return_stops_added_ && append ? count() : 0;
   const HRESULT outcome = GPRZRouteAndDirectionsSolverBase::Load(input_class, input, mappings, append, row_limit);
-  if (Succeeded(outcome) && input_class == static_cast<int32_t>(RouteInput::kStops) && !append)
-    return_stops_added_ = false;
-  return outcome;
+  if (!stops || !return_stops_added_) return outcome;
+  // Also a load that fails may have emptied the class, or kept the rows that it wrote before the failure.
+  const HRESULT kept = Guard([&] {
+    if ((!append && Succeeded(outcome)) || !ReturnToStartStopsRemain()) {
+      ForgetReturnToStartStops();
+    } else if (append && count() > before) {
+      DeleteReturnToStartStops();
+    }
+  });
+  return Failed(outcome) ? outcome : kept;
+}
+
+bool GPRZRouteSolver::CopiedIdsStand() const {
+  const Ref<Table> stops = FindAnalysisClass(L"Stops");
+  if (!stops || context() != copies_context_.get()) return false;
+  // A class in memory gives the IDs of the copies again once it has been emptied, also by a load that failed or by
+  // another object that works in the same context: rows of those IDs are others then.
+  const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(stops);
+  return !in_memory || in_memory->KeepsIdsOf(copies_run_, copies_last_);
+}
+
+bool GPRZRouteSolver::ReturnToStartStopsRemain() const {
+  if (return_stops_.empty()) return true;
+  const Ref<Table> stops = FindAnalysisClass(L"Stops");
+  return CopiedIdsStand() &&
+         std::ranges::all_of(return_stops_, [&](int64_t copy) { return stops->FindRow(copy) != nullptr; });
+}
+
+void GPRZRouteSolver::DeleteReturnToStartStops() {
+  // The copies went in after the stops of their time; the next solve copies the first stops again, after the stops
+  // added since, as it would have had they all come at once.
+  const Ref<Table> stops = FindAnalysisClass(L"Stops");
+  if (!stops) throw HrException(E_UNEXPECTED);
+  stops->DeleteRows({.ids = return_stops_});
+  if (const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops")) {
+    for (const int64_t copy : return_stops_) ids->erase(static_cast<int32_t>(copy));
+  }
+  return_stops_.clear();
+  return_stops_added_ = false;
+}
+
+void GPRZRouteSolver::ForgetReturnToStartStops() {
+  return_stops_.clear();
+  copied_stops_.clear();
+  copies_run_ = nullptr;
+  return_stops_added_ = false;
 }
 
 HRESULT GPRZRouteSolver::put_PathCosts(IGPRZPathCosts* costs) {
@@ -145,9 +201,12 @@ std::wstring GPRZRouteSolver::InputIdField(std::wstring_view class_name) const {
 }
 
 void GPRZRouteSolver::PrepareSolve() {
+  // Copies that are gone, or whose IDs now stand for other stops, are made again.
+  if (return_to_start_ && return_stops_added_ && !ReturnToStartStopsRemain()) ForgetReturnToStartStops();
   if (return_to_start_ && !return_stops_added_) {
     AddReturnToStartStops();
     return_stops_added_ = true;
+    copies_context_ = context();
   }
   DecideTimeWindows();
   if (return_edges_ || return_junctions_ || return_turns_) Check(Route().put_CreateTraversalResult(true));
@@ -186,17 +245,31 @@ void GPRZRouteSolver::AddReturnToStartStops() {
   };
   std::map<std::wstring, First> firsts;
   std::optional<First> only;
+  // The stops that copies made before stand for, by their route (none for stops without a route name): a best order
+  // found since has numbered the stops anew, and the route is still to end where its first stop lies.
+  if (!copied_stops_.empty() && !CopiedIdsStand()) copied_stops_.clear();
+  std::map<std::wstring, int64_t> copied_before;
   for (Row& row : stops->Search()) {
     const std::wstring route = row.Text(route_field);
     const int32_t sequence = row.Int(sequence_field);
+    if (const auto copied = copied_stops_.find(route); copied != copied_stops_.end() && copied->second == row.Id())
+      copied_before.insert(*copied);
     if (!only || better(*only, sequence)) only = First{row.Id(), sequence};
     if (route.empty()) continue;
     const auto [kept, added] = firsts.try_emplace(route, First{row.Id(), sequence});
     if (!added && better(kept->second, sequence)) kept->second = {row.Id(), sequence};
   }
+  copied_stops_.clear();
+  for (auto& [route, first] : firsts) {
+    if (const auto copied = copied_before.find(route); copied != copied_before.end()) first.id = copied->second;
+    copied_stops_[route] = first.id;
+  }
+  if (firsts.empty() && only) {
+    if (const auto copied = copied_before.find(L""); copied != copied_before.end()) only->id = copied->second;
+    copied_stops_[L""] = only->id;
+  }
   std::vector<int64_t> copies;
-  for (const auto& [route, first] : firsts) copies.push_back(first.id);
-  if (firsts.empty() && only) copies.push_back(only->id);
+  for (const auto& [route, id] : copied_stops_) copies.push_back(id);
 
   const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Stops");
   for (const int64_t id : copies) {
@@ -211,11 +284,14 @@ void GPRZRouteSolver::AddReturnToStartStops() {
       }
     }
     const int64_t copy = stops->Insert(*buffer);
+    return_stops_.push_back(copy);
     if (ids) {
       if (const auto input = ids->find(static_cast<int32_t>(id)); input != ids->end())
         (*ids)[static_cast<int32_t>(copy)] = input->second;
     }
   }
+  if (const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(stops)) copies_run_ = in_memory->CurrentIdRun();
+  copies_last_ = return_stops_.empty() ? 0 : std::ranges::max(return_stops_);
   if (Get(&Route(), &IRZRouteSolver::get_FindBestSequence)) Check(put_PreserveLastStop(true));
 }
 

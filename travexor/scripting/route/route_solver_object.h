@@ -1,5 +1,10 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/solver_kinds/route.h"
 #include "travexor/scripting/solver_object.h"
@@ -49,6 +54,12 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
  private:
   IRZRouteSolver& Route() const;
   void AddReturnToStartStops();
+  /// Whether the IDs of the copies that a solve added, and of the stops that they copy, still stand for those rows.
+  bool CopiedIdsStand() const;
+  /// Whether the copies that the last solve added are still the class's rows of their IDs.
+  bool ReturnToStartStopsRemain() const;
+  void DeleteReturnToStartStops();
+  void ForgetReturnToStartStops();
   void DecideTimeWindows();
 
   bool return_edges_ = true;
@@ -56,6 +67,16 @@ class GPRZRouteSolver final : public Implements<GPRZRouteAndDirectionsSolverBase
   bool return_turns_ = true;
   bool return_to_start_ = false;
   bool return_stops_added_ = false;
+  /// The IDs of the copies in Stops, while `return_stops_added_`.
+  std::vector<int64_t> return_stops_;
+  /// The stop that the last copies were made of, by route name; "" where no stop has one. Copies that a load deletes
+  /// are made of these stops again.
+  std::map<std::wstring, int64_t> copied_stops_;
+  /// The run of IDs that the class gave the last copies from (for a class in memory), the highest of them, and the
+  /// context whose Stops they are in.
+  std::shared_ptr<const memory::IdRun> copies_run_;
+  int64_t copies_last_ = 0;
+  Ref<IRZContext> copies_context_;
 };
 
 }  // namespace kovu

@@ -143,6 +143,16 @@ void Run() {
   ReportSweeps("hierarchy: 1,000 x 1,000, search only, one thread",
                Seconds([&] { fresh.find_pairs({.rows = origins, .columns = destinations}); }), 10);
 
+  // The same adding up the meters along each way, which customizing sums over every shortcut.
+  const std::vector<int32_t> meters{network->schema().Attribute(L"Meters").id};
+  std::optional<rz::Hierarchy_metric> adding;
+  ReportSweeps("hierarchy: customizing Driving Time adding up Meters, eight threads",
+               Seconds([&] { adding.emplace(hierarchy, model, meters, kThreads); }));
+  rz::Hierarchy_query adding_query(*adding, metrics);
+  ReportSweeps("hierarchy: 1,000 x 1,000 adding up Meters, search only, one thread", Seconds([&] {
+                 adding_query.find_pairs({.rows = origins, .columns = destinations, .accumulated_ids = meters});
+               }));
+
   // As a solve has it: the travel mode customized once, and again above the arcs of its barriers.
   rz::serving_metric(model, {});
   std::vector<int32_t> restrictions;

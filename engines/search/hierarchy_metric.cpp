@@ -11,6 +11,7 @@
 #include "engines/search/customization_schedule.h"
 #include "engines/search/err.h"
 #include "engines/search/work_team.h"
+#include "platform/network/accumulated_value.h"
 
 namespace kovu::rz {
 namespace {
@@ -625,8 +626,9 @@ Price Hierarchy_metric::step(uint32_t vertex, Arc next, std::span<double> totals
   const tn::View& view = model_->view();
   for (size_t i = 0; i < totals.size(); ++i) {
     const int32_t id = accumulated_ids_[i];
-    totals[i] = (turn ? view.values().Value(turn, id) : 0) + view.barriers().ArcValue(view.values(), id, next, {}) +
-                view.barriers().JunctionValue(view.values(), id, graph.head[next]);
+    totals[i] = (turn ? AccumulatedValue(view.values().Value(turn, id)) : 0) +
+                AccumulatedValue(view.barriers().ArcValue(view.values(), id, next, {})) +
+                AccumulatedValue(view.barriers().JunctionValue(view.values(), id, graph.head[next]));
   }
   return price;
 }

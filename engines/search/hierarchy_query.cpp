@@ -18,6 +18,7 @@
 #include "engines/search/prefetch.h"
 #include "engines/search/unset_vector.h"
 #include "engines/search/work_team.h"
+#include "platform/network/accumulated_value.h"
 
 namespace kovu::rz {
 
@@ -475,8 +476,9 @@ void Hierarchy_query::seed_origins(std::span<const Endpoint> origins, std::vecto
       if (price.is_blocked()) continue;
       Seed& seed = seeds.emplace_back(Seed{hierarchy_.arc_vertex[origin.arc], price, origin, {}});
       for (const int32_t id : ids) {
-        seed.totals.push_back(view.barriers().ArcValue(view.values(), id, origin.arc, origin.stretch) +
-                              view.barriers().JunctionValue(view.values(), id, origin.junction));
+        seed.totals.push_back(
+            AccumulatedValue(view.barriers().ArcValue(view.values(), id, origin.arc, origin.stretch)) +
+            AccumulatedValue(view.barriers().JunctionValue(view.values(), id, origin.junction)));
       }
       continue;
     }
@@ -487,9 +489,9 @@ void Hierarchy_query::seed_origins(std::span<const Endpoint> origins, std::vecto
       if (price.is_blocked()) continue;
       Seed& seed = seeds.emplace_back(Seed{hierarchy_.arc_vertex[next], price, origin, {}});
       for (const int32_t id : ids) {
-        seed.totals.push_back(view.barriers().JunctionValue(view.values(), id, origin.junction) +
-                              view.barriers().ArcValue(view.values(), id, next, {}) +
-                              view.barriers().JunctionValue(view.values(), id, graph.head[next]));
+        seed.totals.push_back(AccumulatedValue(view.barriers().JunctionValue(view.values(), id, origin.junction)) +
+                              AccumulatedValue(view.barriers().ArcValue(view.values(), id, next, {})) +
+                              AccumulatedValue(view.barriers().JunctionValue(view.values(), id, graph.head[next])));
       }
     }
   }
@@ -516,7 +518,8 @@ void Hierarchy_query::seed_destinations(std::span<const Endpoint> destinations, 
     const Price onto = model().arc(destination.arc, destination.stretch, 0);
     if (onto.is_blocked()) continue;
     for (size_t i = 0; i < ids.size(); ++i) {
-      along[i] = view.barriers().ArcValue(view.values(), ids[i], destination.arc, destination.stretch);
+      along[i] =
+          AccumulatedValue(view.barriers().ArcValue(view.values(), ids[i], destination.arc, destination.stretch));
     }
     const bool prices_turns = model().prices_turns_at(destination.junction);
     const bool allows_u_turn = model().allows_u_turn(destination.junction);
@@ -533,7 +536,7 @@ void Hierarchy_query::seed_destinations(std::span<const Endpoint> destinations, 
       if (price.is_blocked()) return;
       Seed& seed = seeds.emplace_back(Seed{vertex, price, destination, {}});
       for (size_t i = 0; i < ids.size(); ++i)
-        seed.totals.push_back((turn ? view.values().Value(turn, ids[i]) : 0) + along[i]);
+        seed.totals.push_back((turn ? AccumulatedValue(view.values().Value(turn, ids[i])) : 0) + along[i]);
     };
     for (const Arc leaving : graph.ArcsFrom(destination.junction)) {
       const Arc arrival = graph.opposite[leaving];
@@ -551,16 +554,17 @@ void Hierarchy_query::find_direct(const Endpoint& origin, const Endpoint& destin
   if (const std::optional<Stretch> stretch = stretch_between(origin, destination)) {
     price = model().arc(origin.arc, *stretch, 0);
     for (size_t i = 0; i < ids.size(); ++i)
-      totals[i] = view.barriers().ArcValue(view.values(), ids[i], origin.arc, *stretch);
+      totals[i] = AccumulatedValue(view.barriers().ArcValue(view.values(), ids[i], origin.arc, *stretch));
   } else if (origin.arc == kNoIndex && origin.junction == destination.junction) {
     price = model().junction(origin.junction);
     if (destination.arc != kNoIndex && !price.is_blocked()) {
       price = price + model().arc(destination.arc, destination.stretch, price.cost);
     }
     for (size_t i = 0; i < ids.size(); ++i) {
-      totals[i] = view.barriers().JunctionValue(view.values(), ids[i], origin.junction);
+      totals[i] = AccumulatedValue(view.barriers().JunctionValue(view.values(), ids[i], origin.junction));
       if (destination.arc != kNoIndex) {
-        totals[i] += view.barriers().ArcValue(view.values(), ids[i], destination.arc, destination.stretch);
+        totals[i] +=
+            AccumulatedValue(view.barriers().ArcValue(view.values(), ids[i], destination.arc, destination.stretch));
       }
     }
   }

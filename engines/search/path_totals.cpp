@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ranges>
 
+#include "platform/network/accumulated_value.h"
+
 namespace kovu::rz {
 
 Path_totals::Path_totals(const Search_tree& tree, std::span<const int32_t> attribute_ids)
@@ -46,7 +48,7 @@ void Path_totals::add_up_to(Label_index index) {
     add_step(label.parent, label.arc, tree_.stretch_of(next));
     place_[next] = static_cast<uint32_t>(known_.size());
     for (size_t i = 0; i < totals_.size(); ++i) {
-      totals_[i] += view.barriers().JunctionValue(view.values(), attributes_[i].id, label.junction);
+      totals_[i] += AccumulatedValue(view.barriers().JunctionValue(view.values(), attributes_[i].id, label.junction));
       known_.push_back(totals_[i]);
     }
   }
@@ -63,10 +65,10 @@ void Path_totals::add_step(Label_index from, Arc arc, Stretch stretch) {
       tree_.elapsed(from == kNoIndex ? Price{} : tree_[from].price) + (turn ? model.turn(turn).cost : 0);
   for (size_t i = 0; i < totals_.size(); ++i) {
     const auto [id, days_per_unit] = attributes_[i];
-    if (turn) totals_[i] += view.values().Value(turn, id);
+    if (turn) totals_[i] += AccumulatedValue(view.values().Value(turn, id));
     const double days = days_per_impedance_ > 0 ? impedance * days_per_impedance_ : totals_[i] * days_per_unit;
-    totals_[i] +=
-        view.barriers().ArcValue(view.values(), id, arc, stretch, days_per_unit > 0 ? model.when(arc, days) : When{});
+    totals_[i] += AccumulatedValue(
+        view.barriers().ArcValue(view.values(), id, arc, stretch, days_per_unit > 0 ? model.when(arc, days) : When{}));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/cartography/layer_file.h"
 #include "platform/cartography/table_view.h"
 #include "platform/com/class_registry.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
@@ -258,6 +259,8 @@ Ref<IRZContext> GPRZSolverResultBase::FleetRouteContext() const {
 }
 
 void GPRZSolverResultBase::RefuseToReplaceDatabase(const std::filesystem::path& path) {
+  // Before its first bytes are read: a pipe would keep the reader waiting for a writer.
+  RefuseToReplaceOtherThanFile(path);
   static constexpr std::string_view kDatabaseHeader{"SQLite format 3\0", 16};
   std::ifstream file(path, std::ios::binary);
   std::string header(kDatabaseHeader.size(), '\0');
@@ -341,7 +344,9 @@ void GPRZSolverResultBase::CopyServiceLayerPackage(const std::filesystem::path& 
   if (made.empty()) throw HrException(E_FAIL, Message::ResultNotAvailable());
   std::error_code failed;
   std::filesystem::copy_file(made, target, std::filesystem::copy_options::overwrite_existing, failed);
-  if (failed) throw HrException(E_FAIL);
+  if (failed) {
+    throw HrException(E_FAIL, L"Cannot write \"" + PathText(target) + L"\": " + FromUtf8(failed.message()) + L".");
+  }
 }
 
 HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {

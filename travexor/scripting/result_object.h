@@ -143,7 +143,8 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   /// For each accumulated attribute, prefix + name + "_" + the name of the script's units, from prefix + name.
   void AddAccumulatedAttributeFields(std::wstring_view prefix, std::vector<OutputField>& fields) const;
 
-  /// A file of a result replaces a file that is there, but not a database: it may hold a network and its streets.
+  /// A file of a result replaces a file that is there, but not a database: it may hold a network and its streets. Nor
+  /// a pipe or a device, or a link to one.
   static void RefuseToReplaceDatabase(const std::filesystem::path& path);
   /// Writes the result's route data into a ZIP archive at `path`: see RouteDataWriter. `source` completes what the
   /// result knows with the settings of its analysis kind.

@@ -238,9 +238,13 @@ Ref<IUnknown> WorldIndex::LoadCachedNetworkDescription(std::wstring_view layer_n
 
 Json WorldIndex::ReadJsonCacheFile(const std::filesystem::path& file) const {
   if (!use_persistent_cache_ || !IsCacheFile(file)) return {};
-  const std::optional<Json> cached = Json::TryParse(FromUtf8(ReadFile(file)));
-  // A file that cannot be read is asked of the remote server again.
-  return cached && cached->IsObject() ? *cached : Json();
+  // A file that cannot be read, or that holds no object, is asked of the remote server again.
+  try {
+    const std::optional<Json> cached = Json::TryParse(FromUtf8(ReadFile(file)));
+    return cached && cached->IsObject() ? *cached : Json();
+  } catch (const HrException&) {
+    return {};
+  }
 }
 
 void WorldIndex::WriteJsonCacheFile(const std::filesystem::path& file, const Json& object) const {

@@ -3,6 +3,7 @@
 #include <ranges>
 
 #include "platform/framework/text.h"
+#include "platform/network/accumulated_value.h"
 #include "platform/network/network_schema.h"
 
 namespace kovu::route_index {
@@ -63,23 +64,27 @@ double ModeCosts::ArcCost(size_t weight, Arc arc) const {
   if (IsRestricted(ElementType::kEdge, arc)) return kImpassable;
   const double impedance = values_.ArcValue(attribute_ids_[0], arc);
   if (!(impedance >= 0) || impedance >= kImpassable) return kImpassable;
-  return weight == 0 ? impedance : values_.ArcValue(attribute_ids_[weight], arc);
+  return weight == 0 ? impedance : AccumulatedValue(values_.ArcValue(attribute_ids_[weight], arc));
 }
 
 double ModeCosts::JunctionCost(size_t weight, JunctionIndex junction) const {
   if (IsRestricted(ElementType::kJunction, junction)) return kImpassable;
   const double impedance = values_.JunctionValue(attribute_ids_[0], junction);
   if (!(impedance >= 0)) return kImpassable;
-  return weight == 0 ? impedance : values_.JunctionValue(attribute_ids_[weight], junction);
+  return weight == 0 ? impedance : AccumulatedValue(values_.JunctionValue(attribute_ids_[weight], junction));
 }
 
 double ModeCosts::TurnCost(size_t weight, Arc from, Arc to) const {
   const int32_t id = attribute_ids_[weight];
+  double value = 0;
   if (const TurnIndex turn = graph_.FindTurn(true, kNoIndex, from, to); turn != kNoIndex) {
-    return values_.TurnValue(id, turn);
+    value = values_.TurnValue(id, turn);
+  } else if (values_.HasImplicitTurns() && graph_.IsImplicitTurn(from, to)) {
+    value = values_.ImplicitTurnValue(id, from, to);
   }
-  if (values_.HasImplicitTurns() && graph_.IsImplicitTurn(from, to)) return values_.ImplicitTurnValue(id, from, to);
-  return 0;
+  // Only the impedance decides what can be passed; an attribute accumulated along the way adds nothing where it
+  // cannot traverse.
+  return weight == 0 ? value : AccumulatedValue(value);
 }
 
 bool ModeCosts::AllowsStep(Arc from, Arc to) const {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -447,6 +449,25 @@ TEST(LayerFiles, ReplaceNoDatabaseThroughALinkToItsFile) {
   EXPECT_THAT(OutcomeOf([&] { return result->SaveAsLayerFile(PathText(folder.path() / "log.lyr")); }).description,
               HasSubstr("log.lyr\" is a log of the database"));
   EXPECT_EQ(ReadFile(fs::path(database) += "-wal"), "frames");
+}
+
+// A pipe at a layer file's path, or a link to one, is refused before it is read to see whether it is a database: the
+// reading waited for a writer that never came.
+TEST(LayerFiles, ReplaceNoPipe) {
+  const TestNetwork town = HoursAndFeet();
+  const Ref<IGPRZSolverResult> result = SolvedRoute(town);
+  ASSERT_TRUE(result);
+  TemporaryFolder folder;
+  const fs::path pipe = folder.path() / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const char* name : {"trip.lyr", "trip.lpkx"}) {
+    const fs::path path = folder.path() / name;
+    fs::create_symlink(pipe, path);
+    EXPECT_EQ(OutcomeOf([&] { return result->SaveAsLayerFile(PathText(path)); }).description,
+              "Cannot write \"" + ToUtf8(PathText(path)) + "\": it is no file.");
+    EXPECT_TRUE(fs::is_symlink(path)) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 /// The day of the fleets' solves, 9 December 2025.

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -475,6 +477,15 @@ TEST_F(ServiceSolverObject, AResultSavesTheLayerPackageThatTheServiceMadeAndDrop
   EXPECT_THAT(bytes, testing::HasSubstr("layer.json"));
   // Saved again over the first.
   Check(result->SaveAsLayerFile(PathText(package)));
+  // Not over a pipe; a copy that fails says where and why.
+  const std::filesystem::path pipe = folder_.path() / "pipe.lpkx";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(result->SaveAsLayerFile(PathText(pipe)), E_INVALIDARG);
+  EXPECT_EQ(ErrorDescription(E_INVALIDARG), L"Cannot write \"" + PathText(pipe) + L"\": it is no file.");
+  const std::filesystem::path folder = folder_.path() / "folder.lpkx";
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(result->SaveAsLayerFile(PathText(folder)), E_FAIL);
+  EXPECT_THAT(ToUtf8(ErrorDescription(E_FAIL)), testing::MatchesRegex("Cannot write \".*/folder\\.lpkx\": .+\\."));
 
   ASSERT_TRUE(result->service_result());
   const std::optional<size_t> output = result->service_result()->Find(L"OUTPUT_NETWORK_ANALYSIS_LAYER_PACKAGE");

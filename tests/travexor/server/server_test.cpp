@@ -2770,6 +2770,29 @@ TEST_F(ServerTest, ARegionWhoseCacheFileNameIsTooLongOnceEncodedIsAskedOfItsServ
   }
 }
 
+// A locate description kept in a file that cannot be read is asked of the region's server again, as the other
+// descriptions are. That server answers no REST request here, so the request fails as it would without the file.
+TEST_F(ServerTest, ALocateDescriptionWhoseCacheFileCannotBeReadIsAskedOfItsServer) {
+  const Ref<RZServer> remote = Start();
+  SoapOverHttp service(*remote);
+  TemporaryFolder folder;
+  const std::filesystem::path connection = folder.path() / "town.json";
+  WriteFile(connection, "{\"url\": \"" + ToUtf8(service.Root()) + "\"}");
+  // A plain file to look at, whose reading fails whoever reads it.
+  std::filesystem::create_symlink("/proc/self/mem", folder.path() / "Route_LocateServiceDescription.cached");
+  std::map<std::wstring, std::wstring> cached = kTownRegions;
+  cached.emplace(L"WorldIndex_UsePersistentCache", L"true");
+  const Ref<RZServer> server = Start(cached, [&](carto::Map& map) {
+    map.Add(*TownWorldIndex(project_->path(), PathText(connection), folder.path() / "a.lms"));
+  });
+  const size_t asked = service.requests.size();
+  Json located;
+  EXPECT_EQ(server->LoadCachedLocateDescription(L"Route", &located), E_FAIL);
+  const std::optional<ErrorInfo> info = GetErrorInfo();
+  EXPECT_EQ(info ? info->description : L"", L"The server of the remote layer [Route] did not describe it.");
+  EXPECT_GT(service.requests.size(), asked);
+}
+
 // A region whose connection file is missing, or is named too long for its folder to hold, is logged and has no remote
 // layers; the rest of the index is loaded and the region is solved here under its provider.
 TEST_F(ServerTest, ARegionWhoseConnectionFileCannotBeFoundIsSolvedHere) {

@@ -1,5 +1,7 @@
 #include "travexor/search/engine/cost_evaluator.h"
 
+#include "platform/network/accumulated_value.h"
+
 namespace kovu::astar {
 namespace {
 
@@ -44,7 +46,9 @@ bool CostEvaluator::EvaluateEdgeCosts(Arc arc, Stretch stretch, const double* ba
     // An impedance that depends on time keeps the clock for all attributes; otherwise each keeps its own.
     const When when =
         timed && attributes[i].depends_on_time ? TimeOn(arc, attributes[0].depends_on_time ? 0 : i, base) : When{};
-    costs[kImpedance + i] = star_.barriers().ArcValue(values, attributes[i].id, arc, stretch, when);
+    const double cost = star_.barriers().ArcValue(values, attributes[i].id, arc, stretch, when);
+    // Only the impedance decides whether the edge can be passed; the others are added up along the way.
+    costs[kImpedance + i] = i == 0 ? cost : AccumulatedValue(cost);
   }
   costs[kOrder] = factor * costs[kImpedance];
   return costs[kImpedance] >= 0;
@@ -56,7 +60,8 @@ bool CostEvaluator::EvaluatePoint(const std::vector<Restriction>& restrictions, 
   const double factor = UsageFactor(restrictions, [&](const Restriction& each) { return value_of(each.id) != 0; });
   if (factor < 0) return false;
   for (size_t i = 0; i < network_.attributes.size(); ++i) {
-    costs[kImpedance + i] = costs_zero ? 0 : value_of(network_.attributes[i].id);
+    const double cost = costs_zero ? 0 : value_of(network_.attributes[i].id);
+    costs[kImpedance + i] = i == 0 ? cost : AccumulatedValue(cost);
   }
   // What costs nothing can still be avoided.
   costs[kOrder] = costs[kImpedance] == 0 && factor > 1 ? factor : factor * costs[kImpedance];

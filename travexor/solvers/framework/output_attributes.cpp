@@ -4,6 +4,7 @@
 
 #include "platform/com/calls.h"
 #include "platform/framework/arrays.h"
+#include "platform/network/accumulated_value.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/base/conversions.h"
 #include "travexor/base/usage_parameter.h"
@@ -89,7 +90,7 @@ void ElementEvaluator::EvaluateEdgeAttributes(Edge edge, Stretch stretch, const 
   for (size_t i = 0; i < values.costs.size(); ++i) {
     const AccumulatedAttribute& cost = attributes_.costs[i];
     const When when = cost.depends_on_time ? TimeAt(edge, clock, shared_clock ? 0 : i) : When();
-    values.costs[i] = star_.Value(edge, cost.id, stretch.from, stretch.to, when);
+    values.costs[i] = AccumulatedValue(star_.Value(edge, cost.id, stretch.from, stretch.to, when));
   }
   for (size_t i = 0; i < values.flags.size(); ++i) {
     const SoftRestriction& restriction = attributes_.restrictions[i];
@@ -100,8 +101,8 @@ void ElementEvaluator::EvaluateEdgeAttributes(Edge edge, Stretch stretch, const 
 
 void ElementEvaluator::LeaveOutPoint(Edge edge, double fraction, ElementValues& values) const {
   for (size_t i = 0; i < values.costs.size(); ++i) {
-    // A negative value says that the edge is not traversable; it is no added cost.
-    if (values.costs[i] >= 0) values.costs[i] -= star_.Value(edge, attributes_.costs[i].id, fraction, fraction);
+    // An edge that the attribute cannot traverse has no cost there, and none added at a point of it.
+    values.costs[i] -= AccumulatedValue(star_.Value(edge, attributes_.costs[i].id, fraction, fraction));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/network/accumulated_value.h"
 #include "platform/network/forward_star.h"
 
 namespace kovu {
@@ -73,7 +74,9 @@ class ElementEvaluator {
  private:
   template <class Element>
   void Evaluate(Element element, ElementValues& values) const {
-    for (size_t i = 0; i < values.costs.size(); ++i) values.costs[i] = star_.Value(element, attributes_.costs[i].id);
+    for (size_t i = 0; i < values.costs.size(); ++i) {
+      values.costs[i] = AccumulatedValue(star_.Value(element, attributes_.costs[i].id));
+    }
     for (size_t i = 0; i < values.flags.size(); ++i) {
       values.flags[i] = star_.Value(element, attributes_.restrictions[i].id) != 0;
     }

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "platform/com/error.h"
+#include "platform/network/accumulated_value.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/base/conversions.h"
 #include "travexor/base/messages.h"
@@ -540,7 +541,7 @@ class ServiceAreaNetworkSearch::Impl {
     const When when = TimeAt(arc, entry_cost);
     const double* kept = &totals_[static_cast<size_t>(base) * accumulated_];
     for (size_t k = 0; k < accumulated_; ++k) {
-      out[k] = kept[k] + (a == b ? 0 : star_.Value(edge, settings_.accumulated_ids[k], a, b, when));
+      out[k] = kept[k] + (a == b ? 0 : AccumulatedValue(star_.Value(edge, settings_.accumulated_ids[k], a, b, when)));
     }
   }
 
@@ -558,14 +559,17 @@ class ServiceAreaNetworkSearch::Impl {
     } else {
       std::fill(scratch_.begin(), scratch_.end(), 0.0);
     }
-    for (size_t k = 0; k < accumulated_; ++k) scratch_[k] += star_.Value(junction, settings_.accumulated_ids[k]);
+    for (size_t k = 0; k < accumulated_; ++k) {
+      scratch_[k] += AccumulatedValue(star_.Value(junction, settings_.accumulated_ids[k]));
+    }
   }
 
   /// The totals on entering the next arc from the junction of ArrivalTotals, through `turn` if there is one.
   uint32_t EntryTotals(Turn turn) {
     if (!turn) return KeepTotals(scratch_);
     std::vector<double> entry = scratch_;
-    for (size_t k = 0; k < accumulated_; ++k) entry[k] += star_.Value(turn, settings_.accumulated_ids[k]);
+    for (size_t k = 0; k < accumulated_; ++k)
+      entry[k] += AccumulatedValue(star_.Value(turn, settings_.accumulated_ids[k]));
     return KeepTotals(entry);
   }
 

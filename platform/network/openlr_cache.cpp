@@ -1,6 +1,7 @@
 #include "platform/network/openlr_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -80,13 +81,24 @@ Ref<Table> EnsureOpenLrCacheTable(Workspace& workspace, int32_t network_id) {
 
 namespace {
 
+/// Where an edge begins and ends, in its digitized direction.
+std::array<double, 4> EndsOf(const Graph& graph, EdgeIndex edge) {
+  const Arc along = graph.along_arc[edge];
+  const JunctionPoint from = graph.junction_point[graph.Tail(along)];
+  const JunctionPoint to = graph.junction_point[graph.head[along]];
+  return {from.x, from.y, to.x, to.y};
+}
+
 /// Edges are numbered in the order of their sources, features and positions, so an edge keeps its ID only where the
-/// same stretch of the same feature comes at that place.
+/// same stretch of the same feature comes at that place. Its lines keep their directions only where it still runs
+/// between the same two points: a feature drawn the other way round has the same positions, but along it is then the
+/// way that was against it.
 bool KeepsItsId(const Graph& before, const Graph& after, int64_t edge_id) {
   if (edge_id < 1 || edge_id > before.EdgeCount() || edge_id > after.EdgeCount()) return false;
-  const auto edge = static_cast<size_t>(edge_id - 1);
+  const auto edge = static_cast<EdgeIndex>(edge_id - 1);
   return before.edge_source[edge] == after.edge_source[edge] && before.edge_oid[edge] == after.edge_oid[edge] &&
-         before.edge_from[edge] == after.edge_from[edge] && before.edge_to[edge] == after.edge_to[edge];
+         before.edge_from[edge] == after.edge_from[edge] && before.edge_to[edge] == after.edge_to[edge] &&
+         EndsOf(before, edge) == EndsOf(after, edge);
 }
 
 }  // namespace

@@ -463,6 +463,25 @@ TEST(NetworkDatasetObject, ReadsTheBuildThatAnotherProgramMadeAfterAnEdit) {
   EXPECT_EQ(Lines(ReadFile(folder.path() / "out" / "Edges.csv")).size(), 1 + 2U);
 }
 
+// An attribute that another program gives an evaluator that cannot run here is refused by the cursors, as it is on a
+// network that had it from the start.
+TEST(NetworkDatasetObject, NotesTheUnsupportedEvaluatorsOfADefinitionThatAnotherProgramChanged) {
+  const TestNetwork town = Streets("A---B").Build();
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  const NetworkElementQuery meters = {.attribute_names = {L"Meters"}};
+  ASSERT_EQ(ReadAll(*Open(*object, Kind::kEdges, meters)).size(), 2U);
+
+  const Ref<NetworkDataset> elsewhere = OpenNetworkDataset(town->CatalogPath());
+  NetworkSchema schema = elsewhere->schema();
+  const auto attribute = std::ranges::find(schema.attributes, std::wstring(L"Meters"), &NetworkAttribute::name);
+  ASSERT_NE(attribute, schema.attributes.end());
+  attribute->evaluators = {{.evaluator = UnsupportedEvaluator{.language = L"VBScript", .text = L"Value = 1"}}};
+  elsewhere->UpdateSchema(std::move(schema));
+  elsewhere->Build();
+  EXPECT_THAT(OutcomeOf([&] { Open(*object, Kind::kEdges, meters); }).description,
+              HasSubstr("\"Meters\" is configured with an unsupported evaluator"));
+}
+
 TEST(NetworkCsvExport, WritesEveryKindInItsLayout) {
   const TestNetwork town = Streets(R"(
       A---B---C

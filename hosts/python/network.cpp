@@ -182,9 +182,14 @@ class PythonNetworkDataset {
   }
 
  private:
-  /// A copy: a build in another thread may replace the network's description.
+  /// A copy of the description as it is now, which another program may have changed since the last call, as the
+  /// object's own calls read it: a build in another thread may replace it.
   NetworkSchema Schema() const {
-    return InTurn(turns_, [&] { return network_->schema(); });
+    return InTurn(turns_, [&] {
+      Ref<IUnknown> now;
+      Call(object_->get_NetworkDataset(&now));
+      return network_->schema();
+    });
   }
 
   std::wstring path_;

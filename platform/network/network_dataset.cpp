@@ -237,6 +237,15 @@ void NetworkDataset::WriteLiveFeedCoverage(const BuildFiles& files, uint32_t bui
   EnsureOpenLrCacheTable(*workspace_, id_);
 }
 
+std::shared_ptr<const Graph> NetworkDataset::EarlierGraph() const {
+  if (!graph_file_) return nullptr;
+  try {
+    return graph_file_->Load();
+  } catch (const HrException&) {
+    return nullptr;
+  }
+}
+
 void NetworkDataset::Build(TrackCancel* track_cancel) {
   if (!schema_->buildable) {
     throw HrException(kNetworkNotBuildable, Format(L"The network dataset \"{}\" cannot be built.", CatalogPath()));
@@ -268,6 +277,9 @@ void NetworkDataset::Build(TrackCancel* track_cancel) {
     for (const std::wstring& refusal : route_index.refusals()) errors += refusal + L"\n";
     if (!errors.empty()) WriteFile(files.ErrorPath(build.hash), ToUtf8(errors));
     if (!schema_->live_feed_settings.empty()) WriteLiveFeedCoverage(files, build.hash);
+    if (workspace_->FindTable(OpenLrCacheTableName(id_))) {
+      DropOpenLrCacheRowsOfRenumberedEdges(*workspace_, id_, EarlierGraph().get(), Graph(std::span(built.graph)));
+    }
     // A cancel that came after the last look of the route index's writer still keeps the earlier build.
     ThrowIfCancelled(track_cancel);
     Store(*schema_, build);

@@ -166,6 +166,8 @@ class NetworkDataset final : public Object, public Dataset {
   void StampTablesReadByBuild(BuildRecord& build) const;
   /// Writes which edges the live feeds cover, and makes sure of the table that caches their locations.
   void WriteLiveFeedCoverage(const BuildFiles& files, uint32_t build_hash);
+  /// The graph of the build that a new build is to replace; null where there is none or its file cannot be read.
+  std::shared_ptr<const Graph> EarlierGraph() const;
   const std::shared_ptr<AttributeValues>& LoadedValues() const;
   std::shared_ptr<const std::vector<uint32_t>> ReadLiveTrafficKeys(const Graph& graph) const;
   bool TakesLiveTraffic() const;

@@ -1,5 +1,7 @@
 #include "platform/network/openlr_cache.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -75,6 +77,53 @@ Ref<Table> EnsureOpenLrCacheTable(Workspace& workspace, int32_t network_id) {
                                 .fields = {MakeIdField(),
                                            {.name = kOpenLrTextField, .type = FieldType::kString, .length = 1024},
                                            {.name = kOpenLrLinesField, .type = FieldType::kBlob}}});
+}
+
+namespace {
+
+/// Where an edge begins and ends, in its digitized direction.
+std::array<double, 4> EndsOf(const Graph& graph, EdgeIndex edge) {
+  const Arc along = graph.along_arc[edge];
+  const JunctionPoint from = graph.junction_point[graph.Tail(along)];
+  const JunctionPoint to = graph.junction_point[graph.head[along]];
+  return {from.x, from.y, to.x, to.y};
+}
+
+/// Edges are numbered in the order of their sources, features and positions, so an edge keeps its ID only where the
+/// same stretch of the same feature comes at that place. Its lines keep their directions only where it still runs
+/// between the same two points: a feature drawn the other way round has the same positions, but along it is then the
+/// way that was against it.
+bool KeepsItsId(const Graph& before, const Graph& after, int64_t edge_id) {
+  if (edge_id < 1 || edge_id > before.EdgeCount() || edge_id > after.EdgeCount()) return false;
+  const auto edge = static_cast<EdgeIndex>(edge_id - 1);
+  return before.edge_source[edge] == after.edge_source[edge] && before.edge_oid[edge] == after.edge_oid[edge] &&
+         before.edge_from[edge] == after.edge_from[edge] && before.edge_to[edge] == after.edge_to[edge] &&
+         EndsOf(before, edge) == EndsOf(after, edge);
+}
+
+}  // namespace
+
+void DropOpenLrCacheRowsOfRenumberedEdges(Workspace& workspace, int32_t network_id, const Graph* before,
+                                          const Graph& after) {
+  const Ref<Table> table = workspace.FindTable(OpenLrCacheTableName(network_id));
+  if (!table) return;
+  if (!before) return table->DeleteAllRows();
+  const int lines_field = table->FieldIndex(kOpenLrLinesField);
+  std::vector<int64_t> dropped;
+  const Ref<Cursor> rows = table->Search();
+  while (const Ref<Row> row = rows->Next()) {
+    const Variant blob = row->Value(lines_field);
+    const Bytes* bytes = blob.GetBytes();
+    // A damaged blob stays, for the solves to name its row.
+    if (!bytes || bytes->size() % kCoveredLineBytes != 0) continue;
+    const std::vector<CoveredLine> lines = DecodeCoveredLines(*bytes);
+    if (!std::ranges::all_of(lines, [&](const CoveredLine& line) {
+          return KeepsItsId(*before, after, EdgeOfLineKey(line.line_key).first);
+        })) {
+      dropped.push_back(row->Id());
+    }
+  }
+  if (!dropped.empty()) table->DeleteRows({.ids = std::move(dropped)});
 }
 
 std::unordered_map<std::string, std::vector<CoveredLine>> ReadOpenLrCache(Workspace& workspace, int32_t network_id) {

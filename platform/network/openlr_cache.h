@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/network/graph.h"
 #include "platform/store/workspace.h"
 
 namespace kovu {
@@ -42,9 +43,15 @@ std::vector<uint8_t> EncodeCoveredLines(std::span<const CoveredLine> lines);
 /// Throws E_INVALIDARG for a length that is no multiple of 28.
 std::vector<CoveredLine> DecodeCoveredLines(std::span<const uint8_t> blob);
 
-/// Creates the network's table when it has none; one that exists keeps its rows, since a rebuilt network still has
-/// its edges where they were.
+/// Creates the network's table when it has none; one that exists keeps its rows, which a build sees to (see
+/// DropOpenLrCacheRowsOfRenumberedEdges).
 Ref<Table> EnsureOpenLrCacheTable(Workspace& workspace, int32_t network_id);
+
+/// Drops the rows that place a location on an edge whose ID the new build gives to another stretch of street than the
+/// build before did, as after an edit to the streets: their speeds and closures would go there. The other rows still
+/// hold, and a build of streets as they were keeps them all. Without the build before, every row goes.
+void DropOpenLrCacheRowsOfRenumberedEdges(Workspace& workspace, int32_t network_id, const Graph* before,
+                                          const Graph& after);
 
 /// The rows of the network's table by text, or nothing when it has no table. Rows without a text are passed over; of
 /// two rows with one text the later counts. Throws E_INVALIDARG, naming the row, for a damaged blob.

@@ -160,6 +160,14 @@ class NetworkDatasetTest(unittest.TestCase):
         self.assertEqual(float(first.GetField("Meters")), round(next(iter(
             self.network.edge_cursor(["EID"], attribute_names=["Meters"])))[1], 4))
 
+    def test_the_description_is_read_as_another_program_left_it(self):
+        folder = os.path.join(temporary_folder(self), "copy.lms")
+        shutil.copytree(os.path.dirname(os.path.dirname(self.path)), folder)
+        network = travexor.NetworkDataset(os.path.join(folder, "main", "Streets_ND"))
+        self.assertNotIn("FunctionalHierarchy", network.attribute_units)
+        run("generate-hierarchy", network.catalogPath)
+        self.assertIn("FunctionalHierarchy", network.attribute_units)
+
     def test_a_network_never_built_says_so(self):
         database = os.path.join(temporary_folder(self), "unbuilt.lms")
         os.mkdir(database)

@@ -8,9 +8,12 @@
 #include "platform/framework/files.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/network/build_record.h"
+#include "platform/network/builder/graph_builder.h"
 #include "platform/network/openlr_cache.h"
 #include "platform/network/template/network_template.h"
 #include "platform/store/edit_scope.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/basics/stop_after.h"
 #include "tests/support/streets/streets.h"
 
 namespace kovu::test {
@@ -184,6 +187,35 @@ TEST_F(LiveFeeds, TheBuildKeepsTheCacheTableAndTheCoverageOfTheEdges) {
   EXPECT_EQ(ReadOpenLrCache(*town_.workspace(), town_->Id()).size(), 2u) << "a rebuild keeps the rows";
   EXPECT_FALSE(std::filesystem::exists(first)) << "it goes with its build";
   EXPECT_TRUE(town_->StoredCoverage());
+}
+
+// AB drawn the other way round is the same edge at the same positions, but along it is then from B to A, where the
+// feed's speeds for A to B would go.
+TEST_F(LiveFeeds, ABuildDropsTheRowsOfLinesThatNoLongerRunAsTheyDidAndABuildThatFailsKeepsThemAll) {
+  Cache(L"BC", {{LineKeyOf(town_.EdgeOf("BC").Id(), false), 0, 1, 100}});
+  {
+    EditScope edit(town_.workspace());
+    const Ref<Row> ab = town_->SourceTable(1)->GetRow(town_.EdgeOf("AB").ObjectId());
+    const Ref<Geometry> reversed = ab->Shape()->Copy();
+    reversed->Reverse();
+    ab->SetShape(reversed);
+    ab->Store();
+    edit.Commit();
+  }
+  const auto cached = [&] {
+    std::vector<std::string> texts;
+    for (const auto& [text, lines] : ReadOpenLrCache(*town_.workspace(), town_->Id())) texts.push_back(text);
+    std::ranges::sort(texts);
+    return texts;
+  };
+  // Stopped at its last look, once the rows are dropped.
+  const auto making_the_graph = Make<StopAfter>(std::numeric_limits<int>::max());
+  network_builder::BuildGraph(*town_.workspace(), town_->schema(), 1, making_the_graph.get());
+  EXPECT_FAILS(E_ABORT, town_->Build(Make<StopAfter>(making_the_graph->polls())));
+  EXPECT_EQ(cached(), (std::vector<std::string>{"AB", "ABC", "BC"}));
+
+  town_->Build();
+  EXPECT_EQ(cached(), std::vector<std::string>{"BC"});
 }
 
 TEST_F(LiveFeeds, TheTemplateKeepsTheSettingsAndRefusesWhatIsNoJsonObject) {

@@ -434,6 +434,54 @@ TEST(NetworkDatasetObject, MergesCustomSettingsIntoTheDefinitionAndKeepsTheBuild
   EXPECT_FAILS(E_INVALIDARG, object->UpdateNetworkDefinition({}, L"{not json", std::nullopt, false, std::nullopt));
 }
 
+// A script that holds the object while its streets are edited and built again by another program, such as the command
+// line, reads the new build, as its solver objects do, where it went on calling the network unbuilt.
+TEST(NetworkDatasetObject, ReadsTheBuildThatAnotherProgramMadeAfterAnEdit) {
+  const TemporaryFolder folder;
+  const std::filesystem::path city = folder.path() / "city.lms";
+  const TestNetwork town = Streets("A---B---C").Build(CreateWorkspace(PathText(city)));
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  const std::string edit =
+      "ogrinfo -q " + ShellWord(city / "data.gpkg") + " -sql \"DELETE FROM Streets WHERE Name = 'BC'\"";
+  ASSERT_EQ(std::system(edit.c_str()), 0);
+  bool built = true;
+  ASSERT_OK(object->get_StatusFlag(&built));
+  EXPECT_FALSE(built) << "edited since its build";
+
+  const Ref<NetworkDataset> elsewhere = OpenNetworkDataset(town->CatalogPath());
+  elsewhere->Build();
+  ASSERT_OK(object->get_StatusFlag(&built));
+  EXPECT_TRUE(built);
+  int64_t edges = 0;
+  ASSERT_OK(object->get_EdgeCount(&edges));
+  EXPECT_EQ(edges, 1);
+  EXPECT_EQ(ReadAll(*Open(*object, Kind::kEdges, {})).size(), 2U);
+  OleDate time{};
+  ASSERT_OK(object->get_BuildTime(&time));
+  EXPECT_DOUBLE_EQ(time.days, 25569 + static_cast<double>(elsewhere->BuildTime()) / 86400);
+  ASSERT_OK(object->ExportCSVFiles(PathText(folder.path() / "out"), {}, nullptr));
+  EXPECT_EQ(Lines(ReadFile(folder.path() / "out" / "Edges.csv")).size(), 1 + 2U);
+}
+
+// An attribute that another program gives an evaluator that cannot run here is refused by the cursors, as it is on a
+// network that had it from the start.
+TEST(NetworkDatasetObject, NotesTheUnsupportedEvaluatorsOfADefinitionThatAnotherProgramChanged) {
+  const TestNetwork town = Streets("A---B").Build();
+  const Ref<IGPRZNetworkDataset> object = ObjectOn(town);
+  const NetworkElementQuery meters = {.attribute_names = {L"Meters"}};
+  ASSERT_EQ(ReadAll(*Open(*object, Kind::kEdges, meters)).size(), 2U);
+
+  const Ref<NetworkDataset> elsewhere = OpenNetworkDataset(town->CatalogPath());
+  NetworkSchema schema = elsewhere->schema();
+  const auto attribute = std::ranges::find(schema.attributes, std::wstring(L"Meters"), &NetworkAttribute::name);
+  ASSERT_NE(attribute, schema.attributes.end());
+  attribute->evaluators = {{.evaluator = UnsupportedEvaluator{.language = L"VBScript", .text = L"Value = 1"}}};
+  elsewhere->UpdateSchema(std::move(schema));
+  elsewhere->Build();
+  EXPECT_THAT(OutcomeOf([&] { Open(*object, Kind::kEdges, meters); }).description,
+              HasSubstr("\"Meters\" is configured with an unsupported evaluator"));
+}
+
 TEST(NetworkCsvExport, WritesEveryKindInItsLayout) {
   const TestNetwork town = Streets(R"(
       A---B---C

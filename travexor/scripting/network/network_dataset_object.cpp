@@ -18,9 +18,17 @@ constexpr double kUnixEpochOleDays = 25569;
 
 }  // namespace
 
-NetworkDataset& GPRZNetworkDataset::Network() const {
+NetworkDataset& GPRZNetworkDataset::Network() {
   if (!network_) throw HrException(E_UNEXPECTED);
+  if (network_->Refresh()) NoteUnsupportedEvaluators();
   return *network_;
+}
+
+void GPRZNetworkDataset::NoteUnsupportedEvaluators() {
+  // Entries are added or replaced, never removed: a definition that changed keeps its earlier findings.
+  for (const NetworkAttribute& attribute : network_->schema().attributes) {
+    if (attribute.HasUnsupportedEvaluator()) unsupported_evaluators_[attribute.id] = attribute.name;
+  }
 }
 
 HRESULT GPRZNetworkDataset::Initialize(IUnknown* network_dataset) {
@@ -28,11 +36,8 @@ HRESULT GPRZNetworkDataset::Initialize(IUnknown* network_dataset) {
     if (!network_dataset) throw HrException(E_INVALIDARG);
     Ref<NetworkDataset> network = As<NetworkDataset>(network_dataset);
     if (!network) throw HrException(E_UNEXPECTED);
-    // Entries are added or replaced, never removed: a definition that changed keeps its earlier findings.
-    for (const NetworkAttribute& attribute : network->schema().attributes) {
-      if (attribute.HasUnsupportedEvaluator()) unsupported_evaluators_[attribute.id] = attribute.name;
-    }
     network_ = std::move(network);
+    NoteUnsupportedEvaluators();
   });
 }
 
@@ -50,7 +55,7 @@ HRESULT GPRZNetworkDataset::get_BuildTime(OleDate* time) {
       [&] { Out(time) = OleDate{kUnixEpochOleDays + static_cast<double>(Network().BuildTime()) / kSecondsPerDay}; });
 }
 
-HRESULT GPRZNetworkDataset::Count(ElementType type, int64_t* count) const {
+HRESULT GPRZNetworkDataset::Count(ElementType type, int64_t* count) {
   return Guard([&] { Out(count) = Network().ElementCount(type); });
 }
 
@@ -69,10 +74,11 @@ HRESULT GPRZNetworkDataset::get_SourceCatalogPath(int32_t source_id, Ref<IGPRZCa
     Out(path) = nullptr;
     auto cached = source_paths_.find(source_id);
     if (cached == source_paths_.end()) {
-      const NetworkSource* source = Network().schema().FindSource(source_id);
+      NetworkDataset& network = Network();
+      const NetworkSource* source = network.schema().FindSource(source_id);
       if (!source) throw HrException(E_UNEXPECTED);
-      const CatalogEntry entry = Network().Entry();
-      std::wstring text = Network().GetWorkspace()->Path() + L'/';
+      const CatalogEntry entry = network.Entry();
+      std::wstring text = network.GetWorkspace()->Path() + L'/';
       if (!entry.feature_dataset.empty()) text += entry.feature_dataset + L'/';
       cached = source_paths_.emplace(source_id, text + source->name).first;
     }

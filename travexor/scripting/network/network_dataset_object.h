@@ -48,9 +48,11 @@ class GPRZNetworkDataset final : public Implements<Unknown, IGPRZNetworkDataset>
   HRESULT ExportCSVFiles(std::wstring_view folder, OleDate time, TravelMode* travel_mode) override;
 
  private:
-  /// Throws E_UNEXPECTED before Initialize.
-  NetworkDataset& Network() const;
-  HRESULT Count(ElementType type, int64_t* count) const;
+  /// The network as it is now, which another program may have built again or redefined since the last call. Throws
+  /// E_UNEXPECTED before Initialize.
+  NetworkDataset& Network();
+  void NoteUnsupportedEvaluators();
+  HRESULT Count(ElementType type, int64_t* count);
 
   template <class Cursor>
   HRESULT CreateCursor(const NetworkElementQuery& query, Ref<IGPRZNetworkElementCursor>* cursor) {

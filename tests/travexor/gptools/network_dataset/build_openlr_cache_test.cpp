@@ -116,6 +116,46 @@ TEST_F(BuildOpenLRCache, FillsTheCacheOnceAndRemovesOnlyWhatEveryFeedNoLongerCar
             std::vector<std::wstring>{L"The feed 'south' could not be read; the locations cached for it are kept."});
 }
 
+// The cache places each location on the edges of the build that it was decoded on. Once the streets are edited and the
+// network is built again, an edge of that number may be another street, so the speeds and closures of the feed would
+// go there: the build drops the rows, and the next run places the locations on the new edges.
+TEST_F(BuildOpenLRCache, PlacesTheLocationsAgainOnceTheNetworkIsBuiltAfterAnEdit) {
+  std::vector<TdsTestFeed> feeds = {{.id = "main", .locations = {town_.main_street()[0], town_.main_street()[1]}}};
+  TdsFeedServer server(feeds);
+  const TrafficManagerConfigFile config(server.Url());
+  ASSERT_TRUE(Run().succeeded);
+  ASSERT_EQ(town_.CacheRows(), Placed({0, 1}));
+
+  NetworkDataset& network = *town_.network();
+  const Ref<Table> streets = network.GetWorkspace()->OpenTable(L"Streets");
+  // The street of the lowest ID but Main Street's, so that the edges after it, Main Street's among them, move up.
+  const Ref<Row> first = streets->Search({.where = L"Name <> 'Main Street'"})->Next();
+  ASSERT_TRUE(first);
+  first->Delete();
+  const uint32_t before = network.BuildHash();
+  network.Build();
+  ASSERT_NE(network.BuildHash(), before);
+  const auto block_now = [&](size_t i) {
+    std::vector<Edge> edges;
+    const Ref<Cursor> main_street = streets->Search({.where = L"Name = 'Main Street'"});
+    while (const Ref<Row> street = main_street->Next()) {
+      for (const Edge& edge : network.EdgesOfFeature(1, street->Id())) edges.push_back(edge);
+    }
+    std::ranges::sort(edges, {}, [](const Edge& edge) { return edge.FromJunction().X(); });
+    return edges.at(i).Id();
+  };
+  ASSERT_NE(block_now(0), town_.main_street_edges()[0]) << "the edit leaves Main Street's edges where they were";
+  EXPECT_TRUE(town_.CacheRows().empty());
+
+  const ToolOutcome again = Run();
+  ASSERT_TRUE(again.succeeded) << again.Log();
+  EXPECT_EQ(SummaryOf(again)[L"Matched"], 2) << again.Log();
+  std::vector<std::pair<std::string, std::vector<int64_t>>> placed = {{town_.main_street()[0], {block_now(0)}},
+                                                                      {town_.main_street()[1], {block_now(1)}}};
+  std::ranges::sort(placed);
+  EXPECT_EQ(town_.CacheRows(), placed);
+}
+
 TEST_F(BuildOpenLRCache, AFailedBuildReportsItsReasonBesideASummaryOfZeros) {
   // No configuration file: the default one has only the active portal's service, which the network does not name.
   const TemporaryFolder nowhere;

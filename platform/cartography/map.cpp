@@ -63,10 +63,21 @@ bool CanWrite(const std::filesystem::path& database) {
   return access(database.c_str(), W_OK) == 0 && access((database / "data.gpkg").c_str(), W_OK) == 0;
 }
 
+/// A folder given by its whole path needs no current folder, which may have been removed under the process.
+std::filesystem::path AbsoluteFolder(const std::filesystem::path& project) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(project, error);
+  if (error) {
+    throw HrException(E_FAIL, Format(L"The project folder \"{}\" cannot be used: the current folder cannot be found "
+                                     L"({}).",
+                                     PathText(project), FromUtf8(error.message())));
+  }
+  return (absolute / "").lexically_normal().parent_path();
+}
+
 }  // namespace
 
-Map::Map(const std::filesystem::path& project)
-    : project_((std::filesystem::current_path() / project / "").lexically_normal().parent_path()) {
+Map::Map(const std::filesystem::path& project) : project_(AbsoluteFolder(project)) {
   // Paths are carried as text: the name of a folder that is not UTF-8 would come back as that of another one.
   if (ToUtf8(PathText(project_)) != project_.native()) {
     throw HrException(E_FAIL,

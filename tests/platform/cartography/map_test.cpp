@@ -119,6 +119,25 @@ TEST_F(Project, FindsItsDataAfterAMove) {
   expect_paths(root / "together/project", root / "together/city.lms");
 }
 
+// A command may run in a folder that was removed under it: a project named by its whole path is found all the same,
+// and one named from the current folder is refused with the reason.
+TEST_F(Project, AProjectOfAWholePathNeedsNoCurrentFolder) {
+  Edit([](Map& map) { map.Add(*Make<GroupLayer>(L"Route")); });
+  const fs::path kept = fs::current_path();
+  const fs::path gone = temporary_.path() / "gone";
+  fs::create_directory(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  const test::Outcome whole = test::OutcomeOf([&] { return Open()->GetLayer(L"Route") != nullptr; });
+  const test::Outcome relative = test::OutcomeOf([] { return Make<Map>("project").get() != nullptr; });
+  fs::current_path(kept);
+  EXPECT_EQ(whole.code, S_OK) << whole.description;
+  EXPECT_EQ(relative.code, E_FAIL);
+  EXPECT_EQ(relative.description,
+            "The project folder \"project\" cannot be used: the current folder cannot be found (No such file or "
+            "directory).");
+}
+
 TEST_F(Project, ReplacesRenamesAndRemovesLayersAndWritesOnlyChanges) {
   Edit([](Map&) {});
   EXPECT_FALSE(fs::exists(project_));

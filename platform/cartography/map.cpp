@@ -63,6 +63,14 @@ bool CanWrite(const std::filesystem::path& database) {
   return access(database.c_str(), W_OK) == 0 && access((database / "data.gpkg").c_str(), W_OK) == 0;
 }
 
+/// The folder with links resolved, as the paths of workspaces are, so that the data of a project's layers are kept
+/// relative to where it lies and are found where they moved with it.
+std::filesystem::path LinksResolved(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+  return error ? folder : resolved;
+}
+
 /// A folder given by its whole path needs no current folder, which may have been removed under the process.
 std::filesystem::path AbsoluteFolder(const std::filesystem::path& project) {
   std::error_code error;
@@ -162,7 +170,7 @@ void Map::LeaveUnsaved() {
   for (Entry& entry : entries_) {
     if (!entry.layer) continue;
     entry.layer->UpdateDefinition();
-    entry.stored = DefinitionToJson(entry.layer->Definition(), project_);
+    entry.stored = DefinitionToJson(entry.layer->Definition(), LinksResolved(project_));
   }
   removed_.clear();
 }
@@ -190,7 +198,7 @@ Ref<Layer> Map::LoadLayer(std::wstring_view name) {
   if (entry.layer) return entry.layer;
   DefinitionPtr definition;
   try {
-    definition = DefinitionFromJson(entry.stored, project_);
+    definition = DefinitionFromJson(entry.stored, LinksResolved(project_));
   } catch (const HrException& error) {
     throw HrException(error.Code(),
                       Format(L"The layer \"{}\" of the map is damaged. {}", name, error.GetErrorDescription()));
@@ -198,7 +206,7 @@ Ref<Layer> Map::LoadLayer(std::wstring_view name) {
   entry.layer = CreateLayer(definition);
   repository_.Add(definition, Uri());
   // As this process would write it, so that a layer that is only looked at does not count as changed.
-  entry.stored = DefinitionToJson(*definition, project_);
+  entry.stored = DefinitionToJson(*definition, LinksResolved(project_));
   return entry.layer;
 }
 
@@ -252,7 +260,7 @@ void Map::WriteChanges() {
   for (Entry& entry : entries_) {
     if (!entry.layer) continue;
     entry.layer->UpdateDefinition();
-    Json json = DefinitionToJson(entry.layer->Definition(), project_);
+    Json json = DefinitionToJson(entry.layer->Definition(), LinksResolved(project_));
     if (json != entry.stored) changes.emplace_back(&entry, std::move(json));
   }
   if (changes.empty() && removed_.empty()) return;

@@ -119,6 +119,24 @@ TEST_F(Project, FindsItsDataAfterAMove) {
   expect_paths(root / "together/project", root / "together/city.lms");
 }
 
+// A project reached through a link keeps its data's paths relative to where it lies, so that it finds them once
+// both have moved and the link leads there.
+TEST_F(Project, FindsItsDataAfterAMoveThroughALink) {
+  const fs::path root = temporary_.path();
+  fs::create_directories(root / "real/city.lms");
+  fs::create_directory_symlink("real", root / "link");
+  const auto layer = Make<GroupLayer>(L"Route");
+  layer->Definition().connections[L"network"] = {PathText(root / "real/city.lms"), L"main", L"Streets_ND"};
+  const auto map = Make<Map>(root / "link/project");
+  map->Add(*layer);
+  map->Save();
+  fs::rename(root / "real", root / "moved");
+  fs::remove(root / "link");
+  fs::create_directory_symlink("moved", root / "link");
+  EXPECT_EQ(Make<Map>(root / "link/project")->GetLayer(L"Route")->Definition().connections[L"network"].CatalogPath(),
+            PathText(root / "moved/city.lms/main/Streets_ND"));
+}
+
 // A command may run in a folder that was removed under it: a project named by its whole path is found all the same,
 // and one named from the current folder is refused with the reason.
 TEST_F(Project, AProjectOfAWholePathNeedsNoCurrentFolder) {

@@ -1106,6 +1106,25 @@ TEST_F(GeoPackage, AProcessKilledWhileItMakesADatabaseLeavesNoneOrAWholeOne) {
   }
 }
 
+// A process whose current folder was removed opens a database by its whole path, and refuses one named from the
+// current folder with the reason.
+TEST_F(GeoPackage, APathFromACurrentFolderThatIsGoneIsRefusedWithTheReason) {
+  NewStops(5);
+  const fs::path kept = fs::current_path();
+  const fs::path gone = FileOf(L"gone");
+  fs::create_directory(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  const Outcome whole = OutcomeOf([&] { return OpenStops()->RowCount() == 5 ? S_OK : E_FAIL; });
+  const Outcome relative = OutcomeOf([] { OpenTable(L"city.lms/Stops"); });
+  fs::current_path(kept);
+  EXPECT_EQ(whole.code, S_OK) << whole.description;
+  EXPECT_EQ(relative.code, E_FAIL);
+  EXPECT_EQ(relative.description,
+            "The path \"city.lms/Stops\" cannot be used: the current folder cannot be found (No such file or "
+            "directory).");
+}
+
 /// The system's files, except that the library's temporary files find their disk full.
 class FullTemporaryFiles {
  public:

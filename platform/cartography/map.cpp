@@ -74,7 +74,7 @@ std::filesystem::path LinksResolved(const std::filesystem::path& folder) {
 /// A folder given by its whole path needs no current folder, which may have been removed under the process.
 std::filesystem::path AbsoluteFolder(const std::filesystem::path& project) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(project, error);
+  const std::filesystem::path absolute = std::filesystem::absolute(project.empty() ? "." : project, error);
   if (error) {
     throw HrException(E_FAIL, Format(L"The project folder \"{}\" cannot be used: the current folder cannot be found "
                                      L"({}).",

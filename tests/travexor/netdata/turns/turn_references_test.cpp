@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "platform/framework/files.h"
+#include "tests/support/basics/failures.h"
+#include "tests/support/basics/private_settings.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/netdata/turns/alternate_id_caches.h"
 #include "travexor/netdata/turns/turn_edges.h"
@@ -141,6 +143,19 @@ TEST(UnresolvedTurnLog, WritesALineForEachTurnAndTellsOnce) {
   second.Close();
   std::filesystem::remove(path);
   std::filesystem::remove(second.path());
+}
+
+// A folder for temporary files that cannot be used loses the list, not the turns or the message of the first.
+TEST(UnresolvedTurnLog, TellsOfTheFirstTurnWithoutAFolderForTheList) {
+  const TemporaryFolder folder;
+  const test::ScopedVariable absent("TMPDIR", folder.path() / "absent");
+  const Ref<Messages> messages = Make<Messages>();
+  UnresolvedTurnLog log(L"UpdateByGeometry", messages);
+  EXPECT_OK(Guard([&] { log.Report(7, L"No edge."); }));
+  ASSERT_FALSE(messages->empty());
+  EXPECT_EQ(messages->All()[0].text, L"No edge. Turn OID = 7.");
+  log.Close();
+  if (!log.path().empty()) std::filesystem::remove(log.path());
 }
 
 TEST(UnresolvedTurnLog, MakesNoFileWhenEveryTurnResolves) {

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/com/calls.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
-#include "tests/support/basics/failures.h"
-#include "tests/support/basics/private_settings.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/netdata/turns/alternate_id_caches.h"
 #include "travexor/netdata/turns/turn_edges.h"
@@ -145,17 +149,25 @@ TEST(UnresolvedTurnLog, WritesALineForEachTurnAndTellsOnce) {
   std::filesystem::remove(second.path());
 }
 
-// A folder for temporary files that cannot be used loses the list, not the turns or the message of the first.
+// A folder for temporary files that cannot be used loses the list, not the turns or the message of the first. The
+// folder for lists is chosen once in a process, at its first list: the turn is reported in a process of its own.
 TEST(UnresolvedTurnLog, TellsOfTheFirstTurnWithoutAFolderForTheList) {
-  const TemporaryFolder folder;
-  const test::ScopedVariable absent("TMPDIR", folder.path() / "absent");
-  const Ref<Messages> messages = Make<Messages>();
-  UnresolvedTurnLog log(L"UpdateByGeometry", messages);
-  EXPECT_OK(Guard([&] { log.Report(7, L"No edge."); }));
-  ASSERT_FALSE(messages->empty());
-  EXPECT_EQ(messages->All()[0].text, L"No edge. Turn OID = 7.");
-  log.Close();
-  if (!log.path().empty()) std::filesystem::remove(log.path());
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto report = [] {
+    setenv("TMPDIR", "/dev/null/absent", 1);
+    const Ref<Messages> messages = Make<Messages>();
+    UnresolvedTurnLog log(L"UpdateByGeometry", messages);
+    const HRESULT reported = Guard([&] { log.Report(7, L"No edge."); });
+    log.Close();
+    const std::vector<GPMessage> all = messages->All();
+    std::fprintf(stderr, "%s\n", ToUtf8(ErrorDescription(reported)).c_str());
+    for (const GPMessage& message : all) std::fprintf(stderr, "%s\n", ToUtf8(message.text).c_str());
+    _exit(reported == S_OK && log.path().empty() && all.size() == 1 && all[0].text == L"No edge. Turn OID = 7." ? 0
+                                                                                                                : 1);
+  };
+  EXPECT_EXIT(report(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(UnresolvedTurnLog, MakesNoFileWhenEveryTurnResolves) {

@@ -73,12 +73,14 @@ std::filesystem::path LinksResolved(const std::filesystem::path& folder) {
 
 /// A folder given by its whole path needs no current folder, which may have been removed under the process.
 std::filesystem::path AbsoluteFolder(const std::filesystem::path& project) {
+  // No folder is the current one.
+  const std::filesystem::path given = project.empty() ? "." : project;
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(project.empty() ? "." : project, error);
+  const std::filesystem::path absolute = std::filesystem::absolute(given, error);
   if (error) {
     throw HrException(E_FAIL, Format(L"The project folder \"{}\" cannot be used: the current folder cannot be found "
                                      L"({}).",
-                                     PathText(project), FromUtf8(error.message())));
+                                     PathText(given), FromUtf8(error.message())));
   }
   return (absolute / "").lexically_normal().parent_path();
 }

@@ -148,12 +148,15 @@ TEST_F(Project, AProjectOfAWholePathNeedsNoCurrentFolder) {
   fs::remove(gone);
   const test::Outcome whole = test::OutcomeOf([&] { return Open()->GetLayer(L"Route") != nullptr; });
   const test::Outcome relative = test::OutcomeOf([] { return Make<Map>("project").get() != nullptr; });
+  const test::Outcome current = test::OutcomeOf([] { return Make<Map>("").get() != nullptr; });
   fs::current_path(kept);
   EXPECT_EQ(whole.code, S_OK) << whole.description;
-  EXPECT_EQ(relative.code, E_FAIL);
-  EXPECT_EQ(relative.description,
-            "The project folder \"project\" cannot be used: the current folder cannot be found (No such file or "
-            "directory).");
+  for (const auto& [outcome, shown] : {std::pair{relative, "project"}, std::pair{current, "."}}) {
+    EXPECT_EQ(outcome.code, E_FAIL);
+    EXPECT_EQ(outcome.description, std::string("The project folder \"") + shown +
+                                       "\" cannot be used: the current folder cannot be found (No such file or "
+                                       "directory).");
+  }
 }
 
 TEST_F(Project, ReplacesRenamesAndRemovesLayersAndWritesOnlyChanges) {

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "hosts/cli/console.h"
 #include "hosts/cli/interrupt.h"
 #include "platform/com/calls.h"
@@ -20,9 +23,14 @@ ExitStatus GenerateHierarchy(const Invocation& invocation) {
   // The generation cannot be asked to stop: a signal ends it where it is (its values are written only at its end).
   const EndOnSignal end_on_signal;
   const Ref<NetworkDataset> network = OpenNetworkDataset(path);
-  const std::filesystem::path log = LogFilePath({}, std::to_wstring(getpid()) + L"_HierarchyGenerationLog.txt");
+  // The generation goes on without a folder for its log, as where the folder for temporary files cannot be used; its
+  // steps are then lost, and no file is named for them.
+  std::filesystem::path log;
+  (void)Guard([&] { log = LogFilePath({}, std::to_wstring(getpid()) + L"_HierarchyGenerationLog.txt"); });
   const HRESULT result = Create<IGPRZUtilitiesImpl>(CLSID_GPRZUtilities)->GenerateHierarchy(network);
-  PrintNote(Format(L"The steps of the generation are in {}.", PathText(log)));
+  if (std::error_code unreadable; !log.empty() && std::filesystem::exists(log, unreadable)) {
+    PrintNote(Format(L"The steps of the generation are in {}.", PathText(log)));
+  }
   Check(result);
   PrintResult(Format(L"The hierarchy of {} is generated. Build the network to use it:\n  travexor BuildNetwork {}",
                      path, path));

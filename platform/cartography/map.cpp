@@ -63,10 +63,31 @@ bool CanWrite(const std::filesystem::path& database) {
   return access(database.c_str(), W_OK) == 0 && access((database / "data.gpkg").c_str(), W_OK) == 0;
 }
 
+/// The folder with links resolved, as the paths of workspaces are, so that the data of a project's layers are kept
+/// relative to where it lies and are found where they moved with it.
+std::filesystem::path LinksResolved(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+  return error ? folder : resolved;
+}
+
+/// A folder given by its whole path needs no current folder, which may have been removed under the process.
+std::filesystem::path AbsoluteFolder(const std::filesystem::path& project) {
+  // No folder is the current one.
+  const std::filesystem::path given = project.empty() ? "." : project;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+  if (error) {
+    throw HrException(E_FAIL, Format(L"The project folder \"{}\" cannot be used: the current folder cannot be found "
+                                     L"({}).",
+                                     PathText(given), FromUtf8(error.message())));
+  }
+  return (absolute / "").lexically_normal().parent_path();
+}
+
 }  // namespace
 
-Map::Map(const std::filesystem::path& project)
-    : project_((std::filesystem::current_path() / project / "").lexically_normal().parent_path()) {
+Map::Map(const std::filesystem::path& project) : project_(AbsoluteFolder(project)) {
   // Paths are carried as text: the name of a folder that is not UTF-8 would come back as that of another one.
   if (ToUtf8(PathText(project_)) != project_.native()) {
     throw HrException(E_FAIL,
@@ -151,7 +172,7 @@ void Map::LeaveUnsaved() {
   for (Entry& entry : entries_) {
     if (!entry.layer) continue;
     entry.layer->UpdateDefinition();
-    entry.stored = DefinitionToJson(entry.layer->Definition(), project_);
+    entry.stored = DefinitionToJson(entry.layer->Definition(), LinksResolved(project_));
   }
   removed_.clear();
 }
@@ -179,7 +200,7 @@ Ref<Layer> Map::LoadLayer(std::wstring_view name) {
   if (entry.layer) return entry.layer;
   DefinitionPtr definition;
   try {
-    definition = DefinitionFromJson(entry.stored, project_);
+    definition = DefinitionFromJson(entry.stored, LinksResolved(project_));
   } catch (const HrException& error) {
     throw HrException(error.Code(),
                       Format(L"The layer \"{}\" of the map is damaged. {}", name, error.GetErrorDescription()));
@@ -187,7 +208,7 @@ Ref<Layer> Map::LoadLayer(std::wstring_view name) {
   entry.layer = CreateLayer(definition);
   repository_.Add(definition, Uri());
   // As this process would write it, so that a layer that is only looked at does not count as changed.
-  entry.stored = DefinitionToJson(*definition, project_);
+  entry.stored = DefinitionToJson(*definition, LinksResolved(project_));
   return entry.layer;
 }
 
@@ -241,7 +262,7 @@ void Map::WriteChanges() {
   for (Entry& entry : entries_) {
     if (!entry.layer) continue;
     entry.layer->UpdateDefinition();
-    Json json = DefinitionToJson(entry.layer->Definition(), project_);
+    Json json = DefinitionToJson(entry.layer->Definition(), LinksResolved(project_));
     if (json != entry.stored) changes.emplace_back(&entry, std::move(json));
   }
   if (changes.empty() && removed_.empty()) return;

@@ -70,9 +70,10 @@ fs::path SettingsPath(SettingsRoot root) {
   constexpr char kFile[] = "travexor/settings.json";
   if (root == SettingsRoot::kMachine) return fs::path("/etc") / kFile;
   if (fs::path named = FromEnvironment("TRAVEXOR_SETTINGS"); !named.empty()) return named;
-  if (const fs::path folder = FromEnvironment("XDG_CONFIG_HOME"); !folder.empty()) return folder / kFile;
+  // A folder from the current one is none: the settings would change with the folder that a command runs in.
+  if (const fs::path folder = FromEnvironment("XDG_CONFIG_HOME"); folder.is_absolute()) return folder / kFile;
   const fs::path home = FromEnvironment("HOME");
-  return home.empty() ? home : home / ".config" / kFile;
+  return home.is_absolute() ? home / ".config" / kFile : fs::path();
 }
 
 /// The settings of one root as they were last read.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "platform/com/error.h"
 #include "platform/framework/text.h"
@@ -116,8 +117,6 @@ TimeZone TimeZone::Named(std::wstring_view name) {
   throw HrException(E_INVALIDARG, L"There is no time zone \"" + std::wstring(name) + L"\".");
 }
 
-TimeZone TimeZone::Local() { return TimeZone(std::make_shared<const Data>(icu::TimeZone::detectHostTimeZone())); }
-
 const std::wstring& TimeZone::IanaName() const { return data_->name; }
 
 std::wstring TimeZone::WindowsName() const {
@@ -183,6 +182,14 @@ TimeZoneRule TimeZone::CurrentRule() const {
 OleDate UtcNow() {
   const auto now = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
   return OleDate::FromUnixMilliseconds(now.time_since_epoch().count());
+}
+
+OleDate LocalNow() {
+  const auto now = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return OleDate::FromUnixMilliseconds(now.time_since_epoch().count() + local.tm_gmtoff * int64_t{1000});
 }
 
 }  // namespace kovu

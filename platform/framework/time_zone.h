@@ -40,8 +40,6 @@ class TimeZone {
   static std::optional<TimeZone> Find(std::wstring_view name);
   /// As Find, but throws E_INVALIDARG for an unknown name.
   static TimeZone Named(std::wstring_view name);
-  /// The zone of this machine.
-  static TimeZone Local();
 
   const std::wstring& IanaName() const;
   /// Empty for the few zones that have none.
@@ -70,5 +68,8 @@ class TimeZone {
 };
 
 OleDate UtcNow();
+/// The time now on the clock of the process's zone, as the system gives it, whether by a zone's name or by a rule
+/// such as "<+14>-14".
+OleDate LocalNow();
 
 }  // namespace kovu

@@ -100,6 +100,11 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path) {
     const std::wstring workspace = first == L"memory" ? std::wstring(kSharedMemoryPath) : first;
     return InWorkspace(WorkspaceKind::kMemory, workspace, std::span(steps).subspan(1));
   }
+  // A path from the current folder needs it, which may have been removed under the process.
+  if (std::error_code gone; !ToPath(path).is_absolute() && fs::current_path(gone).empty()) {
+    throw HrException(E_FAIL, Format(L"The path \"{}\" cannot be used: the current folder cannot be found ({}).", path,
+                                     FromUtf8(gone.message())));
+  }
   fs::path prefix;
   for (size_t step = 0; step < steps.size(); ++step) {
     const std::optional<WorkspaceKind> kind = DatabaseKind(prefix /= steps[step]);

@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "platform/cartography/map.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/edit_scope.h"
 #include "tests/end_to_end/small_city.h"
+#include "tests/support/basics/shell_word.h"
 #include "tests/support/basics/test_data.h"
 #include "travexor/netdata/dissolve/dissolve_network.h"
 
@@ -51,6 +53,20 @@ TEST(RealNetwork, GetsAGeneratedHierarchyThatANewBuildUses) {
   ASSERT_EQ(generated.status, 0) << generated;
   EXPECT_THAT(generated.out, HasSubstr("travexor BuildNetwork city.lms/main/Streets_ND")) << generated;
   EXPECT_THAT(generated.err, HasSubstr("_HierarchyGenerationLog.txt")) << generated;
+  EXPECT_NE(OpenNetworkDataset(project / "city.lms/main/Streets_ND")->State(), NetworkState::kBuilt);
+
+  // A folder for temporary files that cannot be used loses the log's steps, not the hierarchy, and names no log.
+  ASSERT_RUNS(project, "BuildNetwork", "city.lms/main/Streets_ND");
+  {
+    const std::string command = "cd " + ShellWord(project.path()) + " && TMPDIR=absent " + ShellWord(ProgramFile()) +
+                                " generate-hierarchy city.lms/main/Streets_ND 2>&1";
+    FILE* const pipe = popen(command.c_str(), "r");
+    std::string unlogged;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) unlogged += static_cast<char>(c);
+    EXPECT_EQ(pclose(pipe), 0) << unlogged;
+    EXPECT_THAT(unlogged, HasSubstr("travexor BuildNetwork city.lms/main/Streets_ND")) << unlogged;
+    EXPECT_THAT(unlogged, Not(HasSubstr("_HierarchyGenerationLog.txt"))) << unlogged;
+  }
   EXPECT_NE(OpenNetworkDataset(project / "city.lms/main/Streets_ND")->State(), NetworkState::kBuilt);
 
   ASSERT_RUNS(project, "BuildNetwork", "city.lms/main/Streets_ND");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include <system_error>
 #include <utility>
@@ -20,6 +21,25 @@
 
 namespace kovu::sqlite {
 namespace {
+
+/// The folder in which the library makes its temporary files, chosen as the library chooses it; empty without one.
+std::filesystem::path LibraryTemporaryFolder() {
+  const char* const candidates[] = {
+      sqlite3_temp_directory, std::getenv("SQLITE_TMPDIR"), std::getenv("TMPDIR"), "/var/tmp", "/usr/tmp", "/tmp", "."};
+  for (const char* folder : candidates) {
+    struct stat status {};
+    if (folder && stat(folder, &status) == 0 && S_ISDIR(status.st_mode) && access(folder, W_OK | X_OK) == 0) {
+      return folder;
+    }
+  }
+  return {};
+}
+
+bool OnOneDisk(const std::filesystem::path& one, const std::filesystem::path& other) {
+  struct stat first {};
+  struct stat second {};
+  return stat(one.c_str(), &first) != 0 || stat(other.c_str(), &second) != 0 || first.st_dev == second.st_dev;
+}
 
 constexpr size_t kMaxIdleStatements = 200;
 constexpr size_t kMaxIdleLength = 8'000;
@@ -306,6 +326,14 @@ void Connection::Fail() const {
   const int system_error = sqlite3_system_errno(handle_) != 0 ? sqlite3_system_errno(handle_) : errno_after_call;
   const bool no_room = system_error == ENOSPC || system_error == EDQUOT;
   if ((code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && no_room)) {
+    // The library's temporary files, as of a sort or of a statement's undo, may lie on another disk.
+    const std::filesystem::path temporary = LibraryTemporaryFolder();
+    if (!temporary.empty() && !OnOneDisk(temporary, file_.has_parent_path() ? file_.parent_path() : ".")) {
+      throw HrException(store_error::kStorage, database +
+                                                   L" cannot be written: the disk is full, or that of the folder for "
+                                                   L"temporary files \"" +
+                                                   PathText(temporary) + L"\".");
+    }
     throw HrException(store_error::kStorage, database + L" cannot be written: the disk is full.");
   }
   // SQLite says of the file that it lacks, not of the database, that it cannot be opened.

@@ -119,6 +119,46 @@ TEST_F(Project, FindsItsDataAfterAMove) {
   expect_paths(root / "together/project", root / "together/city.lms");
 }
 
+// A project reached through a link keeps its data's paths relative to where it lies, so that it finds them once
+// both have moved and the link leads there.
+TEST_F(Project, FindsItsDataAfterAMoveThroughALink) {
+  const fs::path root = temporary_.path();
+  fs::create_directories(root / "real/city.lms");
+  fs::create_directory_symlink("real", root / "link");
+  const auto layer = Make<GroupLayer>(L"Route");
+  layer->Definition().connections[L"network"] = {PathText(root / "real/city.lms"), L"main", L"Streets_ND"};
+  const auto map = Make<Map>(root / "link/project");
+  map->Add(*layer);
+  map->Save();
+  fs::rename(root / "real", root / "moved");
+  fs::remove(root / "link");
+  fs::create_directory_symlink("moved", root / "link");
+  EXPECT_EQ(Make<Map>(root / "link/project")->GetLayer(L"Route")->Definition().connections[L"network"].CatalogPath(),
+            PathText(root / "moved/city.lms/main/Streets_ND"));
+}
+
+// A command may run in a folder that was removed under it: a project named by its whole path is found all the same,
+// and one named from the current folder is refused with the reason.
+TEST_F(Project, AProjectOfAWholePathNeedsNoCurrentFolder) {
+  Edit([](Map& map) { map.Add(*Make<GroupLayer>(L"Route")); });
+  const fs::path kept = fs::current_path();
+  const fs::path gone = temporary_.path() / "gone";
+  fs::create_directory(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  const test::Outcome whole = test::OutcomeOf([&] { return Open()->GetLayer(L"Route") != nullptr; });
+  const test::Outcome relative = test::OutcomeOf([] { return Make<Map>("project").get() != nullptr; });
+  const test::Outcome current = test::OutcomeOf([] { return Make<Map>("").get() != nullptr; });
+  fs::current_path(kept);
+  EXPECT_EQ(whole.code, S_OK) << whole.description;
+  for (const auto& [outcome, shown] : {std::pair{relative, "project"}, std::pair{current, "."}}) {
+    EXPECT_EQ(outcome.code, E_FAIL);
+    EXPECT_EQ(outcome.description, std::string("The project folder \"") + shown +
+                                       "\" cannot be used: the current folder cannot be found (No such file or "
+                                       "directory).");
+  }
+}
+
 TEST_F(Project, ReplacesRenamesAndRemovesLayersAndWritesOnlyChanges) {
   Edit([](Map&) {});
   EXPECT_FALSE(fs::exists(project_));

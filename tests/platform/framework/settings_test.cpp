@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/basics/failures.h"
@@ -10,6 +11,8 @@
 
 namespace kovu {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::wstring_view kKey = L"Software\\KOVU\\Solver\\";
 
@@ -59,6 +62,32 @@ TEST(Settings, AFileMadeByAnEditAndItsFoldersArePrivateAndOneThatWasThereKeepsIt
     EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all) << folder;
   }
   EXPECT_EQ(GetRegInt(kKey, L"Threads", 7), 8);
+}
+
+// The user's folder for settings is a whole path: one given from the current folder is no such folder, so that the
+// settings that a command reads do not change with the folder that it runs in.
+TEST(Settings, AFolderForSettingsFromTheCurrentFolderIsPassedOver) {
+  const TemporaryFolder folder;
+  fs::create_directories(folder.path() / "home/.config/travexor");
+  fs::create_directories(folder.path() / "here/config/travexor");
+  WriteFile(folder.path() / "home/.config/travexor/settings.json",
+            R"({"Software": {"KOVU": {"Solver": {"Threads": 2}}}})");
+  WriteFile(folder.path() / "here/config/travexor/settings.json",
+            R"({"Software": {"KOVU": {"Solver": {"Threads": 3}}}})");
+  const char* const kept = std::getenv("TRAVEXOR_SETTINGS");
+  const std::string named = kept ? kept : "";
+  unsetenv("TRAVEXOR_SETTINGS");
+  const fs::path current = fs::current_path();
+  fs::current_path(folder.path() / "here");
+  int threads = 0;
+  {
+    const test::ScopedVariable home("HOME", folder.path() / "home");
+    const test::ScopedVariable relative("XDG_CONFIG_HOME", "config");
+    threads = GetRegInt(kKey, L"Threads", 7);
+  }
+  fs::current_path(current);
+  if (kept) setenv("TRAVEXOR_SETTINGS", named.c_str(), 1);
+  EXPECT_EQ(threads, 2);
 }
 
 TEST(Settings, AValueThatIsNoNumberIsToldOnce) {

@@ -1106,6 +1106,87 @@ TEST_F(GeoPackage, AProcessKilledWhileItMakesADatabaseLeavesNoneOrAWholeOne) {
   }
 }
 
+// A process whose current folder was removed opens a database by its whole path, and refuses one named from the
+// current folder with the reason.
+TEST_F(GeoPackage, APathFromACurrentFolderThatIsGoneIsRefusedWithTheReason) {
+  NewStops(5);
+  const fs::path kept = fs::current_path();
+  const fs::path gone = FileOf(L"gone");
+  fs::create_directory(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  const Outcome whole = OutcomeOf([&] { return OpenStops()->RowCount() == 5 ? S_OK : E_FAIL; });
+  const Outcome relative = OutcomeOf([] { OpenTable(L"city.lms/Stops"); });
+  fs::current_path(kept);
+  EXPECT_EQ(whole.code, S_OK) << whole.description;
+  EXPECT_EQ(relative.code, E_FAIL);
+  EXPECT_EQ(relative.description,
+            "The path \"city.lms/Stops\" cannot be used: the current folder cannot be found (No such file or "
+            "directory).");
+}
+
+/// The system's files, except that the library's temporary files find their disk full.
+class FullTemporaryFiles {
+ public:
+  static void Install() {
+    static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
+    system_ = sqlite3_vfs_find(nullptr);
+    vfs.zName = "full-temporary-files";
+    vfs.xOpen = Open;
+    vfs.xGetLastError = [](sqlite3_vfs*, int, char*) { return ENOSPC; };
+    sqlite3_vfs_register(&vfs, /*makeDflt=*/1);
+  }
+
+ private:
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+    const int result = system_->xOpen(system_, name, file, flags, out_flags);
+    constexpr int kTemporary = SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB |
+                               SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_DELETEONCLOSE;
+    if (result != SQLITE_OK || !file->pMethods || (flags & kTemporary) == 0) return result;
+    static std::map<const sqlite3_io_methods*, std::pair<sqlite3_io_methods, const sqlite3_io_methods*>> wrapped;
+    auto& methods = wrapped.try_emplace(file->pMethods, *file->pMethods, file->pMethods).first->second;
+    methods.first.xWrite = [](sqlite3_file*, const void*, int, sqlite3_int64) {
+      errno = ENOSPC;
+      return SQLITE_IOERR_WRITE;
+    };
+    file->pMethods = &methods.first;
+    return result;
+  }
+
+  static inline sqlite3_vfs* system_ = nullptr;
+};
+
+// The library keeps its temporary files in a folder of the system's, which may lie on another disk than the
+// database: where one of them finds no room, that folder is named too.
+TEST_F(GeoPackage, AFullFolderForTemporaryFilesIsNamed) {
+  const fs::path temporary = "/dev/shm";
+  struct stat folder {};
+  struct stat database {};
+  if (stat(temporary.c_str(), &folder) != 0 || access(temporary.c_str(), W_OK | X_OK) != 0 ||
+      stat(FileOf(L"").c_str(), &database) != 0 || folder.st_dev == database.st_dev) {
+    GTEST_SKIP() << "No folder for temporary files on another disk than the test's.";
+  }
+  NewStops(5);
+  Filled(OpenStops(), 20'000);
+  const auto sort = [&] {
+    FullTemporaryFiles::Install();
+    sqlite3_temp_directory = sqlite3_mprintf("%s", temporary.c_str());
+    const Outcome outcome = OutcomeOf([&] {
+      const Ref<Table> stops = OpenStops();
+      EditScope edit(stops->GetWorkspace());
+      stops->DeleteRows({.where = L"Rank >= 0"});
+      edit.Commit();
+    });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.description == "The database \"" + File() +
+                                     "\" cannot be written: the disk is full, or that of the folder for temporary "
+                                     "files \"/dev/shm\"."
+              ? 0
+              : 1);
+  };
+  EXPECT_EXIT(sort(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(GeoPackage, ADatabaseWithoutRoomToBeMadeIsNamedAndLeavesNothing) {
   const auto overfill = [&] {
     FullDiskFiles::Install();

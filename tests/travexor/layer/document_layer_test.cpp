@@ -126,6 +126,20 @@ TEST_F(DocumentLayer, SurvivesALayerFileWithItsHiddenSublayerAndSolvesAgain) {
   EXPECT_NEAR(routes.Search()->Next()->Shape()->Length(), 100, 1e-6);
 }
 
+// A layer file written through a link keeps its network's path relative to the folder where it lies, so that it finds
+// the network once both have moved and the link leads there.
+TEST_F(DocumentLayer, FindsItsNetworkAfterAMoveThroughALink) {
+  fs::create_directory_symlink("project", folder_.path() / "link");
+  carto::WriteLayerFile(*layer_, folder_.path() / "link/route.lyr");
+  fs::rename(project_, folder_.path() / "moved");
+  fs::remove(folder_.path() / "link");
+  fs::create_directory_symlink("moved", folder_.path() / "link");
+  const Ref<NetworkDataset> network =
+      Require<RZLayer>(carto::OpenLayerFile(folder_.path() / "link/route.lyr"))->GetNetworkDataset();
+  ASSERT_NE(network, nullptr);
+  EXPECT_EQ(ToPath(network->GetWorkspace()->Path()), folder_.path() / "moved/town.lms");
+}
+
 TEST_F(DocumentLayer, FindsItsNetworkBesideTheFileOrWhereItWasAndOpensWithoutIt) {
   const auto network_of = [](const fs::path& file) {
     const Ref<NetworkDataset> network = Require<RZLayer>(carto::OpenLayerFile(file))->GetNetworkDataset();

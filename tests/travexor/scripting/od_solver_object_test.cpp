@@ -10,6 +10,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "tests/support/basics/private_settings.h"
 #include "tests/support/basics/write_ahead_log.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/plain_dijkstra.h"
@@ -335,6 +336,14 @@ TEST(ODCostMatrixSolverObject, RefusesBadSettingsAndBadTables) {
   EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginID"}, path, 0, &table), E_FAIL);
   EXPECT_TRUE(std::filesystem::exists(ToPath(path)));
   EXPECT_OK(od.result->ToArrowTable(kLines, {L"OriginID"}, {}, 10, &table));
+  {
+    // A temporary file goes where the environment says, and a folder named there that is not there is named.
+    const ScopedVariable variable("TMPDIR", folder.path() / "absent");
+    EXPECT_EQ(od.result->ToArrowTable(kLines, {L"OriginID"}, {}, 10, &table), E_FAIL);
+    EXPECT_THAT(ToUtf8(ErrorDescription(E_FAIL)),
+                testing::StartsWith("The folder for temporary files \"" + (folder.path() / "absent").string() +
+                                    "\", which TMPDIR names, cannot be used: "));
+  }
   // A database, such as the one that holds a network and its streets, is no file that the lines replace.
   const std::wstring database = PathText(folder.path() / "city.gpkg");
   CreateWorkspace(database)->CreateTable({L"Streets", {{L"Name", FieldType::kString}}});

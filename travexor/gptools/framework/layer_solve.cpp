@@ -130,7 +130,7 @@ std::optional<double> SynchronizeSolverTimeOfDay(IRZSolver& solver) {
   using enum DateTimeSynchronizeUsage;
   const Ref<TimeSettings> settings = TimeSettingsInUse(solver);
   if (!settings || (ClockOf(solver) != kNow && ClockOf(solver) != kMapDateAndTimeOfDay)) return std::nullopt;
-  const OleDate now = Get(settings, &TimeSettings::get_TimeOfDayIsUTC) ? UtcNow() : TimeZone::Local().ToLocal(UtcNow());
+  const OleDate now = Get(settings, &TimeSettings::get_TimeOfDayIsUTC) ? UtcNow() : LocalNow();
   const double previous = Get(settings, &TimeSettings::get_TimeOfDay);
   if (now.days < previous || now.days - previous >= kClockSlackDays) Check(settings->put_TimeOfDay(now.days));
   return previous;

@@ -15,8 +15,10 @@ Ref<DatasetName> WithConvertedPath(DatasetName* name, std::wstring_view document
   const std::wstring& workspace = name->GetWorkspaceName()->Path();
   if (SplitCatalogPath(workspace).kind == WorkspaceKind::kMemory) return name;
 
-  const fs::path base = absolute(ToPath(document));
+  // With links resolved, as the workspace's path is, so that the path is kept relative to where the document lies.
   std::error_code ignored;
+  fs::path base = absolute(ToPath(document));
+  if (fs::path resolved = fs::weakly_canonical(base, ignored); !ignored) base = std::move(resolved);
   const fs::path converted = convert(ToPath(workspace), is_directory(base, ignored) ? base : base.parent_path());
   if (converted.empty()) return name;
   return Make<DatasetName>(Make<WorkspaceName>(PathText(converted)), name->Entry(), name->Category());

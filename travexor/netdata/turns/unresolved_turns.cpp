@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/com/calls.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
@@ -27,10 +28,12 @@ UnresolvedTurnLog::UnresolvedTurnLog(std::wstring_view tool, Messages* messages,
 
 void UnresolvedTurnLog::Open() {
   for (int attempt = 1;; ++attempt) {
-    const std::filesystem::path path = LogFilePath(L"", Format(L"{}_{}_{}.fid", tool_, ::getpid(), attempt));
+    // Without the file the turns are still passed over, and the first is still told of, as where the folder for
+    // temporary files cannot be used.
+    std::filesystem::path path;
+    if (Failed(Guard([&] { path = LogFilePath(L"", Format(L"{}_{}_{}.fid", tool_, ::getpid(), attempt)); }))) return;
     const int descriptor = CreateNewFile(path);
     if (descriptor < 0 && errno == EEXIST) continue;
-    // Without the file the turns are still passed over, and the first is still told of.
     if (descriptor < 0) return;
     file_ = ::fdopen(descriptor, "w");
     if (!file_) {

@@ -539,7 +539,7 @@ std::filesystem::path GPRZODCostMatrixSolverResult::ArrowTableTarget(std::wstrin
   // Every check comes before the file is touched. A file of our own lies in a private folder, so that no other user
   // can guess its name and put something there first.
   if (path.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "travexor-lines-XXXXXX").string();
+    std::string pattern = (GetTempPath() / "travexor-lines-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw HrException(E_FAIL, Message::InvalidOutputFilePath(FromUtf8(pattern)));
     temporary_folders_.emplace_back(pattern);
     return fs::path(pattern) / "lines.arrow";

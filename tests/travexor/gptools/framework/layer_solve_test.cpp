@@ -1,5 +1,6 @@
 #include "travexor/gptools/framework/layer_solve.h"
 
+#include <ctime>
 #include <functional>
 #include <future>
 
@@ -8,6 +9,7 @@
 #include "platform/framework/object_stream.h"
 #include "platform/framework/persist.h"
 #include "platform/framework/time_zone.h"
+#include "tests/support/basics/private_settings.h"
 #include "tests/travexor/gptools/framework/route_layer_fixture.h"
 #include "travexor/gptools/framework/layer_results.h"
 
@@ -118,6 +120,25 @@ TEST_F(LayerSolve, ATimeThatLagsOnlyALittleIsKept) {
     EXPECT_EQ(SynchronizeSolverTimeOfDay(*solver_), before);
     EXPECT_EQ(Get(clock_, &Clock::get_TimeOfDay) == before, kept) << seconds;
   }
+}
+
+// The machine's clock is local as the process's zone gives it, even where that is a rule rather than a zone's name.
+TEST_F(LayerSolve, TheLocalClockIsThatOfTheProcesssZone) {
+  Check(Require<IRZDateTimeSynchronizeSolverDefinition>(solver_)->put_DateTimeSynchronizeUsage(
+      DateTimeSynchronizeUsage::kNow));
+  Check(clock_->put_TimeOfDayIsUTC(false));
+  double local = 0;
+  std::optional<double> previous;
+  {
+    const test::ScopedVariable zone("TZ", "<+14>-14");
+    tzset();
+    Check(clock_->put_TimeOfDay(UtcNow().days + 14.0 / 24 - 2.0 / 86400));
+    local = Get(clock_, &Clock::get_TimeOfDay);
+    previous = SynchronizeSolverTimeOfDay(*solver_);
+  }
+  tzset();
+  EXPECT_EQ(previous, local);
+  EXPECT_EQ(Get(clock_, &Clock::get_TimeOfDay), local);
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/com/calls.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/netdata/turns/alternate_id_caches.h"
@@ -141,6 +147,27 @@ TEST(UnresolvedTurnLog, WritesALineForEachTurnAndTellsOnce) {
   second.Close();
   std::filesystem::remove(path);
   std::filesystem::remove(second.path());
+}
+
+// A folder for temporary files that cannot be used loses the list, not the turns or the message of the first. The
+// folder for lists is chosen once in a process, at its first list: the turn is reported in a process of its own.
+TEST(UnresolvedTurnLog, TellsOfTheFirstTurnWithoutAFolderForTheList) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto report = [] {
+    setenv("TMPDIR", "/dev/null/absent", 1);
+    const Ref<Messages> messages = Make<Messages>();
+    UnresolvedTurnLog log(L"UpdateByGeometry", messages);
+    const HRESULT reported = Guard([&] { log.Report(7, L"No edge."); });
+    log.Close();
+    const std::vector<GPMessage> all = messages->All();
+    std::fprintf(stderr, "%s\n", ToUtf8(ErrorDescription(reported)).c_str());
+    for (const GPMessage& message : all) std::fprintf(stderr, "%s\n", ToUtf8(message.text).c_str());
+    _exit(reported == S_OK && log.path().empty() && all.size() == 1 && all[0].text == L"No edge. Turn OID = 7." ? 0
+                                                                                                                : 1);
+  };
+  EXPECT_EXIT(report(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(UnresolvedTurnLog, MakesNoFileWhenEveryTurnResolves) {

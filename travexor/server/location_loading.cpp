@@ -302,6 +302,12 @@ int32_t LoadLocations(const LocationLoadRequest& request, std::wstring_view clas
 
   const InputRows inputs = OpenInputs(request, class_name, *target, *locations, sort_field);
   if (definition) CheckLocationCount(request, class_name, *definition, inputs, limit);
+  // A request's input of no rows, such as a feature set without features, loads none; its record set may have no
+  // shape field, since no row gave the type of one.
+  if (inputs.from_request && inputs.table->RowCount(inputs.filter) == 0) {
+    GetPerformanceMetrics().AddLocationLoad(class_name, start, PerformanceMetrics::Now(), 0);
+    return 0;
+  }
   const Ref<Cursor> rows = OpenSortedCursor(*inputs.table, inputs.filter, inputs.in_order ? L"" : sort_field);
   const bool exclude_restricted =
       !IsBarrierClass(class_name) && Get(locations, &IRZServerLocations::get_DoNotLocateOnRestrictedElements);

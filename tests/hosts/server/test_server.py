@@ -390,6 +390,11 @@ class ServerTest(unittest.TestCase):
         for stops in (coordinates, json.dumps(features), json.dumps({"url": served})):
             answer = self.solve({"stops": stops, "returnDirections": "false"})
             totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
+        # A client that has no barriers may send them as feature sets without features.
+        no_features = json.dumps({"features": [], "spatialReference": {"wkid": 32632}})
+        answer = self.solve({"stops": coordinates, "returnDirections": "false", "barriers": no_features,
+                             "polylineBarriers": no_features, "polygonBarriers": no_features})
+        totals.append(answer["routes"]["features"][0]["attributes"]["Total_TravelTime"])
         # A media type may be written in any case.
         for content_type, body in (("Application/X-WWW-Form-URLencoded; Charset=UTF-8",
                                     urllib.parse.urlencode({"f": "json", "stops": coordinates})),

@@ -68,6 +68,7 @@
 #include "travexor/server/rest/directions_json.h"
 #include "travexor/server/rest/published_service.h"
 #include "travexor/server/rest/rest_service.h"
+#include "travexor/server/rest/rows_record_set.h"
 #include "travexor/server/rest/solve_request.h"
 #include "travexor/server/result_record_sets.h"
 #include "travexor/server/route_params.h"
@@ -1225,6 +1226,27 @@ TEST_F(ServerTest, StopsGivenAsARecordSetLoadInTheOrderOfTheirSequence) {
   const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
   Check(request->putref_Stops(stops));
   EXPECT_EQ(Solve(*server, *request).stop_names, (std::vector<std::wstring>{L"Depot", L"School"}));
+}
+
+// Barriers given as no records, as a client sends a feature set without features, or as an empty list of property
+// sets, load none; the record set of no rows has no shape field, since no row gives its geometry type.
+TEST_F(ServerTest, BarriersGivenAsNoRecordsLoadNone) {
+  const Ref<RZServer> server = Start();
+  const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
+  const auto no_records = Make<RZServerRecordSet>();
+  Check(no_records->putref_RecordSet(RowsAsRecordSet({})));
+  for (const Ref<IRZServerLocations>& none : {Ref<IRZServerLocations>(no_records), PropertySetPlaces(*project_, {})}) {
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->putref_Barriers(none));
+    Check(request->putref_PolygonBarriers(none));
+    Check(request->putref_PolylineBarriers(none));
+    EXPECT_EQ(Solve(*server, *request), plain);
+  }
+  // Stops of no records are no stops.
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {});
+  Check(request->putref_Stops(no_records));
+  const auto [code, text] = Refusal(*server, *request);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("does not contain valid input for any route"));
 }
 
 // Stops with a sequence come first, in its order; those without one, or with an empty or blank one, follow in the

@@ -62,8 +62,7 @@ class RowReader {
 
   /// The name of a row, which must be there, unique and without surrounding space; empty when it is not.
   std::wstring Name(const Row& row, std::map<std::wstring, int32_t>& names, const ResourceString& spaces) {
-    const int field = Field(kNameField);
-    const std::wstring name = field < 0 ? std::wstring() : row.Text(field);
+    const std::wstring name = Text(row, kNameField);
     const std::wstring text = RowText(name, row.Id());
     if (name.empty()) {
       Warn(Message::VrpNoName, {class_name_, text});
@@ -98,9 +97,12 @@ class RowReader {
     const std::optional<OleDate> date = row.Value(field).TryDate();
     return date ? std::optional(date->days) : std::nullopt;
   }
+  /// A name of the row, or the empty text where it holds blanks alone: those name nothing.
   std::wstring Text(const Row& row, std::wstring_view name) const {
     const int field = Field(name);
-    return field < 0 ? std::wstring() : row.Text(field);
+    std::wstring text = field < 0 ? std::wstring() : row.Text(field);
+    if (std::ranges::all_of(text, [](wchar_t c) { return std::iswspace(c) != 0; })) text.clear();
+    return text;
   }
 
   /// A time of the row, which enters the date range. False when it is out of range; some fields have messages of

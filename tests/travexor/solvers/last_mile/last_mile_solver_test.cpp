@@ -1341,6 +1341,59 @@ TEST(LastMileSolver, ARouteRuleOtherThanKeepingOrExcludingIsWarnedOf) {
   }
 }
 
+// A name of blanks alone is no name: a row whose Name it is is told of as having none, and a field that names another
+// row names none, which is refused only where a name is needed.
+TEST(LastMileSolver, ANameOfBlanksAloneIsNoName) {
+  const std::wstring blanks = L"  ";
+  const struct {
+    const char* name;
+    std::function<void(LastMile&)> edit;
+    std::wstring warning;  ///< What refuses the solve, or empty where it goes through.
+  } cases[] = {
+      {"an order's Name",
+       [&](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"Name", blanks}});
+       },
+       L"Orders (ObjectID = 1) does not have a Name value."},
+      {"the RouteName of an order that keeps none",
+       [&](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"RouteName", blanks}});
+       },
+       L""},
+      {"the RouteName of an order that keeps its route",
+       [&](LastMile& lmd) {
+         lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", blanks}});
+       },
+       L"Orders (Name = \"B\") has an AssignmentRule value of PreserveRoute or PreserveRouteAndRelativeSequence but "
+       L"does not have a RouteName value."},
+      {"a route's ZoneName",
+       [&](LastMile& lmd) {
+         lmd.Edit(L"Routes", 1, {{L"ZoneName", blanks}});
+       },
+       L""},
+      {"the SpecialtyName of an order",
+       [&](LastMile& lmd) {
+         lmd.table(L"OrderSpecialties")->Insert({{L"OrderName", std::wstring(L"B")}, {L"SpecialtyName", blanks}});
+       },
+       L"Order Specialties (ObjectID = 1) does not have a SpecialtyName value."},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    LastMile lmd("BC", "A");
+    lmd.AddRoute(L"Van", 'A');
+    test.edit(lmd);
+    const Outcome outcome = OutcomeOf([&] { return lmd.Solve(); });
+    if (test.warning.empty()) {
+      EXPECT_EQ(outcome.code, S_OK);
+      EXPECT_EQ(lmd.messages().MaxSeverity(), Severity::kInformative);
+      EXPECT_EQ(lmd.Visits(L"Van"), L"BC");
+    } else {
+      EXPECT_EQ(outcome.code, solver_error::kInvalidInputRows);
+      EXPECT_EQ(lmd.CountMessages(test.warning), 1);
+    }
+  }
+}
+
 // A solve spans one year at most. The warning names the row and field whose time lies on the last day, and those of
 // the first day; where two times share a day, the one read first names it.
 TEST(LastMileSolver, RefusesTimesMoreThanAYearApartNamingTheRowsOfBothEnds) {

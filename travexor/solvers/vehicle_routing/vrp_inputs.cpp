@@ -636,6 +636,13 @@ void ReadKeptRoute(RowReader& reader, PendingOrder& order) {
     reader.RefuseRow(Message::VRPRouteWithoutSequence);
 }
 
+/// An order may be served from either side, from one, or without a U-turn: any other curb approach is refused rather
+/// than read as either side.
+void RefuseOrderCurbApproach(RowReader& reader) {
+  const std::optional<int32_t> curb = reader.Integer(kCurbApproachField);
+  if (curb && (*curb < 0 || *curb > 3)) reader.RefuseRow(Message::VrpInvalidCurbApproach);
+}
+
 /// Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
 /// keep their rules, which their pairs must share.
 void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
@@ -647,10 +654,10 @@ void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomA
     const OrderRule rule = ReadOrderRule(reader);
     reading.unplaced_orders.try_emplace(NameKey(name), rule);
     // Left out for its place, an order is still refused for having none to draw.
-    if (rule != OrderRule::kExclude && HasNoPoint(*row)) {
-      reader.RefuseRow(Message::VrpEmptyGeometry);
-      reader.MarkStatus();
-    }
+    if (rule == OrderRule::kExclude) continue;
+    if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
+    RefuseOrderCurbApproach(reader);
+    reader.MarkStatus();
   }
 }
 
@@ -677,6 +684,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     ReadOrderServiceAndTransfers(reading, reader, record, order, dates);
     ReadOrderLoads(reading, reader, order);
     ReadKeptRoute(reader, order);
+    RefuseOrderCurbApproach(reader);
     OrderInput input{.object_id = record.object_id,
                      .name = reader.Text(kNameField),
                      .location = record,

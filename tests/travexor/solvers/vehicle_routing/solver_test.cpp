@@ -1004,6 +1004,8 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
        {{L"OutboundDepartTime", after_9999}},
        L"Orders (Name = \"B\") has a OutboundDepartTime value after Dec. 30, 9999."},
       {L"Orders", {{L"Revenue", 2e9}}, L"Orders (Name = \"B\") has a Revenue value greater than one billion."},
+      {L"Orders", {{L"CurbApproach", 4}}, L"Orders (Name = \"B\") has an invalid CurbApproach value."},
+      {L"Orders", {{L"CurbApproach", -1}}, L"Orders (Name = \"B\") has an invalid CurbApproach value."},
       {L"Depots",
        {{L"TimeWindowEnd", before_1970}},
        L"Depots (Name = \"Home\") has a TimeWindowEnd value before Jan. 1, 1970."},

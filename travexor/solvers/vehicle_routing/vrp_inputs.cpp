@@ -1011,11 +1011,14 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   for (const int64_t id : ids) {
     const Ref<Row> row = inputs.routes_table->GetRow(id);
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
-    if (const auto rule = reader.Number(L"AssignmentRule"); rule && *rule == 0) {
+    const std::optional<double> rule = reader.Number(L"AssignmentRule");
+    if (rule && *rule == 0) {
       if (const std::wstring name = reader.Text(kNameField); !IsBlank(name))
         reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
       continue;
     }
+    // Any rule but exclusion is taken for the default, which includes the route.
+    if (rule && *rule != 1) reader.Warn(Message::VrpInvalidRouteRule(reader.class_name(), reader.identity()));
     RouteRowReading route(reading, reader, static_cast<int32_t>(id));
     route.Read();
     AddName(inputs.route_by_name, first_rows, reader, route.route().name, inputs.routes.size());

@@ -1208,6 +1208,22 @@ TEST(VRPSolver, TheRowsOfAnExcludedRouteArePassedOver) {
   }
 }
 
+// An AssignmentRule out of range is warned of and taken for the default: the order is placed by the solve, and the
+// route is solved.
+TEST(VRPSolver, AnAssignmentRuleOutOfRangeIsWarnedOfAndTakenForTheDefault) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10, {{L"AssignmentRule", 2}});
+  fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 7}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van"));
+  EXPECT_EQ(fleet.CountMessages(L"An order has an invalid AssignmentRule field value.  This value is ignored and the "
+                                L"default value is used.  Orders: Name = \"B\"."),
+            1);
+  EXPECT_EQ(fleet.CountMessages(L"A route has an invalid AssignmentRule field value.  This value is ignored and the "
+                                L"default value is used.  Routes: Name = \"Van\"."),
+            1);
+}
+
 // Passed over, the rows of an excluded route are still checked as any other: only their route stays out. Each row is
 // named by the names that it holds.
 TEST(VRPSolver, TheRowsOfAnExcludedRouteAreStillChecked) {

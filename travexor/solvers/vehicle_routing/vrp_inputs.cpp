@@ -185,6 +185,14 @@ struct DatedRows {
   bool undated = false;
 };
 
+/// An order that the solve leaves out although it keeps to a route, and that route's name and its Sequence there.
+struct IgnoredOrder {
+  int32_t object_id = 0;
+  bool for_partner = false;  ///< Left out for the place of the other order of its pair, not its own.
+  std::wstring route;
+  int32_t sequence = -1;
+};
+
 /// What every reader needs.
 struct Reading {
   SolveSession& session;
@@ -200,6 +208,9 @@ struct Reading {
   std::vector<LocationRecord> depot_and_order_places;
   /// The AssignmentRule of each order left out for its place, as invalid locations are ignored, by upper-cased name.
   std::map<std::wstring, OrderRule> unplaced_orders;
+  /// The orders left out for their places, or for their partners', that were given a route: they lose it, and are
+  /// told why, once the input is accepted.
+  std::vector<IgnoredOrder> ignored_preassignments;
   /// The routes that stay out of the solve, whose rows in other classes are checked and then passed over: their
   /// object IDs by upper-cased name.
   std::map<std::wstring, int32_t> excluded_routes;
@@ -653,6 +664,13 @@ void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomA
     reading.inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
     const OrderRule rule = ReadOrderRule(reader);
     reading.unplaced_orders.try_emplace(NameKey(name), rule);
+    if (KeepsRoute(rule) && reading.inputs.FindRoute(reader.Text(kRouteNameField))) {
+      const std::optional<double> sequence = reader.Number(kSequenceField);
+      reading.ignored_preassignments.push_back(
+          {.object_id = row->Id32(),
+           .route = reading.inputs.FindRoute(reader.Text(kRouteNameField))->name,
+           .sequence = sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
+    }
     // Left out for its place, an order is still refused for having none to draw.
     if (rule == OrderRule::kExclude) continue;
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
@@ -1788,6 +1806,12 @@ void PairOrders(Reading& reading, RowReader& reader, const std::optional<PairedO
   VRP::Order* pickup = EngineOrder(first);
   VRP::Order* delivery = EngineOrder(second);
   const auto leave_out = [&](const PairedOrder& order) {
+    if (const RouteInput* route = inputs.RouteById(order.input->route_id)) {
+      reading.ignored_preassignments.push_back({.object_id = order.input->object_id,
+                                                .for_partner = true,
+                                                .route = route->name,
+                                                .sequence = order.input->sequence});
+    }
     problem.remove_order(order.input->object_id);
     order.input->route_id = -1;
   };
@@ -1941,6 +1965,24 @@ CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, 
   return source;
 }
 
+/// An order that the solve leaves out is on no route, whatever it was given: its RouteName and Sequence are cleared.
+void DropIgnoredPreassignments(const Reading& reading) {
+  std::vector<IgnoredOrder> ignored = reading.ignored_preassignments;
+  std::ranges::sort(ignored, {}, &IgnoredOrder::object_id);
+  Table& orders = *reading.inputs.orders_table;
+  for (const IgnoredOrder& order : ignored) {
+    const Ref<Row> row = orders.GetRow(order.object_id);
+    const ResourceString& text =
+        order.for_partner ? Message::VrpIgnoredPreassignedPartner : Message::VrpIgnoredPreassignedOrder;
+    reading.session.messages().AddWarning(text(std::wstring(kOrdersClass), row->Text(row->FindField(kNameField)),
+                                               order.route, std::to_wstring(order.sequence)),
+                                          E_FAIL);
+    row->SetNull(row->FindField(kRouteNameField));
+    row->SetNull(row->FindField(kSequenceField));
+    row->Store();
+  }
+}
+
 Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
                     const EngineCoordinates& coordinates, std::pmr::memory_resource* resource) {
   Inputs inputs;
@@ -1979,6 +2021,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  DropIgnoredPreassignments(reading);
   return inputs;
 }
 

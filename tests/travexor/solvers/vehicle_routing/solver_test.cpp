@@ -2003,6 +2003,33 @@ TEST(VRPSolver, APairWithAnOrderWithoutAPlaceIsLeftOutWhereInvalidLocationsAreIg
   }
 }
 
+// An order left out for its place, or for its partner's, is on no route: it loses the route and the place that it was
+// given, and is told so.
+TEST(VRPSolver, AnOrderLeftOutForAPlaceLosesTheRouteThatItWasGiven) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.settings()->put_IgnoreInvalidLocations(true);
+  fleet.AddUnlocated(L"Orders", OffTheMap(),
+                     {{L"Name", L"X"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 5}});
+  fleet.AddUnlocated(L"Orders", OffTheMap(),
+                     {{L"Name", L"Y"}, {L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+  fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+  fleet.Edit(L"Orders", 4, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+  fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"Y"}, {L"SecondOrderName", L"C"}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"", L"", L""));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(2, -1, -1, -1));
+  for (const wchar_t* text :
+       {L"Orders (Name = \"X\") has an invalid location and will be ignored.  Its pre-assignment (RouteName = \"Van\" "
+        L"and Sequence = 5) will be nulled out.",
+        L"Orders (Name = \"Y\") has an invalid location and will be ignored.  Its pre-assignment (RouteName = \"Van\" "
+        L"and Sequence = -1) will be nulled out.",
+        L"Orders (Name = \"C\") is paired with an order with invalid location and will be ignored.  Its "
+        L"pre-assignment (RouteName = \"Van\" and Sequence = -1) will be nulled out."}) {
+    EXPECT_EQ(fleet.CountMessages(text), 1) << text;
+  }
+}
+
 // An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole, wherever the
 // order lies; one left out for want of a place makes the solve partial, and says so by its own message rather than as
 // an order not routed.

@@ -1617,6 +1617,35 @@ TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
   }
 }
 
+// An order is served from either side, from one side or without a U-turn; any other curb approach is refused with its
+// status, also for an order that would be left out for want of a place.
+TEST(VRPSolver, AnOrderWithACurbApproachOutOfRangeIsRefusedWithItsStatus) {
+  for (const Variant& curb : {Variant(0), Variant(1), Variant(2), Variant(3), Variant::Null()}) {
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Edit(L"Orders", 1, {{L"CurbApproach", curb}});
+    ASSERT_OK(fleet.Solve());
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van"));
+  }
+
+  const auto invalid = static_cast<int32_t>(LocationStatus::kInvalidFieldValues);
+  for (const bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed" : "off the map");
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    if (placed) {
+      fleet.Edit(L"Orders", 1, {{L"CurbApproach", 4}});
+    } else {
+      fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}, {L"CurbApproach", 4}});
+    }
+    fleet.ExpectRefused(placed ? L"Orders (Name = \"B\") has an invalid CurbApproach value."
+                               : L"Orders (Name = \"X\") has an invalid CurbApproach value.");
+    const std::vector<int32_t> statuses = fleet.Column<int32_t>(L"Orders", L"Status");
+    EXPECT_EQ(placed ? statuses.front() : statuses.back(), invalid);
+  }
+}
+
 // The depot is told of, not the route: that the route would start at its orders, whose zones differ, is no fault of
 // the input's.
 TEST(VRPSolver, ARouteThatNamesARefusedDepotIsNotToldOfItself) {

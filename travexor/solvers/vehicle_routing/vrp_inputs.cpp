@@ -1973,7 +1973,7 @@ void DropIgnoredPreassignments(const Reading& reading) {
   for (const IgnoredOrder& order : ignored) {
     const Ref<Row> row = orders.GetRow(order.object_id);
     const ResourceString& text =
-        order.for_partner ? Message::VrpIgnoredPreassignedPartner : Message::VrpIgnoredPreassignedOrder;
+        order.for_partner ? Message::VRPIgnoredPreassignedPartner : Message::VrpIgnoredPreassignedOrder;
     reading.session.messages().AddWarning(text(std::wstring(kOrdersClass), row->Text(row->FindField(kNameField)),
                                                order.route, std::to_wstring(order.sequence)),
                                           E_FAIL);

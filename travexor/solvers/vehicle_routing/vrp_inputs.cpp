@@ -185,11 +185,12 @@ struct DatedRows {
   bool undated = false;
 };
 
-/// An order that the solve leaves out although it keeps to a route, and that route's name and its Sequence there.
+/// An order that the solve leaves out although it keeps to a route, or for its partner's place, and the name of the
+/// route that it keeps to and its Sequence there.
 struct IgnoredOrder {
   int32_t object_id = 0;
   bool for_partner = false;  ///< Left out for the place of the other order of its pair, not its own.
-  std::wstring route;
+  std::wstring route;        ///< Empty where the order keeps to no route.
   int32_t sequence = -1;
 };
 
@@ -208,9 +209,9 @@ struct Reading {
   std::vector<LocationRecord> depot_and_order_places;
   /// The AssignmentRule of each order left out for its place, as invalid locations are ignored, by upper-cased name.
   std::map<std::wstring, OrderRule> unplaced_orders;
-  /// The orders left out for their places, or for their partners', that were given a route: they lose it, and are
-  /// told why, once the input is accepted.
-  std::vector<IgnoredOrder> ignored_preassignments;
+  /// The orders left out for their places that were given a route, and those left out for their partners' places:
+  /// once the input is accepted they lose their routes, and are told why.
+  std::vector<IgnoredOrder> ignored_orders;
   /// The routes that stay out of the solve, whose rows in other classes are checked and then passed over: their
   /// object IDs by upper-cased name.
   std::map<std::wstring, int32_t> excluded_routes;
@@ -666,10 +667,9 @@ void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomA
     reading.unplaced_orders.try_emplace(NameKey(name), rule);
     if (KeepsRoute(rule) && reading.inputs.FindRoute(reader.Text(kRouteNameField))) {
       const std::optional<double> sequence = reader.Number(kSequenceField);
-      reading.ignored_preassignments.push_back(
-          {.object_id = row->Id32(),
-           .route = reading.inputs.FindRoute(reader.Text(kRouteNameField))->name,
-           .sequence = sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
+      reading.ignored_orders.push_back({.object_id = row->Id32(),
+                                        .route = reading.inputs.FindRoute(reader.Text(kRouteNameField))->name,
+                                        .sequence = sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
     }
     // Left out for its place, an order is still refused for having none to draw.
     if (rule == OrderRule::kExclude) continue;
@@ -1806,12 +1806,11 @@ void PairOrders(Reading& reading, RowReader& reader, const std::optional<PairedO
   VRP::Order* pickup = EngineOrder(first);
   VRP::Order* delivery = EngineOrder(second);
   const auto leave_out = [&](const PairedOrder& order) {
-    if (const RouteInput* route = inputs.RouteById(order.input->route_id)) {
-      reading.ignored_preassignments.push_back({.object_id = order.input->object_id,
-                                                .for_partner = true,
-                                                .route = route->name,
-                                                .sequence = order.input->sequence});
-    }
+    const RouteInput* route = inputs.RouteById(order.input->route_id);
+    reading.ignored_orders.push_back({.object_id = order.input->object_id,
+                                      .for_partner = true,
+                                      .route = route ? route->name : std::wstring(),
+                                      .sequence = order.input->sequence});
     problem.remove_order(order.input->object_id);
     order.input->route_id = -1;
   };
@@ -1966,17 +1965,22 @@ CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, 
 }
 
 /// An order that the solve leaves out is on no route, whatever it was given: its RouteName and Sequence are cleared.
+/// One left out with its partner is told so even where it keeps to no route, as nothing else tells of it.
 void DropIgnoredPreassignments(const Reading& reading) {
-  std::vector<IgnoredOrder> ignored = reading.ignored_preassignments;
+  std::vector<IgnoredOrder> ignored = reading.ignored_orders;
   std::ranges::sort(ignored, {}, &IgnoredOrder::object_id);
   Table& orders = *reading.inputs.orders_table;
+  Messages& messages = reading.session.messages();
   for (const IgnoredOrder& order : ignored) {
     const Ref<Row> row = orders.GetRow(order.object_id);
+    const std::wstring name = row->Text(row->FindField(kNameField));
+    if (order.route.empty()) {
+      messages.AddWarning(Message::VRPIgnoredPartner(std::wstring(kOrdersClass), name), E_FAIL);
+      continue;
+    }
     const ResourceString& text =
         order.for_partner ? Message::VRPIgnoredPreassignedPartner : Message::VrpIgnoredPreassignedOrder;
-    reading.session.messages().AddWarning(text(std::wstring(kOrdersClass), row->Text(row->FindField(kNameField)),
-                                               order.route, std::to_wstring(order.sequence)),
-                                          E_FAIL);
+    messages.AddWarning(text(std::wstring(kOrdersClass), name, order.route, std::to_wstring(order.sequence)), E_FAIL);
     row->SetNull(row->FindField(kRouteNameField));
     row->SetNull(row->FindField(kSequenceField));
     row->Store();

@@ -2026,7 +2026,13 @@ TEST(VRPSolver, APairWithAnOrderWithoutAPlaceIsLeftOutWhereInvalidLocationsAreIg
         ->Insert({{L"FirstOrderName", pickup_placed ? L"B" : L"X"}, {L"SecondOrderName", pickup_placed ? L"X" : L"C"}});
     ASSERT_OK(fleet.Solve());
     EXPECT_EQ(fleet.CountMessages(L"for an unknown order"), 0);
-    // The other order of the pair is not served; the order of no pair is.
+    // The other order of the pair is not served, and is told why; the order of no pair is.
+    EXPECT_EQ(
+        fleet.CountMessages(pickup_placed ? L"Orders (Name = \"B\") is paired with an order with invalid location and "
+                                            L"will be ignored."
+                                          : L"Orders (Name = \"C\") is paired with an order with invalid location and "
+                                            L"will be ignored."),
+        1);
     EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"),
                 pickup_placed ? ElementsAre(L"", L"Van", L"") : ElementsAre(L"Van", L"", L""));
   }

@@ -1021,7 +1021,7 @@ void ForgetIgnoredPreassignments(SolveSession& session, const LastMileProblem& l
   for (const OrderEntry& entry : lmp.orders | std::views::values) {
     if (!entry.ignored) continue;
     if (entry.route) {
-      Check(WarnOfInput(&session.messages(), Message::LastMileIgnoredPreassignedOrder,
+      Check(WarnOfInput(&session.messages(), Message::VrpIgnoredPreassignedOrder,
                         {orders->AliasName(), entry.name, lmp.routes.at(*entry.route).name,
                          std::to_wstring(entry.sequence.value_or(-1))}));
     } else {

@@ -131,6 +131,12 @@ TRAVEXOR_MESSAGE(8293, VRPPairOnlyFirstPreAssigned,
                  L"%1 (%2) has a pre-assigned first order but not a pre-assigned second order.");
 TRAVEXOR_MESSAGE(8294, VRPPairOnSeparateRoutes, L"%1 (%2) has orders that are pre-assigned to separate routes.");
 TRAVEXOR_MESSAGE(8295, VRPPairOutOfOrder, L"%1 (%2) has pre-assigned orders that violate order precedence.");
+// The other order of a pair whose one order has no place is left out with it and told so; given a route, it loses it.
+TRAVEXOR_MESSAGE(8645, VRPIgnoredPartner,
+                 L"%1 (Name = \"%2\") is paired with an order with invalid location and will be ignored.");
+TRAVEXOR_MESSAGE(8647, VRPIgnoredPreassignedPartner,
+                 L"%1 (Name = \"%2\") is paired with an order with invalid location and will be ignored.  Its "
+                 L"pre-assignment (RouteName = \"%3\" and Sequence = %4) will be nulled out.");
 TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative MaxTransitTime value.");
 TRAVEXOR_MESSAGE(8297, VRPTransitOverYear, L"%1 (%2) has a MaxTransitTime value longer than one year.");
 TRAVEXOR_MESSAGE(8439, VRPTravelBetweenBreaksNotPositive,

@@ -185,6 +185,15 @@ struct DatedRows {
   bool undated = false;
 };
 
+/// An order that the solve leaves out although it keeps to a route, or for its partner's place, and the name of the
+/// route that it keeps to and its Sequence there.
+struct IgnoredOrder {
+  int32_t object_id = 0;
+  bool for_partner = false;  ///< Left out for the place of the other order of its pair, not its own.
+  std::wstring route;        ///< Empty where the order keeps to no route.
+  int32_t sequence = -1;
+};
+
 /// What every reader needs.
 struct Reading {
   SolveSession& session;
@@ -200,6 +209,9 @@ struct Reading {
   std::vector<LocationRecord> depot_and_order_places;
   /// The AssignmentRule of each order left out for its place, as invalid locations are ignored, by upper-cased name.
   std::map<std::wstring, OrderRule> unplaced_orders;
+  /// The orders left out for their places that were given a route, and those left out for their partners' places:
+  /// once the input is accepted they lose their routes, and are told why.
+  std::vector<IgnoredOrder> ignored_orders;
   /// The routes that stay out of the solve, whose rows in other classes are checked and then passed over: their
   /// object IDs by upper-cased name.
   std::map<std::wstring, int32_t> excluded_routes;
@@ -636,6 +648,13 @@ void ReadKeptRoute(RowReader& reader, PendingOrder& order) {
     reader.RefuseRow(Message::VRPRouteWithoutSequence);
 }
 
+/// An order may be served from either side, from one, or without a U-turn: any other curb approach is refused rather
+/// than read as either side.
+void RefuseOrderCurbApproach(RowReader& reader) {
+  const std::optional<int32_t> curb = reader.Integer(kCurbApproachField);
+  if (curb && (*curb < 0 || *curb > 3)) reader.RefuseRow(Message::VrpInvalidCurbApproach);
+}
+
 /// Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
 /// keep their rules, which their pairs must share.
 void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
@@ -646,11 +665,17 @@ void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomA
     reading.inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
     const OrderRule rule = ReadOrderRule(reader);
     reading.unplaced_orders.try_emplace(NameKey(name), rule);
-    // Left out for its place, an order is still refused for having none to draw.
-    if (rule != OrderRule::kExclude && HasNoPoint(*row)) {
-      reader.RefuseRow(Message::VrpEmptyGeometry);
-      reader.MarkStatus();
+    if (KeepsRoute(rule) && reading.inputs.FindRoute(reader.Text(kRouteNameField))) {
+      const std::optional<double> sequence = reader.Number(kSequenceField);
+      reading.ignored_orders.push_back({.object_id = row->Id32(),
+                                        .route = reading.inputs.FindRoute(reader.Text(kRouteNameField))->name,
+                                        .sequence = sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
     }
+    // Left out for its place, an order is still refused for having none to draw.
+    if (rule == OrderRule::kExclude) continue;
+    if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
+    RefuseOrderCurbApproach(reader);
+    reader.MarkStatus();
   }
 }
 
@@ -677,6 +702,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     ReadOrderServiceAndTransfers(reading, reader, record, order, dates);
     ReadOrderLoads(reading, reader, order);
     ReadKeptRoute(reader, order);
+    RefuseOrderCurbApproach(reader);
     OrderInput input{.object_id = record.object_id,
                      .name = reader.Text(kNameField),
                      .location = record,
@@ -1003,11 +1029,14 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   for (const int64_t id : ids) {
     const Ref<Row> row = inputs.routes_table->GetRow(id);
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
-    if (const auto rule = reader.Number(L"AssignmentRule"); rule && *rule == 0) {
+    const std::optional<double> rule = reader.Number(L"AssignmentRule");
+    if (rule && *rule == 0) {
       if (const std::wstring name = reader.Text(kNameField); !IsBlank(name))
         reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
       continue;
     }
+    // Any rule but exclusion is taken for the default, which includes the route.
+    if (rule && *rule != 1) reader.Warn(Message::VrpInvalidRouteRule(reader.class_name(), reader.identity()));
     RouteRowReading route(reading, reader, static_cast<int32_t>(id));
     route.Read();
     AddName(inputs.route_by_name, first_rows, reader, route.route().name, inputs.routes.size());
@@ -1777,6 +1806,11 @@ void PairOrders(Reading& reading, RowReader& reader, const std::optional<PairedO
   VRP::Order* pickup = EngineOrder(first);
   VRP::Order* delivery = EngineOrder(second);
   const auto leave_out = [&](const PairedOrder& order) {
+    const RouteInput* route = inputs.RouteById(order.input->route_id);
+    reading.ignored_orders.push_back({.object_id = order.input->object_id,
+                                      .for_partner = true,
+                                      .route = route ? route->name : std::wstring(),
+                                      .sequence = order.input->sequence});
     problem.remove_order(order.input->object_id);
     order.input->route_id = -1;
   };
@@ -1930,6 +1964,29 @@ CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, 
   return source;
 }
 
+/// An order that the solve leaves out is on no route, whatever it was given: its RouteName and Sequence are cleared.
+/// One left out with its partner is told so even where it keeps to no route, as nothing else tells of it.
+void DropIgnoredPreassignments(const Reading& reading) {
+  std::vector<IgnoredOrder> ignored = reading.ignored_orders;
+  std::ranges::sort(ignored, {}, &IgnoredOrder::object_id);
+  Table& orders = *reading.inputs.orders_table;
+  Messages& messages = reading.session.messages();
+  for (const IgnoredOrder& order : ignored) {
+    const Ref<Row> row = orders.GetRow(order.object_id);
+    const std::wstring name = row->Text(row->FindField(kNameField));
+    if (order.route.empty()) {
+      messages.AddWarning(Message::VRPIgnoredPartner(std::wstring(kOrdersClass), name), E_FAIL);
+      continue;
+    }
+    const ResourceString& text =
+        order.for_partner ? Message::VRPIgnoredPreassignedPartner : Message::VrpIgnoredPreassignedOrder;
+    messages.AddWarning(text(std::wstring(kOrdersClass), name, order.route, std::to_wstring(order.sequence)), E_FAIL);
+    row->SetNull(row->FindField(kRouteNameField));
+    row->SetNull(row->FindField(kSequenceField));
+    row->Store();
+  }
+}
+
 Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
                     const EngineCoordinates& coordinates, std::pmr::memory_resource* resource) {
   Inputs inputs;
@@ -1968,6 +2025,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  DropIgnoredPreassignments(reading);
   return inputs;
 }
 

@@ -1004,6 +1004,8 @@ TEST(VRPSolver, EachBadValueIsNamedByItsOwnMessage) {
        {{L"OutboundDepartTime", after_9999}},
        L"Orders (Name = \"B\") has a OutboundDepartTime value after Dec. 30, 9999."},
       {L"Orders", {{L"Revenue", 2e9}}, L"Orders (Name = \"B\") has a Revenue value greater than one billion."},
+      {L"Orders", {{L"CurbApproach", 4}}, L"Orders (Name = \"B\") has an invalid CurbApproach value."},
+      {L"Orders", {{L"CurbApproach", -1}}, L"Orders (Name = \"B\") has an invalid CurbApproach value."},
       {L"Depots",
        {{L"TimeWindowEnd", before_1970}},
        L"Depots (Name = \"Home\") has a TimeWindowEnd value before Jan. 1, 1970."},
@@ -1204,6 +1206,22 @@ TEST(VRPSolver, TheRowsOfAnExcludedRouteArePassedOver) {
         L"Orders (Name = \"B\") does not have an AssignmentRule value of ExcludeFromSolve but has a RouteName value "
         L"for an excluded route.");
   }
+}
+
+// An AssignmentRule out of range is warned of and taken for the default: the order is placed by the solve, and the
+// route is solved.
+TEST(VRPSolver, AnAssignmentRuleOutOfRangeIsWarnedOfAndTakenForTheDefault) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10, {{L"AssignmentRule", 2}});
+  fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 7}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van"));
+  EXPECT_EQ(fleet.CountMessages(L"An order has an invalid AssignmentRule field value.  This value is ignored and the "
+                                L"default value is used.  Orders: Name = \"B\"."),
+            1);
+  EXPECT_EQ(fleet.CountMessages(L"A route has an invalid AssignmentRule field value.  This value is ignored and the "
+                                L"default value is used.  Routes: Name = \"Van\"."),
+            1);
 }
 
 // Passed over, the rows of an excluded route are still checked as any other: only their route stays out. Each row is
@@ -1599,6 +1617,35 @@ TEST(VRPSolver, ADepotMayNotForbidUTurnsNorHaveACurbApproachOutOfRange) {
   }
 }
 
+// An order is served from either side, from one side or without a U-turn; any other curb approach is refused with its
+// status, also for an order that would be left out for want of a place.
+TEST(VRPSolver, AnOrderWithACurbApproachOutOfRangeIsRefusedWithItsStatus) {
+  for (const Variant& curb : {Variant(0), Variant(1), Variant(2), Variant(3), Variant::Null()}) {
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Edit(L"Orders", 1, {{L"CurbApproach", curb}});
+    ASSERT_OK(fleet.Solve());
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van"));
+  }
+
+  const auto invalid = static_cast<int32_t>(LocationStatus::kInvalidFieldValues);
+  for (const bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed" : "off the map");
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    if (placed) {
+      fleet.Edit(L"Orders", 1, {{L"CurbApproach", 4}});
+    } else {
+      fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}, {L"CurbApproach", 4}});
+    }
+    fleet.ExpectRefused(placed ? L"Orders (Name = \"B\") has an invalid CurbApproach value."
+                               : L"Orders (Name = \"X\") has an invalid CurbApproach value.");
+    const std::vector<int32_t> statuses = fleet.Column<int32_t>(L"Orders", L"Status");
+    EXPECT_EQ(placed ? statuses.front() : statuses.back(), invalid);
+  }
+}
+
 // The depot is told of, not the route: that the route would start at its orders, whose zones differ, is no fault of
 // the input's.
 TEST(VRPSolver, ARouteThatNamesARefusedDepotIsNotToldOfItself) {
@@ -1979,9 +2026,42 @@ TEST(VRPSolver, APairWithAnOrderWithoutAPlaceIsLeftOutWhereInvalidLocationsAreIg
         ->Insert({{L"FirstOrderName", pickup_placed ? L"B" : L"X"}, {L"SecondOrderName", pickup_placed ? L"X" : L"C"}});
     ASSERT_OK(fleet.Solve());
     EXPECT_EQ(fleet.CountMessages(L"for an unknown order"), 0);
-    // The other order of the pair is not served; the order of no pair is.
+    // The other order of the pair is not served, and is told why; the order of no pair is.
+    EXPECT_EQ(
+        fleet.CountMessages(pickup_placed ? L"Orders (Name = \"B\") is paired with an order with invalid location and "
+                                            L"will be ignored."
+                                          : L"Orders (Name = \"C\") is paired with an order with invalid location and "
+                                            L"will be ignored."),
+        1);
     EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"),
                 pickup_placed ? ElementsAre(L"", L"Van", L"") : ElementsAre(L"Van", L"", L""));
+  }
+}
+
+// An order left out for its place, or for its partner's, is on no route: it loses the route and the place that it was
+// given, and is told so.
+TEST(VRPSolver, AnOrderLeftOutForAPlaceLosesTheRouteThatItWasGiven) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.settings()->put_IgnoreInvalidLocations(true);
+  fleet.AddUnlocated(L"Orders", OffTheMap(),
+                     {{L"Name", L"X"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 5}});
+  fleet.AddUnlocated(L"Orders", OffTheMap(),
+                     {{L"Name", L"Y"}, {L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+  fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+  fleet.Edit(L"Orders", 4, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+  fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"Y"}, {L"SecondOrderName", L"C"}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"", L"", L""));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(2, -1, -1, -1));
+  for (const wchar_t* text :
+       {L"Orders (Name = \"X\") has an invalid location and will be ignored.  Its pre-assignment (RouteName = \"Van\" "
+        L"and Sequence = 5) will be nulled out.",
+        L"Orders (Name = \"Y\") has an invalid location and will be ignored.  Its pre-assignment (RouteName = \"Van\" "
+        L"and Sequence = -1) will be nulled out.",
+        L"Orders (Name = \"C\") is paired with an order with invalid location and will be ignored.  Its "
+        L"pre-assignment (RouteName = \"Van\" and Sequence = -1) will be nulled out."}) {
+    EXPECT_EQ(fleet.CountMessages(text), 1) << text;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engines/polygons/cell_polygon_builder.h"
 #include "engines/polygons/quad_heap.h"
@@ -254,6 +255,13 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
   trimCells_ = 0;
   trim_ = -1;
   PrepareRecords(records, RecordUse::kShared, results.begin()->second.breaks);
+  // A break that a facility's delay has passed before it sets out holds nothing of it; its later breaks still do.
+  for (const auto& [facility, range] : ranges_) {
+    const auto result = results.find(static_cast<int32_t>(facility));
+    if (result == results.end()) continue;
+    const std::span<const ServiceAreaLineRecord> own(records.data() + range.first, range.last - range.first + 1);
+    result->second.breaks = BreaksAboveMinimumCost(own, result->second.breaks);
+  }
   const bool grouped = !settings_.excluded_source_ids.empty();
   if (grouped) IndexRecords(records);
   MarkFacilitiesBreaks(records, grouped, results);

@@ -288,7 +288,9 @@ class CellPolygonSolve {
     const bool any = std::ranges::any_of(result.polygons, [](const Ref<Geometry>& p) { return p && !p->IsEmpty(); });
     if (!any) {
       WarnNoPolygons(record);
-    } else if (result.polygon_breaks != own.values) {
+    } else if (result.polygon_breaks != own.values &&
+               (result.polygon_breaks.empty() || result.polygon_breaks.back() < own.largest)) {
+      // Breaks that the facility's delay passed before it set out are left out too, and do not make it short.
       WarnShortOfBreaks(record, result.polygon_breaks, own.largest);
     }
     rows_.Write(result);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/geometry/geometry.h"
+#include "tests/engines/polygons/geos_check.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 
 namespace kovu::test {
@@ -115,6 +116,42 @@ TEST(ServiceAreaPolygonBreaks, ThatAFacilitysDelayPassesHoldNothingAndLeaveTheOt
         EXPECT_FALSE(area->partial());
         EXPECT_EQ(area->CountMessages(L"The network reachable"), 0);
       }
+    }
+  }
+}
+
+// Where polygons do not overlap, G's own break of half a minute, listed first, leaves S its default breaks of 1 and 2:
+// S's disks hold the places within them, and share no area with G's.
+TEST(ServiceAreaPolygonBreaks, OfAFacilityThatSharesNoAreaAreThoseOfItsOwnBreaks) {
+  for (const SolvePath path : kBothPaths) {
+    for (const OutputPolygonType type : {OutputPolygonType::kSimplified, OutputPolygonType::kDetailed}) {
+      SCOPED_TRACE(testing::Message() << path << " " << static_cast<int>(type));
+      ServiceAreaAnalysis area(Grid(), {1, 2}, path);
+      Check(area->put_OutputPolygons(type));
+      Check(area->put_OverlapPolygons(false));
+      Check(area->put_SplitPolygonsAtBreaks(false));
+      Check(area->put_TrimPolygonDistance(20));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('G'),
+                    {{L"Name", L"G"}, {L"Breaks_Minutes", std::wstring(L"0.5")}});
+      area.AddPlace(L"Facilities", Grid(), Grid().At('S'), {{L"Name", L"S"}});
+      ASSERT_OK(area.Solve());
+      EXPECT_FALSE(area.partial());
+      EXPECT_EQ(area.Column<double>(L"SAPolygons", L"ToBreak"), std::vector<double>({0.5, 2, 1}));
+      const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+      ASSERT_EQ(rows.size(), 3);
+      GeosCheck geos;
+      auto holds = [&](const Row& row, const std::vector<const char*>& places) {
+        for (const std::string_view place : places) {
+          const Vertex at = (place.size() == 1 ? Grid().Point(place[0]) : Grid().Point(place, 0.5))->Position();
+          if (!geos.Contains(*row.Shape(), at.x, at.y)) return false;
+        }
+        return true;
+      };
+      // Within 1 and 1.5 minutes of S.
+      EXPECT_TRUE(holds(*rows[1], {"S", "N", "R", "T", "X", "MN", "IN", "QR", "WX"}));
+      EXPECT_TRUE(holds(*rows[2], {"S", "N", "R", "T", "X"}));
+      EXPECT_FALSE(holds(*rows[2], {"MN"}));
+      EXPECT_NEAR(geos.SharedArea(*rows[0]->Shape(), *rows[1]->Shape()), 0, 1);
     }
   }
 }

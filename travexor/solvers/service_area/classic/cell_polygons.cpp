@@ -360,6 +360,16 @@ class CellPolygonSolve {
     }
     session_.ThrowIfCancelled();
     progressor_->Step();
+    if (mode_ == PolygonMode::kNotOverlapping) {
+      // As when each facility is searched alone, one that is left no polygon is told of.
+      for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
+        const auto result = results.find(static_cast<int32_t>(f));
+        const bool any =
+            result != results.end() &&
+            std::ranges::any_of(result->second.polygons, [](const Ref<Geometry>& p) { return p && !p->IsEmpty(); });
+        if (!any && !breaks_[f].values.empty()) WarnNoPolygons(facilities_.records[f]);
+      }
+    }
     for (const auto& [key, result] : results) rows_.Write(result);
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "travexor/solvers/service_area/tin/messages.h"
 
@@ -111,6 +112,7 @@ class TinPolygonRun {
       throw HrException(E_FAIL, Message::NoEdgesTraversed);
     }
     for (int32_t id : failed) {
+      if (!told_.insert(id).second) continue;
       unbuilt_(NameOf(names_, id));
       report_.partial = true;
     }
@@ -127,7 +129,24 @@ class TinPolygonRun {
       if (!facility.breaks.empty()) largest = std::max(largest, facility.breaks.back());
     }
     const double limit = largest * report_.search_factor;
-    writer_.Write(Build(search_(all, limit, report_.search_factor)));
+    std::vector<ServiceAreaLineRecord> records = search_(all, limit, report_.search_factor);
+    if (settings_.mode == TinPolygonMode::kNonOverlapping) {
+      // A facility that the search left no street within its breaks has no polygon, which is said.
+      std::map<int32_t, double> least;
+      for (const ServiceAreaLineRecord& record : records) {
+        const auto [at, added] = least.try_emplace(record.facility_id, record.from_cost);
+        if (!added) at->second = std::min(at->second, record.from_cost);
+      }
+      for (const TinFacility& facility : request_.facilities) {
+        if (facility.breaks.empty()) continue;
+        const auto found = least.find(facility.id);
+        if (found != least.end() && found->second < facility.breaks.back()) continue;
+        unbuilt_(facility.name);
+        told_.insert(facility.id);
+        report_.partial = true;
+      }
+    }
+    writer_.Write(Build(std::move(records)));
   }
 
   /// Overlapping polygons: one search and one surface per facility. A facility that fails is said and skipped; a
@@ -149,10 +168,14 @@ class TinPolygonRun {
     try {
       const size_t alone[] = {i};
       std::vector<ServiceAreaLineRecord> records = search_(alone, largest * kSearchBeyondBreaks, kSearchBeyondBreaks);
-      // A search that reached nothing fails to build below and is said there.
       if (const double reached = LargestCost(records); reached < largest) {
         report_.partial = true;
-        if (reached >= 0) report_.short_of_breaks.push_back({facility.name, reached, largest});
+        if (reached < 0) {
+          // It reached nothing: there is nothing to build.
+          unbuilt_(facility.name);
+          return std::nullopt;
+        }
+        report_.short_of_breaks.push_back({facility.name, reached, largest});
       }
       return Build(std::move(records));
     } catch (const HrException& failure) {
@@ -168,6 +191,8 @@ class TinPolygonRun {
   const std::function<void(const std::wstring& facility)>& unbuilt_;
   const std::vector<double> defaults_;
   const std::map<int32_t, std::wstring> names_;
+  /// The facilities already said to have no polygon.
+  std::set<int32_t> told_;
   const TinPolygonSettings settings_;
   TinPolygonBuilder builder_;
   TinPolygonWriter writer_;

@@ -140,10 +140,7 @@ class TinPolygonRun {
       for (const TinFacility& facility : request_.facilities) {
         if (facility.breaks.empty()) continue;
         const auto found = least.find(facility.id);
-        if (found != least.end() && found->second < facility.breaks.back()) continue;
-        unbuilt_(facility.name);
-        told_.insert(facility.id);
-        report_.partial = true;
+        if (found == least.end() || found->second >= facility.breaks.back()) Unbuilt(facility);
       }
     }
     writer_.Write(Build(std::move(records)));
@@ -168,22 +165,31 @@ class TinPolygonRun {
     try {
       const size_t alone[] = {i};
       std::vector<ServiceAreaLineRecord> records = search_(alone, largest * kSearchBeyondBreaks, kSearchBeyondBreaks);
-      if (const double reached = LargestCost(records); reached < largest) {
+      const double reached = LargestCost(records);
+      // One that reached nothing has nothing to build; one whose delay is spent only beyond its breaks reaches ground
+      // past them and none within.
+      PolygonEntries entries = reached < 0 ? PolygonEntries{} : Build(std::move(records));
+      if (!std::ranges::any_of(entries,
+                               [](const PolygonEntry& entry) { return entry.polygon && !entry.polygon->IsEmpty(); })) {
+        Unbuilt(facility);
+        return std::nullopt;
+      }
+      if (reached < largest) {
         report_.partial = true;
-        if (reached < 0) {
-          // It reached nothing: there is nothing to build.
-          unbuilt_(facility.name);
-          return std::nullopt;
-        }
         report_.short_of_breaks.push_back({facility.name, reached, largest});
       }
-      return Build(std::move(records));
+      return entries;
     } catch (const HrException& failure) {
       if (EndsTheRun(failure)) throw;
-      unbuilt_(facility.name);
-      report_.partial = true;
+      Unbuilt(facility);
       return std::nullopt;
     }
+  }
+
+  /// Says once that the facility has no polygon, which makes the solve partial.
+  void Unbuilt(const TinFacility& facility) {
+    if (told_.insert(facility.id).second) unbuilt_(facility.name);
+    report_.partial = true;
   }
 
   const TinPolygonRequest& request_;

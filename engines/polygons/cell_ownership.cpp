@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
 #include "engines/polygons/quad_heap.h"
@@ -253,7 +255,21 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
   const double trim = trim_;
   trimCells_ = 0;
   trim_ = -1;
-  PrepareRecords(records, RecordUse::kShared, results.begin()->second.breaks);
+  // Cut at the breaks of every facility: those of one alone would cut short the ranges of a facility whose own breaks
+  // go further.
+  std::vector<double> breaks;
+  for (const auto& [facility, result] : results)
+    breaks.insert(breaks.end(), result.breaks.begin(), result.breaks.end());
+  std::ranges::sort(breaks);
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  PrepareRecords(records, RecordUse::kShared, breaks);
+  // A break that a facility's delay has passed before it sets out holds nothing of it; its later breaks still do.
+  for (const auto& [facility, range] : ranges_) {
+    const auto result = results.find(static_cast<int32_t>(facility));
+    if (result == results.end()) continue;
+    const std::span<const ServiceAreaLineRecord> own(records.data() + range.first, range.last - range.first + 1);
+    result->second.breaks = BreaksAboveMinimumCost(own, result->second.breaks);
+  }
   const bool grouped = !settings_.excluded_source_ids.empty();
   if (grouped) IndexRecords(records);
   MarkFacilitiesBreaks(records, grouped, results);

@@ -135,7 +135,7 @@ void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std
   }
 }
 
-std::vector<double> BreaksAboveMinimumCost(const std::vector<ServiceAreaLineRecord>& records,
+std::vector<double> BreaksAboveMinimumCost(std::span<const ServiceAreaLineRecord> records,
                                            const std::vector<double>& breaks) {
   double least = std::numeric_limits<double>::max();
   for (const ServiceAreaLineRecord& record : records) least = std::min(least, record.from_cost);

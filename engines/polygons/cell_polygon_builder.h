@@ -283,7 +283,7 @@ Minutes TrimDistanceToMinutes(Meters trim, TrimCrossing crossing);
 /// Cuts each record where its cost crosses a break, so that no piece spans one; what lies beyond the last break goes.
 void SplitRecordsAtBreaks(std::vector<ServiceAreaLineRecord>& records, const std::vector<double>& breaks);
 /// The breaks above the least from cost of the records, in their order.
-std::vector<double> BreaksAboveMinimumCost(const std::vector<ServiceAreaLineRecord>& records,
+std::vector<double> BreaksAboveMinimumCost(std::span<const ServiceAreaLineRecord> records,
                                            const std::vector<double>& breaks);
 Envelope RecordsEnvelope(const std::vector<ServiceAreaLineRecord>& records);
 /// The order of envelopes by minimum x, empty ones first. Two empty envelopes are equal, so that this is an order that

@@ -224,6 +224,7 @@ void CellPolygonBuilder::GenerateMergedDetailed(std::vector<ServiceAreaLineRecor
   FacilityPolygonResult& result = results.begin()->second;
   PrepareRecords(records, RecordUse::kMerged, result.breaks);
   if (records.empty()) return;
+  result.breaks = BreaksAboveMinimumCost(records, result.breaks);
   std::vector<size_t> all(records.size());
   std::iota(all.begin(), all.end(), size_t{0});
   const CellWindow window = DetailedWindow(records, all);

@@ -7,6 +7,7 @@
 
 #include "platform/store/random_access_cursor.h"
 #include "travexor/schema/class_names.h"
+#include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/solve/travel_attributes.h"
 #include "travexor/solvers/location_allocation/messages.h"
 
@@ -37,6 +38,16 @@ struct Refusals {
   void Add(std::wstring text) { texts.push_back(std::move(text)); }
 };
 
+/// A row that locating could not place is refused before its values are looked at, whatever its location fields say.
+bool RefuseUnlocated(const Row& row, int status_field, const std::wstring& name, const std::wstring& class_name,
+                     Refusals& refusals) {
+  if (status_field < 0 || row.Value(status_field).TryInt32() != static_cast<int32_t>(LocationStatus::kNotLocated)) {
+    return false;
+  }
+  refusals.Add(Message::LocationUnlocated(name, class_name));
+  return true;
+}
+
 std::optional<double> PositiveWeight(const Row& row, int field) {
   if (field < 0 || row.IsNull(field)) return std::nullopt;
   const double weight = row.Double(field);
@@ -47,6 +58,7 @@ std::vector<LocationRecord> ReadFacilities(const LocationAllocationSettings& set
                                            std::vector<Facility>& facilities, Refusals& refusals) {
   Table& table = *locations.table;
   RandomAccessCursor rows(table);
+  const int status_field = table.FindField(kStatusField);
   const int weight_field = table.FindField(L"Weight");
   const int type_field = table.FindField(L"FacilityType");
   const int capacity_field = table.FindField(L"Capacity");
@@ -56,6 +68,7 @@ std::vector<LocationRecord> ReadFacilities(const LocationAllocationSettings& set
   for (const LocationRecord& record : locations.records) {
     const Ref<Row> row = rows.Get(record.object_id);
     const std::wstring name = LocationName(*row);
+    if (RefuseUnlocated(*row, status_field, name, class_name, refusals)) continue;
     const std::optional<double> weight = PositiveWeight(*row, weight_field);
     if (!weight) {
       refusals.Add(Message::WeightNotPositive(class_name, name));
@@ -90,6 +103,7 @@ bool IsBlank(const std::wstring& text) {
 
 /// The positions of the demand points' own fields; -1 for one that the class lacks.
 struct DemandFields {
+  int status;
   int weight;
   int transformation;
   int parameter;
@@ -103,6 +117,7 @@ std::optional<DemandPoint> ReadDemandRow(const Row& row, const DemandFields& fie
                                          std::map<std::wstring, int32_t>& groups, Refusals& refusals,
                                          const std::wstring& class_name) {
   const std::wstring name = LocationName(row);
+  if (RefuseUnlocated(row, fields.status, name, class_name, refusals)) return std::nullopt;
   if (fields.transformation >= 0 && !row.IsNull(fields.transformation)) {
     const int32_t transformation = row.Int(fields.transformation);
     if (transformation < 0 || transformation > 2) {
@@ -155,7 +170,8 @@ std::vector<LocationRecord> ReadDemand(const LocationAllocationSettings& setting
                                                                           : location_allocation::kNoCutoff,
                              .transformation = static_cast<Transformation>(settings.transformation),
                              .parameter = settings.Parameter()};
-  const DemandFields fields{.weight = table.FindField(L"Weight"),
+  const DemandFields fields{.status = table.FindField(kStatusField),
+                            .weight = table.FindField(L"Weight"),
                             .transformation = table.FindField(L"ImpedanceTransformation"),
                             .parameter = table.FindField(L"ImpedanceParameter"),
                             .group = table.FindField(L"GroupName"),

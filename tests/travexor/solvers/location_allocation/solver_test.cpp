@@ -245,6 +245,11 @@ TEST(LocationAllocationSolver, LeavesOutTheRowsWhoseValuesItsProblemTypeCannotTa
     std::wstring message;
   };
   const Case cases[] = {
+      // Locating gave up on it, whatever its location fields still hold.
+      {"a facility that is unlocated", Problem::kMinimizeWeightedImpedance, L"Facilities", L"Status", 1,
+       L"Location \"C\" in \"Facilities\" is unlocated."},
+      {"a demand point that is unlocated", Problem::kMinimizeWeightedImpedance, L"DemandPoints", L"Status", 1,
+       L"Location \"C\" in \"Demand Points\" is unlocated."},
       {"a facility without weight", Problem::kMinimizeWeightedImpedance, L"Facilities", L"Weight", 0.0,
        L"Facilities (Name = \"C\") has a weight that is less than or equal to zero."},
       {"a competitor", Problem::kMinimizeWeightedImpedance, L"Facilities", L"FacilityType", 2,

@@ -149,13 +149,18 @@ TEST(ClassicCellPolygons, OfFacilitiesThatShareNoAreaDoNotOverlapAndMergedOnesHa
 }
 
 TEST(ClassicCellPolygons, AFacilityThatReachesNothingIsWarnedOfAndTheSolveIsPartial) {
-  ClassicServiceArea area(Grid(), {1});
-  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
-  area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"Late"}, {L"Attr_Minutes", 5.0}});
-  ASSERT_OK(area.Solve());
-  EXPECT_TRUE(area.partial());
-  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"Middle : 0 - 1"));
-  EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"Late\"."), 1);
+  // Searched alone, or with the others where polygons share no area.
+  for (const bool overlap : {true, false}) {
+    SCOPED_TRACE(overlap);
+    ClassicServiceArea area(Grid(), {1});
+    Check(area->put_OverlapPolygons(overlap));
+    area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
+    area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"Late"}, {L"Attr_Minutes", 5.0}});
+    ASSERT_OK(area.Solve());
+    EXPECT_TRUE(area.partial());
+    EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"Middle : 0 - 1"));
+    EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"Late\"."), 1);
+  }
 }
 
 TEST(ClassicCellPolygons, DetailedOnesStayNearTheReachedStreets) {

@@ -199,12 +199,22 @@ TEST(ClassicTinPolygons, OfOneSearchForAllReachTheLargestBreakOfAFacilityThatGoe
 }
 
 TEST(ClassicTinPolygons, AFacilityThatReachesNothingIsWarnedOfAndTheSolveIsPartial) {
-  TinServiceArea area(Grid(), {1});
-  area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
-  area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"Late"}, {L"Attr_Minutes", 5.0}});
-  ASSERT_OK(area.Solve());
-  EXPECT_TRUE(area.partial());
-  EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"Middle : 0 - 1"));
+  // Searched alone, or with the others where polygons share no area. A delay of 1.1 minutes is spent within the
+  // search's reach beyond the break: Late reaches streets, but none within its break.
+  for (const bool overlap : {true, false}) {
+    for (const double delay : {5.0, 1.1}) {
+      SCOPED_TRACE(testing::Message() << overlap << " " << delay);
+      TinServiceArea area(Grid(), {1});
+      Check(area->put_OverlapPolygons(overlap));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}});
+      area.AddPlace(L"Facilities", Grid(), Grid().At('A'), {{L"Name", L"Late"}, {L"Attr_Minutes", delay}});
+      ASSERT_OK(area.Solve());
+      EXPECT_TRUE(area.partial());
+      EXPECT_THAT(area.Column<std::wstring>(L"SAPolygons", L"Name"), ElementsAre(L"Middle : 0 - 1"));
+      EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"Late\"."), 1);
+      EXPECT_EQ(area.CountMessages(L"The network reachable"), 0);
+    }
+  }
 }
 
 /// What a generated hierarchy adds to the schema that the solver looks for.

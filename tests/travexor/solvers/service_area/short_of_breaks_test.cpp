@@ -1,8 +1,13 @@
 // When a solve of service areas is partial, and what the polygons of a network that ends early give.
 
+#include <memory>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/geometry/geometry.h"
+#include "tests/engines/polygons/geos_check.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 
 namespace kovu::test {
@@ -74,6 +79,79 @@ TEST(ServiceAreaPolygonBreaks, OfAFacilityWhoseNetworkEndsBeforeItsLargestBreakE
           area.CountMessages(L"The network reachable from Location \"Middle\" ends at 4, before its largest break 6: "
                              L"its service area polygons stop there."),
           1);
+    }
+  }
+}
+
+// A facility whose delay of 1.5 minutes passes its first break of 1 sets out within its breaks of 2 and 3: in every
+// mode its polygons are those of breaks 2 and 3 alone, and the solve is whole.
+TEST(ServiceAreaPolygonBreaks, ThatAFacilitysDelayPassesHoldNothingAndLeaveTheOthers) {
+  struct Mode {
+    const char* name;
+    bool overlap;
+    bool merge;
+  };
+  const Mode modes[] = {{"overlapping", true, false}, {"not overlapping", false, false}, {"merged", false, true}};
+  auto solve = [](SolvePath path, OutputPolygonType type, const Mode& mode, std::vector<double> breaks) {
+    auto area = std::make_unique<ServiceAreaAnalysis>(Grid(), std::move(breaks), path);
+    Check((*area)->put_OutputPolygons(type));
+    Check((*area)->put_OverlapPolygons(mode.overlap));
+    Check((*area)->put_MergeSimilarPolygonRanges(mode.merge));
+    area->AddPlace(L"Facilities", Grid(), Grid().At('M'), {{L"Name", L"Middle"}, {L"Attr_Minutes", 1.5}});
+    return area;
+  };
+  for (const SolvePath path : kBothPaths) {
+    for (const OutputPolygonType type : {OutputPolygonType::kSimplified, OutputPolygonType::kDetailed}) {
+      for (const Mode& mode : modes) {
+        SCOPED_TRACE(testing::Message() << path << " " << static_cast<int>(type) << " " << mode.name);
+        const auto area = solve(path, type, mode, {1, 2, 3});
+        const auto later = solve(path, type, mode, {2, 3});
+        ASSERT_OK(area->Solve());
+        ASSERT_OK(later->Solve());
+        EXPECT_EQ(area->Column<double>(L"SAPolygons", L"ToBreak"), std::vector<double>({3, 2}));
+        std::vector<double> areas, later_areas;
+        for (const Ref<Row>& row : area->Rows(L"SAPolygons")) areas.push_back(row->Shape()->Area());
+        for (const Ref<Row>& row : later->Rows(L"SAPolygons")) later_areas.push_back(row->Shape()->Area());
+        EXPECT_EQ(areas, later_areas);
+        EXPECT_FALSE(area->partial());
+        EXPECT_EQ(area->CountMessages(L"The network reachable"), 0);
+      }
+    }
+  }
+}
+
+// Where polygons do not overlap, G's own break of half a minute, listed first, leaves S its default breaks of 1 and 2:
+// S's disks hold the places within them, and share no area with G's.
+TEST(ServiceAreaPolygonBreaks, OfAFacilityThatSharesNoAreaAreThoseOfItsOwnBreaks) {
+  for (const SolvePath path : kBothPaths) {
+    for (const OutputPolygonType type : {OutputPolygonType::kSimplified, OutputPolygonType::kDetailed}) {
+      SCOPED_TRACE(testing::Message() << path << " " << static_cast<int>(type));
+      ServiceAreaAnalysis area(Grid(), {1, 2}, path);
+      Check(area->put_OutputPolygons(type));
+      Check(area->put_OverlapPolygons(false));
+      Check(area->put_SplitPolygonsAtBreaks(false));
+      Check(area->put_TrimPolygonDistance(20));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('G'),
+                    {{L"Name", L"G"}, {L"Breaks_Minutes", std::wstring(L"0.5")}});
+      area.AddPlace(L"Facilities", Grid(), Grid().At('S'), {{L"Name", L"S"}});
+      ASSERT_OK(area.Solve());
+      EXPECT_FALSE(area.partial());
+      EXPECT_EQ(area.Column<double>(L"SAPolygons", L"ToBreak"), std::vector<double>({0.5, 2, 1}));
+      const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+      ASSERT_EQ(rows.size(), 3);
+      GeosCheck geos;
+      auto holds = [&](const Row& row, const std::vector<const char*>& places) {
+        for (const std::string_view place : places) {
+          const Vertex at = (place.size() == 1 ? Grid().Point(place[0]) : Grid().Point(place, 0.5))->Position();
+          if (!geos.Contains(*row.Shape(), at.x, at.y)) return false;
+        }
+        return true;
+      };
+      // Within 1 and 1.5 minutes of S.
+      EXPECT_TRUE(holds(*rows[1], {"S", "N", "R", "T", "X", "MN", "IN", "QR", "WX"}));
+      EXPECT_TRUE(holds(*rows[2], {"S", "N", "R", "T", "X"}));
+      EXPECT_FALSE(holds(*rows[2], {"MN"}));
+      EXPECT_NEAR(geos.SharedArea(*rows[0]->Shape(), *rows[1]->Shape()), 0, 1);
     }
   }
 }

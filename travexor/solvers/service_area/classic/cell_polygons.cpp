@@ -288,7 +288,9 @@ class CellPolygonSolve {
     const bool any = std::ranges::any_of(result.polygons, [](const Ref<Geometry>& p) { return p && !p->IsEmpty(); });
     if (!any) {
       WarnNoPolygons(record);
-    } else if (result.polygon_breaks != own.values) {
+    } else if (result.polygon_breaks != own.values &&
+               (result.polygon_breaks.empty() || result.polygon_breaks.back() < own.largest)) {
+      // Breaks that the facility's delay passed before it set out are left out too, and do not make it short.
       WarnShortOfBreaks(record, result.polygon_breaks, own.largest);
     }
     rows_.Write(result);
@@ -358,6 +360,16 @@ class CellPolygonSolve {
     }
     session_.ThrowIfCancelled();
     progressor_->Step();
+    if (mode_ == PolygonMode::kNotOverlapping) {
+      // As when each facility is searched alone, one that is left no polygon is told of.
+      for (uint32_t f = 0; f < facilities_.records.size(); ++f) {
+        const auto result = results.find(static_cast<int32_t>(f));
+        const bool any =
+            result != results.end() &&
+            std::ranges::any_of(result->second.polygons, [](const Ref<Geometry>& p) { return p && !p->IsEmpty(); });
+        if (!any && !breaks_[f].values.empty()) WarnNoPolygons(facilities_.records[f]);
+      }
+    }
     for (const auto& [key, result] : results) rows_.Write(result);
   }
 

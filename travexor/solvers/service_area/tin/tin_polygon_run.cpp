@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "travexor/solvers/service_area/tin/messages.h"
 
@@ -111,6 +112,7 @@ class TinPolygonRun {
       throw HrException(E_FAIL, Message::NoEdgesTraversed);
     }
     for (int32_t id : failed) {
+      if (!told_.insert(id).second) continue;
       unbuilt_(NameOf(names_, id));
       report_.partial = true;
     }
@@ -127,7 +129,21 @@ class TinPolygonRun {
       if (!facility.breaks.empty()) largest = std::max(largest, facility.breaks.back());
     }
     const double limit = largest * report_.search_factor;
-    writer_.Write(Build(search_(all, limit, report_.search_factor)));
+    std::vector<ServiceAreaLineRecord> records = search_(all, limit, report_.search_factor);
+    if (settings_.mode == TinPolygonMode::kNonOverlapping) {
+      // A facility that the search left no street within its breaks has no polygon, which is said.
+      std::map<int32_t, double> least;
+      for (const ServiceAreaLineRecord& record : records) {
+        const auto [at, added] = least.try_emplace(record.facility_id, record.from_cost);
+        if (!added) at->second = std::min(at->second, record.from_cost);
+      }
+      for (const TinFacility& facility : request_.facilities) {
+        if (facility.breaks.empty()) continue;
+        const auto found = least.find(facility.id);
+        if (found == least.end() || found->second >= facility.breaks.back()) Unbuilt(facility);
+      }
+    }
+    writer_.Write(Build(std::move(records)));
   }
 
   /// Overlapping polygons: one search and one surface per facility. A facility that fails is said and skipped; a
@@ -149,18 +165,31 @@ class TinPolygonRun {
     try {
       const size_t alone[] = {i};
       std::vector<ServiceAreaLineRecord> records = search_(alone, largest * kSearchBeyondBreaks, kSearchBeyondBreaks);
-      // A search that reached nothing fails to build below and is said there.
-      if (const double reached = LargestCost(records); reached < largest) {
-        report_.partial = true;
-        if (reached >= 0) report_.short_of_breaks.push_back({facility.name, reached, largest});
+      const double reached = LargestCost(records);
+      // One that reached nothing has nothing to build; one whose delay is spent only beyond its breaks reaches ground
+      // past them and none within.
+      PolygonEntries entries = reached < 0 ? PolygonEntries{} : Build(std::move(records));
+      if (!std::ranges::any_of(entries,
+                               [](const PolygonEntry& entry) { return entry.polygon && !entry.polygon->IsEmpty(); })) {
+        Unbuilt(facility);
+        return std::nullopt;
       }
-      return Build(std::move(records));
+      if (reached < largest) {
+        report_.partial = true;
+        report_.short_of_breaks.push_back({facility.name, reached, largest});
+      }
+      return entries;
     } catch (const HrException& failure) {
       if (EndsTheRun(failure)) throw;
-      unbuilt_(facility.name);
-      report_.partial = true;
+      Unbuilt(facility);
       return std::nullopt;
     }
+  }
+
+  /// Says once that the facility has no polygon, which makes the solve partial.
+  void Unbuilt(const TinFacility& facility) {
+    if (told_.insert(facility.id).second) unbuilt_(facility.name);
+    report_.partial = true;
   }
 
   const TinPolygonRequest& request_;
@@ -168,6 +197,8 @@ class TinPolygonRun {
   const std::function<void(const std::wstring& facility)>& unbuilt_;
   const std::vector<double> defaults_;
   const std::map<int32_t, std::wstring> names_;
+  /// The facilities already said to have no polygon.
+  std::set<int32_t> told_;
   const TinPolygonSettings settings_;
   TinPolygonBuilder builder_;
   TinPolygonWriter writer_;

@@ -2655,6 +2655,12 @@ class SoapOverHttp {
 
   std::wstring Root() const { return Format(L"http://127.0.0.1:{}", acceptor_.local_endpoint().port()); }
   std::wstring Url() const { return Root() + L"/services/town/RZServer"; }
+  /// A server connection file "town.json" in `folder` that names this server.
+  std::filesystem::path WriteConnectionFile(const std::filesystem::path& folder) const {
+    const std::filesystem::path connection = folder / "town.json";
+    WriteFile(connection, "{\"url\": \"" + ToUtf8(Root()) + "\"}");
+    return connection;
+  }
   /// The bodies of the requests so far.
   std::vector<std::string> requests;
   /// A header that the answers carry, unless empty.
@@ -2705,8 +2711,7 @@ TEST_F(ServerTest, ARegionOnAnotherServerIsSolvedByThatServer) {
   TemporaryFolder temporary;
   const std::filesystem::path folder = temporary.path() / "Zürich";
   std::filesystem::create_directory(folder);
-  const std::filesystem::path connection = folder / "town.json";
-  WriteFile(connection, "{\"url\": \"" + ToUtf8(service.Root()) + "\"}");
+  const std::filesystem::path connection = service.WriteConnectionFile(folder);
 
   std::map<std::wstring, std::wstring> cached = kTownRegions;
   cached.emplace(L"WorldIndex_UsePersistentCache", L"true");
@@ -2764,8 +2769,7 @@ TEST_F(ServerTest, ARegionWhoseCacheFileNameIsTooLongOnceEncodedIsAskedOfItsServ
   const Ref<RZServer> remote = Start();
   SoapOverHttp service(*remote);
   TemporaryFolder folder;
-  const std::filesystem::path connection = folder.path() / "town.json";
-  WriteFile(connection, "{\"url\": \"" + ToUtf8(service.Root()) + "\"}");
+  const std::filesystem::path connection = service.WriteConnectionFile(folder.path());
   // 96 bytes, and 276 once encoded.
   const std::wstring region = L"Vaduz " + std::wstring(90, L'%');
   const auto outcome = [](HRESULT code) {
@@ -2798,8 +2802,7 @@ TEST_F(ServerTest, ALocateDescriptionWhoseCacheFileCannotBeReadIsAskedOfItsServe
   const Ref<RZServer> remote = Start();
   SoapOverHttp service(*remote);
   TemporaryFolder folder;
-  const std::filesystem::path connection = folder.path() / "town.json";
-  WriteFile(connection, "{\"url\": \"" + ToUtf8(service.Root()) + "\"}");
+  const std::filesystem::path connection = service.WriteConnectionFile(folder.path());
   // A plain file to look at, whose reading fails whoever reads it.
   std::filesystem::create_symlink("/proc/self/mem", folder.path() / "Route_LocateServiceDescription.cached");
   std::map<std::wstring, std::wstring> cached = kTownRegions;

@@ -1896,6 +1896,16 @@ void RequireSomeRoute(SolveSession& session, const Inputs& inputs) {
   throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 
+/// A solve needs at least one order that takes part in it, once those that their rules, places or partners keep out
+/// are gone. Where orders were in it but none could be routed, the solve tells of that instead.
+void RequireSomeOrder(SolveSession& session, const Inputs& inputs) {
+  if (!inputs.problem->orders().empty()) return;
+  const bool none = inputs.orders_table->RowCount() == 0;
+  session.messages().AddWarning(none ? Message::VrpOrdersEmpty(std::wstring(kOrdersClass))
+                                     : Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)));
+  throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+}
+
 /// The costs between the depots and orders: solved on the network, or the ones that the caller injected.
 void MakeCostMatrix(SolveSession& session, const Clock& clock, const CostSource& source, double meters_per_distance,
                     Inputs& inputs) {
@@ -2026,6 +2036,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   DropIgnoredPreassignments(reading);
+  RequireSomeOrder(session, inputs);
   return inputs;
 }
 

@@ -2107,6 +2107,32 @@ TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
   EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
 }
 
+// A solve with no order left in it, whether the orders are excluded or left out with a partner that has no place, has
+// too little to solve, as has one with no orders at all; it is not a solve that routed none of its orders.
+TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
+  for (const bool excluded : {true, false}) {
+    SCOPED_TRACE(excluded ? "excluded" : "left out with its partner");
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10);
+    if (excluded) {
+      fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
+    } else {
+      fleet.settings()->put_IgnoreInvalidLocations(true);
+      fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+      fleet.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+      fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"X"}});
+    }
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
+    EXPECT_EQ(fleet.CountMessages(L"All Orders are excluded from or will be unassigned by the solve operation."), 1);
+    EXPECT_EQ(fleet.CountMessages(L"No orders routed."), 0);
+  }
+
+  Fleet empty("");
+  empty.Van(L"Van", 10);
+  EXPECT_EQ(empty.Solve(), MakeHResult(0x800450D3));
+  EXPECT_EQ(empty.CountMessages(L"Orders class is empty."), 1);
+}
+
 // The fleet that the streets serve is refused when it would ride public transit.
 TEST(VRPSolver, RefusesAnImpedanceThatPublicTransitGives) {
   const TestNetwork town = Streets("A---B---C").Adapt(AddTransitMode).Build();

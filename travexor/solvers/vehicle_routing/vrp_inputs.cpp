@@ -655,6 +655,16 @@ void RefuseOrderCurbApproach(RowReader& reader) {
   if (curb && (*curb < 0 || *curb > 3)) reader.RefuseRow(Message::VrpInvalidCurbApproach);
 }
 
+/// An order left out for its place is refused for the route that it keeps to as a placed one is: the route must be
+/// one in the solve, and the Sequence must go with it.
+void CheckRouteOfUnplacedOrder(const Reading& reading, RowReader& reader, OrderRule rule) {
+  PendingOrder order{.rule = rule};
+  ReadKeptRoute(reader, order);
+  if (IsBlank(order.route_name) || reading.inputs.FindRoute(order.route_name)) return;
+  const bool excluded = reading.excluded_routes.contains(NameKey(order.route_name));
+  reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
+}
+
 /// Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
 /// keep their rules, which their pairs must share.
 void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
@@ -674,6 +684,7 @@ void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomA
     // Left out for its place, an order is still refused for having none to draw.
     if (rule == OrderRule::kExclude) continue;
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
+    CheckRouteOfUnplacedOrder(reading, reader, rule);
     RefuseOrderCurbApproach(reader);
     reader.MarkStatus();
   }

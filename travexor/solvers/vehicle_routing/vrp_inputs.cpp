@@ -1908,12 +1908,11 @@ void RequireSomeRoute(SolveSession& session, const Inputs& inputs) {
 }
 
 /// A solve needs at least one order that takes part in it, once those that their rules, places or partners keep out
-/// are gone. Where orders were in it but none could be routed, the solve tells of that instead.
+/// are gone. Where orders were in it but none could be routed, the solve tells of that instead; an Orders class
+/// without rows still solves, to routes that serve nothing.
 void RequireSomeOrder(SolveSession& session, const Inputs& inputs) {
-  if (!inputs.problem->orders().empty()) return;
-  const bool none = inputs.orders_table->RowCount() == 0;
-  session.messages().AddWarning(none ? Message::VrpOrdersEmpty(std::wstring(kOrdersClass))
-                                     : Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)));
+  if (!inputs.problem->orders().empty() || inputs.orders_table->RowCount() == 0) return;
+  session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)));
   throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 

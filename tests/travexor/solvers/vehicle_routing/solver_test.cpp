@@ -2136,7 +2136,7 @@ TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
 }
 
 // A solve with no order left in it, whether the orders are excluded or left out with a partner that has no place, has
-// too little to solve, as has one with no orders at all; it is not a solve that routed none of its orders.
+// too little to solve; it is not a solve that routed none of its orders.
 TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
   for (const bool excluded : {true, false}) {
     SCOPED_TRACE(excluded ? "excluded" : "left out with its partner");
@@ -2154,11 +2154,6 @@ TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
     EXPECT_EQ(fleet.CountMessages(L"All Orders are excluded from or will be unassigned by the solve operation."), 1);
     EXPECT_EQ(fleet.CountMessages(L"No orders routed."), 0);
   }
-
-  Fleet empty("");
-  empty.Van(L"Van", 10);
-  EXPECT_EQ(empty.Solve(), MakeHResult(0x800450D3));
-  EXPECT_EQ(empty.CountMessages(L"Orders class is empty."), 1);
 }
 
 // The fleet that the streets serve is refused when it would ride public transit.

@@ -655,6 +655,16 @@ void RefuseOrderCurbApproach(RowReader& reader) {
   if (curb && (*curb < 0 || *curb > 3)) reader.RefuseRow(Message::VrpInvalidCurbApproach);
 }
 
+/// An order left out for its place is refused for the route that it keeps to as a placed one is: the route must be
+/// one in the solve, and the Sequence must go with it.
+void CheckRouteOfUnplacedOrder(const Reading& reading, RowReader& reader, OrderRule rule) {
+  PendingOrder order{.rule = rule};
+  ReadKeptRoute(reader, order);
+  if (IsBlank(order.route_name) || reading.inputs.FindRoute(order.route_name)) return;
+  const bool excluded = reading.excluded_routes.contains(NameKey(order.route_name));
+  reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
+}
+
 /// Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
 /// keep their rules, which their pairs must share.
 void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
@@ -674,6 +684,7 @@ void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomA
     // Left out for its place, an order is still refused for having none to draw.
     if (rule == OrderRule::kExclude) continue;
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
+    CheckRouteOfUnplacedOrder(reading, reader, rule);
     RefuseOrderCurbApproach(reader);
     reader.MarkStatus();
   }
@@ -1896,6 +1907,15 @@ void RequireSomeRoute(SolveSession& session, const Inputs& inputs) {
   throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 
+/// A solve needs at least one order that takes part in it, once those that their rules, places or partners keep out
+/// are gone. Where orders were in it but none could be routed, the solve tells of that instead; an Orders class
+/// without rows still solves, to routes that serve nothing.
+void RequireSomeOrder(SolveSession& session, const Inputs& inputs) {
+  if (!inputs.problem->orders().empty() || inputs.orders_table->RowCount() == 0) return;
+  session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)));
+  throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+}
+
 /// The costs between the depots and orders: solved on the network, or the ones that the caller injected.
 void MakeCostMatrix(SolveSession& session, const Clock& clock, const CostSource& source, double meters_per_distance,
                     Inputs& inputs) {
@@ -2026,6 +2046,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   DropIgnoredPreassignments(reading);
+  RequireSomeOrder(session, inputs);
   return inputs;
 }
 

@@ -1646,6 +1646,34 @@ TEST(VRPSolver, AnOrderWithACurbApproachOutOfRangeIsRefusedWithItsStatus) {
   }
 }
 
+// An order that would be left out for want of a place is refused for the route that it keeps to, as a placed one is.
+TEST(VRPSolver, AnOrderWithoutAPlaceIsRefusedForTheRouteThatItKeepsTo) {
+  const struct {
+    int32_t rule;
+    const wchar_t* route;
+    std::wstring warning;
+  } cases[] = {
+      {2, L"Truck", L"Orders (Name = \"X\") has a RouteName value for an unknown route."},
+      {2, L"Spare",
+       L"Orders (Name = \"X\") does not have an AssignmentRule value of ExcludeFromSolve but has a RouteName value for "
+       L"an excluded route."},
+      {1, L"Van", L"Orders (Name = \"X\") has a RouteName value but does not have a Sequence value."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Van(L"Spare", 10, {{L"AssignmentRule", 0}});
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    fleet.AddUnlocated(
+        L"Orders", OffTheMap(),
+        {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}, {L"AssignmentRule", c.rule}, {L"RouteName", c.route}});
+    fleet.ExpectRefused(c.warning);
+    EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"Status").back(),
+              static_cast<int32_t>(LocationStatus::kInvalidFieldValues));
+  }
+}
+
 // The depot is told of, not the route: that the route would start at its orders, whose zones differ, is no fault of
 // the input's.
 TEST(VRPSolver, ARouteThatNamesARefusedDepotIsNotToldOfItself) {
@@ -2105,6 +2133,27 @@ TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
   fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});
   EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
   EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
+}
+
+// A solve with no order left in it, whether the orders are excluded or left out with a partner that has no place, has
+// too little to solve; it is not a solve that routed none of its orders.
+TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
+  for (const bool excluded : {true, false}) {
+    SCOPED_TRACE(excluded ? "excluded" : "left out with its partner");
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10);
+    if (excluded) {
+      fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
+    } else {
+      fleet.settings()->put_IgnoreInvalidLocations(true);
+      fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+      fleet.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+      fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"X"}});
+    }
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
+    EXPECT_EQ(fleet.CountMessages(L"All Orders are excluded from or will be unassigned by the solve operation."), 1);
+    EXPECT_EQ(fleet.CountMessages(L"No orders routed."), 0);
+  }
 }
 
 // The fleet that the streets serve is refused when it would ride public transit.

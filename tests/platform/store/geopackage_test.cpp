@@ -1009,19 +1009,34 @@ TEST_F(GeoPackage, AFailureInWhichTheSystemHadNoPartGivesNoReasonOfAnEarlierCall
   EXPECT_TRUE(fs::is_empty(FileOf(deep)));
 }
 
-/// The system's files, except that every write finds the disk full once `full` is set.
-class FullDiskFiles {
+/// The system's files as the library's default, except that the writes of the files that `Install` picks go to a writer
+/// of the test's, which can hand them on to the system's. A test installs one in a process of its own.
+class WriteShim {
  public:
-  static inline bool full = false;
+  using Writer = int (*)(sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset);
 
-  /// For this process from now on.
-  static void Install() {
-    static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
-    system_ = sqlite3_vfs_find(nullptr);
-    vfs.zName = "full-disk";
+  /// Picks the files opened with one of `picked_flags`, or every file where they are 0.
+  static void Install(const char* name, Writer writer, int picked_flags = 0) {
+    static sqlite3_vfs* const system = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs vfs = *system;
+    system_ = system;
+    writer_ = writer;
+    picked_flags_ = picked_flags;
+    vfs.zName = name;
     vfs.xOpen = Open;
-    vfs.xGetLastError = [](sqlite3_vfs*, int, char*) { return last_error_; };
+    vfs.xGetLastError = [](sqlite3_vfs*, int size, char* text) {
+      return last_error_ != 0 ? last_error_ : system_->xGetLastError(system_, size, text);
+    };
     sqlite3_vfs_register(&vfs, /*makeDflt=*/1);
+  }
+
+  static int SystemWrite(sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
+    return reinterpret_cast<const Methods*>(file->pMethods)->system->xWrite(file, bytes, count, offset);
+  }
+  /// A write that finds its disk full.
+  static int NoRoom() {
+    errno = last_error_ = ENOSPC;
+    return SQLITE_IOERR_WRITE;
   }
 
  private:
@@ -1032,58 +1047,42 @@ class FullDiskFiles {
 
   static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
     const int result = system_->xOpen(system_, name, file, flags, out_flags);
-    if (result != SQLITE_OK || !file->pMethods) return result;
+    if (result != SQLITE_OK || !file->pMethods || (picked_flags_ != 0 && (flags & picked_flags_) == 0)) return result;
     static std::map<const sqlite3_io_methods*, Methods> wrapped;
     Methods& methods = wrapped.try_emplace(file->pMethods, Methods{*file->pMethods, file->pMethods}).first->second;
-    methods.methods.xWrite = Write;
+    methods.methods.xWrite = writer_;
     file->pMethods = &methods.methods;
     return result;
   }
 
-  static int Write(sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
-    if (full) {
-      errno = last_error_ = ENOSPC;
-      return SQLITE_IOERR_WRITE;
-    }
-    return reinterpret_cast<const Methods*>(file->pMethods)->system->xWrite(file, bytes, count, offset);
-  }
-
   static inline sqlite3_vfs* system_ = nullptr;
+  static inline Writer writer_ = nullptr;
+  static inline int picked_flags_ = 0;
   static inline int last_error_ = 0;
 };
 
+/// The system's files, except that every write finds the disk full once `full` is set.
+struct FullDiskFiles {
+  static inline bool full = false;
+
+  static void Install() {
+    WriteShim::Install("full-disk", [](sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
+      return full ? WriteShim::NoRoom() : WriteShim::SystemWrite(file, bytes, count, offset);
+    });
+  }
+};
+
 /// The system's files, except that the process ends at the write numbered `at`, as if it were killed there.
-class KilledFiles {
- public:
+struct KilledFiles {
   static void Install(int at) {
-    static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
-    system_ = sqlite3_vfs_find(nullptr);
-    writes_left_ = at;
-    vfs.zName = "killed";
-    vfs.xOpen = Open;
-    sqlite3_vfs_register(&vfs, /*makeDflt=*/1);
+    writes_left = at;
+    WriteShim::Install("killed", [](sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
+      if (--writes_left == 0) _exit(0);
+      return WriteShim::SystemWrite(file, bytes, count, offset);
+    });
   }
 
- private:
-  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
-    const int result = system_->xOpen(system_, name, file, flags, out_flags);
-    if (result != SQLITE_OK || !file->pMethods) return result;
-    static std::map<const sqlite3_io_methods*, std::pair<sqlite3_io_methods, const sqlite3_io_methods*>> wrapped;
-    auto& methods = wrapped.try_emplace(file->pMethods, *file->pMethods, file->pMethods).first->second;
-    methods.first.xWrite = Write;
-    file->pMethods = &methods.first;
-    return result;
-  }
-
-  static int Write(sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
-    if (--writes_left_ == 0) _exit(0);
-    const auto* methods =
-        reinterpret_cast<const std::pair<sqlite3_io_methods, const sqlite3_io_methods*>*>(file->pMethods);
-    return methods->second->xWrite(file, bytes, count, offset);
-  }
-
-  static inline sqlite3_vfs* system_ = nullptr;
-  static inline int writes_left_ = 0;
+  static inline int writes_left = 0;
 };
 
 TEST_F(GeoPackage, AProcessKilledWhileItMakesADatabaseLeavesNoneOrAWholeOne) {
@@ -1126,34 +1125,14 @@ TEST_F(GeoPackage, APathFromACurrentFolderThatIsGoneIsRefusedWithTheReason) {
 }
 
 /// The system's files, except that the library's temporary files find their disk full.
-class FullTemporaryFiles {
- public:
+struct FullTemporaryFiles {
   static void Install() {
-    static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
-    system_ = sqlite3_vfs_find(nullptr);
-    vfs.zName = "full-temporary-files";
-    vfs.xOpen = Open;
-    vfs.xGetLastError = [](sqlite3_vfs*, int, char*) { return ENOSPC; };
-    sqlite3_vfs_register(&vfs, /*makeDflt=*/1);
-  }
-
- private:
-  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
-    const int result = system_->xOpen(system_, name, file, flags, out_flags);
     constexpr int kTemporary = SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB |
                                SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_DELETEONCLOSE;
-    if (result != SQLITE_OK || !file->pMethods || (flags & kTemporary) == 0) return result;
-    static std::map<const sqlite3_io_methods*, std::pair<sqlite3_io_methods, const sqlite3_io_methods*>> wrapped;
-    auto& methods = wrapped.try_emplace(file->pMethods, *file->pMethods, file->pMethods).first->second;
-    methods.first.xWrite = [](sqlite3_file*, const void*, int, sqlite3_int64) {
-      errno = ENOSPC;
-      return SQLITE_IOERR_WRITE;
-    };
-    file->pMethods = &methods.first;
-    return result;
+    WriteShim::Install(
+        "full-temporary-files", [](sqlite3_file*, const void*, int, sqlite3_int64) { return WriteShim::NoRoom(); },
+        kTemporary);
   }
-
-  static inline sqlite3_vfs* system_ = nullptr;
 };
 
 // The library keeps its temporary files in a folder of the system's, which may lie on another disk than the

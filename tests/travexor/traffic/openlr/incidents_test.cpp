@@ -118,6 +118,25 @@ TEST_F(DatexFile, ATimeCountsWithItsOffsetAndOneThatIsNoTimeInUtcIsNone) {
   }
 }
 
+// The file keeps seconds since 1970 in 32 bits; a time beyond them stays on its side of now.
+TEST_F(DatexFile, ATimeBeyondTheSecondsOfTheFileKeepsToItsEnd) {
+  const std::string times =
+      "<validityTimeSpecification><overallStartTime>0001-01-01T00:00:00Z</overallStartTime>"
+      "<overallEndTime>2150-01-01T00:00:00Z</overallEndTime></validityTimeSpecification>"
+      "<situationRecordVersionTime>1969-12-31T00:00:00Z</situationRecordVersionTime>";
+  const std::string past =
+      "<validityTimeSpecification><overallStartTime>2200-01-01T00:00:00Z</overallStartTime>"
+      "<overallEndTime>1969-12-31T00:00:00Z</overallEndTime></validityTimeSpecification>";
+  const auto closures = Closures(
+      Publication(Record("AAAA", "roadClosed", "active", times) + Record("BBBB", "roadClosed", "active", past)));
+  ASSERT_EQ(closures.size(), 2u);
+  EXPECT_EQ(closures.at("AAAA").start_seconds, 0u) << "closed since before 1970, as if the start were unknown";
+  EXPECT_EQ(closures.at("AAAA").end_seconds, UINT32_MAX) << "until the last second that the file can hold";
+  EXPECT_EQ(closures.at("AAAA").last_updated_seconds, 0u);
+  EXPECT_EQ(closures.at("BBBB").start_seconds, UINT32_MAX);
+  EXPECT_EQ(closures.at("BBBB").end_seconds, 1u) << "ended long ago, not open-ended";
+}
+
 TEST_F(DatexFile, KeepsTheRecordsCompletedBeforeTheDocumentBreaks) {
   std::string xml = Publication(Record("AAAA") + Record("BBBB"));
   xml = xml.substr(0, xml.find("BBBB"));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -168,15 +169,19 @@ class SituationReader {
     return std::find(std::begin(kWatched), std::end(kWatched), name) != std::end(kWatched);
   }
 
-  static uint32_t Seconds(std::optional<int64_t> time) {
-    return time ? static_cast<uint32_t>(*time) : 0;  // the low 32 bits
+  /// The seconds as the closures keep them, in 32 bits with 0 for none. A time beyond them is held at the last second
+  /// and one before 1970 at `before_1970`, so that it does not wrap round to a time on the other side of now.
+  static uint32_t Seconds(std::optional<int64_t> time, uint32_t before_1970 = 0) {
+    if (!time) return 0;
+    if (*time < 0) return before_1970;
+    return static_cast<uint32_t>(std::min<int64_t>(*time, std::numeric_limits<uint32_t>::max()));
   }
 
   void EndRecord() {
     if (management_type_ == ManagementType::kRoadClosed && !binary_.empty() && validity_ != Validity::kUnknown) {
       closures[binary_] = {
           .start_seconds = start_ == kUnknownStartSeconds ? 0 : Seconds(start_),
-          .end_seconds = Seconds(end_),
+          .end_seconds = Seconds(end_, 1),  // an end before 1970 is long past, not unknown
           .last_updated_seconds = Seconds(version_time_),
           .road_number = road_number_,
           .description = value_,

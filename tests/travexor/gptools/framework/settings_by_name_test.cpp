@@ -136,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(SettingsByName, EverySolver,
                                            CLSID_RZODCostMatrixSolver, CLSID_RZServiceAreaSolver, CLSID_RZVRPSolver,
                                            CLSID_RZLocationAllocationSolver));
 
+TEST(SettingsByName, ARefusedTrimDistanceLeavesTheTrimAsItWas) {
+  const Ref<Helper> helper = HelperOf(Create<IRZSolver>(CLSID_RZServiceAreaSolver));
+  ASSERT_OK(helper->SetPropertyValue(L"TrimDistance", L"250 Feet"));
+  for (const wchar_t* text : {L"0 Meters", L"-5 Kilometers", L"5 Minutes"}) {
+    EXPECT_EQ(helper->SetPropertyValue(L"TrimDistance", text), E_INVALIDARG) << text;
+    EXPECT_EQ(Get(helper, &Helper::GetPropertyValue, L"TrimDistance").ToString(), L"250 Feet") << text;
+  }
+}
+
 using LayerSettings = test::RouteLayerFixture;
 
 TEST_F(LayerSettings, ReachTheSolverAndItsClasses) {

@@ -177,8 +177,10 @@ Variant ReadTrimDistance(const Target& target) {
 void WriteTrimDistance(const Target& target, const Variant& value) {
   const auto trim = Make<gp::LinearUnitValue>();
   if (!value.IsText() || gp::IsError(trim->SetAsText(value.Text()))) Refuse(L"TrimDistance");
-  Check(target.as<Area>()->put_TrimPolygonDistanceUnits(trim->Get().units));
+  // The distance first: the solver refuses one that is not positive, and the units take any code, so a refusal leaves
+  // the trim as it was.
   Check(target.as<Area>()->put_TrimPolygonDistance(trim->Get().distance));
+  Check(target.as<Area>()->put_TrimPolygonDistanceUnits(trim->Get().units));
 }
 
 Settings ServiceAreaSettings() {

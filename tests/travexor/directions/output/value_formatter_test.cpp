@@ -51,13 +51,17 @@ TEST_F(ValueFormatter, DurationsRoundToMinutes) {
 }
 
 // A stop's service time is the difference of two running totals, which may fall a few units in the last place short of
-// the half minute that was given: 1.5 minutes at the last stop of a route that took 65.19 minutes.
+// the half minute that was given: 1.5 minutes at the last stop of a route that took 65.19 minutes. A share of an edge
+// may fall as short of a whole minute.
 TEST_F(ValueFormatter, AHalfMinuteShortByRoundingNoiseStillRoundsUp) {
   using enum DirectionsValueFormatter::Days;
   const double service = 65.19379883080774 - 63.693798830807744;
   ASSERT_LT(service, 1.5);
   EXPECT_EQ(In(Units::kKilometers).FormatStopStayTime(service), L"Service time: 2 minutes");
   EXPECT_EQ(In(Units::kKilometers).FormatDuration(2.4999, kAsHours), L"2 minutes");
+  // The time that a route gave to two thirds of a ferry of 1.5 minutes: one minute, not less.
+  EXPECT_EQ(In(Units::kKilometers).FormatDuration(0.9999999999999999, kAsHours), L"1 minute");
+  EXPECT_EQ(In(Units::kKilometers).FormatDuration(0.9999, kAsHours), L"less than 1 minute");
 }
 
 TEST_F(ValueFormatter, TimesRoundToTheMinute) {

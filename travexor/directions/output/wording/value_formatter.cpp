@@ -11,9 +11,9 @@ namespace {
 
 using enum presence;
 
-/// Item and stop times are differences of running totals, so a duration given as a whole and a half minute can come
-/// out a few units in the last place short of it. This much more still rounds it up, as it was given; it is far below
-/// anything a minute shows.
+/// Item and stop times are differences of running totals or shares of an edge, so a duration given as a whole minute,
+/// or a whole and a half, can come out a few units in the last place short of it. This much more still counts and
+/// rounds it as it was given; it is far below anything a minute shows.
 constexpr double kMinutesOfRoundingNoise = 1e-9;
 
 constexpr std::pair<Units, key_distance_units> kLengthUnits[] = {
@@ -105,8 +105,9 @@ std::wstring DirectionsValueFormatter::FormatZeroLength() const {
 }
 
 std::wstring DirectionsValueFormatter::FormatDuration(double time, Days days) const {
-  if (time * minutes_per_unit_ < 1) return ExpandDirectionsString({text_type::summaryShortTime}, {});
-  const long long minutes = std::llround(time * minutes_per_unit_ + kMinutesOfRoundingNoise);
+  const double given = time * minutes_per_unit_ + kMinutesOfRoundingNoise;
+  if (given < 1) return ExpandDirectionsString({text_type::summaryShortTime}, {});
+  const long long minutes = std::llround(given);
   const long long whole_days = days == Days::kShown ? minutes / 60 / 24 : 0;
   std::vector<std::wstring> parts;
   for (const auto& [unit, count] :

@@ -13,8 +13,19 @@ uint64_t Memory_mapped_file::Granularity() {
 }
 
 const std::byte* Memory_mapped_file::open(const std::filesystem::path& path, uint64_t offset, uint64_t length) {
-  const uint64_t remainder = offset % Granularity();
   Require(!is_open(), "Memory_mapped_file::open(): is already mapped to another file");
+  // A refused range leaves the file closed: a constructor that throws runs no destructor, and a process that runs on
+  // tries a damaged index again on each solve.
+  try {
+    return Map(path, offset, length);
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+const std::byte* Memory_mapped_file::Map(const std::filesystem::path& path, uint64_t offset, uint64_t length) {
+  const uint64_t remainder = offset % Granularity();
   // Without O_NONBLOCK a named pipe in the index's place would hold the open, and the solve, until something wrote
   // to it; what is not a plain file is refused below.
   descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -51,6 +51,8 @@ class Memory_mapped_file {
   static uint64_t Granularity();
 
  private:
+  const std::byte* Map(const std::filesystem::path& path, uint64_t offset, uint64_t length);
+
   int descriptor_ = -1;
   void* view_ = nullptr;
   size_t view_size_ = 0;

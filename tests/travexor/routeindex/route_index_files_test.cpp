@@ -648,6 +648,25 @@ TEST_F(IndexFolder, RefusesWhatTheHeadersShowWithTheMessageOfItsFile) {
   }
 }
 
+TEST_F(IndexFolder, ARefusedFileIsClosedAgain) {
+  // A process that runs on, as a server does, tries a damaged index again on each solve.
+  const auto open_files = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  IndexFileSet short_tix = FixtureIndexFiles();
+  short_tix[".tix"].resize(20);
+  IndexFileSet short_pix = FixtureIndexFiles();
+  short_pix[".pix"].resize(short_pix[".pix"].size() - 1);
+  for (const IndexFileSet& files : {short_tix, short_pix, Patched(".iix", 0, Bytes(3, 8))}) {
+    const auto before = open_files();
+    for (int solve = 0; solve < 20; ++solve) EXPECT_NE(OpenFailure(files), L"opened");
+    EXPECT_EQ(open_files(), before);
+  }
+  Memory_mapped_file file;
+  EXPECT_THROW(file.open(RouteIndexFile(base_, ".tix"), 0, uint64_t{1} << 40), IndexError);
+  EXPECT_FALSE(file.is_open());
+}
+
 TEST_F(IndexFolder, KeepsTheBuildTimeOfARefusedVersionAndEmptyIndexesOpen) {
   RouteIndexFiles index;
   std::vector<std::wstring> messages;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace kovu::RouteIndex {
 
 uint64_t Memory_mapped_file::Granularity() {
@@ -13,8 +15,23 @@ uint64_t Memory_mapped_file::Granularity() {
 }
 
 const std::byte* Memory_mapped_file::open(const std::filesystem::path& path, uint64_t offset, uint64_t length) {
-  const uint64_t remainder = offset % Granularity();
   Require(!is_open(), "Memory_mapped_file::open(): is already mapped to another file");
+  // A refused range leaves the file closed: a constructor that throws runs no destructor, and a process that runs on
+  // tries a damaged index again on each solve.
+  try {
+    Map(path, offset, length);
+  } catch (...) {
+    close();
+    throw;
+  }
+  // The view stays without the file. A process keeps every index that it opened, with a view of each of its arrays,
+  // and would otherwise run out of descriptors.
+  ::close(std::exchange(descriptor_, -1));
+  return data_;
+}
+
+void Memory_mapped_file::Map(const std::filesystem::path& path, uint64_t offset, uint64_t length) {
+  const uint64_t remainder = offset % Granularity();
   // Without O_NONBLOCK a named pipe in the index's place would hold the open, and the solve, until something wrote
   // to it; what is not a plain file is refused below.
   descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -32,14 +49,13 @@ const std::byte* Memory_mapped_file::open(const std::filesystem::path& path, uin
     // Nothing to map; the range is empty and is never read.
     static const std::byte kEmpty{};
     data_ = &kEmpty;
-    return data_;
+    return;
   }
   view_size_ = static_cast<size_t>(remainder + length);
   void* view = mmap(nullptr, view_size_, PROT_READ, MAP_SHARED, descriptor_, static_cast<off_t>(offset - remainder));
   Require(view != MAP_FAILED, cannot_map);
   view_ = view;
   data_ = static_cast<const std::byte*>(view_) + remainder;
-  return data_;
 }
 
 void Memory_mapped_file::close() {

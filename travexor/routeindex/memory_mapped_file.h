@@ -42,7 +42,7 @@ class Memory_mapped_file {
   }
   void close();
 
-  bool is_open() const { return descriptor_ >= 0; }
+  bool is_open() const { return data_ != nullptr; }
   const std::byte* data() const { return data_; }
   /// The length of the range, the end of the file worked out for a length of 0.
   uint64_t size() const { return size_; }
@@ -51,6 +51,9 @@ class Memory_mapped_file {
   static uint64_t Granularity();
 
  private:
+  /// Leaves the file open.
+  void Map(const std::filesystem::path& path, uint64_t offset, uint64_t length);
+
   int descriptor_ = -1;
   void* view_ = nullptr;
   size_t view_size_ = 0;

@@ -648,6 +648,41 @@ TEST_F(IndexFolder, RefusesWhatTheHeadersShowWithTheMessageOfItsFile) {
   }
 }
 
+std::ptrdiff_t OpenFiles() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
+TEST_F(IndexFolder, ARefusedFileIsClosedAgain) {
+  // A process that runs on, as a server does, tries a damaged index again on each solve.
+  IndexFileSet short_tix = FixtureIndexFiles();
+  short_tix[".tix"].resize(20);
+  IndexFileSet short_pix = FixtureIndexFiles();
+  short_pix[".pix"].resize(short_pix[".pix"].size() - 1);
+  for (const IndexFileSet& files : {short_tix, short_pix, Patched(".iix", 0, Bytes(3, 8))}) {
+    const auto before = OpenFiles();
+    for (int solve = 0; solve < 20; ++solve) EXPECT_NE(OpenFailure(files), L"opened");
+    EXPECT_EQ(OpenFiles(), before);
+  }
+  Memory_mapped_file file;
+  EXPECT_THROW(file.open(RouteIndexFile(base_, ".tix"), 0, uint64_t{1} << 40), IndexError);
+  EXPECT_FALSE(file.is_open());
+}
+
+TEST_F(IndexFolder, AnOpenIndexHoldsNoFileOpen) {
+  // A process keeps every index that it opened, one for each build of each network, with a view of each of its
+  // arrays; the views stay without their files.
+  const std::filesystem::path base = Write(FixtureIndexFiles());
+  const auto before = OpenFiles();
+  std::vector<std::unique_ptr<RouteIndexFiles>> indexes;
+  for (int build = 0; build < 3; ++build) {
+    std::vector<std::wstring> messages;
+    ASSERT_TRUE(OpenRouteIndexFiles(*indexes.emplace_back(std::make_unique<RouteIndexFiles>()), base, messages));
+  }
+  EXPECT_EQ(OpenFiles(), before);
+  EXPECT_EQ(indexes.back()->Count(kEdge), 4U);
+  EXPECT_EQ(indexes.front()->id_map().NetworkJunction(0), 1U);
+}
+
 TEST_F(IndexFolder, KeepsTheBuildTimeOfARefusedVersionAndEmptyIndexesOpen) {
   RouteIndexFiles index;
   std::vector<std::wstring> messages;

@@ -1035,8 +1035,15 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     const PreparedLoad load = PrepareLoad(name, *table, *input, mappings);
     const UnitConversions conversions =
         CollectUnitConversions(*load.map, *travel_mode_, schema(), {time_units_, distance_units_}, AttrFieldsOf(name));
-    // A load refused for its mappings leaves the class as it was, also where it would have replaced the rows.
+    // A load refused for its mappings or its shapes leaves the class as it was, also where it would have replaced
+    // the rows.
     load.loader->CheckMappedDefaults(*input->GetFields());
+    ApplyLocateOverrides();
+    Ref<IRZLocator> class_locator;
+    bool is_default = true;
+    Check(context_->GetClassLocator(name, &class_locator, &is_default));
+    if (class_locator && !is_default && !load.at_mapped_locations) Check(load.loader->putref_Locator(class_locator));
+    load.loader->CheckInput(*input->GetFields());
     BeforeWritingRows(name, append);
     if (!append) {
       table->DeleteAllRows();
@@ -1044,11 +1051,6 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       input_oids_.erase(name);
     }
     const int64_t first_new_row = LargestId(*table) + 1;
-    ApplyLocateOverrides();
-    Ref<IRZLocator> class_locator;
-    bool is_default = true;
-    Check(context_->GetClassLocator(name, &class_locator, &is_default));
-    if (class_locator && !is_default && !load.at_mapped_locations) Check(load.loader->putref_Locator(class_locator));
     int32_t read = 0, located = 0;
     const HRESULT loaded = load.loader->Load(input->Search(), track_cancel_.get(), &read, &located);
     if (loaded == E_ABORT) UndoCancelledLoad(*table, first_new_row);

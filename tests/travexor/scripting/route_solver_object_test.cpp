@@ -767,6 +767,30 @@ TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   EXPECT_EQ(result->SaveRouteData(L"/nowhere/route.7z"), E_FAIL);
 }
 
+// A table of streets cannot be stops: refused, its load leaves the stops of the load before, also where it would have
+// replaced them.
+TEST(RouteSolverObject, ALoadRefusedForItsShapesLeavesTheClassAsItWas) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AC"), nullptr, false, kNoRowLimit));
+  const Ref<Table> lines = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+      {.name = L"Lines",
+       .fields = {MakeShapeField({GeometryType::kPolyline, town->GetSpatialReference()}),
+                  {.name = L"Name", .type = FieldType::kString}}});
+  const Ref<Row> row = lines->CreateRowBuffer();
+  row->SetShape(MakePolyline(std::vector<Vertex>{town.Point('A')->Vertices()[0], town.Point('B')->Vertices()[0]},
+                             town->GetSpatialReference()));
+  row->Set(L"Name", L"AB");
+  lines->Insert(*row);
+  for (const bool append : {false, true}) {
+    const Outcome refused = OutcomeOf([&] { return route->Load(kStops, lines, nullptr, append, kNoRowLimit); });
+    EXPECT_EQ(refused.code, static_cast<HRESULT>(0x80045031));
+    EXPECT_EQ(refused.description, "The input features must have the correct geometry type or have location fields.");
+    EXPECT_EQ(Get(route, &IGPRZAnalysisInputs::get_Count, kStops), 2) << "append " << append;
+  }
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"Total_Minutes"), ElementsAre(2));
+}
+
 // A shapefile's names stop at ten characters: each field is written under its shortened name, and of two that shorten
 // alike the later one takes seven characters and "_1". The rows keep their values and their order.
 TEST(RouteSolverObject, ExportsEachOutputToAShapefileUnderShortUniqueNames) {

@@ -27,6 +27,7 @@
 #include "travexor/context/class_locators.h"
 #include "travexor/context/class_table.h"
 #include "travexor/context/errors.h"
+#include "travexor/context/messages.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
@@ -651,6 +652,8 @@ HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view json) {
     RequireServiceLocateSettings();
     const std::optional<Json> settings = Json::TryParse(json);
     if (!settings) FailWith(Message::UnexpectedLocateSettingsError());
+    // The context takes a null document for no settings at all; a script's text must give them.
+    if (settings->IsNull()) FailWith(Message::LocateKeyMissing(L"default"));
     // The overrides made so far become class locators, which the settings then change or remove.
     ApplyLocateOverrides();
     try {

@@ -27,6 +27,9 @@ class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPoi
   /// Throws for a default of the field mappings that every row of an input of these fields would take and that its
   /// field cannot hold, so that a load can be refused before it changes the class.
   void CheckMappedDefaults(const Fields& input) const;
+  /// Throws for an input whose shapes the class cannot take and whose rows are not placed by their location fields,
+  /// so that a load can be refused before it changes the class. Call it once the locator is set.
+  void CheckInput(const Fields& input) const;
   /// The text fields of the class of which the last load cut a value to the field's length.
   const std::vector<std::wstring>& CutTextFields() const { return cut_text_fields_; }
   /// The fields of whole numbers of the class that the last load gave numbers with a fraction, rounded.
@@ -67,8 +70,6 @@ class RZClassLoader final : public Implements<Unknown, IRZClassLoader, IRZGPSPoi
   HRESULT ClearGPSPoint() override { return Keep(settings_.gps, GPSSource()); }
 
  private:
-  void CheckInput(const Fields& input) const;
-
   LoadSettings settings_;
   RowNumbering numbering_;
   std::vector<std::wstring> cut_text_fields_;

@@ -742,12 +742,13 @@ HRESULT GPRZSolverResultBase::SearchCursor(int32_t output, StringArray* field_na
   *cursor = nullptr;
   return Guard([&] {
     const Ref<Table> table = OutputOrEmptyDirections(output);
-    *cursor = OpenCursor(table.get(), ReadOutput(output), field_names, where);
+    *cursor = OpenCursor(table.get(), ReadOutput(output), field_names, where, WeekdayDatesOf(output));
   });
 }
 
 Ref<IGPRZSolverResultSearchCursor> GPRZSolverResultBase::OpenCursor(const Table* table, OutputRows rows,
-                                                                    StringArray* field_names, std::wstring_view where) {
+                                                                    StringArray* field_names, std::wstring_view where,
+                                                                    WeekdayDates weekday_dates) {
   std::vector<Field> fields;
   for (const OutputField& field : rows.fields) fields.push_back(field.field);
   const GeometryDef* geometry = table ? table->GetFields()->GetGeometryDef() : nullptr;
@@ -755,7 +756,7 @@ Ref<IGPRZSolverResultSearchCursor> GPRZSolverResultBase::OpenCursor(const Table*
   const std::vector<std::wstring> names = field_names ? field_names->Items() : std::vector<std::wstring>{};
   opened->Open(std::make_unique<TableRowSource>(std::move(fields), std::move(rows.rows), std::move(rows.shapes),
                                                 geometry ? geometry->type : GeometryType::kNull),
-               field_names ? &names : nullptr, where);
+               field_names ? &names : nullptr, where, weekday_dates);
   return opened;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/framework/gp_messages.h"
 #include "travexor/base/unknown.h"
 #include "travexor/gptools/helpers/route_data_writer.h"
+#include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/service_task.h"
 #include "travexor/scripting/solver_object.h"
 
@@ -179,7 +180,11 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   Ref<Table> OutputOrEmptyDirections(int32_t output) const;
   /// A script's cursor over rows read from `table` (null when it has none).
   static Ref<IGPRZSolverResultSearchCursor> OpenCursor(const Table* table, OutputRows rows, StringArray* field_names,
-                                                       std::wstring_view where);
+                                                       std::wstring_view where,
+                                                       WeekdayDates weekday_dates = WeekdayDates::kAsStored);
+  /// How a script's cursor reads the dates of an output: those that the solve worked out from a time of day given as
+  /// a weekday, as dates of the current week.
+  virtual WeekdayDates WeekdayDatesOf(int32_t /*output*/) const { return WeekdayDates::kAsStored; }
 
   /// The position among a job's outputs of the one that says whether the solve succeeded; none when the job's status
   /// alone says.

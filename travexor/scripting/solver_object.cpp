@@ -27,6 +27,7 @@
 #include "travexor/context/class_locators.h"
 #include "travexor/context/class_table.h"
 #include "travexor/context/errors.h"
+#include "travexor/context/messages.h"
 #include "travexor/context/named_set.h"
 #include "travexor/gptools/analysis/editing/location_field_mappings.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
@@ -651,6 +652,8 @@ HRESULT GPRZSolverBase::put_LocateSettingsJson(std::wstring_view json) {
     RequireServiceLocateSettings();
     const std::optional<Json> settings = Json::TryParse(json);
     if (!settings) FailWith(Message::UnexpectedLocateSettingsError());
+    // The context takes a null document for no settings at all; a script's text must give them.
+    if (settings->IsNull()) FailWith(Message::LocateKeyMissing(L"default"));
     // The overrides made so far become class locators, which the settings then change or remove.
     ApplyLocateOverrides();
     try {
@@ -1035,8 +1038,15 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
     const PreparedLoad load = PrepareLoad(name, *table, *input, mappings);
     const UnitConversions conversions =
         CollectUnitConversions(*load.map, *travel_mode_, schema(), {time_units_, distance_units_}, AttrFieldsOf(name));
-    // A load refused for its mappings leaves the class as it was, also where it would have replaced the rows.
+    // A load refused for its mappings or its shapes leaves the class as it was, also where it would have replaced
+    // the rows.
     load.loader->CheckMappedDefaults(*input->GetFields());
+    ApplyLocateOverrides();
+    Ref<IRZLocator> class_locator;
+    bool is_default = true;
+    Check(context_->GetClassLocator(name, &class_locator, &is_default));
+    if (class_locator && !is_default && !load.at_mapped_locations) Check(load.loader->putref_Locator(class_locator));
+    load.loader->CheckInput(*input->GetFields());
     BeforeWritingRows(name, append);
     if (!append) {
       table->DeleteAllRows();
@@ -1044,11 +1054,6 @@ HRESULT GPRZSolverBase::Load(int32_t input_class, Table* input, IRZClassFieldMap
       input_oids_.erase(name);
     }
     const int64_t first_new_row = LargestId(*table) + 1;
-    ApplyLocateOverrides();
-    Ref<IRZLocator> class_locator;
-    bool is_default = true;
-    Check(context_->GetClassLocator(name, &class_locator, &is_default));
-    if (class_locator && !is_default && !load.at_mapped_locations) Check(load.loader->putref_Locator(class_locator));
     int32_t read = 0, located = 0;
     const HRESULT loaded = load.loader->Load(input->Search(), track_cancel_.get(), &read, &located);
     if (loaded == E_ABORT) UndoCancelledLoad(*table, first_new_row);

@@ -158,6 +158,35 @@ class RoutesTest(unittest.TestCase):
             route.timeOfDay = datetime.date(2026, 7, 2)
             self.assertEqual(route.timeOfDay, datetime.datetime(2026, 7, 2))
 
+    def test_times_of_a_time_of_day_on_a_weekday_are_read_in_the_current_week(self):
+        # 1990-01-03, a Wednesday of the week that stands for every week: the coming Wednesday, from today on.
+        wednesday = datetime.datetime(1990, 1, 3, 8, 0)
+        today = datetime.date.today()
+        coming = datetime.datetime.combine(today + datetime.timedelta(days=(2 - today.weekday()) % 7),
+                                           datetime.time(8, 0))
+        places, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.timeOfDay = wednesday
+        route.load(travexor.RouteInputDataType.STOPS, places)
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded)
+        [(start, minutes)] = rows(result, travexor.RouteOutputDataType.ROUTES, ["StartTime", "Total_Minutes"])
+        self.assertEqual(start, coming)
+        arrivals = [arrive for (arrive,) in rows(result, travexor.RouteOutputDataType.STOPS, ["ArriveTime"])]
+        self.assertEqual(arrivals[0], coming)
+        self.assertAlmostEqual((arrivals[-1] - coming).total_seconds(), minutes * 60, delta=0.002)
+
+        closest = travexor.ClosestFacility(self.network)
+        closest.timeOfDay = wednesday
+        closest.timeOfDayUsage = travexor.TimeOfDayUsage.END_TIME
+        closest.load(travexor.ClosestFacilityInputDataType.INCIDENTS, places)
+        facilities, _ = gapped_places(temporary_folder(self), {f"P{i}" for i in range(2, 9)})
+        closest.load(travexor.ClosestFacilityInputDataType.FACILITIES, facilities)
+        result = closest.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        ends = rows(result, travexor.ClosestFacilityOutputDataType.ROUTES, ["EndTime"])
+        self.assertEqual(ends, [(coming,)] * 2)
+
     def test_a_datetime_that_knows_its_zone_keeps_its_clock_where_times_are_local_and_its_moment_where_utc(self):
         table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
         local, utc = travexor.TimeZoneUsage.LOCAL_TIME_AT_LOCATIONS, travexor.TimeZoneUsage.UTC

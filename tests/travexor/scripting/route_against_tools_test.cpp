@@ -160,6 +160,13 @@ TEST_F(RouteAgainstTools, LocateSettingsInJsonCarryTheOverridesBothWays) {
   EXPECT_NE(ErrorDescription(E_FAIL).find(L"\"tolerance\" key is missing"), std::wstring::npos);
   EXPECT_EQ(route->put_LocateSettingsJson(L"{not json"), E_FAIL);
   EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
+  // A document of no settings, as a script's null becomes, is refused as one without "default" is.
+  for (const wchar_t* nothing : {L"null", L" null ", L"5"}) {
+    EXPECT_EQ(route->put_LocateSettingsJson(nothing), E_FAIL) << ToUtf8(nothing);
+    EXPECT_EQ(ErrorDescription(E_FAIL),
+              L"The locate settings were not applied because the \"default\" key is missing.");
+  }
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), overridden);
 }
 
 // Locate settings carry no tolerance that is no number or infinite: they would be written and then refused.

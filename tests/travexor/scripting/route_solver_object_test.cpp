@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -499,6 +500,51 @@ TEST(RouteSolverObject, ARefusedTimeOfDayLeavesTheOneBefore) {
   EXPECT_EQ(time.ToDate().days, 46000.25);
 }
 
+// A time of day on a weekday of the week that stands for every week, Wednesday 1990-01-03 at 08:00, gives a script
+// that reads the route the coming Wednesday, from today on, at 08:00; also its where clause, not its export. A date
+// of a calendar, also the day after that week, is read as it is.
+TEST(RouteSolverObject, ACursorReadsTimesOnAWeekdayAsTimesOfTheCurrentWeek) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const double today = OleDate::FromCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday})->days;
+  // 1990-01-03 was a Wednesday, the third day after Sunday.
+  const double coming_wednesday = today + (3 - local.tm_wday + 7) % 7;
+  const double generic_wednesday = OleDate::FromCivil({1990, 1, 3})->days;
+  const double eight = 8.0 / 24;
+  const double after_the_week = OleDate::FromCivil({1990, 1, 8})->days;
+  const struct {
+    double time_of_day, read_start;
+  } kCases[] = {{generic_wednesday + eight, coming_wednesday + eight},
+                {after_the_week + eight, after_the_week + eight},
+                {46000 + eight, 46000 + eight}};
+  const TestNetwork town = Streets(kTown).Build();
+  const auto read = [](GPRZRouteSolverResult& result, int32_t output, std::wstring_view field,
+                       std::wstring_view where = L"") {
+    Ref<IGPRZSolverResultSearchCursor> cursor;
+    Check(
+        result.SearchCursor(output, Make<StringArray>(std::vector<std::wstring>{std::wstring(field)}), where, &cursor));
+    std::vector<double> dates;
+    std::vector<Variant> row;
+    while (cursor->NextRow(&row) == S_OK) dates.push_back(row[0].ToDate().days);
+    return dates;
+  };
+  for (const auto& [time_of_day, read_start] : kCases) {
+    SCOPED_TRACE(time_of_day);
+    const Ref<GPRZRouteSolverResult> result = SolvedRoute(
+        town, "AF", [&](GPRZRouteSolver& route) { Check(route.put_TimeOfDay(Variant(OleDate{time_of_day}))); });
+    // A to F takes three minutes.
+    const double end = read_start + 3.0 / 24 / 60;
+    const auto near = [](double date) { return testing::DoubleNear(date, 1e-6); };
+    EXPECT_THAT(read(*result, kRoutes, L"StartTime"), ElementsAre(near(read_start)));
+    EXPECT_THAT(read(*result, kRoutes, L"EndTime"), ElementsAre(near(end)));
+    EXPECT_THAT(read(*result, kStopsOut, L"ArriveTime"), ElementsAre(near(read_start), near(end)));
+    EXPECT_THAT(read(*result, kStopsOut, L"ArriveTime", L"ArriveTime > '2000-01-01'"),
+                testing::SizeIs(read_start > OleDate::FromCivil({2000, 1, 1})->days ? 2 : 0));
+    EXPECT_THAT(ColumnOf(*result, kRoutes, L"StartTime"), ElementsAre(near(time_of_day)));
+  }
+}
+
 TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {
   const TestNetwork town = Streets(kTown).Build();
   const Ref<Table> stops = CreateMemoryWorkspace(L"Stops")->CreateTable(
@@ -765,6 +811,30 @@ TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   Envelope extent;
   EXPECT_EQ(result->get_Extent(kRoutes, &extent), E_FAIL);
   EXPECT_EQ(result->SaveRouteData(L"/nowhere/route.7z"), E_FAIL);
+}
+
+// A table of streets cannot be stops: refused, its load leaves the stops of the load before, also where it would have
+// replaced them.
+TEST(RouteSolverObject, ALoadRefusedForItsShapesLeavesTheClassAsItWas) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AC"), nullptr, false, kNoRowLimit));
+  const Ref<Table> lines = CreateMemoryWorkspace(L"Inputs")->CreateTable(
+      {.name = L"Lines",
+       .fields = {MakeShapeField({GeometryType::kPolyline, town->GetSpatialReference()}),
+                  {.name = L"Name", .type = FieldType::kString}}});
+  const Ref<Row> row = lines->CreateRowBuffer();
+  row->SetShape(MakePolyline(std::vector<Vertex>{town.Point('A')->Vertices()[0], town.Point('B')->Vertices()[0]},
+                             town->GetSpatialReference()));
+  row->Set(L"Name", L"AB");
+  lines->Insert(*row);
+  for (const bool append : {false, true}) {
+    const Outcome refused = OutcomeOf([&] { return route->Load(kStops, lines, nullptr, append, kNoRowLimit); });
+    EXPECT_EQ(refused.code, static_cast<HRESULT>(0x80045031));
+    EXPECT_EQ(refused.description, "The input features must have the correct geometry type or have location fields.");
+    EXPECT_EQ(Get(route, &IGPRZAnalysisInputs::get_Count, kStops), 2) << "append " << append;
+  }
+  EXPECT_THAT(ColumnOf(*SolveRoute(*route), kRoutes, L"Total_Minutes"), ElementsAre(2));
 }
 
 // A shapefile's names stop at ten characters: each field is written under its shortened name, and of two that shorten

@@ -2,6 +2,7 @@
 
 #include "travexor/scripting/class_codes.h"
 
+#include <algorithm>
 #include <set>
 
 #include "travexor/interfaces/context.h"
@@ -50,6 +51,15 @@ std::wstring GPRZClosestFacilitySolverResult::OutputClassName(int32_t output) co
 std::pair<Units, Units> GPRZClosestFacilitySolverResult::MeasureUnits(int32_t output) const {
   return output == static_cast<int32_t>(ClosestFacilityOutput::kRoutes) ? ImpedanceMeasureUnits()
                                                                         : std::pair<Units, Units>();
+}
+
+WeekdayDates GPRZClosestFacilitySolverResult::WeekdayDatesOf(int32_t output) const {
+  // The times at which the routes leave and reach their facilities and incidents; the inputs keep theirs as given.
+  static constexpr ClosestFacilityOutput kTimed[] = {
+      ClosestFacilityOutput::kRoutes, ClosestFacilityOutput::kDirectionPoints, ClosestFacilityOutput::kDirections};
+  return std::ranges::find(kTimed, static_cast<ClosestFacilityOutput>(output)) != std::end(kTimed)
+             ? WeekdayDates::kOfTheCurrentWeek
+             : WeekdayDates::kAsStored;
 }
 
 std::vector<int32_t> GPRZClosestFacilitySolverResult::OutputCodes() const { return CodesOf(kOutputs); }

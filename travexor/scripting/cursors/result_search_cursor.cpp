@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/framework/text.h"
+#include "travexor/base/weekday_dates.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
 #include "travexor/scripting/network/messages.h"
@@ -32,9 +33,16 @@ bool TableRowSource::Next(std::vector<Variant>& values, Ref<Geometry>& shape) {
 }
 
 void GPRZSolverResultSearchCursor::Open(std::unique_ptr<ResultRowSource> source,
-                                        const std::vector<std::wstring>* field_names, std::wstring_view where) {
+                                        const std::vector<std::wstring>* field_names, std::wstring_view where,
+                                        WeekdayDates weekday_dates) {
   source_ = std::move(source);
   const std::vector<Field>& fields = source_->Fields();
+  // Only fields of dates: a value looked up for an ID stays what the lookup gave.
+  if (weekday_dates == WeekdayDates::kOfTheCurrentWeek) {
+    for (size_t index = 0; index < fields.size(); ++index) {
+      if (fields[index].type == FieldType::kDate) resolved_date_columns_.push_back(static_cast<int>(index));
+    }
+  }
   std::vector<std::wstring> names;
   if (field_names) {
     names = *field_names;
@@ -96,6 +104,11 @@ HRESULT GPRZSolverResultSearchCursor::NextRow(std::vector<Variant>* row) {
     std::vector<Variant> all;
     for (;;) {
       if (!source_->Next(all, shape_)) return S_FALSE;
+      for (const int column : resolved_date_columns_) {
+        Variant& value = all[static_cast<size_t>(column)];
+        if (value.Type() == VT_DATE && IsGenericWeekdayDate(value.ToDate().days))
+          value = Variant(OleDate{ResolveGenericWeekdayDate(value.ToDate().days)});
+      }
       if (where_) {
         for (size_t k = 0; k < where_columns_.size(); ++k) where_values_[k] = all[where_columns_[k]];
         if (!where_->Matches(where_values_)) continue;

@@ -45,6 +45,10 @@ class TableRowSource final : public ResultRowSource {
   size_t next_ = 0;
 };
 
+/// Whether dates of the generic week (1990-01-01 to 1990-01-07), which stand for a weekday and a time of day, are
+/// read as the coming day of that weekday, from today on, at that time.
+enum class WeekdayDates { kAsStored, kOfTheCurrentWeek };
+
 /// Reads the rows of one output for a script: the fields it names, one geometry token, and its where clause, which is
 /// evaluated here on every row, also over fields that it did not name. A cursor made by its class ID is not open, and
 /// refuses every operation.
@@ -52,9 +56,10 @@ class GPRZSolverResultSearchCursor final : public Implements<Unknown, IGPRZSolve
  public:
   static constexpr ClassInfo kClass{CLSID_GPRZSolverResultSearchCursor, L"GPRZSolverResultSearchCursor"};
 
-  /// `field_names` null for every field. Throws what is wrong with the names or the clause.
+  /// `field_names` null for every field. Throws what is wrong with the names or the clause. The where clause sees the
+  /// dates as the script reads them.
   void Open(std::unique_ptr<ResultRowSource> source, const std::vector<std::wstring>* field_names,
-            std::wstring_view where);
+            std::wstring_view where, WeekdayDates weekday_dates = WeekdayDates::kAsStored);
 
   HRESULT DescribeFields(int32_t* field_count, int32_t* token_position, std::wstring* token) override;
   HRESULT NextRow(std::vector<Variant>* row) override;
@@ -70,6 +75,7 @@ class GPRZSolverResultSearchCursor final : public Implements<Unknown, IGPRZSolve
   std::vector<int> where_columns_;
   std::vector<Variant> values_;
   std::vector<Variant> where_values_;
+  std::vector<int> resolved_date_columns_;  ///< The source's date fields whose weekday dates are read as real dates.
   Ref<Geometry> shape_;
 };
 

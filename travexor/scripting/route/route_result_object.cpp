@@ -239,6 +239,15 @@ std::pair<Units, Units> GPRZRouteSolverResult::MeasureUnits(int32_t output) cons
   return output == static_cast<int32_t>(RouteOutput::kRoutes) ? ImpedanceMeasureUnits() : std::pair<Units, Units>();
 }
 
+WeekdayDates GPRZRouteSolverResult::WeekdayDatesOf(int32_t output) const {
+  // The times at which the routes pass their stops and turns.
+  static constexpr RouteOutput kTimed[] = {RouteOutput::kStops, RouteOutput::kRoutes, RouteOutput::kDirectionPoints,
+                                           RouteOutput::kDirections};
+  return std::ranges::find(kTimed, static_cast<RouteOutput>(output)) != std::end(kTimed)
+             ? WeekdayDates::kOfTheCurrentWeek
+             : WeekdayDates::kAsStored;
+}
+
 std::vector<int32_t> GPRZRouteSolverResult::OutputCodes() const {
   std::vector<int32_t> codes = CodesOf(kOutputs);
   std::ranges::sort(codes);

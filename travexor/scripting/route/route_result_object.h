@@ -42,6 +42,7 @@ class GPRZRouteSolverResult final : public Implements<GPRZSolverResultBase, IGPR
   Ref<Table> OutputSource(int32_t output) const override;
   std::vector<int32_t> OutputCodes() const override;
   std::pair<Units, Units> MeasureUnits(int32_t output) const override;
+  WeekdayDates WeekdayDatesOf(int32_t output) const override;
   std::vector<std::wstring> HiddenFields(std::wstring_view class_name) const override;
   void AddClassOutputFields(int32_t output, std::wstring_view class_name,
                             std::vector<OutputField>& fields) const override;

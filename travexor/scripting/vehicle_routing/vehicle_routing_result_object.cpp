@@ -2,6 +2,8 @@
 
 #include "travexor/scripting/class_codes.h"
 
+#include <algorithm>
+
 #include "platform/store/catalog.h"
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
@@ -223,7 +225,7 @@ HRESULT GPRZVehicleRoutingProblemSolverResult::SearchCursor(int32_t output, Stri
   return Guard([&] {
     CheckOutput(output);
     if (const Ref<Table> table = SchemaOneOutput(output)) {
-      *cursor = OpenCursor(table.get(), StoredRows(*table), field_names, where);
+      *cursor = OpenCursor(table.get(), StoredRows(*table), field_names, where, WeekdayDatesOf(output));
       return;
     }
     Check(GPRZSolverResultBase::SearchCursor(output, field_names, where, cursor));
@@ -295,6 +297,16 @@ std::vector<std::wstring> GPRZVehicleRoutingProblemSolverResult::HiddenFields(st
 
 void GPRZVehicleRoutingProblemSolverResult::AddClassOutputFields(int32_t, std::wstring_view,
                                                                  std::vector<OutputField>&) const {}
+
+WeekdayDates GPRZVehicleRoutingProblemSolverResult::WeekdayDatesOf(int32_t output) const {
+  // The times at which the routes start, serve their orders, visit their depots, break and end; the depots keep
+  // theirs as given. Schema 1's stops are the orders and the depot visits.
+  static constexpr Output kTimed[] = {Output::kStops,      Output::kRoutes,         Output::kDirections,
+                                      Output::kOrders,     Output::kDepotVisits,    Output::kBreaks,
+                                      Output::kRouteClass, Output::kDirectionPoints};
+  return std::ranges::find(kTimed, static_cast<Output>(output)) != std::end(kTimed) ? WeekdayDates::kOfTheCurrentWeek
+                                                                                    : WeekdayDates::kAsStored;
+}
 
 std::pair<Units, Units> GPRZVehicleRoutingProblemSolverResult::MeasureUnits(int32_t output) const {
   return output == static_cast<int32_t>(Output::kRouteClass) ? ImpedanceMeasureUnits() : std::pair<Units, Units>();

@@ -45,6 +45,7 @@ class GPRZVehicleRoutingProblemSolverResult final
   void AddClassOutputFields(int32_t output, std::wstring_view class_name,
                             std::vector<OutputField>& fields) const override;
   std::pair<Units, Units> MeasureUnits(int32_t output) const override;
+  WeekdayDates WeekdayDatesOf(int32_t output) const override;
 
  private:
   using Output = VehicleRoutingOutput;

@@ -181,6 +181,15 @@ TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
   EXPECT_THAT(*older(&Common::get_AccumulateAttributeNames), ElementsAre(L"Meters"));
   EXPECT_THAT(MakeLayer(L"MakeVehicleRoutingProblemLayer", {{L"time_impedance", L"Meters"}}, L"Wrong").Codes(),
               ElementsAre(800));
+
+  // Without a time attribute the network's own is taken; the distance stays as not given.
+  const ToolOutcome proposed = MakeLayer(L"MakeVehicleRoutingProblemLayer", {}, L"Proposed");
+  ASSERT_TRUE(proposed.succeeded) << proposed.Log();
+  EXPECT_EQ(proposed.Text(L"time_impedance"), L"Minutes");
+  EXPECT_EQ(proposed.Text(L"distance_impedance"), L"");
+  EXPECT_EQ(Get(Require<Common>(Get(Reopen(L"Proposed"), &IRZContextSource::get_Definition).solver),
+                &Common::get_ImpedanceAttributeName),
+            L"Minutes");
 }
 
 TEST_F(MakeLayerTools, AFleetLayerNeedsATravelModeTimedByItsImpedance) {

@@ -144,6 +144,8 @@ void GPRZCreateVehicleRoutingProblemLayer::UpdateOwnParameters(gp::Parameters& p
   }
   time.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime);
   distance.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance);
+  // The time attribute is required, so the network proposes one; a distance is only ever given.
+  if (time.IsEmpty()) time.SetText(PickDefaultCostAttribute(*network, Measure::kTime));
 }
 
 void GPRZCreateVehicleRoutingProblemLayer::ConfigureLayer(gp::Parameters& parameters) {

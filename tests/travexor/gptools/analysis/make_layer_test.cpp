@@ -187,6 +187,23 @@ TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
   ASSERT_TRUE(proposed.succeeded) << proposed.Log();
   EXPECT_EQ(proposed.Text(L"time_impedance"), L"Minutes");
   EXPECT_EQ(proposed.Text(L"distance_impedance"), L"");
+
+  // Keywords left empty keep the solver's own values, the line shape among them.
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemLayer",
+                            {{L"time_units", L""},
+                             {L"distance_units", L""},
+                             {L"time_window_factor", L""},
+                             {L"excess_transit_factor", L""},
+                             {L"output_path_shape", L""}},
+                            L"Empty"));
+  const auto empty = [&](auto getter) {
+    using Interface = typename decltype(ClassOf(getter))::type;
+    return Get(Require<Interface>(Get(Reopen(L"Empty"), &IRZContextSource::get_Definition).solver), getter);
+  };
+  EXPECT_EQ(empty(&Fleet::get_TimeFieldUnits), Units::kMinutes);
+  EXPECT_EQ(empty(&Fleet::get_DistanceFieldUnits), Units::kMiles);
+  EXPECT_EQ(empty(&Fleet::get_TimeWindowViolationPenaltyFactor), 1.0);
+  EXPECT_EQ(empty(&Fleet::get_OutputLines), OutputLineType::kTrueShapeWithMeasure);
   EXPECT_EQ(Get(Require<Common>(Get(Reopen(L"Proposed"), &IRZContextSource::get_Definition).solver),
                 &Common::get_ImpedanceAttributeName),
             L"Minutes");

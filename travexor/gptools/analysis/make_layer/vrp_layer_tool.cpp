@@ -168,7 +168,9 @@ void GPRZCreateVehicleRoutingProblemLayer::ConfigureLayer(gp::Parameters& parame
                [&](double factor) { return solver->put_TimeWindowViolationPenaltyFactor(factor); });
   ApplyKeyword(parameters[kExcessTransitFactor], kPenaltyFactorKeywords,
                [&](double factor) { return solver->put_ExcessTransitTimePenaltyFactor(factor); });
-  CheckSetting(parameters[kPathShape], solver->put_OutputLines(RequirePathShape(parameters[kPathShape])));
+  // Like the other keywords, a shape left empty keeps the solver's own.
+  if (gp::Parameter& shape = parameters[kPathShape]; !shape.IsEmpty())
+    CheckSetting(shape, solver->put_OutputLines(RequirePathShape(shape)));
 }
 
 void GPRZCreateVehicleRoutingProblemLayer::CheckOwnParameters(gp::Parameters& parameters) {

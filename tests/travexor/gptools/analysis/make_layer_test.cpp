@@ -740,6 +740,22 @@ TEST_F(MakeLayerTools, ALayerWithoutANameGetsAFreeOneAndNoWarning) {
   EXPECT_EQ(last_mile.Text(L"out_network_analysis_layer"), L"Last Mile Delivery") << last_mile.Log();
 }
 
+// A list of layers, as DeleteNetworkAnalysisLayer takes, drops the blanks around each name: "Trip " there is "Trip".
+TEST_F(MakeLayerTools, BlanksAroundALayerNameAreNoPartOfIt) {
+  const ToolOutcome made = MakeLayer(L"MakeRouteAnalysisLayer", {}, L" Trip ");
+  ASSERT_TRUE(made.succeeded) << made.Log();
+  EXPECT_EQ(made.Text(L"layer_name"), L"Trip");
+  ASSERT_TRUE(Reopen(L"Trip"));
+  EXPECT_EQ(Reopen(L"Trip")->Name(), L"Trip");
+  EXPECT_THAT(MakeLayer(L"MakeRouteLayer", {}, L"Trip ").Codes(), ElementsAre(30036));
+
+  ASSERT_SUCCEEDS(
+      Run(L"MakeNetworkDatasetLayer", {{L"in_network_dataset", town_->CatalogPath()}, {L"output_layer", L"Streets "}}));
+  const Ref<carto::Layer> streets = Make<carto::Map>(folder_.path())->FindLayer(L"Streets");
+  ASSERT_TRUE(streets);
+  EXPECT_EQ(streets->Name(), L"Streets");
+}
+
 TEST_F(MakeLayerTools, ALayerIsReplacedOnlyWithLeaveAndMayBeItsSuccessorsNetwork) {
   ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteAnalysisLayer"));
   const Arguments on_itself = {{L"network_data_source", L"L"}, {L"layer_name", L"L"}};

@@ -2,6 +2,7 @@
 #include "platform/network/travel_mode.h"
 #include "tests/travexor/gptools/analysis/town_project.h"
 #include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/module/exports.h"
 
 namespace kovu::test {
@@ -356,6 +357,17 @@ TEST_F(MakeLayerTools, AServiceAreaLayerTakesATimeAsItsStartOrItsEndByDirection)
     EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), usage) << ToUtf8(direction);
     EXPECT_EQ(Saved(&Time::get_TimeOfDay), kThatTime) << ToUtf8(direction);
   }
+}
+
+// The direction comes first: without one the layer is made with none of the output settings given after it.
+TEST_F(MakeLayerTools, AServiceAreaLayerWithoutADirectionHasTheSettingsOfANewSolver) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeServiceAreaAnalysisLayer",
+                            {{L"travel_direction", L""}, {L"cutoffs", L"7"}, {L"output_type", L"LINES"}}));
+  const auto fresh = Create<Area>(CLSID_RZServiceAreaSolver);
+  EXPECT_EQ(Saved(&Area::get_TravelDirection), Get(fresh, &Area::get_TravelDirection));
+  EXPECT_EQ(Saved(&Area::get_OutputLines), Get(fresh, &Area::get_OutputLines));
+  EXPECT_EQ(Saved(&Area::get_OutputPolygons), Get(fresh, &Area::get_OutputPolygons));
+  EXPECT_EQ(Saved(&Area::get_SplitLinesAtBreaks), Get(fresh, &Area::get_SplitLinesAtBreaks));
 }
 
 TEST_F(MakeLayerTools, AServiceAreaLayerOverlapsDissolvesOrSplitsPolygonsAndLinesAlike) {

@@ -78,6 +78,19 @@ TEST_F(MakeLayerTools, AClosestFacilityLayerKeepsItsKeywords) {
   EXPECT_TRUE(Saved(&IRZSolverDirectionsDefinition::get_DirectionsEnabled));
 }
 
+// Before a cutoff is typed, its parameter tells in which units it will be read.
+TEST_F(MakeLayerTools, AnEmptyCutoffIsToldTheUnitsOfTheImpedance) {
+  for (const std::wstring tool : {L"MakeClosestFacilityAnalysisLayer", L"MakeODCostMatrixAnalysisLayer",
+                                  L"MakeLocationAllocationAnalysisLayer"}) {
+    const ToolOutcome made = MakeLayer(tool, {{L"travel_mode", L"Driving Distance"}}, tool);
+    ASSERT_TRUE(made.succeeded) << made.Log();
+    const GPMessage& note = made.parameters.Find(L"cutoff")->message;
+    EXPECT_EQ(note.severity, Severity::kWarning) << ToUtf8(tool);
+    EXPECT_EQ(note.code, 230011) << ToUtf8(tool);
+    EXPECT_THAT(note.text, HasSubstr(L"Meters")) << ToUtf8(tool);
+  }
+}
+
 TEST_F(MakeLayerTools, AMatrixLayerKeepsItsKeywordsAndAModeGivenAsJson) {
   TravelModeSettings van = *town_->schema().FindTravelMode(L"Driving Distance");
   van.name = L"Van";

@@ -223,6 +223,41 @@ TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
             L"Minutes");
 }
 
+// Of several time attributes the default travel mode's is proposed; without one the time is a value still required.
+TEST_F(MakeLayerTools, AnOlderFleetLayerProposesTheTimeOfTheDefaultTravelMode) {
+  const std::pair<void (*)(NetworkSchema&), const wchar_t*> cases[] = {
+      {[](NetworkSchema& schema) {
+         schema.attributes.push_back({.name = L"Hours", .units = Units::kHours});
+         schema.attributes.push_back({.name = L"Slow", .units = Units::kSeconds});
+         for (TravelModeSettings& mode : schema.travel_modes) mode.time_attribute = L"Slow";
+       },
+       L"Slow"},
+      {[](NetworkSchema& schema) {
+         for (NetworkAttribute& attribute : schema.attributes) {
+           if (IsTimeUnit(attribute.units)) attribute.units = Units::kUnknown;
+         }
+         schema.travel_modes.clear();
+       },
+       L""},
+  };
+  for (const auto& [adapt, proposal] : cases) {
+    SCOPED_TRACE(ToUtf8(proposal));
+    const TestNetwork network = Streets("A---B")
+                                    .Adapt([&](NetworkSchema& schema, Workspace&) { adapt(schema); })
+                                    .Build(CreateWorkspace(PathText(folder_.path() / "other.lms")));
+    const ToolOutcome made =
+        Run(L"MakeVehicleRoutingProblemLayer",
+            {{L"in_network_dataset", network->CatalogPath()}, {L"out_network_analysis_layer", L"F"}}, true);
+    EXPECT_EQ(made.Text(L"time_impedance"), proposal);
+    if (*proposal) {
+      EXPECT_TRUE(made.succeeded) << made.Log();
+    } else {
+      EXPECT_EQ(made.parameters.Find(L"time_impedance")->message.code, 735) << made.Log();
+    }
+    std::filesystem::remove_all(folder_.path() / "other.lms");
+  }
+}
+
 TEST_F(MakeLayerTools, AFleetLayerNeedsATravelModeTimedByItsImpedance) {
   const std::tuple<void (*)(NetworkSchema&), int32_t, int32_t> cases[] = {
       {[](NetworkSchema& schema) { schema.travel_modes.clear(); }, 30253, 30253},

@@ -21,7 +21,11 @@ gp::Parameters GPRZMakeNetworkDatasetLayer::ParameterInfo() const {
 }
 
 void GPRZMakeNetworkDatasetLayer::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {
-  if (!Trim(parameters[kLayer].Text()).empty()) return;
+  // Blanks around a name are no part of it, as in a list of layers, which drops them.
+  if (const std::wstring given = parameters[kLayer].Text(); !Trim(given).empty()) {
+    if (Trim(given).size() != given.size()) parameters[kLayer].SetText(std::wstring(Trim(given)));
+    return;
+  }
   const Ref<NetworkDataset> network = gp::DecodeNetworkDataset(*parameters[kNetwork].value, environment);
   if (network) parameters[kLayer].SetText(MakeUniqueLayerName(network->Name(), environment));
 }

@@ -2,6 +2,7 @@
 #include "platform/network/travel_mode.h"
 #include "tests/travexor/gptools/analysis/town_project.h"
 #include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
+#include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/module/exports.h"
 
 namespace kovu::test {
@@ -75,6 +76,19 @@ TEST_F(MakeLayerTools, AClosestFacilityLayerKeepsItsKeywords) {
   EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), TimeOfDayUsage::kEndTime);
   EXPECT_EQ(Saved(&Time::get_TimeOfDay), kThatTime);
   EXPECT_TRUE(Saved(&IRZSolverDirectionsDefinition::get_DirectionsEnabled));
+}
+
+// Before a cutoff is typed, its parameter tells in which units it will be read.
+TEST_F(MakeLayerTools, AnEmptyCutoffIsToldTheUnitsOfTheImpedance) {
+  for (const std::wstring tool : {L"MakeClosestFacilityAnalysisLayer", L"MakeODCostMatrixAnalysisLayer",
+                                  L"MakeLocationAllocationAnalysisLayer"}) {
+    const ToolOutcome made = MakeLayer(tool, {{L"travel_mode", L"Driving Distance"}}, tool);
+    ASSERT_TRUE(made.succeeded) << made.Log();
+    const GPMessage& note = made.parameters.Find(L"cutoff")->message;
+    EXPECT_EQ(note.severity, Severity::kWarning) << ToUtf8(tool);
+    EXPECT_EQ(note.code, 230011) << ToUtf8(tool);
+    EXPECT_THAT(note.text, HasSubstr(L"Meters")) << ToUtf8(tool);
+  }
 }
 
 TEST_F(MakeLayerTools, AMatrixLayerKeepsItsKeywordsAndAModeGivenAsJson) {
@@ -181,6 +195,67 @@ TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
   EXPECT_THAT(*older(&Common::get_AccumulateAttributeNames), ElementsAre(L"Meters"));
   EXPECT_THAT(MakeLayer(L"MakeVehicleRoutingProblemLayer", {{L"time_impedance", L"Meters"}}, L"Wrong").Codes(),
               ElementsAre(800));
+
+  // Without a time attribute the network's own is taken; the distance stays as not given.
+  const ToolOutcome proposed = MakeLayer(L"MakeVehicleRoutingProblemLayer", {}, L"Proposed");
+  ASSERT_TRUE(proposed.succeeded) << proposed.Log();
+  EXPECT_EQ(proposed.Text(L"time_impedance"), L"Minutes");
+  EXPECT_EQ(proposed.Text(L"distance_impedance"), L"");
+
+  // Keywords left empty keep the solver's own values, the line shape among them.
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeVehicleRoutingProblemLayer",
+                            {{L"time_units", L""},
+                             {L"distance_units", L""},
+                             {L"time_window_factor", L""},
+                             {L"excess_transit_factor", L""},
+                             {L"output_path_shape", L""}},
+                            L"Empty"));
+  const auto empty = [&](auto getter) {
+    using Interface = typename decltype(ClassOf(getter))::type;
+    return Get(Require<Interface>(Get(Reopen(L"Empty"), &IRZContextSource::get_Definition).solver), getter);
+  };
+  EXPECT_EQ(empty(&Fleet::get_TimeFieldUnits), Units::kMinutes);
+  EXPECT_EQ(empty(&Fleet::get_DistanceFieldUnits), Units::kMiles);
+  EXPECT_EQ(empty(&Fleet::get_TimeWindowViolationPenaltyFactor), 1.0);
+  EXPECT_EQ(empty(&Fleet::get_OutputLines), OutputLineType::kTrueShapeWithMeasure);
+  EXPECT_EQ(Get(Require<Common>(Get(Reopen(L"Proposed"), &IRZContextSource::get_Definition).solver),
+                &Common::get_ImpedanceAttributeName),
+            L"Minutes");
+}
+
+// Of several time attributes the default travel mode's is proposed; without one the time is a value still required.
+TEST_F(MakeLayerTools, AnOlderFleetLayerProposesTheTimeOfTheDefaultTravelMode) {
+  const std::pair<void (*)(NetworkSchema&), const wchar_t*> cases[] = {
+      {[](NetworkSchema& schema) {
+         schema.attributes.push_back({.name = L"Hours", .units = Units::kHours});
+         schema.attributes.push_back({.name = L"Slow", .units = Units::kSeconds});
+         for (TravelModeSettings& mode : schema.travel_modes) mode.time_attribute = L"Slow";
+       },
+       L"Slow"},
+      {[](NetworkSchema& schema) {
+         for (NetworkAttribute& attribute : schema.attributes) {
+           if (IsTimeUnit(attribute.units)) attribute.units = Units::kUnknown;
+         }
+         schema.travel_modes.clear();
+       },
+       L""},
+  };
+  for (const auto& [adapt, proposal] : cases) {
+    SCOPED_TRACE(ToUtf8(proposal));
+    const TestNetwork network = Streets("A---B")
+                                    .Adapt([&](NetworkSchema& schema, Workspace&) { adapt(schema); })
+                                    .Build(CreateWorkspace(PathText(folder_.path() / "other.lms")));
+    const ToolOutcome made =
+        Run(L"MakeVehicleRoutingProblemLayer",
+            {{L"in_network_dataset", network->CatalogPath()}, {L"out_network_analysis_layer", L"F"}}, true);
+    EXPECT_EQ(made.Text(L"time_impedance"), proposal);
+    if (*proposal) {
+      EXPECT_TRUE(made.succeeded) << made.Log();
+    } else {
+      EXPECT_EQ(made.parameters.Find(L"time_impedance")->message.code, 735) << made.Log();
+    }
+    std::filesystem::remove_all(folder_.path() / "other.lms");
+  }
 }
 
 TEST_F(MakeLayerTools, AFleetLayerNeedsATravelModeTimedByItsImpedance) {
@@ -330,6 +405,17 @@ TEST_F(MakeLayerTools, AServiceAreaLayerTakesATimeAsItsStartOrItsEndByDirection)
     EXPECT_EQ(Saved(&Time::get_TimeOfDayUsage), usage) << ToUtf8(direction);
     EXPECT_EQ(Saved(&Time::get_TimeOfDay), kThatTime) << ToUtf8(direction);
   }
+}
+
+// The direction comes first: without one the layer is made with none of the output settings given after it.
+TEST_F(MakeLayerTools, AServiceAreaLayerWithoutADirectionHasTheSettingsOfANewSolver) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeServiceAreaAnalysisLayer",
+                            {{L"travel_direction", L""}, {L"cutoffs", L"7"}, {L"output_type", L"LINES"}}));
+  const auto fresh = Create<Area>(CLSID_RZServiceAreaSolver);
+  EXPECT_EQ(Saved(&Area::get_TravelDirection), Get(fresh, &Area::get_TravelDirection));
+  EXPECT_EQ(Saved(&Area::get_OutputLines), Get(fresh, &Area::get_OutputLines));
+  EXPECT_EQ(Saved(&Area::get_OutputPolygons), Get(fresh, &Area::get_OutputPolygons));
+  EXPECT_EQ(Saved(&Area::get_SplitLinesAtBreaks), Get(fresh, &Area::get_SplitLinesAtBreaks));
 }
 
 TEST_F(MakeLayerTools, AServiceAreaLayerOverlapsDissolvesOrSplitsPolygonsAndLinesAlike) {
@@ -712,6 +798,22 @@ TEST_F(MakeLayerTools, ALayerWithoutANameGetsAFreeOneAndNoWarning) {
   const ToolOutcome last_mile =
       Run(L"MakeLastMileDeliveryAnalysisLayer", {{L"network_data_source", town_->CatalogPath()}});
   EXPECT_EQ(last_mile.Text(L"out_network_analysis_layer"), L"Last Mile Delivery") << last_mile.Log();
+}
+
+// A list of layers, as DeleteNetworkAnalysisLayer takes, drops the blanks around each name: "Trip " there is "Trip".
+TEST_F(MakeLayerTools, BlanksAroundALayerNameAreNoPartOfIt) {
+  const ToolOutcome made = MakeLayer(L"MakeRouteAnalysisLayer", {}, L" Trip ");
+  ASSERT_TRUE(made.succeeded) << made.Log();
+  EXPECT_EQ(made.Text(L"layer_name"), L"Trip");
+  ASSERT_TRUE(Reopen(L"Trip"));
+  EXPECT_EQ(Reopen(L"Trip")->Name(), L"Trip");
+  EXPECT_THAT(MakeLayer(L"MakeRouteLayer", {}, L"Trip ").Codes(), ElementsAre(30036));
+
+  ASSERT_SUCCEEDS(
+      Run(L"MakeNetworkDatasetLayer", {{L"in_network_dataset", town_->CatalogPath()}, {L"output_layer", L"Streets "}}));
+  const Ref<carto::Layer> streets = Make<carto::Map>(folder_.path())->FindLayer(L"Streets");
+  ASSERT_TRUE(streets);
+  EXPECT_EQ(streets->Name(), L"Streets");
 }
 
 TEST_F(MakeLayerTools, ALayerIsReplacedOnlyWithLeaveAndMayBeItsSuccessorsNetwork) {

@@ -51,8 +51,12 @@ void MakeLayerTool::UpdateParameters(gp::Parameters& parameters, gp::Environment
   context_.reset();
   refusals_.clear();
 
+  // Blanks around a name are no part of it, as in a list of layers, which drops them.
   gp::Parameter& name = parameters[kLayerName];
-  if (Trim(name.Text()).empty()) name.SetText(MakeUniqueLayerName(DefaultLayerName(*solver_), environment));
+  if (const std::wstring given = name.Text(); Trim(given).empty())
+    name.SetText(MakeUniqueLayerName(DefaultLayerName(*solver_), environment));
+  else if (Trim(given).size() != given.size())
+    name.SetText(std::wstring(Trim(given)));
   OutputOf(parameters).Clear();
 
   ProposeNetwork(parameters[kNetwork], GetSolverKind(solver_.get()));

@@ -160,6 +160,8 @@ void GPRZMakeServiceAreaAnalysisLayer::LayerConfigurationHook(gp::Parameters& pa
   const auto solver = SolverAs<IRZServiceAreaSolver>();
   const auto definition = SolverAs<IRZSolverDefinition>();
   gp::Parameter& direction = parameters[kDirection];
+  // A layer made without a direction has all the settings of a new solver.
+  if (direction.IsEmpty()) return;
   CheckSetting(direction, solver->put_TravelDirection(RequireChoice(direction, kFacilityDirectionKeywords)));
   // Without cutoffs the layer keeps the breaks that its context was made with, those of the impedance's unit.
   gp::Parameter& cutoffs = parameters[kCutoffs];

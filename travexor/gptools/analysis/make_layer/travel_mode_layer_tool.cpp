@@ -31,10 +31,11 @@ void ReportTravelModeError(const TravelModeSettings& mode, const NetworkSchema& 
   if (const auto problem = mode.ProblemOn(network)) parameter.SetError(gp::msg::kTravelModeInvalid, *problem);
 }
 
+/// Says in which units a cutoff is read, whether or not one is given yet.
 void NoteCutoffUnits(gp::Parameters& parameters, std::wstring_view units) {
   for (const std::wstring_view name : {L"cutoff", L"cutoffs"}) {
     gp::Parameter* cutoff = parameters.Find(name);
-    if (cutoff && !cutoff->IsEmpty() && !units.empty()) cutoff->SetWarning(gp::msg::kImpedanceUnits, units);
+    if (cutoff && !units.empty()) cutoff->SetWarning(gp::msg::kImpedanceUnits, units);
   }
 }
 

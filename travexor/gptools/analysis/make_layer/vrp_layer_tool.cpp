@@ -144,6 +144,8 @@ void GPRZCreateVehicleRoutingProblemLayer::UpdateOwnParameters(gp::Parameters& p
   }
   time.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime);
   distance.domain.keywords = ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance);
+  // The time attribute is required, so the network proposes one; a distance is only ever given.
+  if (time.IsEmpty()) time.SetText(PickDefaultCostAttribute(*network, Measure::kTime));
 }
 
 void GPRZCreateVehicleRoutingProblemLayer::ConfigureLayer(gp::Parameters& parameters) {
@@ -166,7 +168,9 @@ void GPRZCreateVehicleRoutingProblemLayer::ConfigureLayer(gp::Parameters& parame
                [&](double factor) { return solver->put_TimeWindowViolationPenaltyFactor(factor); });
   ApplyKeyword(parameters[kExcessTransitFactor], kPenaltyFactorKeywords,
                [&](double factor) { return solver->put_ExcessTransitTimePenaltyFactor(factor); });
-  CheckSetting(parameters[kPathShape], solver->put_OutputLines(RequirePathShape(parameters[kPathShape])));
+  // Like the other keywords, a shape left empty keeps the solver's own.
+  if (gp::Parameter& shape = parameters[kPathShape]; !shape.IsEmpty())
+    CheckSetting(shape, solver->put_OutputLines(RequirePathShape(shape)));
 }
 
 void GPRZCreateVehicleRoutingProblemLayer::CheckOwnParameters(gp::Parameters& parameters) {

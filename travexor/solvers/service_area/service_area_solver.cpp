@@ -9,6 +9,7 @@
 #include "platform/network/network_description.h"
 #include "travexor/base/enum_names.h"
 #include "travexor/context/class_table.h"
+#include "travexor/interfaces/context.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/solver_schema.h"
 #include "travexor/solvers/framework/solver_output.h"
@@ -107,6 +108,24 @@ HRESULT RZServiceAreaSolver::get_NoTraversalReason(int32_t* message) {
   if (definition_.hierarchy.use) return Give(message, gp::msg::kHierarchyHasNoTraversal);
   if (!settings_.create_traversal_result) return Give(message, gp::msg::kSolverHasNoTraversal);
   return Give(message, settings_.WantsLines() ? 0 : gp::msg::kServiceAreaHasNoLines);
+}
+
+HRESULT RZServiceAreaSolver::ApplyTravelMode(IRZContext* context, const TravelMode* mode) {
+  const bool used_hierarchy = definition_.hierarchy.use;
+  const HRESULT applied = RZSolver::ApplyTravelMode(context, mode);
+  if (Failed(applied)) return applied;
+  return Guard([&] {
+    bool use_hierarchy = false;
+    if (context) {
+      const Ref<NetworkDescription> network =
+          Get(Require<IRZContextImpl>(context), &IRZContextImpl::get_NetworkElement);
+      use_hierarchy = used_hierarchy && network && network->HierarchyAttribute();
+    }
+    Check(put_UseHierarchy(use_hierarchy));
+    if (use_hierarchy && settings_.output_polygons != OutputPolygonType::kNone) {
+      Check(put_OutputPolygons(OutputPolygonType::kSimplified));
+    }
+  });
 }
 
 HRESULT RZServiceAreaSolver::EstimateOutputCount(IRZContext* context, int32_t* count) {

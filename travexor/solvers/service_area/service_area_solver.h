@@ -25,6 +25,9 @@ class RZServiceAreaSolver final : public Implements<RZSolver, IRZServiceAreaSolv
   /// A search that uses the hierarchy keeps no traversal; otherwise `CreateTraversalResult` decides, and then the
   /// lines: one without them has no traversal to show.
   HRESULT get_NoTraversalReason(int32_t* message) override;
+  /// A travel mode does not switch the hierarchy on: it stays as it was where the network has one, and is off where
+  /// there is none or no context. Polygons drawn with the hierarchy are the simplified ones.
+  HRESULT ApplyTravelMode(IRZContext* context, const TravelMode* mode) override;
 
   HRESULT get_TravelDirection(TravelDirection* direction) override { return Give(direction, settings_.direction); }
   HRESULT put_TravelDirection(TravelDirection direction) override;

@@ -67,7 +67,6 @@ TEST_F(RouteStops, WaypointsRejectOnlyTheirOwnRoute) {
   route_.AddStops(town_, "ABC", L"first");
   route_.AddStops(town_, "CDE", L"second");
   route_.Edit(L"Stops", 2, {{L"LocationType", 1}});
-  route_->put_UseTimeWindows(true);
   ASSERT_OK(route_.Solve());
   EXPECT_FALSE(route_.partial());
 
@@ -77,6 +76,17 @@ TEST_F(RouteStops, WaypointsRejectOnlyTheirOwnRoute) {
     EXPECT_EQ(route_.CountMessages(warning), 1) << std::wstring(warning);
     EXPECT_EQ(RouteNames().size(), routes);
   };
+  // While time windows are used a waypoint has them, though its fields are empty or the route arrives by its start.
+  route_->put_UseTimeWindows(true);
+  for (const SolvePath path : kBothPaths) {
+    route_.UsePath(path);
+    expect(L"Waypoint \"B\" has time windows.", 2);
+  }
+  route_.StartAt(Clock(8).days);
+  route_.Override(L"StartTimeIsArriveTime", 1);
+  expect(L"Waypoint \"B\" has time windows.", 2);
+  route_.Override(L"StartTimeIsArriveTime", 0);
+  Check(route_->put_UseStartTime(false));
   route_.Edit(L"Stops", 2, {{L"TimeWindowStart", Clock(8)}});
   expect(L"Waypoint \"B\" has time windows.", 2);
   route_.Edit(L"Stops", 2, {{L"Attr_Minutes", 1.0}});

@@ -463,6 +463,50 @@ TEST(ServiceAreaSolver, DetailedPolygonsWithTheHierarchyAreRefusedOnlyOnTheClass
   }
 }
 
+// A travel mode leaves the hierarchy as it was where the network has one, so that the classic search still draws
+// detailed polygons; polygons drawn with the hierarchy become simplified ones. Without a hierarchy or a context the
+// hierarchy is off.
+TEST(ServiceAreaSolver, ATravelModeKeepsTheHierarchyAsItWasAndPolygonsThatCanBeDrawn) {
+  const TestNetwork flat = Streets("A---B---C---D---E")
+                               .Adapt([](NetworkSchema& schema, Workspace&) {
+                                 std::erase_if(schema.attributes, [](const NetworkAttribute& attribute) {
+                                   return attribute.usage == AttributeUsage::kHierarchy;
+                                 });
+                               })
+                               .Build();
+  TravelModeSettings mode = *Street()->schema().FindTravelMode(L"Driving Time");
+  mode.use_hierarchy = true;
+  struct Case {
+    const TestNetwork& town;
+    bool hierarchy;
+    OutputPolygonType polygons;
+    bool kept_hierarchy;
+    OutputPolygonType kept_polygons;
+  };
+  using enum OutputPolygonType;
+  for (const auto& [town, hierarchy, polygons, kept_hierarchy, kept_polygons] :
+       {Case{Street(), false, kDetailed, false, kDetailed}, Case{Street(), true, kDetailed, true, kSimplified},
+        Case{Street(), true, kNone, true, kNone}, Case{flat, true, kDetailed, false, kDetailed}}) {
+    ServiceAreaAnalysis area(town, {2}, SolvePath::kClassic);
+    Check(area->put_UseHierarchy(hierarchy));
+    Check(area->put_OutputPolygons(polygons));
+    Check(area->put_OutputLines(OutputLineType::kTrueShape));
+    ASSERT_OK(area.settings<IRZSolverTravelModeDefinition>()->ApplyTravelMode(&area.context(), Make<TravelMode>(mode)));
+    EXPECT_EQ(area->definition().hierarchy.use, kept_hierarchy);
+    EXPECT_EQ(area->settings().output_polygons, kept_polygons);
+    area.AddPlace(L"Facilities", town, town.At('C'));
+    EXPECT_OK(area.Solve());
+  }
+
+  const Ref<RZServiceAreaSolver> alone = Make<RZServiceAreaSolver>();
+  Check(alone->put_UseHierarchy(true));
+  Check(alone->put_OutputPolygons(OutputPolygonType::kDetailed));
+  ASSERT_OK(alone->ApplyTravelMode(nullptr, Make<TravelMode>(mode)));
+  EXPECT_FALSE(alone->definition().hierarchy.use);
+  EXPECT_EQ(alone->settings().output_polygons, OutputPolygonType::kDetailed);
+  EXPECT_EQ(alone->ApplyTravelMode(nullptr, nullptr), E_INVALIDARG);
+}
+
 // A facility's own breaks with a word among them stop the engine's search, which names them; the classic searches take
 // the default breaks instead. Breaks of which none is greater than zero are no breaks of the facility's own, and every
 // search takes the default ones.

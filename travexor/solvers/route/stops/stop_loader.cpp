@@ -111,6 +111,12 @@ class StopLoader {
     if (record == usable_.end()) return;
     Stop stop{*record->second, {}};
     if (windows_ && !TakeWindow(row, stop)) return;
+    // While time windows are used, a waypoint is told that it has one even where its fields are empty, or where the
+    // route's start time is its arrival; it still is a stop of the route.
+    if (job_.settings().use_time_windows && group_->waypoints.contains(id)) {
+      session_.NoteInvalidLocations();
+      session_.Warn(E_FAIL, Message::WaypointHasWindows(LocationName(row)));
+    }
     if (TakeOwnCost(row, stop)) group_->route.stops.push_back(stop);
   }
 
@@ -143,10 +149,6 @@ class StopLoader {
 
     stop.window = read->window;
     (read->form == WindowForm::kDated ? group_->dated_stop : group_->time_only_stop) = stop.object_id;
-    if (group_->waypoints.contains(stop.object_id)) {
-      session_.NoteInvalidLocations();
-      session_.Warn(E_FAIL, Message::WaypointHasWindows(LocationName(row)));
-    }
     return true;
   }
 

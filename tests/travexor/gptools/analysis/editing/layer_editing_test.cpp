@@ -455,6 +455,13 @@ TEST_F(LayerEditing, DirectionsTakeATimeAttributeQuotedOrWithBlanksAsItsName) {
     EXPECT_THAT(Report({{L"time_attribute", name}}), AllOf(HasSubstr("West - East"), HasSubstr(" min")));
     EXPECT_EQ(solved_at(), before);
   }
+  // A text that is none of the choices, cleaned or not, is still refused.
+  for (const wchar_t* name : {L"'Meters'", L"Minutes;Meters", L"'Bogus'"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    EXPECT_THAT(Report({{L"time_attribute", name}}),
+                AllOf(HasSubstr("time_attribute: The value is not one of: Minutes."), Not(HasSubstr("West - East"))));
+    EXPECT_EQ(solved_at(), before);
+  }
 }
 
 TEST_F(LayerEditing, ToolsThatSolveAgainRewriteTheLayersDirectionPointsAndLines) {

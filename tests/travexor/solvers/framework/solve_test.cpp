@@ -118,6 +118,21 @@ TEST(Solve, AvoidingIsNotProhibiting) {
   }
 }
 
+// A barrier that the solve places again, as one loaded without a place or one beyond the streets after a rebuild, says
+// where it stands now. Kept from before, its status would call a barrier that acts unlocated, or one that acts no
+// longer OK.
+TEST_F(SolveBarriers, APointBarrierPlacedByTheSolveTellsItsNewPlaceInItsStatus) {
+  const int32_t barrier = leg_.AddUnlocated(L"Barriers", town_.Point("AB", 0.5, 5), {{L"Status", 1}});
+  EXPECT_NEAR(leg_.Cost(), 3.2, 1e-9);
+  EXPECT_EQ(leg_.Column<int32_t>(L"Barriers", L"Status"), std::vector{0});
+
+  leg_.Edit(L"Barriers", barrier, {{L"Shape", MakePoint({1e6, 1e6}, town_->GetSpatialReference())}});
+  town_->Build();
+  EXPECT_NEAR(leg_.Cost(), 0.8, 1e-9);
+  EXPECT_EQ(leg_.Column<int32_t>(L"Barriers", L"SourceID"), std::vector{-1});
+  EXPECT_EQ(leg_.Column<int32_t>(L"Barriers", L"Status"), std::vector{1});
+}
+
 TEST(Solve, LocatesOnlyTheRowsThatNeedIt) {
   const TestNetwork town = Streets(kBlock).Build();
   Leg leg(town);

@@ -210,6 +210,10 @@ void GPRZDirections::Validate(gp::Parameters& parameters, bool update_values, gp
   parameters[kOutput].CopyValue(parameters[kLayer]);
   UpdateOutputFile(parameters, environment);
   if (is_new_layer) ResetTimeParameters(parameters, *layer);
+  // A name quoted as the entry of a list, or with blanks around it, stands for the attribute of that name.
+  if (gp::Parameter& time = parameters[kTimeAttribute];
+      !time.IsEmpty() && time.domain.Find(CleanListEntry(time.Text())))
+    time.Set(Spelling(time));
   parameters[kTimeAttribute].enabled = parameters[kReportTime].Bool();
   UpdateWording(parameters, *layer, Engine(), is_new_layer);
   ValidateIntoMessages(parameters, environment);

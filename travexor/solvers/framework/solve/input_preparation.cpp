@@ -107,6 +107,10 @@ class ClassRelocator {
     LocateResult found;
     Check(gps_point_ ? LocateByBearing(row, found) : locator_.LocateRow(&row, &found));
     Check(found.location ? point.put_Location(found.location) : point.ClearLocation());
+    // A barrier stands where it is placed, whether or not the place is the closest one or can be travelled.
+    const bool is_located = found.location && Get(found.location, &IRZLocation::get_IsLocated);
+    if (status_field_ >= 0)
+      row.Set(status_field_, static_cast<int32_t>(is_located ? LocationStatus::kOk : LocationStatus::kNotLocated));
     row.Store();
   }
 

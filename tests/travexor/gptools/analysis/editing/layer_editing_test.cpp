@@ -444,6 +444,26 @@ TEST_F(LayerEditing, DirectionsFollowTheLayerAndKeepTheirUnits) {
   EXPECT_THAT(Report({{L"report_time", L"NO_REPORT_TIME"}}), AllOf(HasSubstr("400.0 meters"), Not(HasSubstr(" min"))));
 }
 
+// The time attribute may come quoted, as an entry of a list, and with blanks around it: it names the attribute that the
+// layer reports in already, which takes no new solve.
+TEST_F(LayerEditing, DirectionsTakeATimeAttributeQuotedOrWithBlanksAsItsName) {
+  ASSERT_NEAR(SolvedMinutes(), 2, 1e-6);
+  const auto solved_at = [&] { return Reopen()->FindClassTable(L"Routes")->ChangeStamp(); };
+  const auto before = solved_at();
+  for (const wchar_t* name : {L"'Minutes'", L" Minutes ", L"' Minutes '"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    EXPECT_THAT(Report({{L"time_attribute", name}}), AllOf(HasSubstr("West - East"), HasSubstr(" min")));
+    EXPECT_EQ(solved_at(), before);
+  }
+  // A text that is none of the choices, cleaned or not, is still refused.
+  for (const wchar_t* name : {L"'Meters'", L"Minutes;Meters", L"'Bogus'"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    EXPECT_THAT(Report({{L"time_attribute", name}}),
+                AllOf(HasSubstr("time_attribute: The value is not one of: Minutes."), Not(HasSubstr("West - East"))));
+    EXPECT_EQ(solved_at(), before);
+  }
+}
+
 TEST_F(LayerEditing, ToolsThatSolveAgainRewriteTheLayersDirectionPointsAndLines) {
   const auto line_minutes = [&] {
     double minutes = 0;

@@ -328,8 +328,15 @@ TEST(LocationFieldsAgent, ReadsLocationsAndRangesFromRowsOfAnyLayout) {
   EXPECT_EQ(
       LocationValueOf(locate({text(L"e", L"2"), text(L"p", L"0.5"), text(L"o", L"7"), text(L"s", L"1")}).location),
       (NetworkLocation{1, 7, 0.5}));
+  EXPECT_EQ(LocationValueOf(locate({text(L"s", L"1"), text(L"o", L"12"), text(L"p", L" "), text(L"e", L"")}).location),
+            (NetworkLocation{1, 12, 0, SideOfEdge::kRight}));
   EXPECT_FAILS(locating_error::kUnlocated,
                locate({text(L"s", L"abc"), text(L"o", L"12"), text(L"p", {}), text(L"e", {})}));
+  // A position or side that is no number is no place at the start of the edge or on its right.
+  EXPECT_FAILS(locating_error::kUnlocated,
+               locate({text(L"s", L"1"), text(L"o", L"12"), text(L"p", L"half"), text(L"e", {})}));
+  EXPECT_FAILS(locating_error::kUnlocated,
+               locate({text(L"s", L"1"), text(L"o", L"12"), text(L"p", L"0.5"), text(L"e", L"left")}));
   EXPECT_THAT(OutcomeOf([&] { locate({text(L"s", L"1")}); }).description, HasSubstr("field \"o\" was not found"));
 
   const auto stored = Make<RZLocationRanges>();

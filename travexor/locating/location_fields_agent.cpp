@@ -77,7 +77,15 @@ HRESULT RZLocatorLocationFieldsAgent::LocateRowEx(Row* row, double, CurbApproach
 HRESULT RZLocatorLocationFieldsAgent::LocateRowRanges(Row* row, Ref<IRZLocationRanges>* ranges) {
   if (!row || !ranges) return E_POINTER;
   return Guard([&] {
-    *ranges = LocationRangesFromValue(row->Value(IndexIn(*row, kRanges)));
+    const int field = IndexIn(*row, kRanges);
+    try {
+      *ranges = LocationRangesFromValue(row->Value(field));
+    } catch (const HrException& error) {
+      throw HrException(
+          locating_error::kInvalidFieldValue,
+          Format(L"The field {} of the row of ObjectID {} holds no network locations that can be read. {}",
+                 names_[kRanges], row->Id(), error.GetErrorDescription()));
+    }
     return *ranges ? S_OK : S_FALSE;
   });
 }

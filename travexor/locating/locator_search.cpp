@@ -149,7 +149,8 @@ HRESULT RZLocator::LocateRowRanges(Row* row, Ref<IRZLocationRanges>* ranges) {
     for (const Ref<IRZLocatorAgent>& agent : agents_) {
       if (!Is<IRZLocatorLocationFieldsAgentDefinition>(agent)) {
         if (const auto found = Get(agent, &IRZLocatorAgent::LocateRowRanges, row)) all->Merge(*found);
-      } else if (Ref<IRZLocationRanges> stored; agent->LocateRowRanges(row, &stored) == S_OK && stored) {
+      } else if (const auto stored = Get(agent, &IRZLocatorAgent::LocateRowRanges, row)) {
+        // Stored ranges that cannot be read fail, where passing them over would make a barrier on nothing.
         return Give(ranges, stored);
       }
     }

@@ -351,6 +351,12 @@ TEST(LocationFieldsAgent, ReadsLocationsAndRangesFromRowsOfAnyLayout) {
   const Ref<Row> exported = MakeRow(*Make<Fields>(std::vector<Field>{text(L"r", ToBase64(SaveObject(stored)))}));
   EXPECT_THAT(Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRowRanges, exported))->Junctions(),
               ElementsAre(77));
+  // Ranges that are stored but cannot be read are not taken for none, which would be a barrier on nothing.
+  const Ref<Row> garbled = MakeRow(*Make<Fields>(std::vector<Field>{text(L"r", L"not Base64!")}));
+  EXPECT_FAILS(locating_error::kInvalidFieldValue, Get(analysis.locator, &IRZLocator::LocateRowRanges, garbled));
+  EXPECT_THAT(ToUtf8(ErrorDescription(locating_error::kInvalidFieldValue)), HasSubstr("The field r"));
+  const Ref<Row> empty = MakeRow(*Make<Fields>(std::vector<Field>{text(L"r", {})}));
+  EXPECT_TRUE(Get(Get(analysis.locator, &IRZLocator::LocateRowRanges, empty), &IRZLocationRanges::get_Located));
 }
 
 TEST(Locator, ALongLineBarrierCoversTheStreetItFollowsAndMarksThoseItCrosses) {

@@ -20,6 +20,7 @@
 namespace kovu::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::FieldsAre;
@@ -357,6 +358,30 @@ TEST(LocationFieldsAgent, ReadsLocationsAndRangesFromRowsOfAnyLayout) {
   EXPECT_THAT(ToUtf8(ErrorDescription(locating_error::kInvalidFieldValue)), HasSubstr("The field r"));
   const Ref<Row> empty = MakeRow(*Make<Fields>(std::vector<Field>{text(L"r", {})}));
   EXPECT_TRUE(Get(Get(analysis.locator, &IRZLocator::LocateRowRanges, empty), &IRZLocationRanges::get_Located));
+
+  // With the fields first, as a service reads them, an agent that places the row by its shape stands in for them.
+  const TestAnalysis fields_first(town.network());
+  const size_t others = fields_first.locator->Agents().size();
+  fields_first.locator->AddLocatorAgent(agent);
+  for (size_t i = 0; i < others; ++i) {
+    const Ref<IRZLocatorAgent> moved = fields_first.locator->Agents().front();
+    fields_first.locator->RemoveLocatorAgent(0);
+    fields_first.locator->AddLocatorAgent(moved);
+  }
+  const Ref<SpatialReference> reference = town->GetSpatialReference();
+  const Ref<Table> lines = InputTable(GeometryType::kPolyline, reference, {{L"r", FieldType::kString}});
+  lines->Insert({{L"Shape", MakePolyline({town.Point("AB", 0.5, -5)->Position(), town.Point("AB", 0.5, 5)->Position()},
+                                         reference)},
+                 {L"r", L"not Base64!"}});
+  lines->Insert({{L"r", L"not Base64!"}});
+  const Ref<Cursor> rows = lines->Search();
+  const auto crossed = Require<RZLocationRanges>(Get(fields_first.locator, &IRZLocator::LocateRowRanges, rows->Next()));
+  EXPECT_THAT(crossed->PartialEdges(),
+              Contains(FieldsAre(1, EdgeDirection::kAlong, DoubleNear(0.5, 1e-9), DoubleNear(0.5, 1e-9))));
+  EXPECT_FAILS(locating_error::kInvalidFieldValue,
+               Get(fields_first.locator, &IRZLocator::LocateRowRanges, rows->Next()));
+  EXPECT_THAT(ToUtf8(ErrorDescription(locating_error::kInvalidFieldValue)),
+              HasSubstr("The field r of the row of ObjectID 2 holds no network locations"));
 }
 
 TEST(Locator, ALongLineBarrierCoversTheStreetItFollowsAndMarksThoseItCrosses) {

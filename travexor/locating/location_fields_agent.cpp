@@ -1,6 +1,7 @@
 #include "travexor/locating/location_fields_agent.h"
 
 #include "platform/framework/object_stream.h"
+#include "platform/store/table.h"
 #include "travexor/locating/errors.h"
 #include "travexor/locating/json_type.h"
 #include "travexor/locating/location_ranges.h"
@@ -81,10 +82,12 @@ HRESULT RZLocatorLocationFieldsAgent::LocateRowRanges(Row* row, Ref<IRZLocationR
     try {
       *ranges = LocationRangesFromValue(row->Value(field));
     } catch (const HrException& error) {
-      throw HrException(
-          locating_error::kInvalidFieldValue,
-          Format(L"The field {} of the row of ObjectID {} holds no network locations that can be read. {}",
-                 names_[kRanges], row->Id(), error.GetErrorDescription()));
+      const std::wstring which =
+          row->GetFields().IdIndex() >= 0 ? Format(L"the row of ObjectID {}", row->Id()) : std::wstring(L"a row");
+      const std::wstring table = row->GetTable() ? Format(L" in \"{}\"", row->GetTable()->Name()) : L"";
+      throw HrException(locating_error::kInvalidFieldValue,
+                        Format(L"The field {} of {}{} holds no network locations that can be read. {}", names_[kRanges],
+                               which, table, error.GetErrorDescription()));
     }
     return *ranges ? S_OK : S_FALSE;
   });

@@ -381,7 +381,7 @@ TEST(LocationFieldsAgent, ReadsLocationsAndRangesFromRowsOfAnyLayout) {
   EXPECT_FAILS(locating_error::kInvalidFieldValue,
                Get(fields_first.locator, &IRZLocator::LocateRowRanges, rows->Next()));
   EXPECT_THAT(ToUtf8(ErrorDescription(locating_error::kInvalidFieldValue)),
-              HasSubstr("The field r of the row of ObjectID 2 holds no network locations"));
+              HasSubstr("The field r of the row of ObjectID 2 in \"Input\" holds no network locations"));
 }
 
 TEST(Locator, ALongLineBarrierCoversTheStreetItFollowsAndMarksThoseItCrosses) {

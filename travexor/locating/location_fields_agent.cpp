@@ -1,6 +1,7 @@
 #include "travexor/locating/location_fields_agent.h"
 
 #include "platform/framework/object_stream.h"
+#include "platform/store/table.h"
 #include "travexor/locating/errors.h"
 #include "travexor/locating/json_type.h"
 #include "travexor/locating/location_ranges.h"
@@ -77,7 +78,17 @@ HRESULT RZLocatorLocationFieldsAgent::LocateRowEx(Row* row, double, CurbApproach
 HRESULT RZLocatorLocationFieldsAgent::LocateRowRanges(Row* row, Ref<IRZLocationRanges>* ranges) {
   if (!row || !ranges) return E_POINTER;
   return Guard([&] {
-    *ranges = LocationRangesFromValue(row->Value(IndexIn(*row, kRanges)));
+    const int field = IndexIn(*row, kRanges);
+    try {
+      *ranges = LocationRangesFromValue(row->Value(field));
+    } catch (const HrException& error) {
+      const std::wstring which =
+          row->GetFields().IdIndex() >= 0 ? Format(L"the row of ObjectID {}", row->Id()) : std::wstring(L"a row");
+      const std::wstring table = row->GetTable() ? Format(L" in \"{}\"", row->GetTable()->Name()) : L"";
+      throw HrException(locating_error::kInvalidFieldValue,
+                        Format(L"The field {} of {}{} holds no network locations that can be read. {}", names_[kRanges],
+                               which, table, error.GetErrorDescription()));
+    }
     return *ranges ? S_OK : S_FALSE;
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/framework/object_stream.h"
+#include "platform/framework/text.h"
 #include "travexor/locating/location_ranges.h"
 #include "travexor/schema/field_names.h"
 
@@ -21,10 +22,18 @@ bool LosesItsPlace(const Row& row, const Geometry* new_shape) {
 
 NetworkLocation ReadLocationFields(const Row& row, const LocationFieldIndexes& fields, NetworkLocation location) {
   const auto [source_id, source_oid, position, side] = fields;
-  return {row.Value(source_id).TryInt32().value_or(location.source_id),
-          row.Value(source_oid).TryInt32().value_or(location.source_oid),
-          row.Value(position).TryDouble().value_or(location.position),
-          SideOfEdge{row.Value(side).TryInt32().value_or(static_cast<int32_t>(location.side))}};
+  // A value that is not a number is not taken for the one of `location`, which only a missing one keeps.
+  const NetworkLocation nowhere{.position = -1, .side = SideOfEdge{}};
+  const auto read = [&](int field, auto fallback, auto unreadable, auto convert) {
+    const Variant& value = row.Value(field);
+    if (!value.HasValue() || (value.IsText() && Trim(value.Text()).empty())) return fallback;
+    return convert(value).value_or(unreadable);
+  };
+  const auto whole = [](const Variant& value) { return value.TryInt32(); };
+  return {read(source_id, location.source_id, nowhere.source_id, whole),
+          read(source_oid, location.source_oid, nowhere.source_oid, whole),
+          read(position, location.position, nowhere.position, [](const Variant& value) { return value.TryDouble(); }),
+          SideOfEdge{read(side, static_cast<int32_t>(location.side), static_cast<int32_t>(nowhere.side), whole)}};
 }
 
 bool WriteLocationFields(Row& row, const LocationFieldIndexes& fields, const NetworkLocation& location) {

@@ -68,7 +68,8 @@ class RZLocationRangesFeature final : public RZLocationRangesRow {
 /// The positions of a row's source ID, source object ID, position and side fields.
 using LocationFieldIndexes = std::array<int, 4>;
 
-/// Reads a location from a row. Where a value is null or does not convert, that of `location` stays.
+/// Reads a location from a row. Where a value is null or blank, that of `location` stays; one that does not convert
+/// leaves no location.
 NetworkLocation ReadLocationFields(const Row& row, const LocationFieldIndexes& fields, NetworkLocation location = {});
 /// Sets the fields that hold another value, and says whether there was any.
 bool WriteLocationFields(Row& row, const LocationFieldIndexes& fields, const NetworkLocation& location);

@@ -1,5 +1,7 @@
 // The locator's way from inputs to locations, and back.
 
+#include <exception>
+
 #include "platform/geometry/projection.h"
 #include "travexor/locating/location_ranges.h"
 #include "travexor/locating/locator.h"
@@ -146,13 +148,25 @@ HRESULT RZLocator::LocateRowRanges(Row* row, Ref<IRZLocationRanges>* ranges) {
   if (!row || !ranges) return E_POINTER;
   return Guard([&] {
     const Ref<RZLocationRanges> all = NewLocatedRanges();
+    bool shape_located = false;
+    std::exception_ptr unreadable;
     for (const Ref<IRZLocatorAgent>& agent : agents_) {
       if (!Is<IRZLocatorLocationFieldsAgentDefinition>(agent)) {
-        if (const auto found = Get(agent, &IRZLocatorAgent::LocateRowRanges, row)) all->Merge(*found);
-      } else if (Ref<IRZLocationRanges> stored; agent->LocateRowRanges(row, &stored) == S_OK && stored) {
-        return Give(ranges, stored);
+        if (const auto found = Get(agent, &IRZLocatorAgent::LocateRowRanges, row)) {
+          all->Merge(*found);
+          shape_located = true;
+        }
+        continue;
+      }
+      try {
+        if (const auto stored = Get(agent, &IRZLocatorAgent::LocateRowRanges, row)) return Give(ranges, stored);
+      } catch (const HrException&) {
+        if (!unreadable) unreadable = std::current_exception();
       }
     }
+    // Stored ranges that cannot be read give way to those of the row's shape. Where no agent located the shape,
+    // passing them over would make a barrier on nothing.
+    if (unreadable && !shape_located) std::rethrow_exception(unreadable);
     return Give(ranges, all);
   });
 }

@@ -20,6 +20,7 @@
 namespace kovu::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::FieldsAre;
@@ -328,8 +329,15 @@ TEST(LocationFieldsAgent, ReadsLocationsAndRangesFromRowsOfAnyLayout) {
   EXPECT_EQ(
       LocationValueOf(locate({text(L"e", L"2"), text(L"p", L"0.5"), text(L"o", L"7"), text(L"s", L"1")}).location),
       (NetworkLocation{1, 7, 0.5}));
+  EXPECT_EQ(LocationValueOf(locate({text(L"s", L"1"), text(L"o", L"12"), text(L"p", L" "), text(L"e", L"")}).location),
+            (NetworkLocation{1, 12, 0, SideOfEdge::kRight}));
   EXPECT_FAILS(locating_error::kUnlocated,
                locate({text(L"s", L"abc"), text(L"o", L"12"), text(L"p", {}), text(L"e", {})}));
+  // A position or side that is no number is no place at the start of the edge or on its right.
+  EXPECT_FAILS(locating_error::kUnlocated,
+               locate({text(L"s", L"1"), text(L"o", L"12"), text(L"p", L"half"), text(L"e", {})}));
+  EXPECT_FAILS(locating_error::kUnlocated,
+               locate({text(L"s", L"1"), text(L"o", L"12"), text(L"p", L"0.5"), text(L"e", L"left")}));
   EXPECT_THAT(OutcomeOf([&] { locate({text(L"s", L"1")}); }).description, HasSubstr("field \"o\" was not found"));
 
   const auto stored = Make<RZLocationRanges>();
@@ -344,6 +352,36 @@ TEST(LocationFieldsAgent, ReadsLocationsAndRangesFromRowsOfAnyLayout) {
   const Ref<Row> exported = MakeRow(*Make<Fields>(std::vector<Field>{text(L"r", ToBase64(SaveObject(stored)))}));
   EXPECT_THAT(Require<RZLocationRanges>(Get(analysis.locator, &IRZLocator::LocateRowRanges, exported))->Junctions(),
               ElementsAre(77));
+  // Ranges that are stored but cannot be read are not taken for none, which would be a barrier on nothing.
+  const Ref<Row> garbled = MakeRow(*Make<Fields>(std::vector<Field>{text(L"r", L"not Base64!")}));
+  EXPECT_FAILS(locating_error::kInvalidFieldValue, Get(analysis.locator, &IRZLocator::LocateRowRanges, garbled));
+  EXPECT_THAT(ToUtf8(ErrorDescription(locating_error::kInvalidFieldValue)), HasSubstr("The field r"));
+  const Ref<Row> empty = MakeRow(*Make<Fields>(std::vector<Field>{text(L"r", {})}));
+  EXPECT_TRUE(Get(Get(analysis.locator, &IRZLocator::LocateRowRanges, empty), &IRZLocationRanges::get_Located));
+
+  // With the fields first, as a service reads them, an agent that places the row by its shape stands in for them.
+  const TestAnalysis fields_first(town.network());
+  const size_t others = fields_first.locator->Agents().size();
+  fields_first.locator->AddLocatorAgent(agent);
+  for (size_t i = 0; i < others; ++i) {
+    const Ref<IRZLocatorAgent> moved = fields_first.locator->Agents().front();
+    fields_first.locator->RemoveLocatorAgent(0);
+    fields_first.locator->AddLocatorAgent(moved);
+  }
+  const Ref<SpatialReference> reference = town->GetSpatialReference();
+  const Ref<Table> lines = InputTable(GeometryType::kPolyline, reference, {{L"r", FieldType::kString}});
+  lines->Insert({{L"Shape", MakePolyline({town.Point("AB", 0.5, -5)->Position(), town.Point("AB", 0.5, 5)->Position()},
+                                         reference)},
+                 {L"r", L"not Base64!"}});
+  lines->Insert({{L"r", L"not Base64!"}});
+  const Ref<Cursor> rows = lines->Search();
+  const auto crossed = Require<RZLocationRanges>(Get(fields_first.locator, &IRZLocator::LocateRowRanges, rows->Next()));
+  EXPECT_THAT(crossed->PartialEdges(),
+              Contains(FieldsAre(1, EdgeDirection::kAlong, DoubleNear(0.5, 1e-9), DoubleNear(0.5, 1e-9))));
+  EXPECT_FAILS(locating_error::kInvalidFieldValue,
+               Get(fields_first.locator, &IRZLocator::LocateRowRanges, rows->Next()));
+  EXPECT_THAT(ToUtf8(ErrorDescription(locating_error::kInvalidFieldValue)),
+              HasSubstr("The field r of the row of ObjectID 2 in \"Input\" holds no network locations"));
 }
 
 TEST(Locator, ALongLineBarrierCoversTheStreetItFollowsAndMarksThoseItCrosses) {

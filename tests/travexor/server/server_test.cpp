@@ -1249,6 +1249,40 @@ TEST_F(ServerTest, BarriersGivenAsNoRecordsLoadNone) {
   EXPECT_THAT(ToUtf8(text), HasSubstr("does not contain valid input for any route"));
 }
 
+// A line barrier whose "Locations" are damaged is placed by its shape, as one that has none.
+TEST_F(ServerTest, ALineBarrierWhoseLocationsCannotBeReadIsPlacedByItsShape) {
+  const Ref<RZServer> server = Start();
+  const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
+  ASSERT_GE(plain.route.size(), 2u);
+  // Across the route's first street.
+  const Vertex& a = plain.route[0];
+  const Vertex& b = plain.route[1];
+  const double scale = 10 / std::hypot(b.x - a.x, b.y - a.y);
+  const Vertex middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const Vertex across{(a.y - b.y) * scale, (b.x - a.x) * scale};
+  const Ref<SpatialReference> reference = OpenTable(*project_ / "town.lms/Stops")->GetSpatialReference();
+  const Ref<Geometry> line =
+      MakePolyline({{middle.x - across.x, middle.y - across.y}, {middle.x + across.x, middle.y + across.y}}, reference);
+  const auto solve_with = [&](std::optional<Bytes> locations) {
+    std::vector<Field> fields{MakeShapeField({.type = GeometryType::kPolyline, .spatial_reference = reference})};
+    if (locations) fields.push_back({L"Locations", FieldType::kBlob});
+    const Ref<Table> records = Make<RecordSet>(TableDefinition{L"Lines", fields});
+    if (locations) {
+      records->Insert({{L"Shape", line}, {L"Locations", Variant(*locations)}});
+    } else {
+      records->Insert({{L"Shape", line}});
+    }
+    const auto barriers = Make<RZServerRecordSet>();
+    Check(barriers->putref_RecordSet(records));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->putref_PolylineBarriers(barriers));
+    return Solve(*server, *request);
+  };
+  const Answer by_shape = solve_with(std::nullopt);
+  EXPECT_NE(by_shape, plain);
+  EXPECT_EQ(solve_with(Bytes{0, 0, 0}), by_shape);
+}
+
 // Stops with a sequence come first, in its order; those without one, or with an empty or blank one, follow in the
 // order given.
 TEST_F(ServerTest, StopsGivenAsPropertySetsWithoutASequenceFollowThoseWithOneInTheOrderGiven) {

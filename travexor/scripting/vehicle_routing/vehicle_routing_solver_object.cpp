@@ -138,7 +138,7 @@ void GPRZVehicleRoutingProblemSolver::SetAnalysisDefaults() {
   // Unlike the other analyses, a new vehicle routing object does not pass over orders that cannot be located.
   Check(GPRZRouteAndDirectionsSolverBase::put_IgnoreInvalidLocations(false));
   Check(VehicleRouting().put_SpatiallyClusterOrders(true));
-  // Straight lines until the script asks for more.
+  // Lines along the streets with their measures until the script asks for others.
   Check(VehicleRouting().put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
 }
 

@@ -21,6 +21,17 @@
 
 namespace kovu::vrp {
 
+namespace {
+
+/// The paths carry measures unless a fleet asks for lines along the streets without them.
+OutputLineType LinesOfPaths(RZSolver& solver) {
+  OutputLineType lines = OutputLineType::kTrueShapeWithMeasure;
+  if (const auto fleet = As<IRZVRPSolver>(&solver)) Check(fleet->get_OutputLines(&lines));
+  return lines == OutputLineType::kTrueShape ? lines : OutputLineType::kTrueShapeWithMeasure;
+}
+
+}  // namespace
+
 InternalRoutes::InternalRoutes(SolveSession& session, std::optional<SharedBarriers::FieldUnits> barrier_units)
     : session_(session), barrier_units_(barrier_units) {}
 
@@ -34,7 +45,7 @@ void InternalRoutes::Configure(RZSolver& solver) {
   const auto route = Require<IRZRouteSolver>(&solver);
   Check(route->put_FindBestSequence(false));
   Check(route->put_UseTimeWindows(true));
-  Check(route->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  Check(route->put_OutputLines(LinesOfPaths(session_.solver())));
   Check(route->put_CreateTraversalResult(true));
   TimeSettings& time = solver.time();
   time = {};

@@ -2219,6 +2219,26 @@ TEST(VRPSolver, StraightRoutesKeepTheirLinesAndFollowTheStreetsForTheirDirection
   EXPECT_EQ(Town().LettersOn(*fleet.Rows(L"Routes").front()->Shape()), "ABCDEA");
 }
 
+// Lines along the streets carry their measures only where they are asked for with them.
+TEST(VRPSolver, TrueShapesCarryMeasuresOnlyWhereAskedFor) {
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  for (const auto& [lines, measured] :
+       {std::pair{OutputLineType::kTrueShape, false}, std::pair{OutputLineType::kTrueShapeWithMeasure, true}}) {
+    SCOPED_TRACE(static_cast<int>(lines));
+    Check(fleet.settings<RZVRPSolver>()->put_OutputLines(lines));
+    ASSERT_OK(fleet.Solve());
+    const Ref<Row> route = fleet.Rows(L"Routes").front();
+    const Ref<Geometry> shape = route->Shape();
+    ASSERT_TRUE(shape);
+    bool any_measure = false;
+    for (size_t part = 0; part < shape->PartCount(); ++part) {
+      for (const Vertex& vertex : shape->Part(part)) any_measure |= !std::isnan(vertex.m);
+    }
+    EXPECT_EQ(any_measure, measured);
+  }
+}
+
 // The internal route context comes only with lines along the streets or with directions; asking for it otherwise is
 // answered with a warning.
 TEST(VRPSolver, AskingForAnInternalRouteContextThatTheSolveDoesNotMakeIsWarnedOf) {

@@ -299,5 +299,65 @@ TEST(ManeuversByExactAzimuths, RampStraightBackIsASharpTurn) {
   EXPECT_EQ(Describe(Trip().Generate(network).items[2]), "206|Oak|Make a sharp left and take the ramp to Oak");
 }
 
+/// The codes told between the first departure and the finish, with the second edge bent to an exact heading.
+std::vector<int> CodesAtHeading(std::vector<Leg> legs, float heading, Style style = Style::kDesktop) {
+  FakeNetwork network(std::move(legs));
+  network.edit = [heading](directions_route& route) {
+    route.first_edge().edge().immedaite_azimuth = MakeAzimuthPair(0, 0);
+    route.first_edge().next_edge().edge().immedaite_azimuth = MakeAzimuthPair(heading, heading);
+  };
+  Trip trip(style);
+  trip.Generate(network);
+  std::vector<int> codes;
+  for (size_t i = 2; i + 1 < trip.items.size(); ++i) codes.push_back(static_cast<int>(trip.items[i].point_type));
+  return codes;
+}
+
+TEST(ManeuversByExactAzimuths, AreToldFromTheBoundsOfTheirAngles) {
+  // Roads behind the junction make no fork with either way ahead.
+  const std::vector<SideRoad> behind{{135}, {-135}};
+  const Leg hall{0, L"Hall", hallway, {}, 20, {}, {.area = L"Library"}};
+  const struct {
+    std::vector<Leg> legs;
+    float heading;
+    std::vector<int> codes;
+    Style style = Style::kDesktop;
+  } cases[] = {
+      {{kMain, {0, L"Main", road, behind}}, 44.9f, {}},
+      {{kMain, {0, L"Main", road, behind}}, 45, {304}},
+      {{kMain, {0, L"Main", road, behind}}, 315, {204}},
+      {{kMain, {0, L"Main", road, behind}}, 315.1f, {}},
+      {{kMain, {0, L"Oak", road, behind}}, 0, {52}},
+      {{kMain, {0, L"", road, behind}}, 0, {}},
+      {{kMain, {0, L"Oak", road, behind}}, 15.1f, {304}},
+      {{hall, {0, L"Wing", hallway, {{90}}, 20, {}, {.area = L"Library"}}}, 4, {}, Style::kCampus},
+      {{hall, {0, L"Wing", hallway, {{90}}, 20, {}, {.area = L"Library"}}}, 85, {305}, Style::kCampus},
+      {{hall, {0, L"Wing", hallway, {{90}}, 20, {}, {.area = L"Library"}}}, 95, {305}, Style::kCampus},
+      {{hall, {0, L"Wing", hallway, {{90}}, 20, {}, {.area = L"Library"}}}, 265, {205}, Style::kCampus},
+      {{hall, {0, L"Wing", hallway, {{90}}, 20, {}, {.area = L"Library"}}}, 356, {}, Style::kCampus},
+      {{kPath, {0, L"Path", walkway, {{90}}}}, 14.9f, {}, Style::kCampus},
+      {{kPath, {0, L"Path", walkway, {{90}}}}, 15, {52}, Style::kCampus},
+      {{kPath, {0, L"Path", walkway, {{90}}}}, 345, {52}, Style::kCampus},
+      {{kPath, {0, L"Path", walkway, {{90}}}}, 345.1f, {}, Style::kCampus},
+      {{kMain, {0, L"Main", road, {{90}}}}, 44.9f, {}, Style::kCampus},
+      {{kMain, {0, L"Main", road, {{90}}}}, 45, {304}, Style::kCampus},
+  };
+  for (const auto& [legs, heading, codes, style] : cases) {
+    EXPECT_EQ(CodesAtHeading(legs, heading, style), codes)
+        << ToUtf8(legs[1].name) << " at " << heading << (style == Style::kCampus ? " on foot" : "");
+  }
+}
+
+TEST(ManeuversByExactAzimuths, DoubleTurnsEndAtTheirDistance) {
+  const std::vector<SideRoad> cross{{90, L"Cross"}, {-90, L"Cross"}};
+  for (const auto& [meters, codes] : {std::pair{64.37, std::vector{308}}, std::pair{64.38, std::vector{305, 305}}}) {
+    FakeNetwork network({kMain, {90, L"Oak", road, kAhead, meters}, {90, L"Elm", road, cross}});
+    std::vector<int> told;
+    const Trip& trip = Trip().Generate(network);
+    for (size_t i = 2; i + 1 < trip.items.size(); ++i) told.push_back(static_cast<int>(trip.items[i].point_type));
+    EXPECT_EQ(told, codes) << meters;
+  }
+}
+
 }  // namespace
 }  // namespace kovu::travexor::directions::test

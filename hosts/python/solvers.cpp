@@ -904,6 +904,19 @@ void AddSolvers(py::module_& module) {
   AddProperty<S, int32_t, &S::get_PolygonDetail, int32_t, &S::put_PolygonDetail>(area, "polygonDetail");
   AddProperty<S, int32_t, &S::get_TravelDirection, int32_t, &S::put_TravelDirection>(area, "travelDirection");
   AddProperty<S, double, &S::get_PolygonTrimDistance, double, &S::put_PolygonTrimDistance>(area, "polygonTrimDistance");
+  AddProperty<S, Units, &S::get_PolygonTrimDistanceUnits, Units, &S::put_PolygonTrimDistanceUnits>(
+      area, "polygonTrimDistanceUnits");
+  area.def_property(
+      "excludeSourcesFromPolygons",
+      [](const SolverObject& self) {
+        Ref<StringArray> sources;
+        Call(self.WithSolver<S>([&](S& solver) { return solver.get_ExcludeSourcesFromPolygons(&sources); }));
+        return sources ? sources->Items() : std::vector<std::wstring>{};
+      },
+      [](SolverObject& self, const std::vector<std::wstring>& sources) {
+        Call(self.WithSolver<S>(
+            [&](S& solver) { return solver.put_ExcludeSourcesFromPolygons(Make<StringArray>(sources)); }));
+      });
 
   AddIntEnum(module, "VehicleRoutingProblemInputDataType",
              {{"ORDERS", 100},

@@ -615,6 +615,45 @@ class RoutesTest(unittest.TestCase):
             self.assertIn('Unable to create service area polygon(s) for Location "P1".',
                           [text for _, _, text in result.solverMessages()], trim)
 
+    def test_service_area_polygons_are_trimmed_in_the_units_and_from_the_sources_that_the_script_names(self):
+        facilities, _ = gapped_places(temporary_folder(self), {"P1"})
+
+        def polygon(**settings):
+            area = travexor.ServiceArea(self.network)
+            area.defaultImpedanceCutoffs = [3.0]
+            for name, value in settings.items():
+                setattr(area, name, value)
+            area.load(travexor.ServiceAreaInputDataType.FACILITIES, facilities)
+            result = area.solve()
+            self.assertTrue(result.solveSucceeded, result.solverMessages())
+            return [shape for shape, in rows(result, travexor.ServiceAreaOutputDataType.POLYGONS, ["SHAPE@"])]
+
+        def span(vertices):
+            xs, ys = [x for x, _ in vertices], [y for _, y in vertices]
+            return max(xs) - min(xs) + max(ys) - min(ys)
+
+        self.assertEqual(travexor.ServiceArea(self.network).polygonTrimDistanceUnits, travexor.DistanceUnits.METERS)
+        meters = polygon(polygonTrimDistance=100)
+        self.assertEqual(len(meters), 1)
+        self.assertEqual(polygon(polygonTrimDistance=0.1, polygonTrimDistanceUnits=travexor.DistanceUnits.KILOMETERS),
+                         meters)
+        feet = polygon(polygonTrimDistance=100, polygonTrimDistanceUnits=travexor.DistanceUnits.FEET)
+        self.assertEqual(len(feet), 1)
+        self.assertNotEqual(feet, meters)
+        self.assertLess(span(feet[0]), span(meters[0]))
+        with self.assertRaises(travexor.Error):
+            travexor.ServiceArea(self.network).polygonTrimDistanceUnits = 0
+
+        area = travexor.ServiceArea(self.network)
+        self.assertEqual(area.excludeSourcesFromPolygons, [])
+        area.excludeSourcesFromPolygons = ["Streets"]
+        self.assertEqual(area.excludeSourcesFromPolygons, ["Streets"])
+        area.load(travexor.ServiceAreaInputDataType.FACILITIES, facilities)
+        result = area.solve()
+        self.assertFalse(result.solveSucceeded)
+        self.assertIn("All edge sources are excluded from polygon generation.",
+                      [text for _, _, text in result.solverMessages(travexor.MessageSeverity.ERROR)])
+
 
 if __name__ == "__main__":
     unittest.main()

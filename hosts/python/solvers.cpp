@@ -20,6 +20,7 @@
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/geometry.h"
+#include "platform/geoprocessing/list_values.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
 #include "platform/store/catalog.h"
@@ -657,6 +658,27 @@ void AddProperty(Type& type, const char* name) {
   }
 }
 
+/// A property of the network sources that the locator searches, each as [name, where clause], where "" is none.
+template <HRESULT (IGPRZSolver::*Getter)(Ref<gp::ValueTable>*), HRESULT (IGPRZSolver::*Setter)(gp::ValueTable*),
+          class Type>
+void AddSourcesProperty(Type& type, const char* name) {
+  using Rows = std::vector<std::vector<std::wstring>>;
+  const auto get = [](const SolverObject& self) {
+    Ref<gp::ValueTable> table;
+    Call(self.WithSolver<IGPRZSolver>([&](IGPRZSolver& solver) { return (solver.*Getter)(&table); }));
+    return table ? Rows(table->rows.begin(), table->rows.end()) : Rows{};
+  };
+  const auto set = [name](SolverObject& self, const Rows& rows) {
+    const Ref<gp::ValueTable> table = Make<gp::ValueTable>(2);
+    for (const std::vector<std::wstring>& row : rows) {
+      if (row.size() != 2) throw HrException(E_INVALIDARG, L"A source is given as [name, where clause].");
+      table->rows.push_back(row);
+    }
+    CallSetter(name, self.WithSolver<IGPRZSolver>([&](IGPRZSolver& solver) { return (solver.*Setter)(table); }));
+  };
+  type.def_property(name, get, set);
+}
+
 }  // namespace
 
 void AddSolvers(py::module_& module) {
@@ -768,6 +790,12 @@ void AddSolvers(py::module_& module) {
       solver, "searchTolerance");
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_SearchToleranceUnits, Units,
               &IGPRZSolver::put_SearchToleranceUnits>(solver, "searchToleranceUnits");
+  AddProperty<IGPRZSolver, bool, &IGPRZSolver::get_AllowAutoRelocate, bool, &IGPRZSolver::put_AllowAutoRelocate>(
+      solver, "allowAutoRelocate");
+  AddSourcesProperty<&IGPRZSolver::get_SearchSources, &IGPRZSolver::put_SearchSources>(solver, "searchSources");
+  AddSourcesProperty<&IGPRZSolver::get_SearchQuery, &IGPRZSolver::put_SearchQuery>(solver, "searchQuery");
+  AddProperty<IGPRZSolver, std::wstring, &IGPRZSolver::get_OverridesJson, std::wstring_view,
+              &IGPRZSolver::put_OverridesJson>(solver, "overrides");
   solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay)
       .def_property("timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
                     &SolverObject::SetTimeZoneForTimeOfDay);
@@ -904,6 +932,19 @@ void AddSolvers(py::module_& module) {
   AddProperty<S, int32_t, &S::get_PolygonDetail, int32_t, &S::put_PolygonDetail>(area, "polygonDetail");
   AddProperty<S, int32_t, &S::get_TravelDirection, int32_t, &S::put_TravelDirection>(area, "travelDirection");
   AddProperty<S, double, &S::get_PolygonTrimDistance, double, &S::put_PolygonTrimDistance>(area, "polygonTrimDistance");
+  AddProperty<S, Units, &S::get_PolygonTrimDistanceUnits, Units, &S::put_PolygonTrimDistanceUnits>(
+      area, "polygonTrimDistanceUnits");
+  area.def_property(
+      "excludeSourcesFromPolygons",
+      [](const SolverObject& self) {
+        Ref<StringArray> sources;
+        Call(self.WithSolver<S>([&](S& solver) { return solver.get_ExcludeSourcesFromPolygons(&sources); }));
+        return sources ? sources->Items() : std::vector<std::wstring>{};
+      },
+      [](SolverObject& self, const std::vector<std::wstring>& sources) {
+        Call(self.WithSolver<S>(
+            [&](S& solver) { return solver.put_ExcludeSourcesFromPolygons(Make<StringArray>(sources)); }));
+      });
 
   AddIntEnum(module, "VehicleRoutingProblemInputDataType",
              {{"ORDERS", 100},

@@ -644,6 +644,112 @@ class RoutesTest(unittest.TestCase):
             self.assertIn('Unable to create service area polygon(s) for Location "P1".',
                           [text for _, _, text in result.solverMessages()], trim)
 
+    def test_service_area_polygons_are_trimmed_in_the_units_and_from_the_sources_that_the_script_names(self):
+        facilities, _ = gapped_places(temporary_folder(self), {"P1"})
+
+        def polygon(**settings):
+            area = travexor.ServiceArea(self.network)
+            area.defaultImpedanceCutoffs = [3.0]
+            for name, value in settings.items():
+                setattr(area, name, value)
+            area.load(travexor.ServiceAreaInputDataType.FACILITIES, facilities)
+            result = area.solve()
+            self.assertTrue(result.solveSucceeded, result.solverMessages())
+            return [shape for shape, in rows(result, travexor.ServiceAreaOutputDataType.POLYGONS, ["SHAPE@"])]
+
+        def span(vertices):
+            xs, ys = [x for x, _ in vertices], [y for _, y in vertices]
+            return max(xs) - min(xs) + max(ys) - min(ys)
+
+        self.assertEqual(travexor.ServiceArea(self.network).polygonTrimDistanceUnits, travexor.DistanceUnits.METERS)
+        meters = polygon(polygonTrimDistance=100)
+        self.assertEqual(len(meters), 1)
+        self.assertEqual(polygon(polygonTrimDistance=0.1, polygonTrimDistanceUnits=travexor.DistanceUnits.KILOMETERS),
+                         meters)
+        feet = polygon(polygonTrimDistance=100, polygonTrimDistanceUnits=travexor.DistanceUnits.FEET)
+        self.assertEqual(len(feet), 1)
+        self.assertNotEqual(feet, meters)
+        self.assertLess(span(feet[0]), span(meters[0]))
+        with self.assertRaises(travexor.Error):
+            travexor.ServiceArea(self.network).polygonTrimDistanceUnits = 0
+
+        area = travexor.ServiceArea(self.network)
+        self.assertEqual(area.excludeSourcesFromPolygons, [])
+        area.excludeSourcesFromPolygons = ["Streets"]
+        self.assertEqual(area.excludeSourcesFromPolygons, ["Streets"])
+        area.load(travexor.ServiceAreaInputDataType.FACILITIES, facilities)
+        result = area.solve()
+        self.assertFalse(result.solveSucceeded)
+        self.assertIn("All edge sources are excluded from polygon generation.",
+                      [text for _, _, text in result.solverMessages(travexor.MessageSeverity.ERROR)])
+
+
+    def test_the_locate_settings_and_overrides_of_a_script_change_its_solve_and_refuse_bad_values(self):
+        stops, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+
+        def solve(table=stops, use_location_fields=False, **settings):
+            route = travexor.Route(self.network)
+            for name, value in settings.items():
+                setattr(route, name, value)
+                self.assertEqual(getattr(route, name), value)
+            route.load(travexor.RouteInputDataType.STOPS, table, use_location_fields=use_location_fields)
+            result = route.solve()
+            errors = [text for _, _, text in result.solverMessages(travexor.MessageSeverity.ERROR)]
+            if not result.solveSucceeded:
+                return errors
+            [(total,)] = rows(result, travexor.RouteOutputDataType.ROUTES, ["Total_Minutes"])
+            return round(total, 6)
+
+        expected = round(self.costs[("Driving Time", "P1", "P5")], 6)
+        default = travexor.Route(self.network)
+        self.assertEqual((default.searchSources, default.allowAutoRelocate, default.overrides),
+                         ([["Streets", ""]], True, ""))
+        self.assertEqual(solve(), expected)
+        # On the junctions alone the stops lie elsewhere; a query that leaves out every street finds no place.
+        self.assertNotEqual(solve(searchSources=[["Streets_ND_Junctions", ""]]), expected)
+        self.assertEqual(solve(searchQuery=[["Streets", "1=0"], ["Streets_ND_Junctions", ""]]),
+                         ['"Stops" does not contain valid input for any route.'])
+        # The solver reads the cutoff of its searches from the overrides.
+        self.assertEqual(solve(overrides='{"RouteCutoff":1}'), ["No solution found."])
+
+        # Stops whose stored locations name an edge that the network lacks are placed again by their shapes only
+        # where automatic relocation is allowed.
+        places = dict(travexor_places(["P1", "P5"]))
+        path = os.path.join(temporary_folder(self), "stale.gpkg")
+        database = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+        layer = database.CreateLayer("Stale", places["srs"], ogr.wkbPoint)
+        fields = {"Name": ogr.OFTString, "SourceID": ogr.OFTInteger, "SourceOID": ogr.OFTInteger,
+                  "PosAlong": ogr.OFTReal, "SideOfEdge": ogr.OFTInteger}
+        for name, kind in fields.items():
+            layer.CreateField(ogr.FieldDefn(name, kind))
+        for name in ("P1", "P5"):
+            feature = ogr.Feature(layer.GetLayerDefn())
+            for field, value in zip(fields, (name, 1, 999999, 0.5, 1)):
+                feature.SetField(field, value)
+            feature.SetGeometry(places[name])
+            layer.CreateFeature(feature)
+        database = None
+        self.assertEqual(solve(path + "/Stale", True), expected)
+        self.assertIn('"Stops" does not contain valid input for any route.',
+                      solve(path + "/Stale", True, allowAutoRelocate=False))
+
+        for name, value, message in (
+                ("searchSources", [], "You must specify at least one source to locate on."),
+                ("searchSources", [["Streets", ""], ["STREETS", ""]], "The list cannot contain duplicate items."),
+                ("searchQuery", [["Lanes", ""], ["Paths", ""]],
+                 'The following source names are not valid: "Lanes", "Paths"'),
+                ("searchQuery", [["Streets"]], r"A source is given as \[name, where clause\]\.")):
+            with self.subTest(name=name, value=value):
+                route = travexor.Route(self.network)
+                with self.assertRaisesRegex(travexor.Error, message):
+                    setattr(route, name, value)
+                self.assertEqual(route.searchSources, [["Streets", ""]])
+        route = travexor.Route(self.network)
+        route.searchQuery = [["Streets", "1=0"]]
+        with self.assertRaisesRegex(travexor.Error, "The searchSources property supersedes the searchQuery property"):
+            route.searchSources = [["Streets", ""]]
+        self.assertEqual(route.searchSources, [["Streets", "1=0"]])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -240,10 +240,12 @@ void CheckInputs(SolveSession& session, const LocationAllocationSettings& settin
   if (problem.GroupCount() > 0 && IsMarketShare(settings.problem_type)) {
     session.messages().AddWarning(Message::GroupsNotUsed, S_FALSE);
   }
-  if (failed) throw HrException(E_FAIL, Message::GeneralFailure);
+  if (failed) FailAsTold();
 }
 
 }  // namespace
+
+void FailAsTold() { throw HrException(E_FAIL, L""); }
 
 bool ReportUnusableRow(SolveSession& session, const std::wstring& text) {
   if (session.definition().ignore_invalid_locations) {

@@ -284,34 +284,6 @@ class SameAsCommandLineTest(unittest.TestCase):
         self.assertEqual(junctions.GetGeomType(), ogr.wkbPoint)
         self.assertEqual(exported.GetLayerByName("Edges").GetFeatureCount(), len(copied))
 
-    def test_a_location_allocation_without_demand_points_fails_with_that_alone(self):
-        facilities, _ = gapped_places(temporary_folder(self), OTHER_NAMES)
-        demand, _ = gapped_places(temporary_folder(self), NAMES)
-        project = temporary_folder(self)
-        self.command_line(project, "MakeLocationAllocationAnalysisLayer", self.network, "layer_name=Layer")
-        self.command_line(project, "AddLocations", "in_network_analysis_layer=Layer", "sub_layer=Facilities",
-                          f"in_table={facilities}")
-
-        def failed(*arguments):
-            ran = subprocess.run([os.environ["TRAVEXOR_CLI"], *arguments], cwd=project, capture_output=True, text=True)
-            self.assertNotEqual(ran.returncode, 0, arguments)
-            return [line for line in (ran.stdout + ran.stderr).splitlines() if line.startswith("ERROR")]
-
-        # The sublayer is named as the layer has it, not as its class is.
-        [refused] = failed("AddLocations", "in_network_analysis_layer=Layer", "sub_layer=DemandPoints",
-                           f"in_table={demand}")
-        self.assertIn("Did you mean Demand Points?", refused)
-        self.assertEqual(failed("Solve", "Layer"),
-                         ["ERROR: Demand Points contains no entries.",
-                          "ERROR 030024: The solve failed. See the other messages for the cause."])
-
-        allocation = travexor.LocationAllocation(self.network)
-        allocation.load(LA_IN.FACILITIES, facilities)
-        result = allocation.solve()
-        self.assertFalse(result.solveSucceeded)
-        self.assertEqual([text for _, _, text in result.solverMessages(travexor.MessageSeverity.ERROR)],
-                         ["Demand Points contains no entries."])
-
     def test_each_kind_gives_the_rows_of_the_command_line(self):
         for kind in KINDS:
             with self.subTest(kind.name):

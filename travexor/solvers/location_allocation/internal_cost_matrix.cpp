@@ -139,7 +139,7 @@ void InternalCostMatrix::WriteBackLocationStatus(std::wstring_view class_name, c
 void InternalCostMatrix::ReportUnusableLocations(const Messages& unusable) const {
   bool failed = false;
   for (const GPMessage& message : unusable.All()) failed |= ReportUnusableRow(session_, message.text);
-  if (failed) FailAsTold();
+  if (failed) throw HrException(E_FAIL, Message::GeneralFailure);
 }
 
 /// Plain notes and the warning of search logs that cannot be opened go to the solve's messages at once; those of the

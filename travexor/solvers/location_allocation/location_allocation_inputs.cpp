@@ -240,12 +240,10 @@ void CheckInputs(SolveSession& session, const LocationAllocationSettings& settin
   if (problem.GroupCount() > 0 && IsMarketShare(settings.problem_type)) {
     session.messages().AddWarning(Message::GroupsNotUsed, S_FALSE);
   }
-  if (failed) FailAsTold();
+  if (failed) throw HrException(E_FAIL, Message::GeneralFailure);
 }
 
 }  // namespace
-
-void FailAsTold() { throw HrException(E_FAIL, L""); }
 
 bool ReportUnusableRow(SolveSession& session, const std::wstring& text) {
   if (session.definition().ignore_invalid_locations) {

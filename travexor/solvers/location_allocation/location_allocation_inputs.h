@@ -40,10 +40,6 @@ struct Inputs {
 /// then answers true, for the solve to fail once every such row is told of.
 bool ReportUnusableRow(SolveSession& session, const std::wstring& text);
 
-/// Fails the solve whose messages already give every error that fails it. The failure has no text of its own, which
-/// the hosts would tell after them as a second and vaguer error.
-[[noreturn]] void FailAsTold();
-
 /// Fails when a row is refused and invalid locations are not ignored, or when the problem cannot be solved as asked.
 Inputs ReadInputs(SolveSession& session, const LocationAllocationSettings& settings);
 

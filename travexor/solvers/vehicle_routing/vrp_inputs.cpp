@@ -804,6 +804,8 @@ class RouteRowReading {
   void Read() {
     route_.start_depot = Depot(L"StartDepotName", Message::VrpUnknownStartDepot);
     route_.end_depot = Depot(L"EndDepotName", Message::VrpUnknownEndDepot);
+    if (IsBlank(reader_.Text(L"StartDepotName")) && IsBlank(reader_.Text(L"EndDepotName")))
+      reader_.RefuseRow(Message::VRPRouteWithoutDepots);
     limits_.starts_at_orders = !route_.start_depot;
     ReadServiceTimes();
     ReadStartTimes();

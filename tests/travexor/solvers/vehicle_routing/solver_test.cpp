@@ -700,32 +700,13 @@ void ExpectStartZoneAmbiguous(const TestNetwork& zones, const std::function<void
             1);
 }
 
-// A route without depots starts where its first order is, so its times and those of its breaks are local to the
-// orders; when they lie in two zones that is ambiguous, and the input is refused.
-TEST(VRPSolver, ARouteWithoutDepotsKeepsTheTimeOfItsOrders) {
-  static const TestNetwork zones = TwoZones();
-  const auto van_at_vaduz = [](Analysis& fleet) {
-    fleet.UseTravelMode(L"Driving Time");
-    fleet.AddPlace(L"Orders", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
-    const auto start = Variant(OleDate{Date(6, 1, 8)});
-    fleet.AddUnlocated(L"Routes", nullptr,
-                       {{L"Name", L"Van"}, {L"EarliestStartTime", start}, {L"LatestStartTime", start}});
-    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
-                                    {L"ServiceTime", 5.0},
-                                    {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})},
-                                    {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 9, 10)})},
-                                    {L"MaxViolationTime", 0.0}});
-  };
-  Analysis vaduz(zones.network(), Make<RZVRPSolver>());
-  van_at_vaduz(vaduz);
-  ASSERT_OK(vaduz.Solve());
-  const Ref<Row> order = vaduz.Rows(L"Orders").front();
-  EXPECT_NEAR(order->Value(L"ArriveTime").ToDouble(), Date(6, 1, 8), 1e-7);
-  EXPECT_NEAR(order->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 6), 1e-7);
-  EXPECT_NEAR(vaduz.Rows(L"Routes").front()->Value(L"StartTime").ToDouble(), Date(6, 1, 8), 1e-7);
-  EXPECT_NEAR(vaduz.Rows(L"Breaks").front()->Value(L"DepartTimeUTC").ToDouble(), Date(6, 1, 7, 5), 1e-7);
-
-  ExpectStartZoneAmbiguous(zones, van_at_vaduz, 'C');
+// A route may start at its first order or end at its last, but one that names no depot at all is refused.
+TEST(VRPSolver, RefusesARouteWithoutADepotAtEitherEnd) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10, {{L"StartDepotName", Variant::Null()}, {L"EndDepotName", L" "}});
+  fleet.ExpectRefused(L"Routes (Name = \"Van\") does not have a StartDepotName value nor an EndDepotName value.");
+  fleet.Edit(L"Routes", 1, {{L"EndDepotName", L"Home"}});
+  ASSERT_OK(fleet.Solve());
 }
 
 // A route that ends at a depot but has none to start from starts at its first order, so its start times are local to

@@ -665,28 +665,36 @@ void CheckRouteOfUnplacedOrder(const Reading& reading, RowReader& reader, OrderR
   reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
 }
 
-/// Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
-/// keep their rules, which their pairs must share.
-void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
+/// Orders left out for their places are told of and known by name, so that a pair with one is left out rather than
+/// refused, and keep their rules, which their pairs must share. Each needs a name of its own as any order does.
+void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows,
+                        std::map<std::wstring, int64_t>& first_rows) {
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
     const std::wstring name = reader.Text(kNameField);
-    if (IsBlank(name)) continue;
-    reading.inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
+    if (!AddName(reading.inputs.order_by_name, first_rows, reader, name, SIZE_MAX)) {
+      reader.MarkStatus();
+      continue;
+    }
     const OrderRule rule = ReadOrderRule(reader);
     reading.unplaced_orders.try_emplace(NameKey(name), rule);
-    if (KeepsRoute(rule) && reading.inputs.FindRoute(reader.Text(kRouteNameField))) {
-      const std::optional<double> sequence = reader.Number(kSequenceField);
-      reading.ignored_orders.push_back({.object_id = row->Id32(),
-                                        .route = reading.inputs.FindRoute(reader.Text(kRouteNameField))->name,
-                                        .sequence = sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
-    }
-    // Left out for its place, an order is still refused for having none to draw.
     if (rule == OrderRule::kExclude) continue;
+    reading.session.messages().AddWarning((HasLocationStatus(*row, LocationStatus::kElementNotTraversable)
+                                               ? Message::VrpNotTraversable
+                                               : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
+                                          E_FAIL);
+    // Left out for its place, an order is still refused for having none to draw.
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
     CheckRouteOfUnplacedOrder(reading, reader, rule);
     RefuseOrderCurbApproach(reader);
     reader.MarkStatus();
+    if (reader.bad()) continue;
+    const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;
+    const std::optional<double> sequence = reader.Number(kSequenceField);
+    reading.ignored_orders.push_back(
+        {.object_id = row->Id32(),
+         .route = route ? route->name : std::wstring(),
+         .sequence = route && sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
   }
 }
 
@@ -726,7 +734,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   }
   dates.Check(reading, kOrdersClass);
   reading.order_dates = dates.rows();
-  NoteUnplacedOrders(reading, located, rows);
+  NoteUnplacedOrders(reading, located, rows, first_rows);
   return pending;
 }
 
@@ -1986,8 +1994,8 @@ CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, 
   return source;
 }
 
-/// An order that the solve leaves out is on no route, whatever it was given: its RouteName and Sequence are cleared.
-/// One left out with its partner is told so even where it keeps to no route, as nothing else tells of it.
+/// An order that the solve leaves out is on no route, whatever it was given: it is told so, and its RouteName and
+/// Sequence are cleared.
 void DropIgnoredPreassignments(const Reading& reading) {
   std::vector<IgnoredOrder> ignored = reading.ignored_orders;
   std::ranges::sort(ignored, {}, &IgnoredOrder::object_id);
@@ -1997,12 +2005,13 @@ void DropIgnoredPreassignments(const Reading& reading) {
     const Ref<Row> row = orders.GetRow(order.object_id);
     const std::wstring name = row->Text(row->FindField(kNameField));
     if (order.route.empty()) {
-      messages.AddWarning(Message::VRPIgnoredPartner(std::wstring(kOrdersClass), name), E_FAIL);
-      continue;
+      const ResourceString& text = order.for_partner ? Message::VRPIgnoredPartner : Message::VrpIgnoredOrder;
+      messages.AddWarning(text(std::wstring(kOrdersClass), name), E_FAIL);
+    } else {
+      const ResourceString& text =
+          order.for_partner ? Message::VRPIgnoredPreassignedPartner : Message::VrpIgnoredPreassignedOrder;
+      messages.AddWarning(text(std::wstring(kOrdersClass), name, order.route, std::to_wstring(order.sequence)), E_FAIL);
     }
-    const ResourceString& text =
-        order.for_partner ? Message::VRPIgnoredPreassignedPartner : Message::VrpIgnoredPreassignedOrder;
-    messages.AddWarning(text(std::wstring(kOrdersClass), name, order.route, std::to_wstring(order.sequence)), E_FAIL);
     row->SetNull(row->FindField(kRouteNameField));
     row->SetNull(row->FindField(kSequenceField));
     row->Store();

@@ -2074,6 +2074,32 @@ TEST(VRPSolver, AnOrderLeftOutForAPlaceLosesTheRouteThatItWasGiven) {
   }
 }
 
+// An order left out for its place is told of by name, and keeps no RouteName or Sequence, though one that the solve
+// places does not read them; like any order it needs a name of its own, or it is refused.
+TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfAndNeedsAName) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.settings()->put_IgnoreInvalidLocations(true);
+  fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"RouteName", L"Van"}, {L"Sequence", 3}});
+  ASSERT_OK(fleet.Solve());
+  for (const wchar_t* text :
+       {L"Orders (Name = \"X\") is unlocated.", L"Orders (Name = \"X\") has an invalid location and will be ignored."})
+    EXPECT_EQ(fleet.CountMessages(text), 1) << text;
+  EXPECT_EQ(fleet.CountMessages(L"will be nulled out"), 0);
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L""));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(2, 3, -1));
+
+  const std::pair<Variant, std::wstring> unnamed[] = {
+      {Variant(L" "), L"Orders (ObjectID = 3) does not have a Name value."},
+      {Variant(L"b"), L"Orders (ObjectID = 3) has the same Name value as (ObjectID = 1)."}};
+  for (const auto& [name, refusal] : unnamed) {
+    SCOPED_TRACE(ToUtf8(refusal));
+    fleet.Edit(L"Orders", 3, {{L"Name", name}});
+    fleet.ExpectRefused(refusal);
+    EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"Status").back(), 4);
+  }
+}
+
 // An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole, wherever the
 // order lies; one left out for want of a place makes the solve partial, and says so by its own message rather than as
 // an order not routed.
@@ -2102,7 +2128,7 @@ TEST(VRPSolver, OnlyAnOrderLeftOutForItsPlaceMakesTheSolvePartial) {
     ASSERT_OK(fleet.Solve());
     EXPECT_EQ(fleet.partial(), c.partial);
     EXPECT_EQ(fleet.CountMessages(L"Some or all orders could not be routed"), 0);
-    EXPECT_EQ(fleet.CountMessages(L"is unlocated"), c.partial ? 1 : 0);
+    EXPECT_EQ(fleet.CountMessages(L"Orders (Name = \"X\") is unlocated."), c.partial ? 1 : 0);
     const std::vector<std::wstring> routes =
         c.exclude_c ? std::vector<std::wstring>{L"Van", L""} : std::vector<std::wstring>{L"Van", L"Van", L""};
     EXPECT_EQ(fleet.Column<std::wstring>(L"Orders", L"RouteName"), routes);

@@ -9,6 +9,8 @@ namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(8150, VRPSolverName, L"Vehicle Routing Problem");
 
+TRAVEXOR_MESSAGE(8166, VRPDepotsEmpty, L"%1 class is empty.");
+
 TRAVEXOR_MESSAGE(8157, VRPNoInternalMatrix, L"No OD cost matrix is specified.");
 TRAVEXOR_MESSAGE(8159, DefaultDateTooEarly, L"DefaultDate value is before Jan. 1, 1970.");
 TRAVEXOR_MESSAGE(8160, DefaultDateTooLate, L"DefaultDate value is after Dec. 30, 9999.");

@@ -1908,22 +1908,35 @@ const NetworkAttribute* DistanceAttribute(SolveSession& session) {
   return session.network().schema().FindAttribute(session.definition().Accumulated().front());
 }
 
-/// A solve needs at least one route that takes part in it.
-void RequireSomeRoute(SolveSession& session, const Inputs& inputs) {
-  if (!inputs.routes.empty()) return;
-  const bool none = inputs.routes_table->RowCount() == 0;
-  session.messages().AddWarning(none ? Message::VrpRoutesEmpty(std::wstring(kRoutesClass))
-                                     : Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)));
-  throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+/// A solve needs rows in each of Depots, Routes and Orders; every class without one is told of before it fails.
+void RequireRowsOfEachClass(SolveSession& session, const Inputs& inputs) {
+  struct Class {
+    Table& table;
+    std::wstring_view name;
+    const ResourceString& empty;
+  };
+  const Class classes[] = {{*inputs.depots_table, kDepotsClass, Message::VRPDepotsEmpty},
+                           {*inputs.routes_table, kRoutesClass, Message::VrpRoutesEmpty},
+                           {*inputs.orders_table, kOrdersClass, Message::VrpOrdersEmpty}};
+  bool any_empty = false;
+  for (const Class& each : classes) {
+    if (each.table.RowCount() != 0) continue;
+    session.messages().AddWarning(each.empty(std::wstring(each.name)));
+    any_empty = true;
+  }
+  if (any_empty) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 
-/// A solve needs at least one order that takes part in it, once those that their rules, places or partners keep out
-/// are gone. Where orders were in it but none could be routed, the solve tells of that instead; an Orders class
-/// without rows still solves, to routes that serve nothing.
-void RequireSomeOrder(SolveSession& session, const Inputs& inputs) {
-  if (!inputs.problem->orders().empty() || inputs.orders_table->RowCount() == 0) return;
-  session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)));
-  throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+/// A solve needs at least one route and one order that take part in it, once those that their rules, places or
+/// partners keep out are gone. Where orders were in it but none could be routed, the solve tells of that instead.
+/// Without a route the costs between the places are not worth solving, so the orders are counted before the pairs
+/// leave any out.
+void RequireSomeRouteAndOrder(SolveSession& session, const Inputs& inputs) {
+  const bool no_route = inputs.routes.empty();
+  const bool no_order = inputs.problem ? inputs.problem->orders().empty() : inputs.orders.empty();
+  if (no_route) session.messages().AddWarning(Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)));
+  if (no_order) session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)));
+  if (no_route || no_order) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 
 /// The costs between the depots and orders: solved on the network, or the ones that the caller injected.
@@ -2024,6 +2037,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
   inputs.routes_table = session.GetInputClass(kRoutesClass);
+  RequireRowsOfEachClass(session, inputs);
   const NetworkAttribute* distance = DistanceAttribute(session);
   Reading reading{session, settings, clock, inputs, coordinates};
   reading.has_distance = distance != nullptr;
@@ -2034,7 +2048,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   CheckPointBarriers(reading);
   session.RequireValidLocations();
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  RequireSomeRoute(session, inputs);
+  if (inputs.routes.empty()) RequireSomeRouteAndOrder(session, inputs);
   clock.FixBase();
   MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
 
@@ -2057,7 +2071,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   DropIgnoredPreassignments(reading);
-  RequireSomeOrder(session, inputs);
+  RequireSomeRouteAndOrder(session, inputs);
   return inputs;
 }
 

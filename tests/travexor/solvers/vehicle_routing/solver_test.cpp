@@ -2135,11 +2135,44 @@ TEST(VRPSolver, OnlyAnOrderLeftOutForItsPlaceMakesTheSolvePartial) {
   }
 }
 
+// Each of Depots, Routes and Orders without a row is told of, and then there is too little to solve.
+TEST(VRPSolver, AnEmptyDepotsRoutesOrOrdersClassIsTooLittleToSolve) {
+  struct Case {
+    const char* name;
+    bool depots, routes, orders;  ///< Which classes have rows.
+  };
+  const Case cases[] = {{"no depots", false, true, true},
+                        {"no routes", true, false, true},
+                        {"no orders", true, true, false},
+                        {"nothing", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet(c.orders ? "B" : "");
+    if (c.routes) fleet.Van(L"Van", 10);
+    if (!c.depots) {
+      for (Row& depot : fleet.table(L"Depots")->Update()) depot.Delete();
+    }
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
+    EXPECT_EQ(fleet.CountMessages(L"Depots class is empty."), c.depots ? 0 : 1);
+    EXPECT_EQ(fleet.CountMessages(L"Routes class is empty."), c.routes ? 0 : 1);
+    EXPECT_EQ(fleet.CountMessages(L"Orders class is empty."), c.orders ? 0 : 1);
+    EXPECT_EQ(fleet.CountMessages(L"excluded from"), 0);
+  }
+}
+
+// With every route excluded there is too little to solve; so there is where every order is excluded as well, and
+// both are told of.
 TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
-  Fleet fleet("B");
-  fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});
-  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
-  EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
+  for (const bool orders_excluded : {false, true}) {
+    SCOPED_TRACE(orders_excluded);
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});
+    if (orders_excluded) fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
+    EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
+    EXPECT_EQ(fleet.CountMessages(L"All Orders are excluded from or will be unassigned by the solve operation."),
+              orders_excluded ? 1 : 0);
+  }
 }
 
 // A solve with no order left in it, whether the orders are excluded or left out with a partner that has no place, has

@@ -578,20 +578,22 @@ std::set<int32_t> ExcludedOrderIds(Table& orders) {
   return excluded;
 }
 
-/// An order that its AssignmentRule keeps out of the solve is checked and known by name, so that a pair of it and an
-/// order in the solve is refused for their rules, not as unknown.
-void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record) {
+/// An order that its AssignmentRule keeps out of the solve needs a name of its own as any order does; it is checked
+/// and known by name, so that a pair of it and an order in the solve is refused for their rules, not as unknown.
+void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record,
+                       std::map<std::wstring, int64_t>& first_rows) {
   Inputs& inputs = reading.inputs;
   const std::wstring name = reader.Text(kNameField);
-  if (!IsBlank(name)) inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
+  if (!AddName(inputs.order_by_name, first_rows, reader, name, SIZE_MAX)) {
+    reader.MarkStatus();
+    return;
+  }
   inputs.excluded_orders.push_back(record.object_id);
   CheckRouteOfExcludedOrder(reading, reader);
-  if (!IsBlank(name)) {
-    const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
-    const std::optional<double> sequence = reader.Number(kSequenceField);
-    reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
-                                              sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
-  }
+  const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
+  const std::optional<double> sequence = reader.Number(kSequenceField);
+  reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
+                                            sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
   reader.MarkStatus();
 }
 
@@ -713,7 +715,7 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
     PendingOrder order{.rule = ReadOrderRule(reader)};
     if (order.rule == OrderRule::kExclude) {
-      NoteExcludedOrder(reading, reader, record);
+      NoteExcludedOrder(reading, reader, record, first_rows);
       continue;
     }
     ReadOrderWindows(reading, reader, record, order);

@@ -2089,12 +2089,15 @@ TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfAndNeedsAName) {
   EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L""));
   EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(2, 3, -1));
 
-  const std::pair<Variant, std::wstring> unnamed[] = {
-      {Variant(L" "), L"Orders (ObjectID = 3) does not have a Name value."},
-      {Variant(L"b"), L"Orders (ObjectID = 3) has the same Name value as (ObjectID = 1)."}};
-  for (const auto& [name, refusal] : unnamed) {
+  // So does one that its AssignmentRule keeps out.
+  const std::tuple<Variant, int32_t, std::wstring> unnamed[] = {
+      {Variant(L" "), 3, L"Orders (ObjectID = 3) does not have a Name value."},
+      {Variant(L"b"), 3, L"Orders (ObjectID = 3) has the same Name value as (ObjectID = 1)."},
+      {Variant::Null(), 0, L"Orders (ObjectID = 3) does not have a Name value."},
+      {Variant(L"C"), 0, L"Orders (ObjectID = 3) has the same Name value as (ObjectID = 2)."}};
+  for (const auto& [name, rule, refusal] : unnamed) {
     SCOPED_TRACE(ToUtf8(refusal));
-    fleet.Edit(L"Orders", 3, {{L"Name", name}});
+    fleet.Edit(L"Orders", 3, {{L"Name", name}, {L"AssignmentRule", rule}});
     fleet.ExpectRefused(refusal);
     EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"Status").back(), 4);
   }

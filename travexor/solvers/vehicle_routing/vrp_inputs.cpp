@@ -2072,8 +2072,9 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  DropIgnoredPreassignments(reading);
+  // Only a solve that goes on clears what its ignored orders were given: one with too little to solve keeps them.
   RequireSomeRouteAndOrder(session, inputs);
+  DropIgnoredPreassignments(reading);
   return inputs;
 }
 

@@ -2179,7 +2179,7 @@ TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
 }
 
 // A solve with no order left in it, whether the orders are excluded or left out with a partner that has no place, has
-// too little to solve; it is not a solve that routed none of its orders.
+// too little to solve; it is not a solve that routed none of its orders, and the orders keep what they were given.
 TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
   for (const bool excluded : {true, false}) {
     SCOPED_TRACE(excluded ? "excluded" : "left out with its partner");
@@ -2189,13 +2189,19 @@ TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
       fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
     } else {
       fleet.settings()->put_IgnoreInvalidLocations(true);
-      fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+      fleet.AddUnlocated(L"Orders", OffTheMap(),
+                         {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}, {L"RouteName", L"Van"}, {L"Sequence", 2}});
       fleet.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
       fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"X"}});
     }
     EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
     EXPECT_EQ(fleet.CountMessages(L"All Orders are excluded from or will be unassigned by the solve operation."), 1);
     EXPECT_EQ(fleet.CountMessages(L"No orders routed."), 0);
+    EXPECT_EQ(fleet.CountMessages(L"will be ignored"), 0);
+    if (!excluded) {
+      EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"", L"Van"));
+      EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, 2));
+    }
   }
 }
 

@@ -1923,7 +1923,7 @@ void RequireRowsOfEachClass(SolveSession& session, const Inputs& inputs) {
   bool any_empty = false;
   for (const Class& each : classes) {
     if (each.table.RowCount() != 0) continue;
-    session.messages().AddWarning(each.empty(std::wstring(each.name)));
+    session.messages().AddWarning(each.empty(std::wstring(each.name)), E_FAIL);
     any_empty = true;
   }
   if (any_empty) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
@@ -1936,8 +1936,8 @@ void RequireRowsOfEachClass(SolveSession& session, const Inputs& inputs) {
 void RequireSomeRouteAndOrder(SolveSession& session, const Inputs& inputs) {
   const bool no_route = inputs.routes.empty();
   const bool no_order = inputs.problem ? inputs.problem->orders().empty() : inputs.orders.empty();
-  if (no_route) session.messages().AddWarning(Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)));
-  if (no_order) session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)));
+  if (no_route) session.messages().AddWarning(Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)), E_FAIL);
+  if (no_order) session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)), E_FAIL);
   if (no_route || no_order) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 

@@ -2138,7 +2138,7 @@ TEST(VRPSolver, OnlyAnOrderLeftOutForItsPlaceMakesTheSolvePartial) {
   }
 }
 
-// Each of Depots, Routes and Orders without a row is told of, and then there is too little to solve.
+// Each of Depots, Routes and Orders without a row is told of, in that order, and then there is too little to solve.
 TEST(VRPSolver, AnEmptyDepotsRoutesOrOrdersClassIsTooLittleToSolve) {
   struct Case {
     const char* name;
@@ -2156,9 +2156,16 @@ TEST(VRPSolver, AnEmptyDepotsRoutesOrOrdersClassIsTooLittleToSolve) {
       for (Row& depot : fleet.table(L"Depots")->Update()) depot.Delete();
     }
     EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
-    EXPECT_EQ(fleet.CountMessages(L"Depots class is empty."), c.depots ? 0 : 1);
-    EXPECT_EQ(fleet.CountMessages(L"Routes class is empty."), c.routes ? 0 : 1);
-    EXPECT_EQ(fleet.CountMessages(L"Orders class is empty."), c.orders ? 0 : 1);
+    std::vector<GPMessage> expected;
+    for (const auto& [rows, text] :
+         {std::pair{c.depots, L"Depots class is empty."}, std::pair{c.routes, L"Routes class is empty."},
+          std::pair{c.orders, L"Orders class is empty."}}) {
+      if (!rows) expected.push_back({Severity::kWarning, E_FAIL, text});
+    }
+    std::vector<GPMessage> told;
+    std::ranges::copy_if(fleet.messages().All(), std::back_inserter(told),
+                         [](const GPMessage& message) { return message.text.ends_with(L" class is empty."); });
+    EXPECT_EQ(told, expected);
     EXPECT_EQ(fleet.CountMessages(L"excluded from"), 0);
   }
 }
@@ -2175,6 +2182,9 @@ TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
     EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
     EXPECT_EQ(fleet.CountMessages(L"All Orders are excluded from or will be unassigned by the solve operation."),
               orders_excluded ? 1 : 0);
+    EXPECT_THAT(
+        fleet.messages().All(),
+        testing::Contains(GPMessage{Severity::kWarning, E_FAIL, L"All Routes are excluded from the solve operation."}));
   }
 }
 

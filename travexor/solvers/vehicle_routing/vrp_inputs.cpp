@@ -681,14 +681,15 @@ void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomA
     const OrderRule rule = ReadOrderRule(reader);
     reading.unplaced_orders.try_emplace(NameKey(name), rule);
     if (rule == OrderRule::kExclude) continue;
+    // What it keeps to is told of first, then its place, its curb approach and its shape.
+    CheckRouteOfUnplacedOrder(reading, reader, rule);
     reading.session.messages().AddWarning((HasLocationStatus(*row, LocationStatus::kElementNotTraversable)
                                                ? Message::VrpNotTraversable
                                                : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
                                           E_FAIL);
+    RefuseOrderCurbApproach(reader);
     // Left out for its place, an order is still refused for having none to draw.
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
-    CheckRouteOfUnplacedOrder(reading, reader, rule);
-    RefuseOrderCurbApproach(reader);
     reader.MarkStatus();
     if (reader.bad()) continue;
     const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;

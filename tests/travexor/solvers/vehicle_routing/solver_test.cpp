@@ -2103,6 +2103,25 @@ TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfAndNeedsAName) {
   }
 }
 
+// The faults of an order left out for its place are told of in turn: its route first, then its place, its curb
+// approach and its shape.
+TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfItsFaultsInOrder) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  fleet.settings()->put_IgnoreInvalidLocations(true);
+  fleet.AddUnlocated(L"Orders", nullptr,
+                     {{L"Name", L"X"}, {L"AssignmentRule", 2}, {L"RouteName", L"Bus"}, {L"CurbApproach", 7}});
+  EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+  std::vector<std::wstring> told;
+  for (const GPMessage& message : fleet.messages().All()) {
+    if (message.text.starts_with(L"Orders (Name = \"X\")")) told.push_back(message.text);
+  }
+  EXPECT_THAT(told, ElementsAre(L"Orders (Name = \"X\") has a RouteName value for an unknown route.",
+                                L"Orders (Name = \"X\") is unlocated.",
+                                L"Orders (Name = \"X\") has an invalid CurbApproach value.",
+                                L"Orders (Name = \"X\") has an empty geometry."));
+}
+
 // An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole, wherever the
 // order lies; one left out for want of a place makes the solve partial, and says so by its own message rather than as
 // an order not routed.

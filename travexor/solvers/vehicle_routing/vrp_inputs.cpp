@@ -408,20 +408,25 @@ VRP::Quantities ReadQuantities(RowReader& reader, std::span<const std::wstring_v
 }
 
 /// Refuses a row without a name, or with the name of an earlier row of its class.
-bool AddName(std::map<std::wstring, size_t>& names, std::map<std::wstring, int64_t>& first_rows, RowReader& reader,
-             const std::wstring& name, size_t index) {
+bool HasOwnName(std::map<std::wstring, int64_t>& first_rows, RowReader& reader, const std::wstring& name) {
   if (IsBlank(name)) {
     reader.RefuseRow(Message::VrpNoName);
     return false;
   }
-  const std::wstring key = NameKey(name);
-  const auto [first, added] = first_rows.try_emplace(key, reader.row().Id());
+  const auto [first, added] = first_rows.try_emplace(NameKey(name), reader.row().Id());
   if (!added) {
     reader.Refuse(Message::VrpDuplicateName(reader.class_name(), std::to_wstring(reader.row().Id()),
                                             std::to_wstring(first->second)));
     return false;
   }
-  names.try_emplace(key, index);
+  return true;
+}
+
+/// Refuses a row without a name of its own; else the name stands for the row's entry `index` in its list.
+bool AddName(std::map<std::wstring, size_t>& names, std::map<std::wstring, int64_t>& first_rows, RowReader& reader,
+             const std::wstring& name, size_t index) {
+  if (!HasOwnName(first_rows, reader, name)) return false;
+  names.try_emplace(NameKey(name), index);
   return true;
 }
 
@@ -486,17 +491,21 @@ bool RefuseDepotCurbApproach(RowReader& reader) {
 }
 
 /// A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
-/// otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well. Its
-/// curb approach is told of too: one out of range keeps the locator from placing the row in the first place.
-void RefuseUnplacedDepots(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
+/// otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well, and
+/// needs to be its own, as any depot's. Its curb approach is told of too: one out of range keeps the locator from
+/// placing the row in the first place.
+void RefuseUnplacedDepots(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows,
+                          std::map<std::wstring, int64_t>& first_rows) {
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
+    if (!AddName(reading.inputs.depot_by_name, first_rows, reader, reader.Text(kNameField), SIZE_MAX)) {
+      reader.MarkStatus();
+      continue;
+    }
     if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
     reader.RefuseRow(HasLocationStatus(*row, LocationStatus::kElementNotTraversable) ? Message::VrpNotTraversable
                                                                                      : Message::VrpRowUnlocated);
     MarkUnplaced(*row);
-    const std::wstring name = reader.Text(kNameField);
-    if (!IsBlank(name)) reading.inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
     if (RefuseDepotCurbApproach(reader)) WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
   }
 }
@@ -513,29 +522,31 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   for (const LocationRecord& record : located.records) {
     const Ref<Row> row = rows.Get(record.object_id);
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
-    DepotInput depot{.object_id = record.object_id, .name = reader.Text(kNameField), .location = record};
+    // A depot without a name of its own is refused for that alone: none of its values is read. Until the depot is
+    // taken, its name points nowhere, not at the next depot that takes its place in the list.
+    const std::wstring name = reader.Text(kNameField);
+    if (!AddName(inputs.depot_by_name, first_rows, reader, name, SIZE_MAX)) {
+      reader.MarkStatus();
+      continue;
+    }
+    DepotInput depot{.object_id = record.object_id, .name = name, .location = record};
+    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
+    RefuseDepotCurbApproach(reader);
     PendingDepot window{
         {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kDepotsClass, record),
          .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
          .hard = true}};
     CheckWindows(reader, window.window, 0);
     dates.Add(reader);
-    AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
-    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
-    RefuseDepotCurbApproach(reader);
     reader.MarkStatus();
-    if (reader.bad()) {
-      // Its name points nowhere, not at the next depot that takes its place in the list.
-      const auto named = inputs.depot_by_name.find(NameKey(depot.name));
-      if (named != inputs.depot_by_name.end() && named->second == inputs.depots.size()) named->second = SIZE_MAX;
-      continue;
-    }
+    if (reader.bad()) continue;
+    inputs.depot_by_name[NameKey(name)] = inputs.depots.size();
     inputs.depots.push_back(std::move(depot));
     pending.push_back(window);
   }
   dates.Check(reading, kDepotsClass);
   reading.depot_dates = dates.rows();
-  RefuseUnplacedDepots(reading, located, rows);
+  RefuseUnplacedDepots(reading, located, rows, first_rows);
   return pending;
 }
 
@@ -578,16 +589,11 @@ std::set<int32_t> ExcludedOrderIds(Table& orders) {
   return excluded;
 }
 
-/// An order that its AssignmentRule keeps out of the solve needs a name of its own as any order does; it is checked
-/// and known by name, so that a pair of it and an order in the solve is refused for their rules, not as unknown.
-void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record,
-                       std::map<std::wstring, int64_t>& first_rows) {
+/// An order that its AssignmentRule keeps out of the solve is checked and known by name, so that a pair of it and an
+/// order in the solve is refused for their rules, not as unknown.
+void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record) {
   Inputs& inputs = reading.inputs;
   const std::wstring name = reader.Text(kNameField);
-  if (!AddName(inputs.order_by_name, first_rows, reader, name, SIZE_MAX)) {
-    reader.MarkStatus();
-    return;
-  }
   inputs.excluded_orders.push_back(record.object_id);
   CheckRouteOfExcludedOrder(reading, reader);
   const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
@@ -714,9 +720,15 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   for (const LocationRecord& record : located.records) {
     const Ref<Row> row = rows.Get(record.object_id);
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
+    // An order without a name of its own is refused for that alone, whatever its rule: none of its values is read.
+    const std::wstring name = reader.Text(kNameField);
+    if (!AddName(inputs.order_by_name, first_rows, reader, name, SIZE_MAX)) {
+      reader.MarkStatus();
+      continue;
+    }
     PendingOrder order{.rule = ReadOrderRule(reader)};
     if (order.rule == OrderRule::kExclude) {
-      NoteExcludedOrder(reading, reader, record, first_rows);
+      NoteExcludedOrder(reading, reader, record);
       continue;
     }
     ReadOrderWindows(reading, reader, record, order);
@@ -725,13 +737,10 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     ReadOrderLoads(reading, reader, order);
     ReadKeptRoute(reader, order);
     RefuseOrderCurbApproach(reader);
-    OrderInput input{.object_id = record.object_id,
-                     .name = reader.Text(kNameField),
-                     .location = record,
-                     .side = record.curb_approach};
-    AddName(inputs.order_by_name, first_rows, reader, input.name, inputs.orders.size());
+    OrderInput input{.object_id = record.object_id, .name = name, .location = record, .side = record.curb_approach};
     reader.MarkStatus();
     if (reader.bad()) continue;
+    inputs.order_by_name[NameKey(name)] = inputs.orders.size();
     inputs.orders.push_back(std::move(input));
     pending.push_back(std::move(order));
   }
@@ -1053,17 +1062,19 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   for (const int64_t id : ids) {
     const Ref<Row> row = inputs.routes_table->GetRow(id);
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
+    // A route without a name of its own is refused for that alone, excluded or not: none of its values is read.
+    const std::wstring name = reader.Text(kNameField);
+    if (!HasOwnName(first_rows, reader, name)) continue;
     const std::optional<double> rule = reader.Number(L"AssignmentRule");
     if (rule && *rule == 0) {
-      if (const std::wstring name = reader.Text(kNameField); !IsBlank(name))
-        reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
+      reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
       continue;
     }
+    inputs.route_by_name.try_emplace(NameKey(name), inputs.routes.size());
     // Any rule but exclusion is taken for the default, which includes the route.
     if (rule && *rule != 1) reader.Warn(Message::VrpInvalidRouteRule(reader.class_name(), reader.identity()));
     RouteRowReading route(reading, reader, static_cast<int32_t>(id));
     route.Read();
-    AddName(inputs.route_by_name, first_rows, reader, route.route().name, inputs.routes.size());
     dates.Count(reader);
     if (reader.bad()) continue;
     inputs.routes.push_back(route.route());

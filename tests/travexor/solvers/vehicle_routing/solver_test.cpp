@@ -2103,6 +2103,54 @@ TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfAndNeedsAName) {
   }
 }
 
+// A depot, route or order without a name of its own, excluded or not, is refused for that alone: none of its other
+// values is read, so none of their faults is told of.
+TEST(VRPSolver, ARowWithoutANameOfItsOwnIsRefusedForThatAlone) {
+  struct Case {
+    const wchar_t* class_name;
+    int32_t id;
+    std::vector<Table::NamedValue> values;
+    std::wstring_view refusal;
+    std::wstring_view unsaid;  ///< What the row's other values would be refused for, if any.
+  };
+  const Case cases[] = {
+      {L"Depots",
+       1,
+       {{L"Name", Variant::Null()}, {L"CurbApproach", 3}},
+       L"Depots (ObjectID = 1) does not have a Name value.",
+       L"NoUTurn"},
+      {L"Routes",
+       1,
+       {{L"Name", L" "}, {L"CostPerUnitTime", 0.0}},
+       L"Routes (ObjectID = 1) does not have a Name value.",
+       L"CostPerUnitTime"},
+      {L"Routes", 2, {{L"Name", Variant::Null()}}, L"Routes (ObjectID = 2) does not have a Name value.", L""},
+      {L"Routes", 2, {{L"Name", L"VAN"}}, L"Routes (ObjectID = 2) has the same Name value as (ObjectID = 1).", L""},
+      {L"Orders",
+       1,
+       {{L"Name", L""}, {L"ServiceTime", -1.0}},
+       L"Orders (ObjectID = 1) does not have a Name value.",
+       L"ServiceTime"},
+      {L"Orders",
+       2,
+       {{L"Name", L"b"}, {L"ServiceTime", -1.0}},
+       L"Orders (ObjectID = 2) has the same Name value as (ObjectID = 1).",
+       L"ServiceTime"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.refusal));
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Van(L"Bus", 10, {{L"AssignmentRule", 0}});
+    const Ref<Row> row = fleet.table(c.class_name)->GetRow(c.id);
+    for (const auto& [field, value] : c.values) row->Set(field, value);
+    row->Store();
+    fleet.ExpectRefused(c.refusal);
+    if (!c.unsaid.empty()) {
+      EXPECT_EQ(fleet.CountMessages(c.unsaid), 0);
+    }
+  }
+}
+
 // The faults of an order left out for its place are told of in turn: its route first, then its place, its curb
 // approach and its shape.
 TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfItsFaultsInOrder) {

@@ -1025,7 +1025,7 @@ void ForgetIgnoredPreassignments(SolveSession& session, const LastMileProblem& l
                         {orders->AliasName(), entry.name, lmp.routes.at(*entry.route).name,
                          std::to_wstring(entry.sequence.value_or(-1))}));
     } else {
-      Check(WarnOfInput(&session.messages(), Message::LastMileIgnoredOrder, {orders->AliasName(), entry.name}));
+      Check(WarnOfInput(&session.messages(), Message::VrpIgnoredOrder, {orders->AliasName(), entry.name}));
     }
     const Ref<Row> row = orders->GetRow(entry.id);
     ClearFields(*row, std::array{kRouteNameField, kSequenceField});

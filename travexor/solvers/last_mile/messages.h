@@ -7,7 +7,6 @@
 
 namespace kovu::Message {
 
-TRAVEXOR_MESSAGE(8644, LastMileIgnoredOrder, L"%1 (Name = \"%2\") has an invalid location and will be ignored.");
 TRAVEXOR_MESSAGE(8661, LastMileDeliveryName, L"Last Mile Delivery");
 TRAVEXOR_MESSAGE(8669, LastMileStartDateNotDate, L"Earliest route start date is not a valid date-time type.");
 TRAVEXOR_MESSAGE(8670, LastMileStartDateNotDateOnly, L"Earliest route start date is not a date-only value.");

@@ -20,7 +20,7 @@ TRAVEXOR_MESSAGE(8874, FacilitiesInSeveralZones,
                  L"\"%1\" has facilities that are in different time zones.  The service area solver does not support "
                  L"facilities in different time zones when generating non-overlapping polygons, merged polygons or "
                  L"non-overlapping lines.");
-TRAVEXOR_MESSAGE(8166, DetailedPolygonsWithHierarchy,
+TRAVEXOR_MESSAGE(8876, DetailedPolygonsWithHierarchy,
                  L"Unable to solve because polygon type is detailed and hierarchy is enabled.");
 TRAVEXOR_MESSAGE(8158, AllEdgeSourcesExcluded, L"All edge sources are excluded from polygon generation.");
 TRAVEXOR_MESSAGE(8126, DelayExceedsCutoff, L"The delay impedance of \"%1\" in \"%2\" exceeds the cutoff impedance.");

@@ -9,6 +9,8 @@ namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(8150, VRPSolverName, L"Vehicle Routing Problem");
 
+TRAVEXOR_MESSAGE(8166, VRPDepotsEmpty, L"%1 class is empty.");
+
 TRAVEXOR_MESSAGE(8157, VRPNoInternalMatrix, L"No OD cost matrix is specified.");
 TRAVEXOR_MESSAGE(8159, DefaultDateTooEarly, L"DefaultDate value is before Jan. 1, 1970.");
 TRAVEXOR_MESSAGE(8160, DefaultDateTooLate, L"DefaultDate value is after Dec. 30, 9999.");
@@ -137,6 +139,9 @@ TRAVEXOR_MESSAGE(8645, VRPIgnoredPartner,
 TRAVEXOR_MESSAGE(8647, VRPIgnoredPreassignedPartner,
                  L"%1 (Name = \"%2\") is paired with an order with invalid location and will be ignored.  Its "
                  L"pre-assignment (RouteName = \"%3\" and Sequence = %4) will be nulled out.");
+// A route may start at its first order or end at its last, but it needs a depot at one end.
+TRAVEXOR_MESSAGE(8242, VRPRouteWithoutDepots,
+                 L"%1 (%2) does not have a StartDepotName value nor an EndDepotName value.");
 TRAVEXOR_MESSAGE(8296, VRPTransitNotPositive, L"%1 (%2) has a zero or negative MaxTransitTime value.");
 TRAVEXOR_MESSAGE(8297, VRPTransitOverYear, L"%1 (%2) has a MaxTransitTime value longer than one year.");
 TRAVEXOR_MESSAGE(8439, VRPTravelBetweenBreaksNotPositive,

@@ -408,20 +408,25 @@ VRP::Quantities ReadQuantities(RowReader& reader, std::span<const std::wstring_v
 }
 
 /// Refuses a row without a name, or with the name of an earlier row of its class.
-bool AddName(std::map<std::wstring, size_t>& names, std::map<std::wstring, int64_t>& first_rows, RowReader& reader,
-             const std::wstring& name, size_t index) {
+bool HasOwnName(std::map<std::wstring, int64_t>& first_rows, RowReader& reader, const std::wstring& name) {
   if (IsBlank(name)) {
     reader.RefuseRow(Message::VrpNoName);
     return false;
   }
-  const std::wstring key = NameKey(name);
-  const auto [first, added] = first_rows.try_emplace(key, reader.row().Id());
+  const auto [first, added] = first_rows.try_emplace(NameKey(name), reader.row().Id());
   if (!added) {
     reader.Refuse(Message::VrpDuplicateName(reader.class_name(), std::to_wstring(reader.row().Id()),
                                             std::to_wstring(first->second)));
     return false;
   }
-  names.try_emplace(key, index);
+  return true;
+}
+
+/// Refuses a row without a name of its own; else the name stands for the row's entry `index` in its list.
+bool AddName(std::map<std::wstring, size_t>& names, std::map<std::wstring, int64_t>& first_rows, RowReader& reader,
+             const std::wstring& name, size_t index) {
+  if (!HasOwnName(first_rows, reader, name)) return false;
+  names.try_emplace(NameKey(name), index);
   return true;
 }
 
@@ -486,17 +491,21 @@ bool RefuseDepotCurbApproach(RowReader& reader) {
 }
 
 /// A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
-/// otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well. Its
-/// curb approach is told of too: one out of range keeps the locator from placing the row in the first place.
-void RefuseUnplacedDepots(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
+/// otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well, and
+/// needs to be its own, as any depot's. Its curb approach is told of too: one out of range keeps the locator from
+/// placing the row in the first place.
+void RefuseUnplacedDepots(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows,
+                          std::map<std::wstring, int64_t>& first_rows) {
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
+    if (!AddName(reading.inputs.depot_by_name, first_rows, reader, reader.Text(kNameField), SIZE_MAX)) {
+      reader.MarkStatus();
+      continue;
+    }
     if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
     reader.RefuseRow(HasLocationStatus(*row, LocationStatus::kElementNotTraversable) ? Message::VrpNotTraversable
                                                                                      : Message::VrpRowUnlocated);
     MarkUnplaced(*row);
-    const std::wstring name = reader.Text(kNameField);
-    if (!IsBlank(name)) reading.inputs.depot_by_name.try_emplace(NameKey(name), SIZE_MAX);
     if (RefuseDepotCurbApproach(reader)) WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
   }
 }
@@ -513,29 +522,31 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   for (const LocationRecord& record : located.records) {
     const Ref<Row> row = rows.Get(record.object_id);
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
-    DepotInput depot{.object_id = record.object_id, .name = reader.Text(kNameField), .location = record};
+    // A depot without a name of its own is refused for that alone: none of its values is read. Until the depot is
+    // taken, its name points nowhere, not at the next depot that takes its place in the list.
+    const std::wstring name = reader.Text(kNameField);
+    if (!AddName(inputs.depot_by_name, first_rows, reader, name, SIZE_MAX)) {
+      reader.MarkStatus();
+      continue;
+    }
+    DepotInput depot{.object_id = record.object_id, .name = name, .location = record};
+    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
+    RefuseDepotCurbApproach(reader);
     PendingDepot window{
         {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kDepotsClass, record),
          .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
          .hard = true}};
     CheckWindows(reader, window.window, 0);
     dates.Add(reader);
-    AddName(inputs.depot_by_name, first_rows, reader, depot.name, inputs.depots.size());
-    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
-    RefuseDepotCurbApproach(reader);
     reader.MarkStatus();
-    if (reader.bad()) {
-      // Its name points nowhere, not at the next depot that takes its place in the list.
-      const auto named = inputs.depot_by_name.find(NameKey(depot.name));
-      if (named != inputs.depot_by_name.end() && named->second == inputs.depots.size()) named->second = SIZE_MAX;
-      continue;
-    }
+    if (reader.bad()) continue;
+    inputs.depot_by_name[NameKey(name)] = inputs.depots.size();
     inputs.depots.push_back(std::move(depot));
     pending.push_back(window);
   }
   dates.Check(reading, kDepotsClass);
   reading.depot_dates = dates.rows();
-  RefuseUnplacedDepots(reading, located, rows);
+  RefuseUnplacedDepots(reading, located, rows, first_rows);
   return pending;
 }
 
@@ -583,15 +594,12 @@ std::set<int32_t> ExcludedOrderIds(Table& orders) {
 void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record) {
   Inputs& inputs = reading.inputs;
   const std::wstring name = reader.Text(kNameField);
-  if (!IsBlank(name)) inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
   inputs.excluded_orders.push_back(record.object_id);
   CheckRouteOfExcludedOrder(reading, reader);
-  if (!IsBlank(name)) {
-    const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
-    const std::optional<double> sequence = reader.Number(kSequenceField);
-    reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
-                                              sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
-  }
+  const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
+  const std::optional<double> sequence = reader.Number(kSequenceField);
+  reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
+                                            sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
   reader.MarkStatus();
 }
 
@@ -665,28 +673,37 @@ void CheckRouteOfUnplacedOrder(const Reading& reading, RowReader& reader, OrderR
   reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
 }
 
-/// Orders left out for their places are known by name, so that a pair with one is left out rather than refused, and
-/// keep their rules, which their pairs must share.
-void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows) {
+/// Orders left out for their places are told of and known by name, so that a pair with one is left out rather than
+/// refused, and keep their rules, which their pairs must share. Each needs a name of its own as any order does.
+void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows,
+                        std::map<std::wstring, int64_t>& first_rows) {
   for (const Ref<Row>& row : UnplacedRows(located, rows)) {
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
     const std::wstring name = reader.Text(kNameField);
-    if (IsBlank(name)) continue;
-    reading.inputs.order_by_name.try_emplace(NameKey(name), SIZE_MAX);
+    if (!AddName(reading.inputs.order_by_name, first_rows, reader, name, SIZE_MAX)) {
+      reader.MarkStatus();
+      continue;
+    }
     const OrderRule rule = ReadOrderRule(reader);
     reading.unplaced_orders.try_emplace(NameKey(name), rule);
-    if (KeepsRoute(rule) && reading.inputs.FindRoute(reader.Text(kRouteNameField))) {
-      const std::optional<double> sequence = reader.Number(kSequenceField);
-      reading.ignored_orders.push_back({.object_id = row->Id32(),
-                                        .route = reading.inputs.FindRoute(reader.Text(kRouteNameField))->name,
-                                        .sequence = sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
-    }
-    // Left out for its place, an order is still refused for having none to draw.
     if (rule == OrderRule::kExclude) continue;
-    if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
+    // What it keeps to is told of first, then its place, its curb approach and its shape.
     CheckRouteOfUnplacedOrder(reading, reader, rule);
+    reading.session.messages().AddWarning((HasLocationStatus(*row, LocationStatus::kElementNotTraversable)
+                                               ? Message::VrpNotTraversable
+                                               : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
+                                          E_FAIL);
     RefuseOrderCurbApproach(reader);
+    // Left out for its place, an order is still refused for having none to draw.
+    if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
     reader.MarkStatus();
+    if (reader.bad()) continue;
+    const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;
+    const std::optional<double> sequence = reader.Number(kSequenceField);
+    reading.ignored_orders.push_back(
+        {.object_id = row->Id32(),
+         .route = route ? route->name : std::wstring(),
+         .sequence = route && sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
   }
 }
 
@@ -703,6 +720,12 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   for (const LocationRecord& record : located.records) {
     const Ref<Row> row = rows.Get(record.object_id);
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
+    // An order without a name of its own is refused for that alone, whatever its rule: none of its values is read.
+    const std::wstring name = reader.Text(kNameField);
+    if (!AddName(inputs.order_by_name, first_rows, reader, name, SIZE_MAX)) {
+      reader.MarkStatus();
+      continue;
+    }
     PendingOrder order{.rule = ReadOrderRule(reader)};
     if (order.rule == OrderRule::kExclude) {
       NoteExcludedOrder(reading, reader, record);
@@ -714,19 +737,16 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     ReadOrderLoads(reading, reader, order);
     ReadKeptRoute(reader, order);
     RefuseOrderCurbApproach(reader);
-    OrderInput input{.object_id = record.object_id,
-                     .name = reader.Text(kNameField),
-                     .location = record,
-                     .side = record.curb_approach};
-    AddName(inputs.order_by_name, first_rows, reader, input.name, inputs.orders.size());
+    OrderInput input{.object_id = record.object_id, .name = name, .location = record, .side = record.curb_approach};
     reader.MarkStatus();
     if (reader.bad()) continue;
+    inputs.order_by_name[NameKey(name)] = inputs.orders.size();
     inputs.orders.push_back(std::move(input));
     pending.push_back(std::move(order));
   }
   dates.Check(reading, kOrdersClass);
   reading.order_dates = dates.rows();
-  NoteUnplacedOrders(reading, located, rows);
+  NoteUnplacedOrders(reading, located, rows, first_rows);
   return pending;
 }
 
@@ -804,6 +824,8 @@ class RouteRowReading {
   void Read() {
     route_.start_depot = Depot(L"StartDepotName", Message::VrpUnknownStartDepot);
     route_.end_depot = Depot(L"EndDepotName", Message::VrpUnknownEndDepot);
+    if (IsBlank(reader_.Text(L"StartDepotName")) && IsBlank(reader_.Text(L"EndDepotName")))
+      reader_.RefuseRow(Message::VRPRouteWithoutDepots);
     limits_.starts_at_orders = !route_.start_depot;
     ReadServiceTimes();
     ReadStartTimes();
@@ -1040,17 +1062,19 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
   for (const int64_t id : ids) {
     const Ref<Row> row = inputs.routes_table->GetRow(id);
     RowReader reader(reading.session, kRoutesClass, *row, reading.any_bad);
+    // A route without a name of its own is refused for that alone, excluded or not: none of its values is read.
+    const std::wstring name = reader.Text(kNameField);
+    if (!HasOwnName(first_rows, reader, name)) continue;
     const std::optional<double> rule = reader.Number(L"AssignmentRule");
     if (rule && *rule == 0) {
-      if (const std::wstring name = reader.Text(kNameField); !IsBlank(name))
-        reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
+      reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
       continue;
     }
+    inputs.route_by_name.try_emplace(NameKey(name), inputs.routes.size());
     // Any rule but exclusion is taken for the default, which includes the route.
     if (rule && *rule != 1) reader.Warn(Message::VrpInvalidRouteRule(reader.class_name(), reader.identity()));
     RouteRowReading route(reading, reader, static_cast<int32_t>(id));
     route.Read();
-    AddName(inputs.route_by_name, first_rows, reader, route.route().name, inputs.routes.size());
     dates.Count(reader);
     if (reader.bad()) continue;
     inputs.routes.push_back(route.route());
@@ -1898,22 +1922,35 @@ const NetworkAttribute* DistanceAttribute(SolveSession& session) {
   return session.network().schema().FindAttribute(session.definition().Accumulated().front());
 }
 
-/// A solve needs at least one route that takes part in it.
-void RequireSomeRoute(SolveSession& session, const Inputs& inputs) {
-  if (!inputs.routes.empty()) return;
-  const bool none = inputs.routes_table->RowCount() == 0;
-  session.messages().AddWarning(none ? Message::VrpRoutesEmpty(std::wstring(kRoutesClass))
-                                     : Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)));
-  throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+/// A solve needs rows in each of Depots, Routes and Orders; every class without one is told of before it fails.
+void RequireRowsOfEachClass(SolveSession& session, const Inputs& inputs) {
+  struct Class {
+    Table& table;
+    std::wstring_view name;
+    const ResourceString& empty;
+  };
+  const Class classes[] = {{*inputs.depots_table, kDepotsClass, Message::VRPDepotsEmpty},
+                           {*inputs.routes_table, kRoutesClass, Message::VrpRoutesEmpty},
+                           {*inputs.orders_table, kOrdersClass, Message::VrpOrdersEmpty}};
+  bool any_empty = false;
+  for (const Class& each : classes) {
+    if (each.table.RowCount() != 0) continue;
+    session.messages().AddWarning(each.empty(std::wstring(each.name)), E_FAIL);
+    any_empty = true;
+  }
+  if (any_empty) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 
-/// A solve needs at least one order that takes part in it, once those that their rules, places or partners keep out
-/// are gone. Where orders were in it but none could be routed, the solve tells of that instead; an Orders class
-/// without rows still solves, to routes that serve nothing.
-void RequireSomeOrder(SolveSession& session, const Inputs& inputs) {
-  if (!inputs.problem->orders().empty() || inputs.orders_table->RowCount() == 0) return;
-  session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)));
-  throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
+/// A solve needs at least one route and one order that take part in it, once those that their rules, places or
+/// partners keep out are gone. Where orders were in it but none could be routed, the solve tells of that instead.
+/// Without a route the costs between the places are not worth solving, so the orders are counted before the pairs
+/// leave any out.
+void RequireSomeRouteAndOrder(SolveSession& session, const Inputs& inputs) {
+  const bool no_route = inputs.routes.empty();
+  const bool no_order = inputs.problem ? inputs.problem->orders().empty() : inputs.orders.empty();
+  if (no_route) session.messages().AddWarning(Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)), E_FAIL);
+  if (no_order) session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)), E_FAIL);
+  if (no_route || no_order) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 
 /// The costs between the depots and orders: solved on the network, or the ones that the caller injected.
@@ -1984,8 +2021,8 @@ CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, 
   return source;
 }
 
-/// An order that the solve leaves out is on no route, whatever it was given: its RouteName and Sequence are cleared.
-/// One left out with its partner is told so even where it keeps to no route, as nothing else tells of it.
+/// An order that the solve leaves out is on no route, whatever it was given: it is told so, and its RouteName and
+/// Sequence are cleared.
 void DropIgnoredPreassignments(const Reading& reading) {
   std::vector<IgnoredOrder> ignored = reading.ignored_orders;
   std::ranges::sort(ignored, {}, &IgnoredOrder::object_id);
@@ -1995,12 +2032,13 @@ void DropIgnoredPreassignments(const Reading& reading) {
     const Ref<Row> row = orders.GetRow(order.object_id);
     const std::wstring name = row->Text(row->FindField(kNameField));
     if (order.route.empty()) {
-      messages.AddWarning(Message::VRPIgnoredPartner(std::wstring(kOrdersClass), name), E_FAIL);
-      continue;
+      const ResourceString& text = order.for_partner ? Message::VRPIgnoredPartner : Message::VrpIgnoredOrder;
+      messages.AddWarning(text(std::wstring(kOrdersClass), name), E_FAIL);
+    } else {
+      const ResourceString& text =
+          order.for_partner ? Message::VRPIgnoredPreassignedPartner : Message::VrpIgnoredPreassignedOrder;
+      messages.AddWarning(text(std::wstring(kOrdersClass), name, order.route, std::to_wstring(order.sequence)), E_FAIL);
     }
-    const ResourceString& text =
-        order.for_partner ? Message::VRPIgnoredPreassignedPartner : Message::VrpIgnoredPreassignedOrder;
-    messages.AddWarning(text(std::wstring(kOrdersClass), name, order.route, std::to_wstring(order.sequence)), E_FAIL);
     row->SetNull(row->FindField(kRouteNameField));
     row->SetNull(row->FindField(kSequenceField));
     row->Store();
@@ -2013,6 +2051,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
   inputs.routes_table = session.GetInputClass(kRoutesClass);
+  RequireRowsOfEachClass(session, inputs);
   const NetworkAttribute* distance = DistanceAttribute(session);
   Reading reading{session, settings, clock, inputs, coordinates};
   reading.has_distance = distance != nullptr;
@@ -2023,7 +2062,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   CheckPointBarriers(reading);
   session.RequireValidLocations();
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  RequireSomeRoute(session, inputs);
+  if (inputs.routes.empty()) RequireSomeRouteAndOrder(session, inputs);
   clock.FixBase();
   MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
 
@@ -2045,8 +2084,9 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  // Only a solve that goes on clears what its ignored orders were given: one with too little to solve keeps them.
+  RequireSomeRouteAndOrder(session, inputs);
   DropIgnoredPreassignments(reading);
-  RequireSomeOrder(session, inputs);
   return inputs;
 }
 

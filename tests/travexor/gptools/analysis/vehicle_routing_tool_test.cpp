@@ -359,13 +359,16 @@ TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSay
   EXPECT_FALSE(std::filesystem::exists(ToPath(route_data)));
 }
 
-TEST_F(VehicleRoutingTool, AProblemWithoutOrdersSaysWhyItHasNoDirectionsOrRouteData) {
+// Without orders there is too little to solve: the run goes on, says why the solve failed, and writes its outputs.
+TEST_F(VehicleRoutingTool, AProblemWithoutOrdersSaysWhyItIsNotSolved) {
   for (Row& order : OpenTable(Path(L"Orders"))->Update()) order.Delete();
   for (const wchar_t* output : {L"populate_directions", L"save_route_data"}) {
     SCOPED_TRACE(ToUtf8(output));
     const ToolOutcome ran = Solve({{output, L"true"}});
-    EXPECT_FALSE(ran.succeeded);
-    EXPECT_THAT(ran.Log(), testing::HasSubstr("No route serves an order")) << ran.Log();
+    ASSERT_TRUE(ran.succeeded) << ran.Log();
+    EXPECT_EQ(Output(ran, L"solve_succeeded"), L"false");
+    EXPECT_THAT(ran.Log(), testing::HasSubstr("Orders class is empty.")) << ran.Log();
+    EXPECT_THAT(ran.Log(), testing::HasSubstr("Insufficient valid input in the RZ classes.")) << ran.Log();
     EXPECT_THAT(ran.Log(), testing::Not(testing::HasSubstr("gave no reason")));
     // The outputs are in, the directions empty.
     EXPECT_EQ(Column(L"Routes", L"Name"), (Texts{L"Van1", L"Van2"}));

@@ -700,32 +700,13 @@ void ExpectStartZoneAmbiguous(const TestNetwork& zones, const std::function<void
             1);
 }
 
-// A route without depots starts where its first order is, so its times and those of its breaks are local to the
-// orders; when they lie in two zones that is ambiguous, and the input is refused.
-TEST(VRPSolver, ARouteWithoutDepotsKeepsTheTimeOfItsOrders) {
-  static const TestNetwork zones = TwoZones();
-  const auto van_at_vaduz = [](Analysis& fleet) {
-    fleet.UseTravelMode(L"Driving Time");
-    fleet.AddPlace(L"Orders", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
-    const auto start = Variant(OleDate{Date(6, 1, 8)});
-    fleet.AddUnlocated(L"Routes", nullptr,
-                       {{L"Name", L"Van"}, {L"EarliestStartTime", start}, {L"LatestStartTime", start}});
-    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
-                                    {L"ServiceTime", 5.0},
-                                    {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})},
-                                    {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 9, 10)})},
-                                    {L"MaxViolationTime", 0.0}});
-  };
-  Analysis vaduz(zones.network(), Make<RZVRPSolver>());
-  van_at_vaduz(vaduz);
-  ASSERT_OK(vaduz.Solve());
-  const Ref<Row> order = vaduz.Rows(L"Orders").front();
-  EXPECT_NEAR(order->Value(L"ArriveTime").ToDouble(), Date(6, 1, 8), 1e-7);
-  EXPECT_NEAR(order->Value(L"ArriveTimeUTC").ToDouble(), Date(6, 1, 6), 1e-7);
-  EXPECT_NEAR(vaduz.Rows(L"Routes").front()->Value(L"StartTime").ToDouble(), Date(6, 1, 8), 1e-7);
-  EXPECT_NEAR(vaduz.Rows(L"Breaks").front()->Value(L"DepartTimeUTC").ToDouble(), Date(6, 1, 7, 5), 1e-7);
-
-  ExpectStartZoneAmbiguous(zones, van_at_vaduz, 'C');
+// A route may start at its first order or end at its last, but one that names no depot at all is refused.
+TEST(VRPSolver, RefusesARouteWithoutADepotAtEitherEnd) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10, {{L"StartDepotName", Variant::Null()}, {L"EndDepotName", L" "}});
+  fleet.ExpectRefused(L"Routes (Name = \"Van\") does not have a StartDepotName value nor an EndDepotName value.");
+  fleet.Edit(L"Routes", 1, {{L"EndDepotName", L"Home"}});
+  ASSERT_OK(fleet.Solve());
 }
 
 // A route that ends at a depot but has none to start from starts at its first order, so its start times are local to
@@ -2093,6 +2074,102 @@ TEST(VRPSolver, AnOrderLeftOutForAPlaceLosesTheRouteThatItWasGiven) {
   }
 }
 
+// An order left out for its place is told of by name, and keeps no RouteName or Sequence, though one that the solve
+// places does not read them; like any order it needs a name of its own, or it is refused.
+TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfAndNeedsAName) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.settings()->put_IgnoreInvalidLocations(true);
+  fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"RouteName", L"Van"}, {L"Sequence", 3}});
+  ASSERT_OK(fleet.Solve());
+  for (const wchar_t* text :
+       {L"Orders (Name = \"X\") is unlocated.", L"Orders (Name = \"X\") has an invalid location and will be ignored."})
+    EXPECT_EQ(fleet.CountMessages(text), 1) << text;
+  EXPECT_EQ(fleet.CountMessages(L"will be nulled out"), 0);
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L""));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(2, 3, -1));
+
+  // So does one that its AssignmentRule keeps out.
+  const std::tuple<Variant, int32_t, std::wstring> unnamed[] = {
+      {Variant(L" "), 3, L"Orders (ObjectID = 3) does not have a Name value."},
+      {Variant(L"b"), 3, L"Orders (ObjectID = 3) has the same Name value as (ObjectID = 1)."},
+      {Variant::Null(), 0, L"Orders (ObjectID = 3) does not have a Name value."},
+      {Variant(L"C"), 0, L"Orders (ObjectID = 3) has the same Name value as (ObjectID = 2)."}};
+  for (const auto& [name, rule, refusal] : unnamed) {
+    SCOPED_TRACE(ToUtf8(refusal));
+    fleet.Edit(L"Orders", 3, {{L"Name", name}, {L"AssignmentRule", rule}});
+    fleet.ExpectRefused(refusal);
+    EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"Status").back(), 4);
+  }
+}
+
+// A depot, route or order without a name of its own, excluded or not, is refused for that alone: none of its other
+// values is read, so none of their faults is told of.
+TEST(VRPSolver, ARowWithoutANameOfItsOwnIsRefusedForThatAlone) {
+  struct Case {
+    const wchar_t* class_name;
+    int32_t id;
+    std::vector<Table::NamedValue> values;
+    std::wstring_view refusal;
+    std::wstring_view unsaid;  ///< What the row's other values would be refused for, if any.
+  };
+  const Case cases[] = {
+      {L"Depots",
+       1,
+       {{L"Name", Variant::Null()}, {L"CurbApproach", 3}},
+       L"Depots (ObjectID = 1) does not have a Name value.",
+       L"NoUTurn"},
+      {L"Routes",
+       1,
+       {{L"Name", L" "}, {L"CostPerUnitTime", 0.0}},
+       L"Routes (ObjectID = 1) does not have a Name value.",
+       L"CostPerUnitTime"},
+      {L"Routes", 2, {{L"Name", Variant::Null()}}, L"Routes (ObjectID = 2) does not have a Name value.", L""},
+      {L"Routes", 2, {{L"Name", L"VAN"}}, L"Routes (ObjectID = 2) has the same Name value as (ObjectID = 1).", L""},
+      {L"Orders",
+       1,
+       {{L"Name", L""}, {L"ServiceTime", -1.0}},
+       L"Orders (ObjectID = 1) does not have a Name value.",
+       L"ServiceTime"},
+      {L"Orders",
+       2,
+       {{L"Name", L"b"}, {L"ServiceTime", -1.0}},
+       L"Orders (ObjectID = 2) has the same Name value as (ObjectID = 1).",
+       L"ServiceTime"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.refusal));
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.Van(L"Bus", 10, {{L"AssignmentRule", 0}});
+    const Ref<Row> row = fleet.table(c.class_name)->GetRow(c.id);
+    for (const auto& [field, value] : c.values) row->Set(field, value);
+    row->Store();
+    fleet.ExpectRefused(c.refusal);
+    if (!c.unsaid.empty()) {
+      EXPECT_EQ(fleet.CountMessages(c.unsaid), 0);
+    }
+  }
+}
+
+// The faults of an order left out for its place are told of in turn: its route first, then its place, its curb
+// approach and its shape.
+TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfItsFaultsInOrder) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  fleet.settings()->put_IgnoreInvalidLocations(true);
+  fleet.AddUnlocated(L"Orders", nullptr,
+                     {{L"Name", L"X"}, {L"AssignmentRule", 2}, {L"RouteName", L"Bus"}, {L"CurbApproach", 7}});
+  EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+  std::vector<std::wstring> told;
+  for (const GPMessage& message : fleet.messages().All()) {
+    if (message.text.starts_with(L"Orders (Name = \"X\")")) told.push_back(message.text);
+  }
+  EXPECT_THAT(told, ElementsAre(L"Orders (Name = \"X\") has a RouteName value for an unknown route.",
+                                L"Orders (Name = \"X\") is unlocated.",
+                                L"Orders (Name = \"X\") has an invalid CurbApproach value.",
+                                L"Orders (Name = \"X\") has an empty geometry."));
+}
+
 // An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole, wherever the
 // order lies; one left out for want of a place makes the solve partial, and says so by its own message rather than as
 // an order not routed.
@@ -2121,22 +2198,65 @@ TEST(VRPSolver, OnlyAnOrderLeftOutForItsPlaceMakesTheSolvePartial) {
     ASSERT_OK(fleet.Solve());
     EXPECT_EQ(fleet.partial(), c.partial);
     EXPECT_EQ(fleet.CountMessages(L"Some or all orders could not be routed"), 0);
-    EXPECT_EQ(fleet.CountMessages(L"is unlocated"), c.partial ? 1 : 0);
+    EXPECT_EQ(fleet.CountMessages(L"Orders (Name = \"X\") is unlocated."), c.partial ? 1 : 0);
     const std::vector<std::wstring> routes =
         c.exclude_c ? std::vector<std::wstring>{L"Van", L""} : std::vector<std::wstring>{L"Van", L"Van", L""};
     EXPECT_EQ(fleet.Column<std::wstring>(L"Orders", L"RouteName"), routes);
   }
 }
 
+// Each of Depots, Routes and Orders without a row is told of, in that order, and then there is too little to solve.
+TEST(VRPSolver, AnEmptyDepotsRoutesOrOrdersClassIsTooLittleToSolve) {
+  struct Case {
+    const char* name;
+    bool depots, routes, orders;  ///< Which classes have rows.
+  };
+  const Case cases[] = {{"no depots", false, true, true},
+                        {"no routes", true, false, true},
+                        {"no orders", true, true, false},
+                        {"nothing", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet(c.orders ? "B" : "");
+    if (c.routes) fleet.Van(L"Van", 10);
+    if (!c.depots) {
+      for (Row& depot : fleet.table(L"Depots")->Update()) depot.Delete();
+    }
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
+    std::vector<GPMessage> expected;
+    for (const auto& [rows, text] :
+         {std::pair{c.depots, L"Depots class is empty."}, std::pair{c.routes, L"Routes class is empty."},
+          std::pair{c.orders, L"Orders class is empty."}}) {
+      if (!rows) expected.push_back({Severity::kWarning, E_FAIL, text});
+    }
+    std::vector<GPMessage> told;
+    std::ranges::copy_if(fleet.messages().All(), std::back_inserter(told),
+                         [](const GPMessage& message) { return message.text.ends_with(L" class is empty."); });
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(fleet.CountMessages(L"excluded from"), 0);
+  }
+}
+
+// With every route excluded there is too little to solve; so there is where every order is excluded as well, and
+// both are told of.
 TEST(VRPSolver, WithEveryRouteExcludedThereIsTooLittleToSolve) {
-  Fleet fleet("B");
-  fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});
-  EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
-  EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
+  for (const bool orders_excluded : {false, true}) {
+    SCOPED_TRACE(orders_excluded);
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10, {{L"AssignmentRule", 0}});
+    if (orders_excluded) fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
+    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
+    EXPECT_EQ(fleet.CountMessages(L"All Routes are excluded from the solve operation."), 1);
+    EXPECT_EQ(fleet.CountMessages(L"All Orders are excluded from or will be unassigned by the solve operation."),
+              orders_excluded ? 1 : 0);
+    EXPECT_THAT(
+        fleet.messages().All(),
+        testing::Contains(GPMessage{Severity::kWarning, E_FAIL, L"All Routes are excluded from the solve operation."}));
+  }
 }
 
 // A solve with no order left in it, whether the orders are excluded or left out with a partner that has no place, has
-// too little to solve; it is not a solve that routed none of its orders.
+// too little to solve; it is not a solve that routed none of its orders, and the orders keep what they were given.
 TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
   for (const bool excluded : {true, false}) {
     SCOPED_TRACE(excluded ? "excluded" : "left out with its partner");
@@ -2146,13 +2266,19 @@ TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
       fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 0}});
     } else {
       fleet.settings()->put_IgnoreInvalidLocations(true);
-      fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+      fleet.AddUnlocated(L"Orders", OffTheMap(),
+                         {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}, {L"RouteName", L"Van"}, {L"Sequence", 2}});
       fleet.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
       fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"X"}});
     }
     EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D3));
     EXPECT_EQ(fleet.CountMessages(L"All Orders are excluded from or will be unassigned by the solve operation."), 1);
     EXPECT_EQ(fleet.CountMessages(L"No orders routed."), 0);
+    EXPECT_EQ(fleet.CountMessages(L"will be ignored"), 0);
+    if (!excluded) {
+      EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"", L"Van"));
+      EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, 2));
+    }
   }
 }
 

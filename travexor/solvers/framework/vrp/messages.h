@@ -7,7 +7,8 @@
 namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(8180, VrpDuplicateName, L"%1 (ObjectID = %2) has the same Name value as (ObjectID = %3).");
-// An order that the solve leaves out for its place loses the route and place it was given.
+// An order that the solve leaves out for its place is told so, and loses the route and place it was given.
+TRAVEXOR_MESSAGE(8644, VrpIgnoredOrder, L"%1 (Name = \"%2\") has an invalid location and will be ignored.");
 TRAVEXOR_MESSAGE(8646, VrpIgnoredPreassignedOrder,
                  L"%1 (Name = \"%2\") has an invalid location and will be ignored.  Its pre-assignment (RouteName = "
                  L"\"%3\" and Sequence = %4) will be nulled out.");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/framework/gp_messages.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/geometry/envelope.h"
 #include "platform/geometry/geometry.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/travel_mode.h"
@@ -191,6 +193,14 @@ class Result {
   }
 
   void SaveAsLayerFile(const std::wstring& path) const { Call(result_->SaveAsLayerFile(path)); }
+
+  /// (xmin, ymin, xmax, ymax) of the shapes of one output, or of all of them for -1; None where they have none.
+  std::optional<std::tuple<double, double, double, double>> Extent(int32_t output) const {
+    Envelope extent;
+    Call(outputs_->get_Extent(output, &extent));
+    if (extent.IsEmpty()) return std::nullopt;
+    return std::tuple(extent.xmin, extent.ymin, extent.xmax, extent.ymax);
+  }
 
  private:
   Ref<IGPRZSolverResult> result_;
@@ -580,6 +590,14 @@ class SolverObject {
     Call(InTurn(turns_, [&] { return solver_->get_TimeZoneForTimeOfDay(&zone); }));
     return zone;
   }
+  /// The catalog path of the network, or the address of the portal, that the object solves on.
+  std::optional<std::wstring> NetworkDataSource() const {
+    Ref<IGPRZCatalogPath> source;
+    Call(InTurn(turns_, [&] { return solver_->get_NetworkDataSource(&source); }));
+    std::optional<std::wstring> path;
+    Call(source->get_CatalogPath(&path));
+    return path;
+  }
   Result Solve() {
     Ref<IGPRZSolverResult> result;
     Call(Interruptibly([&] { return inputs_->Solve(&result); }));
@@ -730,6 +748,7 @@ void AddSolvers(py::module_& module) {
       .def("pathCosts", &Result::Costs)
       .def("saveRouteData", &Result::SaveRouteData, py::arg("output"))
       .def("saveAsLayerFile", &Result::SaveAsLayerFile, py::arg("output"))
+      .def("extent", &Result::Extent, py::arg("output_type") = -1)
       .def(
           "toArrowTable",
           [](const Result& self, int32_t output, const std::vector<std::wstring>& field_names,
@@ -756,7 +775,8 @@ void AddSolvers(py::module_& module) {
       .def("fieldNames", &SolverObject::FieldNames, py::arg("input_type"), py::arg("use_location_fields") = false)
       .def("insertCursor", &SolverObject::Insert, py::arg("input_type"), py::arg("field_names"),
            py::arg("append") = true)
-      .def("solve", &SolverObject::Solve);
+      .def("solve", &SolverObject::Solve)
+      .def_property_readonly("networkDataSource", &SolverObject::NetworkDataSource);
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_TimeUnits, Units, &IGPRZSolver::put_TimeUnits>(solver, "timeUnits");
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_DistanceUnits, Units, &IGPRZSolver::put_DistanceUnits>(
       solver, "distanceUnits");

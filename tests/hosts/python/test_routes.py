@@ -304,6 +304,31 @@ class RoutesTest(unittest.TestCase):
         with self.assertRaisesRegex(travexor.Error, "Invalid output layer file path"):
             result.saveAsLayerFile(os.path.join(folder, "missing", "tour.lyr"))
 
+    def test_a_solver_object_names_its_network_and_a_result_the_extent_of_its_outputs(self):
+        route = travexor.Route(self.network)
+        self.assertEqual(route.networkDataSource, self.network)
+        outputs = travexor.RouteOutputDataType
+        table, _ = gapped_places(temporary_folder(self), {"P1"})
+        route.load(travexor.RouteInputDataType.STOPS, table)
+        with self.assertRaisesRegex(travexor.Error, "Extent is only available when solve succeeds."):
+            route.solve().extent()
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route.load(travexor.RouteInputDataType.STOPS, table, append=False)
+        result = route.solve()
+        points = [point for (point,) in rows(result, outputs.STOPS, ["SHAPE@XY"])]
+        self.assertEqual(result.extent(outputs.STOPS), (min(x for x, _ in points), min(y for _, y in points),
+                                                        max(x for x, _ in points), max(y for _, y in points)))
+        # The extent of all outputs holds that of each; one without rows has none.
+        line = [vertex for (shape,) in rows(result, outputs.ROUTES, ["SHAPE@"]) for vertex in shape]
+        self.assertEqual(result.extent(outputs.ROUTES), (min(x for x, _ in line), min(y for _, y in line),
+                                                         max(x for x, _ in line), max(y for _, y in line)))
+        whole = result.extent()
+        for output in (outputs.STOPS, outputs.ROUTES):
+            own = result.extent(output)
+            self.assertTrue(whole[0] <= own[0] and whole[1] <= own[1] and own[2] <= whole[2] and own[3] <= whole[3])
+        self.assertEqual(result.count(outputs.DIRECTIONS), 0)
+        self.assertIsNone(result.extent(outputs.DIRECTION_POINTS))
+
     def test_a_script_may_give_its_stops_bearings(self):
         route = travexor.Route(self.network)
         stops = travexor.RouteInputDataType.STOPS

@@ -959,6 +959,7 @@ void AddSolvers(py::module_& module) {
       vrp, "excessTransitTimeImportance");
   AddProperty<V, int32_t, &V::get_TimeWindowFactor, int32_t, &V::put_TimeWindowFactor>(vrp,
                                                                                        "timeWindowViolationImportance");
+  AddProperty<V, bool, &V::get_PopulateStopShapes, bool, &V::put_PopulateStopShapes>(vrp, "populateStopShapes");
   AddProperty<V, int32_t, &V::get_RouteShapeType, int32_t, &V::put_RouteShapeType>(vrp, "routeShapeType");
   AddProperty<V, bool, &V::get_SpatiallyClusterRoutes, bool, &V::put_SpatiallyClusterRoutes>(vrp,
                                                                                              "spatiallyClusterRoutes");

@@ -18,6 +18,7 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/clone.h"
 #include "platform/framework/gp_messages.h"
+#include "platform/framework/keywords.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/geometry/envelope.h"
@@ -35,6 +36,8 @@
 #include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/interfaces/scripting/search_cursor.h"
+#include "travexor/schema/words.h"
+#include "travexor/scripting/messages.h"
 
 namespace py = pybind11;
 
@@ -520,6 +523,27 @@ class SolverObject {
     RaiseIfInterrupted(code);
     Call(code);
   }
+  /// Each field as [name, type, alias, length, default value], of which the last three may be left out; the type is a
+  /// word such as "Text" or "Double", in any case. No field is added unless all of them are.
+  void AddFields(int32_t input, const std::vector<py::sequence>& given) {
+    const ZonedTime zoned = TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock;
+    std::vector<InputFieldDescription> fields;
+    for (const py::sequence& row : given) {
+      if (py::isinstance<py::str>(row) || row.size() < 2 || row.size() > 5)
+        throw py::type_error(
+            "A field is given as [name, type, alias, length, default value], the last three as needed.");
+      InputFieldDescription field{.name = row[0].cast<std::wstring>()};
+      const std::wstring word = row[1].cast<std::wstring>();
+      const std::optional<FieldType> type = FindKeywordValue(FieldTypeNames, word);
+      if (!type) throw HrException(E_FAIL, Message::InvalidFieldType(word));
+      field.type = static_cast<int32_t>(*type);
+      if (row.size() > 2 && !row[2].is_none()) field.alias = row[2].cast<std::wstring>();
+      if (row.size() > 3 && !row[3].is_none()) field.length = row[3].cast<int32_t>();
+      if (row.size() > 4) field.default_value = VariantFromPython(row[4], zoned);
+      fields.push_back(std::move(field));
+    }
+    Call(InTurn(turns_, [&] { return inputs_->AddFields(input, fields); }));
+  }
   int32_t Count(int32_t input) const {
     int32_t count = 0;
     Call(InTurn(turns_, [&] { return inputs_->get_Count(input, &count); }));
@@ -771,6 +795,7 @@ void AddSolvers(py::module_& module) {
            py::arg("field_mappings") = py::none())
       .def("fieldMappings", &SolverObject::Mappings, py::arg("input_type"), py::arg("input_data"),
            py::arg("use_location_fields") = false)
+      .def("addFields", &SolverObject::AddFields, py::arg("input_type"), py::arg("field_description"))
       .def("count", &SolverObject::Count, py::arg("input_type"))
       .def("fieldNames", &SolverObject::FieldNames, py::arg("input_type"), py::arg("use_location_fields") = false)
       .def("insertCursor", &SolverObject::Insert, py::arg("input_type"), py::arg("field_names"),

@@ -329,6 +329,36 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(result.count(outputs.DIRECTIONS), 0)
         self.assertIsNone(result.extent(outputs.DIRECTION_POINTS))
 
+    def test_fields_that_a_script_adds_to_its_stops_travel_with_them_and_refused_ones_are_named(self):
+        route = travexor.Route(self.network)
+        stops = travexor.RouteInputDataType.STOPS
+        for fields, refusal in (([["Note", "Picture"]], 'Invalid field type: "Picture"'),
+                                ([["Note", "Blob"]], 'Invalid field type: "Blob"'),
+                                ([["Name", "Text"]], 'Field with this name already exists: "Name"'),
+                                ([["Note", "Text"], ["A b", "Text"]], 'Invalid field name: "A b"'),
+                                ([["Note", "Long", None, None, "x"]], 'Invalid field default: "x"'),
+                                ([], "You must specify at least one field definition.")):
+            with self.assertRaisesRegex(travexor.Error, refusal):
+                route.addFields(stops, fields)
+        with self.assertRaisesRegex(TypeError, "name, type, alias, length, default value"):
+            route.addFields(stops, [["Note"]])
+        # Nothing of a refused list was added.
+        route.addFields(stops, [["Note", "text", "A note", 20, "none"], ["Weight", "Double"]])
+        self.assertIn("Note", route.fieldNames(stops))
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        places = [(place.GetField("Name"), place.GetGeometryRef().GetPoint_2D()) for place in source.GetLayer(0)]
+        source = None
+        with route.insertCursor(stops, ["SHAPE@XY", "Name", "Note", "Weight"]) as cursor:
+            cursor.insertRow([places[0][1], places[0][0], "first", 2.5])
+            cursor.insertRow([places[1][1], places[1][0], "second", 0.0])
+        with route.insertCursor(stops, ["SHAPE@XY", "Name"]) as cursor:
+            cursor.insertRow([places[1][1], "again"])
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        self.assertEqual(rows(result, travexor.RouteOutputDataType.STOPS, ["Name", "Note", "Weight"]),
+                         [("P1", "first", 2.5), ("P5", "second", 0.0), ("again", "none", None)])
+
     def test_a_script_may_give_its_stops_bearings(self):
         route = travexor.Route(self.network)
         stops = travexor.RouteInputDataType.STOPS

@@ -813,6 +813,8 @@ void AddSolvers(py::module_& module) {
       solver, "searchTolerance");
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_SearchToleranceUnits, Units,
               &IGPRZSolver::put_SearchToleranceUnits>(solver, "searchToleranceUnits");
+  AddProperty<IGPRZSolver, std::wstring, &IGPRZSolver::get_LocateSettingsJson, std::wstring_view,
+              &IGPRZSolver::put_LocateSettingsJson>(solver, "locateSettingsJson");
   solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay)
       .def_property("timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
                     &SolverObject::SetTimeZoneForTimeOfDay);

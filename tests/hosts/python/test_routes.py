@@ -359,6 +359,22 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(rows(result, travexor.RouteOutputDataType.STOPS, ["Name", "Note", "Weight"]),
                          [("P1", "first", 2.5), ("P5", "second", 0.0), ("again", "none", None)])
 
+    def test_the_locate_settings_read_back_as_json_and_take_json_that_the_object_checks(self):
+        route = travexor.Route(self.network)
+        settings = json.loads(route.locateSettingsJson)
+        self.assertEqual(settings["default"]["tolerance"], 5000)
+        settings["default"]["tolerance"] = 100
+        route.locateSettingsJson = json.dumps(settings)
+        self.assertEqual(route.searchTolerance, 100)
+        self.assertEqual(json.loads(route.locateSettingsJson), settings)
+        for text, refusal in (("{}", 'the "default" key is missing'),
+                              ('{"default": {"tolerance": "x"}}', 'the value for the "tolerance" key is invalid'),
+                              ("not json", "Unexpected error applying locate settings JSON."),
+                              ("", "Invalid argument.")):
+            with self.assertRaisesRegex(travexor.Error, refusal):
+                route.locateSettingsJson = text
+        self.assertEqual(json.loads(route.locateSettingsJson), settings)
+
     def test_a_script_may_give_its_stops_bearings(self):
         route = travexor.Route(self.network)
         stops = travexor.RouteInputDataType.STOPS

@@ -866,6 +866,7 @@ void AddSolvers(py::module_& module) {
         type, "directionsLanguage");
     AddProperty<D, int32_t, &D::get_DirectionsStyle, int32_t, &D::put_DirectionsStyle>(type, "directionsStyle");
     AddProperty<D, bool, &D::get_ReturnDirections, bool, &D::put_ReturnDirections>(type, "returnDirections");
+    AddProperty<D, bool, &D::get_DirectionsEnabled, bool, &D::put_DirectionsEnabled>(type, "directionsEnabled");
   };
 
   py::class_<Route, SolverObject> route(module, "Route", "The best route through stops, in their order or the best.");

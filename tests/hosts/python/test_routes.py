@@ -329,6 +329,20 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(result.count(outputs.DIRECTIONS), 0)
         self.assertIsNone(result.extent(outputs.DIRECTION_POINTS))
 
+    def test_directions_enabled_is_the_switch_of_the_solver_that_describes_the_routes(self):
+        route = travexor.Route(self.network)
+        outputs = travexor.RouteOutputDataType
+        self.assertFalse(route.directionsEnabled)
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route.load(travexor.RouteInputDataType.STOPS, table)
+        route.directionsEnabled = True
+        self.assertTrue(route.directionsEnabled)
+        self.assertTrue(route.returnDirections)
+        self.assertGreater(route.solve().count(outputs.DIRECTIONS), 2)
+        route.directionsEnabled = False
+        self.assertFalse(route.returnDirections)
+        self.assertEqual(route.solve().count(outputs.DIRECTIONS), 0)
+
     def test_fields_that_a_script_adds_to_its_stops_travel_with_them_and_refused_ones_are_named(self):
         route = travexor.Route(self.network)
         stops = travexor.RouteInputDataType.STOPS

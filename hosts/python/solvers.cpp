@@ -528,17 +528,24 @@ class SolverObject {
   void AddFields(int32_t input, const std::vector<py::sequence>& given) {
     const ZonedTime zoned = TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock;
     std::vector<InputFieldDescription> fields;
+    constexpr const char* kShape =
+        "A field is given as [name, type, alias, length, default value], the last three as needed: the name, type and "
+        "alias as texts, the length as a whole number.";
     for (const py::sequence& row : given) {
-      if (py::isinstance<py::str>(row) || row.size() < 2 || row.size() > 5)
-        throw py::type_error(
-            "A field is given as [name, type, alias, length, default value], the last three as needed.");
-      InputFieldDescription field{.name = row[0].cast<std::wstring>()};
-      const std::wstring word = row[1].cast<std::wstring>();
+      if (py::isinstance<py::str>(row) || row.size() < 2 || row.size() > 5) throw py::type_error(kShape);
+      InputFieldDescription field;
+      std::wstring word;
+      try {
+        field.name = row[0].cast<std::wstring>();
+        word = row[1].cast<std::wstring>();
+        if (row.size() > 2 && !row[2].is_none()) field.alias = row[2].cast<std::wstring>();
+        if (row.size() > 3 && !row[3].is_none()) field.length = row[3].cast<int32_t>();
+      } catch (const py::cast_error&) {
+        throw py::type_error(kShape);
+      }
       const std::optional<FieldType> type = FindKeywordValue(FieldTypeNames, word);
       if (!type) throw HrException(E_FAIL, Message::InvalidFieldType(word));
       field.type = static_cast<int32_t>(*type);
-      if (row.size() > 2 && !row[2].is_none()) field.alias = row[2].cast<std::wstring>();
-      if (row.size() > 3 && !row[3].is_none()) field.length = row[3].cast<int32_t>();
       if (row.size() > 4) field.default_value = VariantFromPython(row[4], zoned);
       fields.push_back(std::move(field));
     }

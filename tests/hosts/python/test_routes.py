@@ -354,8 +354,10 @@ class RoutesTest(unittest.TestCase):
                                 ([], "You must specify at least one field definition.")):
             with self.assertRaisesRegex(travexor.Error, refusal):
                 route.addFields(stops, fields)
-        with self.assertRaisesRegex(TypeError, "name, type, alias, length, default value"):
-            route.addFields(stops, [["Note"]])
+        # A row of the wrong shape, or a name, type, alias or length of the wrong kind, is a TypeError that says so.
+        for fields in ([["Note"]], [[1, "Text"]], [["Note", 4]], [["Note", "Text", 7]], [["Note", "Text", None, "20"]]):
+            with self.subTest(fields=fields), self.assertRaisesRegex(TypeError, "name, type, alias, length, default"):
+                route.addFields(stops, fields)
         # Nothing of a refused list was added.
         route.addFields(stops, [["Note", "text", "A note", 20, "none"], ["Weight", "Double"]])
         self.assertIn("Note", route.fieldNames(stops))

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "platform/framework/arrays.h"
 #include "platform/framework/clone.h"
 #include "platform/framework/gp_messages.h"
+#include "platform/framework/keywords.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/geometry/envelope.h"
 #include "platform/geometry/geometry.h"
 #include "platform/geoprocessing/list_values.h"
 #include "platform/network/network_dataset.h"
@@ -34,6 +37,8 @@
 #include "travexor/interfaces/scripting/od_cost_matrix_objects.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/interfaces/scripting/search_cursor.h"
+#include "travexor/schema/words.h"
+#include "travexor/scripting/messages.h"
 
 namespace py = pybind11;
 
@@ -192,6 +197,14 @@ class Result {
   }
 
   void SaveAsLayerFile(const std::wstring& path) const { Call(result_->SaveAsLayerFile(path)); }
+
+  /// (xmin, ymin, xmax, ymax) of the shapes of one output, or of all of them for -1; None where they have none.
+  std::optional<std::tuple<double, double, double, double>> Extent(int32_t output) const {
+    Envelope extent;
+    Call(outputs_->get_Extent(output, &extent));
+    if (extent.IsEmpty()) return std::nullopt;
+    return std::tuple(extent.xmin, extent.ymin, extent.xmax, extent.ymax);
+  }
 
  private:
   Ref<IGPRZSolverResult> result_;
@@ -511,6 +524,34 @@ class SolverObject {
     RaiseIfInterrupted(code);
     Call(code);
   }
+  /// Each field as [name, type, alias, length, default value], of which the last three may be left out; the type is a
+  /// word such as "Text" or "Double", in any case. No field is added unless all of them are.
+  void AddFields(int32_t input, const std::vector<py::sequence>& given) {
+    const ZonedTime zoned = TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock;
+    std::vector<InputFieldDescription> fields;
+    constexpr const char* kShape =
+        "A field is given as [name, type, alias, length, default value], the last three as needed: the name, type and "
+        "alias as texts, the length as a whole number.";
+    for (const py::sequence& row : given) {
+      if (py::isinstance<py::str>(row) || row.size() < 2 || row.size() > 5) throw py::type_error(kShape);
+      InputFieldDescription field;
+      std::wstring word;
+      try {
+        field.name = row[0].cast<std::wstring>();
+        word = row[1].cast<std::wstring>();
+        if (row.size() > 2 && !row[2].is_none()) field.alias = row[2].cast<std::wstring>();
+        if (row.size() > 3 && !row[3].is_none()) field.length = row[3].cast<int32_t>();
+      } catch (const py::cast_error&) {
+        throw py::type_error(kShape);
+      }
+      const std::optional<FieldType> type = FindKeywordValue(FieldTypeNames, word);
+      if (!type) throw HrException(E_FAIL, Message::InvalidFieldType(word));
+      field.type = static_cast<int32_t>(*type);
+      if (row.size() > 4) field.default_value = VariantFromPython(row[4], zoned);
+      fields.push_back(std::move(field));
+    }
+    Call(InTurn(turns_, [&] { return inputs_->AddFields(input, fields); }));
+  }
   int32_t Count(int32_t input) const {
     int32_t count = 0;
     Call(InTurn(turns_, [&] { return inputs_->get_Count(input, &count); }));
@@ -580,6 +621,14 @@ class SolverObject {
     int32_t zone = 0;
     Call(InTurn(turns_, [&] { return solver_->get_TimeZoneForTimeOfDay(&zone); }));
     return zone;
+  }
+  /// The catalog path of the network, or the address of the portal, that the object solves on.
+  std::optional<std::wstring> NetworkDataSource() const {
+    Ref<IGPRZCatalogPath> source;
+    Call(InTurn(turns_, [&] { return solver_->get_NetworkDataSource(&source); }));
+    std::optional<std::wstring> path;
+    Call(source->get_CatalogPath(&path));
+    return path;
   }
   Result Solve() {
     Ref<IGPRZSolverResult> result;
@@ -752,6 +801,7 @@ void AddSolvers(py::module_& module) {
       .def("pathCosts", &Result::Costs)
       .def("saveRouteData", &Result::SaveRouteData, py::arg("output"))
       .def("saveAsLayerFile", &Result::SaveAsLayerFile, py::arg("output"))
+      .def("extent", &Result::Extent, py::arg("output_type") = -1)
       .def(
           "toArrowTable",
           [](const Result& self, int32_t output, const std::vector<std::wstring>& field_names,
@@ -774,11 +824,13 @@ void AddSolvers(py::module_& module) {
            py::arg("field_mappings") = py::none())
       .def("fieldMappings", &SolverObject::Mappings, py::arg("input_type"), py::arg("input_data"),
            py::arg("use_location_fields") = false)
+      .def("addFields", &SolverObject::AddFields, py::arg("input_type"), py::arg("field_description"))
       .def("count", &SolverObject::Count, py::arg("input_type"))
       .def("fieldNames", &SolverObject::FieldNames, py::arg("input_type"), py::arg("use_location_fields") = false)
       .def("insertCursor", &SolverObject::Insert, py::arg("input_type"), py::arg("field_names"),
            py::arg("append") = true)
-      .def("solve", &SolverObject::Solve);
+      .def("solve", &SolverObject::Solve)
+      .def_property_readonly("networkDataSource", &SolverObject::NetworkDataSource);
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_TimeUnits, Units, &IGPRZSolver::put_TimeUnits>(solver, "timeUnits");
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_DistanceUnits, Units, &IGPRZSolver::put_DistanceUnits>(
       solver, "distanceUnits");
@@ -796,6 +848,8 @@ void AddSolvers(py::module_& module) {
   AddSourcesProperty<&IGPRZSolver::get_SearchQuery, &IGPRZSolver::put_SearchQuery>(solver, "searchQuery");
   AddProperty<IGPRZSolver, std::wstring, &IGPRZSolver::get_OverridesJson, std::wstring_view,
               &IGPRZSolver::put_OverridesJson>(solver, "overrides");
+  AddProperty<IGPRZSolver, std::wstring, &IGPRZSolver::get_LocateSettingsJson, std::wstring_view,
+              &IGPRZSolver::put_LocateSettingsJson>(solver, "locateSettingsJson");
   solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay)
       .def_property("timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
                     &SolverObject::SetTimeZoneForTimeOfDay);
@@ -847,6 +901,7 @@ void AddSolvers(py::module_& module) {
         type, "directionsLanguage");
     AddProperty<D, int32_t, &D::get_DirectionsStyle, int32_t, &D::put_DirectionsStyle>(type, "directionsStyle");
     AddProperty<D, bool, &D::get_ReturnDirections, bool, &D::put_ReturnDirections>(type, "returnDirections");
+    AddProperty<D, bool, &D::get_DirectionsEnabled, bool, &D::put_DirectionsEnabled>(type, "directionsEnabled");
   };
 
   py::class_<Route, SolverObject> route(module, "Route", "The best route through stops, in their order or the best.");
@@ -980,6 +1035,7 @@ void AddSolvers(py::module_& module) {
       vrp, "excessTransitTimeImportance");
   AddProperty<V, int32_t, &V::get_TimeWindowFactor, int32_t, &V::put_TimeWindowFactor>(vrp,
                                                                                        "timeWindowViolationImportance");
+  AddProperty<V, bool, &V::get_PopulateStopShapes, bool, &V::put_PopulateStopShapes>(vrp, "populateStopShapes");
   AddProperty<V, int32_t, &V::get_RouteShapeType, int32_t, &V::put_RouteShapeType>(vrp, "routeShapeType");
   AddProperty<V, bool, &V::get_SpatiallyClusterRoutes, bool, &V::put_SpatiallyClusterRoutes>(vrp,
                                                                                              "spatiallyClusterRoutes");

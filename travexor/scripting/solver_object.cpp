@@ -1475,14 +1475,18 @@ HRESULT GPRZRouteAndDirectionsSolverBase::put_DirectionsStyle(int32_t style) {
   return S_OK;
 }
 
-HRESULT GPRZRouteAndDirectionsSolverBase::get_ReturnDirections(bool* enabled) {
+HRESULT GPRZRouteAndDirectionsSolverBase::get_ReturnDirections(bool* enabled) { return get_DirectionsEnabled(enabled); }
+
+HRESULT GPRZRouteAndDirectionsSolverBase::put_ReturnDirections(bool enabled) { return put_DirectionsEnabled(enabled); }
+
+HRESULT GPRZRouteAndDirectionsSolverBase::get_DirectionsEnabled(bool* enabled) {
   if (!enabled) return E_POINTER;
   const auto directions = As<IRZSolverDirectionsDefinition>(solver());
   if (!directions) return E_UNEXPECTED;
   return directions->get_DirectionsEnabled(enabled);
 }
 
-HRESULT GPRZRouteAndDirectionsSolverBase::put_ReturnDirections(bool enabled) {
+HRESULT GPRZRouteAndDirectionsSolverBase::put_DirectionsEnabled(bool enabled) {
   const auto directions = As<IRZSolverDirectionsDefinition>(solver());
   if (!directions) return E_UNEXPECTED;
   return directions->put_DirectionsEnabled(enabled);

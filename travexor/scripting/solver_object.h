@@ -358,6 +358,8 @@ class GPRZRouteAndDirectionsSolverBase : public Implements<GPRZSolverBase, IGPRZ
   HRESULT put_DirectionsStyle(int32_t style) override;
   HRESULT get_ReturnDirections(bool* enabled) override;
   HRESULT put_ReturnDirections(bool enabled) override;
+  HRESULT get_DirectionsEnabled(bool* enabled) override;
+  HRESULT put_DirectionsEnabled(bool enabled) override;
 
   bool allow_save_route_data() const { return allow_save_route_data_; }
 

@@ -304,6 +304,93 @@ class RoutesTest(unittest.TestCase):
         with self.assertRaisesRegex(travexor.Error, "Invalid output layer file path"):
             result.saveAsLayerFile(os.path.join(folder, "missing", "tour.lyr"))
 
+    def test_a_solver_object_names_its_network_and_a_result_the_extent_of_its_outputs(self):
+        route = travexor.Route(self.network)
+        self.assertEqual(route.networkDataSource, self.network)
+        outputs = travexor.RouteOutputDataType
+        table, _ = gapped_places(temporary_folder(self), {"P1"})
+        route.load(travexor.RouteInputDataType.STOPS, table)
+        with self.assertRaisesRegex(travexor.Error, "Extent is only available when solve succeeds."):
+            route.solve().extent()
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route.load(travexor.RouteInputDataType.STOPS, table, append=False)
+        result = route.solve()
+        points = [point for (point,) in rows(result, outputs.STOPS, ["SHAPE@XY"])]
+        self.assertEqual(result.extent(outputs.STOPS), (min(x for x, _ in points), min(y for _, y in points),
+                                                        max(x for x, _ in points), max(y for _, y in points)))
+        # The extent of all outputs holds that of each; one without rows has none.
+        line = [vertex for (shape,) in rows(result, outputs.ROUTES, ["SHAPE@"]) for vertex in shape]
+        self.assertEqual(result.extent(outputs.ROUTES), (min(x for x, _ in line), min(y for _, y in line),
+                                                         max(x for x, _ in line), max(y for _, y in line)))
+        whole = result.extent()
+        for output in (outputs.STOPS, outputs.ROUTES):
+            own = result.extent(output)
+            self.assertTrue(whole[0] <= own[0] and whole[1] <= own[1] and own[2] <= whole[2] and own[3] <= whole[3])
+        self.assertEqual(result.count(outputs.DIRECTIONS), 0)
+        self.assertIsNone(result.extent(outputs.DIRECTION_POINTS))
+
+    def test_directions_enabled_is_the_switch_of_the_solver_that_describes_the_routes(self):
+        route = travexor.Route(self.network)
+        outputs = travexor.RouteOutputDataType
+        self.assertFalse(route.directionsEnabled)
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route.load(travexor.RouteInputDataType.STOPS, table)
+        route.directionsEnabled = True
+        self.assertTrue(route.directionsEnabled)
+        self.assertTrue(route.returnDirections)
+        self.assertGreater(route.solve().count(outputs.DIRECTIONS), 2)
+        route.directionsEnabled = False
+        self.assertFalse(route.returnDirections)
+        self.assertEqual(route.solve().count(outputs.DIRECTIONS), 0)
+
+    def test_fields_that_a_script_adds_to_its_stops_travel_with_them_and_refused_ones_are_named(self):
+        route = travexor.Route(self.network)
+        stops = travexor.RouteInputDataType.STOPS
+        for fields, refusal in (([["Note", "Picture"]], 'Invalid field type: "Picture"'),
+                                ([["Note", "Blob"]], 'Invalid field type: "Blob"'),
+                                ([["Name", "Text"]], 'Field with this name already exists: "Name"'),
+                                ([["Note", "Text"], ["A b", "Text"]], 'Invalid field name: "A b"'),
+                                ([["Note", "Long", None, None, "x"]], 'Invalid field default: "x"'),
+                                ([], "You must specify at least one field definition.")):
+            with self.assertRaisesRegex(travexor.Error, refusal):
+                route.addFields(stops, fields)
+        # A row of the wrong shape, or a name, type, alias or length of the wrong kind, is a TypeError that says so.
+        for fields in ([["Note"]], [[1, "Text"]], [["Note", 4]], [["Note", "Text", 7]], [["Note", "Text", None, "20"]]):
+            with self.subTest(fields=fields), self.assertRaisesRegex(TypeError, "name, type, alias, length, default"):
+                route.addFields(stops, fields)
+        # Nothing of a refused list was added.
+        route.addFields(stops, [["Note", "text", "A note", 20, "none"], ["Weight", "Double"]])
+        self.assertIn("Note", route.fieldNames(stops))
+        table, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        source = ogr.Open(table.rsplit("/", 1)[0])
+        places = [(place.GetField("Name"), place.GetGeometryRef().GetPoint_2D()) for place in source.GetLayer(0)]
+        source = None
+        with route.insertCursor(stops, ["SHAPE@XY", "Name", "Note", "Weight"]) as cursor:
+            cursor.insertRow([places[0][1], places[0][0], "first", 2.5])
+            cursor.insertRow([places[1][1], places[1][0], "second", 0.0])
+        with route.insertCursor(stops, ["SHAPE@XY", "Name"]) as cursor:
+            cursor.insertRow([places[1][1], "again"])
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        self.assertEqual(rows(result, travexor.RouteOutputDataType.STOPS, ["Name", "Note", "Weight"]),
+                         [("P1", "first", 2.5), ("P5", "second", 0.0), ("again", "none", None)])
+
+    def test_the_locate_settings_read_back_as_json_and_take_json_that_the_object_checks(self):
+        route = travexor.Route(self.network)
+        settings = json.loads(route.locateSettingsJson)
+        self.assertEqual(settings["default"]["tolerance"], 5000)
+        settings["default"]["tolerance"] = 100
+        route.locateSettingsJson = json.dumps(settings)
+        self.assertEqual(route.searchTolerance, 100)
+        self.assertEqual(json.loads(route.locateSettingsJson), settings)
+        for text, refusal in (("{}", 'the "default" key is missing'),
+                              ('{"default": {"tolerance": "x"}}', 'the value for the "tolerance" key is invalid'),
+                              ("not json", "Unexpected error applying locate settings JSON."),
+                              ("", "Invalid argument.")):
+            with self.assertRaisesRegex(travexor.Error, refusal):
+                route.locateSettingsJson = text
+        self.assertEqual(json.loads(route.locateSettingsJson), settings)
+
     def test_a_script_may_give_its_stops_bearings(self):
         route = travexor.Route(self.network)
         stops = travexor.RouteInputDataType.STOPS

@@ -74,6 +74,37 @@ class VehicleRoutingTest(unittest.TestCase):
             self.assertAlmostEqual(routes[van], total, places=9)
         self.assertIn("ViolatedConstraints", first.fieldNames(UNASSIGNED_STOPS))
 
+    def test_schema_one_stops_have_shapes_only_when_asked_for(self):
+        folder = temporary_folder(self)
+        orders, _ = gapped_places(folder, {f"P{i}" for i in range(2, 6)})
+        depots = built_network("liechtenstein").replace("/main/Streets_ND", "/Places")
+        source = ogr.Open(orders.rsplit("/", 1)[0])
+        loaded = {place.GetField("Name"): place.GetGeometryRef().GetPoint_2D() for place in source.GetLayer(0)}
+        source = None
+        places = {}
+        for populate in (False, True):
+            vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"), schema_version=1)
+            self.assertFalse(vrp.populateStopShapes)
+            vrp.populateStopShapes = populate
+            self.assertEqual(vrp.populateStopShapes, populate)
+            vrp.load(DEPOTS, depots)
+            vrp.load(ORDERS, orders)
+            with vrp.insertCursor(ROUTES, ["Name", "StartDepotName", "EndDepotName"]) as routes:
+                routes.insertRow(["Van 1", "P1", "P1"])
+            result = vrp.solve()
+            self.assertTrue(result.solveSucceeded)
+            if not populate:
+                with self.assertRaisesRegex(travexor.Error, "Invalid property name"):
+                    rows(result, STOPS, ["Name", "SHAPE@XY"])
+                self.assertIsNone(result.extent(STOPS))
+                continue
+            places = {name: point for name, point in rows(result, STOPS, ["Name", "SHAPE@XY"])}
+        # The stops of the orders lie where they were loaded; the van's depot visits are stops too.
+        self.assertEqual(places.keys(), loaded.keys() | {"P1"})
+        for name, (x, y) in loaded.items():
+            self.assertAlmostEqual(places[name][0], x, places=6)
+            self.assertAlmostEqual(places[name][1], y, places=6)
+
     def test_an_insert_cursor_refuses_a_quantity_that_is_no_number_with_its_row_and_closes_with_its_block(self):
         vrp = travexor.VehicleRoutingProblem(built_network("liechtenstein"), schema_version=1)
         with vrp.insertCursor(ORDERS, ["Name", "DeliveryQuantities"]) as cursor:

@@ -26,6 +26,7 @@
 #include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/interfaces/scripting/search_cursor.h"
+#include "travexor/interfaces/solver.h"
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 
@@ -563,6 +564,31 @@ TEST(RouteSolverObject, ItsExtentIsTheWidestOfItsRoutes) {
   EXPECT_DOUBLE_EQ(
       Get(route, &IGPRZSolver::get_AnalysisExtentDistance),
       GeodesicDistance({across.xmin, across.ymin}, {across.xmax, across.ymax}, *town->GetSpatialReference()));
+}
+
+TEST(RouteSolverObject, SwitchesTheDirectionsOfItsRzSolver) {
+  const auto unready = Make<GPRZRouteSolver>();
+  bool enabled = true;
+  EXPECT_EQ(unready->get_DirectionsEnabled(&enabled), E_UNEXPECTED);
+  EXPECT_EQ(unready->put_DirectionsEnabled(true), E_UNEXPECTED);
+
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  EXPECT_EQ(route->get_DirectionsEnabled(nullptr), E_POINTER);
+  EXPECT_FALSE(Get(route, &IGPRZRouteAndDirectionsSolver::get_DirectionsEnabled));
+  ASSERT_OK(route->put_DirectionsEnabled(true));
+  EXPECT_TRUE(Get(route, &IGPRZRouteAndDirectionsSolver::get_DirectionsEnabled));
+  EXPECT_TRUE(Get(Require<IRZSolverDirectionsDefinition>(route->solver()),
+                  &IRZSolverDirectionsDefinition::get_DirectionsEnabled));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AF"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> described = SolveRoute(*route);
+  ASSERT_TRUE(Get(described, &IGPRZSolverResult::get_SolveSucceeded));
+  EXPECT_GT(Get(described, &IGPRZResultOutputs::get_Count, static_cast<int32_t>(RouteOutput::kDirections)), 2);
+
+  ASSERT_OK(route->put_DirectionsEnabled(false));
+  EXPECT_FALSE(Get(route, &IGPRZRouteAndDirectionsSolver::get_DirectionsEnabled));
+  const Ref<GPRZRouteSolverResult> plain = SolveRoute(*route);
+  EXPECT_EQ(Get(plain, &IGPRZResultOutputs::get_Count, static_cast<int32_t>(RouteOutput::kDirections)), 0);
 }
 
 TEST(RouteSolverObject, DescribesItsRoutesInTablesOfTheResult) {

@@ -114,6 +114,10 @@ struct IGPRZRouteAndDirectionsSolver : virtual IUnknown {
   /// The solver's own directions switch.
   virtual HRESULT get_ReturnDirections(bool* enabled) = 0;
   virtual HRESULT put_ReturnDirections(bool enabled) = 0;
+  /// Whether the RZ solver describes its routes when it solves; E_UNEXPECTED before Initialize, or where the solver has
+  /// no directions.
+  virtual HRESULT get_DirectionsEnabled(bool* enabled) = 0;
+  virtual HRESULT put_DirectionsEnabled(bool enabled) = 0;
 };
 
 /// Severities by which a result's messages are read.

@@ -111,6 +111,21 @@ TEST_F(Solving, RoutesAndClosestFacilitiesHaveTheKnownCostsOnBothPaths) {
   }
 }
 
+// A cutoff that no facility lies within is the likeliest reason for no solution, and the failure names it.
+TEST_F(Solving, AClosestFacilityThatFindsNothingWithinItsCutoffSaysToCheckTheCutoff) {
+  CopyPlaces(L"Homes", {1, 54});
+  CopyPlaces(L"Shops", {3, 4, 5});
+  ASSERT_RUNS(project_, "MakeClosestFacilityAnalysisLayer", Network(), "layer_name=CF", "cutoff=0.001");
+  AddPlaces("CF", "Incidents", "Homes");
+  AddPlaces("CF", "Facilities", "Shops");
+  const ProgramResult solved = project_.Run({"Solve", "CF"});
+  EXPECT_NE(solved.status, 0) << solved;
+  EXPECT_THAT(solved.err, ::testing::HasSubstr("ERROR 030212: The solve found no solution. Check that the locations "
+                                               "lie on the network, that restrictions and barriers do not cut them "
+                                               "off, and that the cutoffs are not too small."))
+      << solved;
+}
+
 TEST_F(Solving, ALocationAllocationChoosesTheShopOfLeastTotalTime) {
   CopyPlaces(L"Homes", {1, 2, 6, 7, 54});
   CopyPlaces(L"Shops", {3, 4, 5});

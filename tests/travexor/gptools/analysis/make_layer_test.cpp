@@ -24,10 +24,6 @@ using Matrix = IRZODCostMatrixSolver;
 using Allocation = IRZLocationAllocationSolver;
 using Area = IRZServiceAreaSolver;
 
-/// The interface that a getter belongs to.
-template <class I, class T>
-std::type_identity<I> ClassOf(HRESULT (I::*)(T*));
-
 constexpr wchar_t kSixInTheMorning[] = L"2026-03-14T06:00";
 constexpr double kThatTime = 46095.25;
 
@@ -185,14 +181,10 @@ TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
                              {L"time_units", L"Seconds"},
                              {L"output_path_shape", L"NO_LINES"}},
                             L"Older"));
-  const auto older = [&](auto getter) {
-    using Interface = typename decltype(ClassOf(getter))::type;
-    return Get(Require<Interface>(Get(Reopen(L"Older"), &IRZContextSource::get_Definition).solver), getter);
-  };
-  EXPECT_EQ(older(&Fleet::get_TimeFieldUnits), Units::kSeconds);
-  EXPECT_EQ(older(&Fleet::get_OutputLines), OutputLineType::kNone);
-  EXPECT_EQ(older(&Common::get_ImpedanceAttributeName), L"Minutes");
-  EXPECT_THAT(*older(&Common::get_AccumulateAttributeNames), ElementsAre(L"Meters"));
+  EXPECT_EQ(Saved(&Fleet::get_TimeFieldUnits, L"Older"), Units::kSeconds);
+  EXPECT_EQ(Saved(&Fleet::get_OutputLines, L"Older"), OutputLineType::kNone);
+  EXPECT_EQ(Saved(&Common::get_ImpedanceAttributeName, L"Older"), L"Minutes");
+  EXPECT_THAT(*Saved(&Common::get_AccumulateAttributeNames, L"Older"), ElementsAre(L"Meters"));
   EXPECT_THAT(MakeLayer(L"MakeVehicleRoutingProblemLayer", {{L"time_impedance", L"Meters"}}, L"Wrong").Codes(),
               ElementsAre(800));
 
@@ -210,17 +202,11 @@ TEST_F(MakeLayerTools, AVehicleRoutingLayerKeepsItsUnitsDateAndKeywords) {
                              {L"excess_transit_factor", L""},
                              {L"output_path_shape", L""}},
                             L"Empty"));
-  const auto empty = [&](auto getter) {
-    using Interface = typename decltype(ClassOf(getter))::type;
-    return Get(Require<Interface>(Get(Reopen(L"Empty"), &IRZContextSource::get_Definition).solver), getter);
-  };
-  EXPECT_EQ(empty(&Fleet::get_TimeFieldUnits), Units::kMinutes);
-  EXPECT_EQ(empty(&Fleet::get_DistanceFieldUnits), Units::kMiles);
-  EXPECT_EQ(empty(&Fleet::get_TimeWindowViolationPenaltyFactor), 1.0);
-  EXPECT_EQ(empty(&Fleet::get_OutputLines), OutputLineType::kTrueShapeWithMeasure);
-  EXPECT_EQ(Get(Require<Common>(Get(Reopen(L"Proposed"), &IRZContextSource::get_Definition).solver),
-                &Common::get_ImpedanceAttributeName),
-            L"Minutes");
+  EXPECT_EQ(Saved(&Fleet::get_TimeFieldUnits, L"Empty"), Units::kMinutes);
+  EXPECT_EQ(Saved(&Fleet::get_DistanceFieldUnits, L"Empty"), Units::kMiles);
+  EXPECT_EQ(Saved(&Fleet::get_TimeWindowViolationPenaltyFactor, L"Empty"), 1.0);
+  EXPECT_EQ(Saved(&Fleet::get_OutputLines, L"Empty"), OutputLineType::kTrueShapeWithMeasure);
+  EXPECT_EQ(Saved(&Common::get_ImpedanceAttributeName, L"Proposed"), L"Minutes");
 }
 
 // Of several time attributes the default travel mode's is proposed; without one the time is a value still required.

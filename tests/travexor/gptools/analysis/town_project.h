@@ -36,10 +36,10 @@ class TownProject : public ::testing::Test {
     return As<AnalysisMapLayer>(Make<carto::Map>(folder_.path())->FindLayer(name));
   }
 
-  /// One setting of the solver of the layer "L", as it was saved.
+  /// One setting of the solver of a layer, "L" unless named, as it was saved.
   template <class I, class T>
-  T Saved(HRESULT (I::*getter)(T*)) const {
-    return Get(Require<I>(Get(Reopen(), &IRZContextSource::get_Definition).solver), getter);
+  T Saved(HRESULT (I::*getter)(T*), std::wstring_view layer = L"L") const {
+    return Get(Require<I>(Get(Reopen(layer), &IRZContextSource::get_Definition).solver), getter);
   }
 
   TemporaryFolder folder_;

@@ -83,8 +83,10 @@ void GPRZBuildOpenLRCache::Execute(gp::Parameters& parameters, gp::Execution& ru
     EditScope edit(network->GetWorkspace());
     try {
       const openlr::TrafficConfig config = openlr::TrafficManager::LoadConfig(openlr::TrafficManager::GetConfigPath());
-      stat = openlr::OpenLrCacheBuilder(network).BuildOpenLrCache(config, &run.track_cancel);
+      openlr::DecodeStat built = openlr::OpenLrCacheBuilder(network).BuildOpenLrCache(config, &run.track_cancel);
+      // Counted only once stored: a commit that fails leaves the table as it was.
       edit.Commit();
+      stat = std::move(built);
     } catch (const openlr::Exception& failure) {
       if (failure.code() == openlr::ErrorCode::kCanceled) throw HrException(E_ABORT);
       // The detail says which feeds or entries of the configuration were at fault.

@@ -6,7 +6,10 @@
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
+#include "platform/network/openlr_cache.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
+#include "platform/store/write_faults.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/traffic/alderwick_feeds.h"
@@ -119,6 +122,42 @@ TEST_F(BuildOpenLRCache, FillsTheCacheOnceAndRemovesOnlyWhatEveryFeedNoLongerCar
 // The cache places each location on the edges of the build that it was decoded on. Once the streets are edited and the
 // network is built again, an edge of that number may be another street, so the speeds and closures of the feed would
 // go there: the build drops the rows, and the next run places the locations on the new edges.
+// Each write that fails in turn: a failed build counts nothing, and a build that goes on counts what it stored.
+TEST_F(BuildOpenLRCache, AWriteThatFailsIsNeverCountedAsStored) {
+  const std::vector<TdsTestFeed> feeds = {
+      {.id = "north", .locations = {town_.main_street()[0], town_.main_street()[1], kNoLineLocation}}};
+  TdsFeedServer server(feeds);
+  const TrafficManagerConfigFile config(server.Url());
+  for (int64_t fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    ToolOutcome ran;
+    bool failed = false;
+    {
+      const WriteFaults fault(fail_at);
+      ran = Run();
+      failed = fault.Failed();
+    }
+    const std::vector<std::pair<std::string, std::vector<int64_t>>> rows = town_.CacheRows();
+    if (!ran.succeeded) {
+      ASSERT_TRUE(failed) << ran.Log();
+      EXPECT_TRUE(rows.empty()) << ran.Log();
+      EXPECT_EQ(SummaryOf(ran)[L"Matched"], 0) << ran.Log();
+      EXPECT_EQ(UnmatchedFile(ran), L"") << ran.Log();
+      continue;
+    }
+    const auto lost = std::ranges::count_if(
+        Warnings(ran), [](const std::wstring& text) { return text.starts_with(L"Fail to insert OpenLR location"); });
+    ASSERT_EQ(static_cast<int64_t>(rows.size()), SummaryOf(ran)[L"Matched"] - lost) << ran.Log();
+    if (!failed) break;
+    // The next run finds the stored rows cached: take them out again.
+    Workspace& workspace = *town_.network()->GetWorkspace();
+    EditScope edit(&workspace);
+    for (Row& row : workspace.OpenTable(OpenLrCacheTableName(town_.network()->Id()))->Update()) row.Delete();
+    edit.Commit();
+  }
+  EXPECT_EQ(town_.CacheRows(), Placed({0, 1}));
+}
+
 TEST_F(BuildOpenLRCache, PlacesTheLocationsAgainOnceTheNetworkIsBuiltAfterAnEdit) {
   std::vector<TdsTestFeed> feeds = {{.id = "main", .locations = {town_.main_street()[0], town_.main_street()[1]}}};
   TdsFeedServer server(feeds);

@@ -6,6 +6,7 @@
 #include "platform/geoprocessing/environment.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/catalog.h"
+#include "platform/store/write_faults.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
 #include "travexor/module/exports.h"
@@ -17,6 +18,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Field;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 
 /// The street network in a database of its own, as a user would have it.
@@ -158,6 +160,30 @@ TEST_F(DissolveTool, AnEmptyFolderNamedLikeADatabaseBecomesOne) {
   ASSERT_TRUE(linked.succeeded) << linked.Log();
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(std::filesystem::exists(elsewhere / "data.gpkg"));
+}
+
+TEST_F(DissolveTool, AWriteThatFailsLeavesTheOutputAsItWas) {
+  const std::filesystem::path mapping = folder_.path() / "roads-Streets-dissolve-oid-mapping.csv";
+  for (int64_t fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    ToolOutcome ran;
+    bool failed = false;
+    {
+      const WriteFaults fault(fail_at);
+      ran = RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", Output()}},
+                    environment_);
+      failed = fault.Failed();
+    }
+    if (!failed) {
+      ASSERT_TRUE(ran.succeeded) << ran.Log();
+      EXPECT_TRUE(std::filesystem::exists(mapping));
+      EXPECT_EQ(OpenNetworkDataset(Output() + L"/main/Streets_ND")->SourceTable(1)->RowCount(), 1);
+      break;
+    }
+    ASSERT_FALSE(ran.succeeded) << ran.Log();
+    ASSERT_THAT(output_->Datasets(), IsEmpty()) << ran.Log();
+    ASSERT_FALSE(std::filesystem::exists(mapping));
+  }
 }
 
 TEST_F(DissolveTool, ARunThatFailsLeavesTheEmptyFolderEmpty) {

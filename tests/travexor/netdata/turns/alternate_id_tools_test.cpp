@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
+#include "platform/store/write_faults.h"
 #include "tests/travexor/netdata/turns/turn_fixtures.h"
 
 namespace kovu::test {
@@ -16,7 +18,7 @@ constexpr int64_t kFirstStableId = 5'000'000'000;
 
 /// A grid with a banned left turn, a banned turn through three edges and a U-turn ban; each street carries its
 /// stable ID in "StableID".
-TestNetwork Town(bool with_stable_ids = true) {
+TestNetwork Town(bool with_stable_ids = true, Ref<Workspace> workspace = nullptr) {
   return Streets(R"(
       A---B---C
       |   |   |
@@ -35,7 +37,7 @@ TestNetwork Town(bool with_stable_ids = true) {
           street.Store();
         }
       })
-      .Build();
+      .Build(std::move(workspace));
 }
 
 std::vector<std::pair<Ref<Geometry>, Ref<Geometry>>> Trips(const TestNetwork& town) {
@@ -240,6 +242,42 @@ TEST(AlternateIdTools, ACancelAtAnyRowLeavesWhatTheyWrite) {
     }
     ASSERT_TRUE(finished);
     EXPECT_NE(ColumnOf(*turns, field), before);
+  }
+}
+
+TEST(AlternateIdTools, AWriteThatFailsLeavesTheTurnsAsTheyWere) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(true, CreateWorkspace(PathText(folder.path() / "town.lms")));
+  gp::Environment environment;
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  for (const auto& [tool, field] :
+       {std::pair{L"PopulateAlternateIDFields", L"AltID2"}, std::pair{L"UpdateByAlternateIDFields", L"Edge2FID"}}) {
+    SCOPED_TRACE(ToUtf8(tool));
+    ASSERT_TRUE(RunTool(L"PopulateAlternateIDFields", On(town), environment).succeeded);
+    std::vector<int64_t> ids = town.workspace()->OpenTable(L"Streets")->SelectIds();
+    std::ranges::sort(ids);
+    RenumberStreets(*town.workspace(), [&](int64_t id) {
+      return ids[ids.size() - 1 - (std::ranges::lower_bound(ids, id) - ids.begin())];
+    });
+    const std::vector<Variant> before = ColumnOf(*turns, field);
+    for (int64_t fail_at = 1;; ++fail_at) {
+      SCOPED_TRACE(fail_at);
+      ToolOutcome ran;
+      bool failed = false;
+      {
+        const WriteFaults fault(fail_at);
+        ran = RunTool(tool, On(town), environment);
+        failed = fault.Failed();
+      }
+      if (!failed) {
+        // No write failed: the tool ran to its end.
+        ASSERT_TRUE(ran.succeeded) << ran.Log();
+        EXPECT_NE(ColumnOf(*turns, field), before);
+        break;
+      }
+      ASSERT_FALSE(ran.succeeded) << ran.Log();
+      ASSERT_EQ(ColumnOf(*turns, field), before) << ran.Log();
+    }
   }
 }
 

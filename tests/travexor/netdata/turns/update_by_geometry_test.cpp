@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/framework/files.h"
+#include "platform/store/write_faults.h"
 
 #include "tests/travexor/netdata/turns/turn_fixtures.h"
 #include "travexor/netdata/turns/turn_edges.h"
@@ -21,7 +22,7 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 /// AXB and EXF pass each other at X, where both have a vertex, and CGHIC is a loop.
-TestNetwork Drawn(EdgeConnectivity connectivity) {
+TestNetwork Drawn(EdgeConnectivity connectivity, Ref<Workspace> workspace = nullptr) {
   return Streets(R"(
           E
           |
@@ -34,7 +35,7 @@ TestNetwork Drawn(EdgeConnectivity connectivity) {
       .Adapt([connectivity](NetworkSchema& schema, Workspace&) {
         schema.sources.front().edge_connectivity = connectivity;
       })
-      .Build();
+      .Build(std::move(workspace));
 }
 
 /// A second street drawn over the street of `letters`, with its values, and against it where `reversed`.
@@ -318,6 +319,31 @@ TEST(UpdateByGeometry, ACancelAtAnyTurnLeavesTheTurnsAsTheyWere) {
   }
   ASSERT_TRUE(finished);
   EXPECT_NE(ColumnOf(*turns, L"Edge1FID"), before);
+}
+
+TEST(UpdateByGeometry, AWriteThatFailsLeavesTheTurnsAsTheyWere) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints, CreateWorkspace(PathText(folder.path() / "town.lms")));
+  for (const std::string_view letters : {"AXBC", "DBC", "XBCGHIC", "IHGCB"}) AddTurn(town, letters);
+  const Ref<Table> turns = town.workspace()->OpenTable(L"Turns");
+  const std::vector<Variant> before = ColumnOf(*turns, L"Edge1FID");
+  for (int64_t fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    ToolOutcome ran;
+    bool failed = false;
+    {
+      const WriteFaults fault(fail_at);
+      ran = UpdateTurns(town);
+      failed = fault.Failed();
+    }
+    if (!failed) {
+      ASSERT_TRUE(ran.succeeded) << ran.Log();
+      EXPECT_NE(ColumnOf(*turns, L"Edge1FID"), before);
+      break;
+    }
+    ASSERT_FALSE(ran.succeeded) << ran.Log();
+    ASSERT_EQ(ColumnOf(*turns, L"Edge1FID"), before) << ran.Log();
+  }
 }
 
 TEST(UpdateByGeometry, RefusesAClassThatIsNoTurnFeatureClass) {

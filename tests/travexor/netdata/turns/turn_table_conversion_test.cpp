@@ -4,6 +4,7 @@
 #include "platform/framework/files.h"
 #include "platform/network/turn_class.h"
 #include "platform/store/catalog.h"
+#include "platform/store/write_faults.h"
 #include "tests/travexor/netdata/turns/turn_fixtures.h"
 
 namespace kovu::test {
@@ -180,6 +181,29 @@ TEST_F(TurnTableConversion, ACancelAtAnyRowLeavesNoClass) {
   }
   ASSERT_TRUE(finished);
   EXPECT_TRUE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns"));
+}
+
+TEST_F(TurnTableConversion, AWriteThatFailsLeavesNoClass) {
+  for (int64_t fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    ToolOutcome converted;
+    bool failed = false;
+    {
+      const WriteFaults fault(fail_at);
+      converted = Convert();
+      failed = fault.Failed();
+    }
+    const Ref<Workspace> city = OpenWorkspace(Path("city.lms"));
+    if (converted.succeeded) {
+      // Only a write that may fail, such as the choice of a journal, came before.
+      ASSERT_EQ(city->OpenTable(L"Turns")->RowCount(), 3);
+      if (!failed) break;
+      city->DeleteDataset(L"Turns");
+      continue;
+    }
+    ASSERT_TRUE(failed) << converted.Log();
+    ASSERT_FALSE(city->Contains(L"Turns")) << converted.Log();
+  }
 }
 
 TEST_F(TurnTableConversion, AnEdgeNumberThatIsNoNumberNamesItsRowAndLeavesNoClass) {

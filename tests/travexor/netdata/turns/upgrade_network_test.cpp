@@ -3,6 +3,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
+#include "platform/store/write_faults.h"
 #include "tests/travexor/netdata/turns/turn_fixtures.h"
 
 namespace kovu::test {
@@ -35,6 +36,33 @@ TEST(UpgradeNetwork, BringsAnOlderNetworkToTheCurrentGenerationOnce) {
   EXPECT_EQ(network->ElementCount(ElementType::kTurn), 1);
 
   EXPECT_THAT(RunTool(L"UpgradeNetwork", {{L"in_network_dataset", path}}, environment).Codes(), ElementsAre(30087));
+}
+
+TEST(UpgradeNetwork, AWriteThatFailsLeavesTheSchemaAsItWas) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Streets("A---B---C")
+                               .BanTurn("ABC")
+                               .Adapt([](NetworkSchema& schema, Workspace&) { schema.schema_generation = 3; })
+                               .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+  const std::wstring path = town->CatalogPath();
+  gp::Environment environment;
+  for (int64_t fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    ToolOutcome upgraded;
+    bool failed = false;
+    {
+      const WriteFaults fault(fail_at);
+      upgraded = RunTool(L"UpgradeNetwork", {{L"in_network_dataset", path}}, environment);
+      failed = fault.Failed();
+    }
+    if (!failed) {
+      ASSERT_TRUE(upgraded.succeeded) << upgraded.Log();
+      EXPECT_EQ(OpenNetworkDataset(path)->schema().schema_generation, 4);
+      break;
+    }
+    ASSERT_FALSE(upgraded.succeeded);
+    ASSERT_EQ(OpenNetworkDataset(path)->schema().schema_generation, 3) << upgraded.Log();
+  }
 }
 
 }  // namespace

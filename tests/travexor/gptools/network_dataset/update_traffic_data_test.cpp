@@ -8,6 +8,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/feature_dataset.h"
 #include "platform/store/table.h"
+#include "platform/store/write_faults.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
@@ -285,6 +286,72 @@ TEST_F(UpdateTrafficIncidentsTool, ANewClassInAFeatureDatasetTakesItsCoordinateS
     point->Project(SpatialReference::Wgs84());
     EXPECT_NEAR(point->Position().x, 9.5, 1e-7) << name;
     EXPECT_NEAR(point->Position().y, 47.1, 1e-7) << name;
+  }
+}
+
+// A write that fails leaves the incidents of the update before; a new class it was making is not left behind.
+TEST_F(UpdateTrafficIncidentsTool, AWriteThatFailsLeavesTheIncidentsOfTheUpdateBefore) {
+  const TemporaryFolder feeds;
+  std::filesystem::create_directories(feeds.path() / "incidents");
+  const auto publish = [&](int items) {
+    std::string xml = "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'>";
+    for (int i = 0; i < items; ++i) {
+      xml +=
+          "<TRAFFIC_ITEM><START_TIME>03/01/2024 10:00:00</START_TIME><END_TIME>03/01/2024 11:00:00</END_TIME>"
+          "<TRAFFIC_ITEM_TYPE_DESC>CONSTRUCTION</TRAFFIC_ITEM_TYPE_DESC><LOCATION><GEOLOC><ORIGIN>"
+          "<LONGITUDE>9.5</LONGITUDE><LATITUDE>47.1</LATITUDE></ORIGIN></GEOLOC></LOCATION></TRAFFIC_ITEM>";
+    }
+    WriteFile(feeds.path() / "incidents/south.xml.gz", Gzip(xml + "</TRAFFICML_INCIDENTS>"));
+  };
+  const SelfSignedCertificate certificate;
+  const LocalServer server("traffic_feeds.py",
+                           {"--folder", feeds.path().string(), "--user", "u", "--password", "p", "--certificate",
+                            certificate.certificate().string(), "--key", certificate.key().string()});
+  const ScopedSetting trust(kTrafficKey, L"TrustedCertificates", Json(PathText(certificate.certificate())));
+  WriteFile(folder_.path() / "served.xml",
+            "<TrafficProviders><UpdateTrafficIncidents><provider name='Navteq' "
+            "clsid='kovuTravexor.NavteqTrafficProvider'><region name='South'><feed url='" +
+                server.Address(true) +
+                "/incidents/south.xml.gz'/></region></provider></UpdateTrafficIncidents>"
+                "</TrafficProviders>");
+  const ScopedSetting providers(kTrafficKey, L"ProvidersFile", Json(PathText(folder_.path() / "served.xml")));
+  const auto update = [&] {
+    return Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"South"}});
+  };
+  for (const int before : {0, 1}) {
+    SCOPED_TRACE(before);
+    publish(2);
+    if (before > 0) {
+      publish(before);
+      ASSERT_TRUE(update().succeeded);
+      publish(2);
+    }
+    int64_t held = before;  // what the class holds, 0 where there is none
+    for (int64_t fail_at = 1;; ++fail_at) {
+      SCOPED_TRACE(fail_at);
+      ToolOutcome ran;
+      bool failed = false;
+      {
+        const WriteFaults fault(fail_at);
+        ran = update();
+        failed = fault.Failed();
+      }
+      const Ref<Workspace> database = OpenWorkspace(PathText(database_path()));
+      if (ran.succeeded) {
+        // Only a write that may fail, such as the choice of a journal, came before.
+        ASSERT_EQ(database->OpenTable(L"Incidents")->RowCount(), 2);
+        held = 2;
+        if (!failed) break;
+        continue;
+      }
+      ASSERT_TRUE(failed) << ran.Log();
+      if (held == 0) {
+        ASSERT_FALSE(database->Contains(L"Incidents")) << ran.Log();
+      } else {
+        ASSERT_EQ(database->OpenTable(L"Incidents")->RowCount(), held) << ran.Log();
+      }
+    }
+    OpenWorkspace(PathText(database_path()))->DeleteDataset(L"Incidents");
   }
 }
 

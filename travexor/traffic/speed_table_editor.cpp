@@ -50,15 +50,9 @@ void CsvSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
   const CivilTime t = grid.time_stamp.ToCivil();
   const std::string name =
       fmt::format("{:04}_{:02}_{:02}_{:02}_{:02}_{:02}.csv", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  file_ = std::ofstream(folder_ / name, std::ios::trunc);
-  if (!file_) {
-    const int error = errno;
-    if (messages_ != nullptr) {
-      messages_->AddWarning(Format(L"The traffic CSV file \"{}\" cannot be written: {}.", PathText(folder_ / name),
-                                   FromUtf8(std::generic_category().message(error))));
-    }
-    return;
-  }
+  path_ = folder_ / name;
+  file_ = std::ofstream(path_, std::ios::trunc);
+  if (!file_) return Warn(errno);
   file_ << "TMC,Key";
   double start = grid.first_slice_start.days;
   const double length = grid.slice_minutes / kMinutesPerDay;
@@ -76,7 +70,16 @@ void CsvSpeedTableEditor::WriteRow(std::wstring_view location, uint32_t key, std
 }
 
 void CsvSpeedTableEditor::Finish() {
-  if (file_.is_open()) file_.close();
+  if (!file_.is_open()) return;
+  file_.close();
+  // A write that failed, as on a full disk, left the copy short.
+  if (!file_) Warn(errno);
+}
+
+void CsvSpeedTableEditor::Warn(int error) const {
+  if (messages_ == nullptr) return;
+  messages_->AddWarning(Format(L"The traffic CSV file \"{}\" cannot be written: {}.", PathText(path_),
+                               FromUtf8(std::generic_category().message(error))));
 }
 
 void ChainedSpeedTableEditor::Begin(const SpeedTableGrid& grid) {

@@ -62,7 +62,7 @@ class TrafficFolderEditor final : public SpeedTableEditor {
 };
 
 /// A copy of each table as CSV, for inspection: "<time stamp>.csv" in the output folder. A file that cannot be
-/// opened is skipped with a warning to `messages`, if given, since the traffic tables are what counts.
+/// opened or written is passed over with a warning to `messages`, if given, since the traffic tables are what counts.
 class CsvSpeedTableEditor final : public SpeedTableEditor {
  public:
   explicit CsvSpeedTableEditor(std::filesystem::path output_folder, Messages* messages = nullptr)
@@ -73,8 +73,11 @@ class CsvSpeedTableEditor final : public SpeedTableEditor {
   void Finish() override;
 
  private:
+  void Warn(int error) const;
+
   std::filesystem::path folder_;
   Messages* messages_;
+  std::filesystem::path path_;
   std::ofstream file_;
 };
 

@@ -52,6 +52,20 @@ TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
   EXPECT_EQ(messages->All()[0].severity, Severity::kWarning);
   EXPECT_THAT(messages->All()[0].text,
               testing::EndsWith(L"2024_05_01_12_00_00.csv\" cannot be written: No such file or directory."));
+
+  // So is one whose writes fail, as on a full disk, where the copy would otherwise end part way without a word.
+  const TemporaryFolder full;
+  std::filesystem::create_symlink("/dev/full", full.path() / "2024_05_01_12_00_00.csv");
+  CsvSpeedTableEditor cut(full.path(), messages.get());
+  EXPECT_NO_THROW({
+    cut.Begin(Grid(At(7, 0)));
+    cut.WriteRow(L"", 1, std::vector<float>{1, 2, 3, 4});
+    cut.Finish();
+  });
+  ASSERT_EQ(messages->size(), 2u);
+  EXPECT_EQ(messages->All()[1].severity, Severity::kWarning);
+  EXPECT_THAT(messages->All()[1].text,
+              testing::EndsWith(L"2024_05_01_12_00_00.csv\" cannot be written: No space left on device."));
 }
 
 TEST(TrafficFolderEditor, WritesIntoV1AgainAndPurgesByAge) {

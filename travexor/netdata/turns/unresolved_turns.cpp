@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+#include <utility>
 
 #include "platform/com/calls.h"
 #include "platform/com/utf8.h"
@@ -58,12 +60,20 @@ void UnresolvedTurnLog::Report(int64_t turn_id, std::wstring_view reason) {
       }
     }
   }
-  if (file_) std::fprintf(file_, "%lld %s\n", static_cast<long long>(turn_id), ToUtf8(reason).c_str());
+  if (file_ && std::fprintf(file_, "%lld %s\n", static_cast<long long>(turn_id), ToUtf8(reason).c_str()) < 0 &&
+      write_error_ == 0) {
+    write_error_ = errno;
+  }
 }
 
 void UnresolvedTurnLog::Close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (!file_) return;
+  if (std::fclose(std::exchange(file_, nullptr)) != 0 && write_error_ == 0) write_error_ = errno;
+  // The messages named the file as the full list; one that a full disk cut short is told of.
+  if (write_error_ != 0 && messages_) {
+    messages_->AddWarning(Format(L"The list of turns \"{}\" could not be written whole: {}.", PathText(path_),
+                                 FromUtf8(std::generic_category().message(write_error_))));
+  }
 }
 
 }  // namespace kovu

@@ -14,7 +14,8 @@ namespace kovu {
 
 /// The file that lists the turns that a tool left as they were, a line each: the turn's object ID and the reason. It is
 /// made at the first report, new and private to the user, and stays after the run for the user to read. The first
-/// report also tells the messages where the file is; where it cannot be made, the turns are only told of.
+/// report also tells the messages where the file is; where it cannot be made, the turns are only told of, and where it
+/// cannot be written whole, a warning says so when it is closed.
 class UnresolvedTurnLog {
  public:
   /// `tool` begins the file's name, such as "UpdateByGeometry". `messages` may be null. The first report is told with
@@ -41,6 +42,8 @@ class UnresolvedTurnLog {
   std::optional<ResourceString> file_text_;
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
+  /// The errno of the first write to the file that failed, 0 while none has.
+  int write_error_ = 0;
   int32_t count_ = 0;
 };
 

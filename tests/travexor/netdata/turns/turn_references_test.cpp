@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -168,6 +170,30 @@ TEST(UnresolvedTurnLog, TellsOfTheFirstTurnWithoutAFolderForTheList) {
   };
   EXPECT_EXIT(report(), ::testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A list that the disk cannot take, here by a limit on the size of files, is told of: the message before named it as
+// the full list.
+TEST(UnresolvedTurnLog, TellsOfAListThatCouldNotBeWrittenWhole) {
+  const Ref<Messages> messages = Make<Messages>();
+  UnresolvedTurnLog log(L"UpdateByGeometry", messages);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit none = before;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  log.Report(7, L"No edge.");
+  log.Close();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, signal_before);
+  std::filesystem::remove(log.path());
+
+  const std::vector<GPMessage> all = messages->All();
+  ASSERT_EQ(all.size(), 3);
+  EXPECT_EQ(all[2].severity, Severity::kWarning);
+  EXPECT_EQ(all[2].text,
+            L"The list of turns \"" + PathText(log.path()) + L"\" could not be written whole: File too large.");
 }
 
 TEST(UnresolvedTurnLog, MakesNoFileWhenEveryTurnResolves) {

@@ -109,6 +109,16 @@ const Command kCommands[] = {
        return Arguments{{L"in_network_analysis_layer", L"NearestLines"}};
      },
      [](const fs::path& project) { return RowsOf(project, L"NearestLines", L"SALines"); }},
+    // Its lines are inserted, then its demand points and facilities are stored row by row.
+    {"SolveLocationAllocation", L"Solve",
+     [](const fs::path&) {
+       return Arguments{{L"in_network_analysis_layer", L"Allocation"}};
+     },
+     [](const fs::path& project) {
+       const Ref<AnalysisMapLayer> layer = LayerOf(project, L"Allocation");
+       return RowsOf(layer->FindClassTable(L"LALines")) + RowsOf(layer->FindClassTable(L"DemandPoints")) +
+              RowsOf(layer->FindClassTable(L"Facilities"));
+     }},
 };
 
 #define ASSERT_SUCCEEDS(call)                     \
@@ -139,6 +149,8 @@ class WriteFaults : public testing::TestWithParam<Command> {
     ASSERT_SUCCEEDS(
         RunIn(project, L"MakeServiceAreaAnalysisLayer",
               {{L"network_data_source", network}, {L"layer_name", L"Areas"}, {L"output_type", L"POLYGONS_AND_LINES"}}));
+    ASSERT_SUCCEEDS(RunIn(project, L"MakeLocationAllocationAnalysisLayer",
+                          {{L"network_data_source", network}, {L"layer_name", L"Allocation"}}));
     ASSERT_SUCCEEDS(RunIn(project, L"MakeServiceAreaAnalysisLayer",
                           {{L"network_data_source", network},
                            {L"layer_name", L"NearestLines"},
@@ -151,7 +163,9 @@ class WriteFaults : public testing::TestWithParam<Command> {
                                                   {L"OD", L"Destinations", &stops},
                                                   {L"Route", L"Stops", &landmarks},
                                                   {L"Areas", L"Facilities", &landmarks},
-                                                  {L"NearestLines", L"Facilities", &stops}}) {
+                                                  {L"NearestLines", L"Facilities", &stops},
+                                                  {L"Allocation", L"Facilities", &landmarks},
+                                                  {L"Allocation", L"Demand Points", &stops}}) {
       ASSERT_SUCCEEDS(RunIn(project, L"AddLocations",
                             {{L"in_network_analysis_layer", layer}, {L"sub_layer", sublayer}, {L"in_table", *places}}));
     }

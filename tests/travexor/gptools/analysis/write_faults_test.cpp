@@ -7,6 +7,7 @@
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
+#include "platform/store/insert_cursor.h"
 #include "platform/store/write_faults.h"
 #include "tests/support/tools/run_tool.h"
 #include "travexor/layer/analysis_map_layer.h"
@@ -43,7 +44,11 @@ std::string RowsOf(const Ref<Table>& table) {
     for (int field = 0; field < row->GetFields().Count(); ++field) {
       const FieldType type = row->GetFields()[field].type;
       // A blob or shape is the same when the rest of its row is.
-      if (type != FieldType::kGeometry && type != FieldType::kBlob) text += ToUtf8(row->Text(field));
+      if (type == FieldType::kTimestampOffset && !row->IsNull(field)) {
+        text += ToUtf8(As<TimestampOffset>(row->Value(field).GetObject())->ToString());
+      } else if (type != FieldType::kGeometry && type != FieldType::kBlob) {
+        text += ToUtf8(row->Text(field));
+      }
       text += ";";
     }
     text += "\n";
@@ -119,6 +124,23 @@ const Command kCommands[] = {
        return RowsOf(layer->FindClassTable(L"LALines")) + RowsOf(layer->FindClassTable(L"DemandPoints")) +
               RowsOf(layer->FindClassTable(L"Facilities"));
      }},
+    // The generalized polygons are contoured on a TIN, split between the facilities.
+    {"SolveGeneralizedServiceArea", L"Solve",
+     [](const fs::path&) {
+       return Arguments{{L"in_network_analysis_layer", L"Generalized"}};
+     },
+     [](const fs::path& project) { return RowsOf(project, L"Generalized", L"SAPolygons"); }},
+    // Its answer goes into the rows of its orders and routes, and into new rows of depot visits; its routes are driven
+    // along the streets, without directions.
+    {"SolveLastMileDelivery", L"Solve",
+     [](const fs::path&) {
+       return Arguments{{L"in_network_analysis_layer", L"Deliveries"}};
+     },
+     [](const fs::path& project) {
+       const Ref<AnalysisMapLayer> layer = LayerOf(project, L"Deliveries");
+       return RowsOf(layer->FindClassTable(L"Orders")) + RowsOf(layer->FindClassTable(L"Routes")) +
+              RowsOf(layer->FindClassTable(L"DepotVisits"));
+     }},
 };
 
 #define ASSERT_SUCCEEDS(call)                     \
@@ -138,6 +160,7 @@ class WriteFaults : public testing::TestWithParam<Command> {
     const std::wstring network = In(project, "town.lms/main/Streets_ND");
     const std::wstring stops = In(project, "town.lms/Stops");
     const std::wstring landmarks = In(project, "town.lms/Landmarks");
+    const std::wstring vans = In(project, "vans.lms/Vans");
     ASSERT_SUCCEEDS(RunIn(project, L"CreateNetworkDatasetFromTemplate",
                           {{L"network_dataset_template", FromUtf8(TRAVEXOR_TOWN_TEMPLATE)},
                            {L"output_feature_dataset", In(project, "town.lms/main")}}));
@@ -156,6 +179,30 @@ class WriteFaults : public testing::TestWithParam<Command> {
                            {L"layer_name", L"NearestLines"},
                            {L"output_type", L"LINES"},
                            {L"geometry_at_overlaps", L"SPLIT"}}));
+    ASSERT_SUCCEEDS(RunIn(project, L"MakeServiceAreaAnalysisLayer",
+                          {{L"network_data_source", network},
+                           {L"layer_name", L"Generalized"},
+                           {L"polygon_detail", L"GENERALIZED"},
+                           {L"geometry_at_overlaps", L"SPLIT"}}));
+    ASSERT_SUCCEEDS(RunIn(project, L"MakeLastMileDeliveryAnalysisLayer",
+                          {{L"network_data_source", network},
+                           {L"layer_name", L"Deliveries"},
+                           {L"earliest_route_start_date", L"2026-06-01"},
+                           {L"generate_directions_on_solve", L"NO_DIRECTIONS"}}));
+    // Two vans set out from the Clock Tower.
+    {
+      const Ref<Table> table =
+          CreateWorkspace(In(project, "vans.lms"))
+              ->CreateTable({.name = L"Vans",
+                             .fields = {{L"Name", FieldType::kString}, {L"StartDepotName", FieldType::kString}}});
+      InsertCursor rows(*table);
+      for (const wchar_t* name : {L"Van1", L"Van2"}) {
+        rows.buffer().Set(0, name);
+        rows.buffer().Set(1, L"Clock Tower");
+        rows.Insert();
+      }
+      rows.Flush();
+    }
     // Each write fails in a run of its own, and a route or a service area writes rows for each turn or street that it
     // reaches: from the town's two landmarks they make every kind of write that they make from its eight stops, with
     // fewer of each.
@@ -165,7 +212,11 @@ class WriteFaults : public testing::TestWithParam<Command> {
                                                   {L"Areas", L"Facilities", &landmarks},
                                                   {L"NearestLines", L"Facilities", &stops},
                                                   {L"Allocation", L"Facilities", &landmarks},
-                                                  {L"Allocation", L"Demand Points", &stops}}) {
+                                                  {L"Allocation", L"Demand Points", &stops},
+                                                  {L"Generalized", L"Facilities", &landmarks},
+                                                  {L"Deliveries", L"Depots", &landmarks},
+                                                  {L"Deliveries", L"Orders", &stops},
+                                                  {L"Deliveries", L"Routes", &vans}}) {
       ASSERT_SUCCEEDS(RunIn(project, L"AddLocations",
                             {{L"in_network_analysis_layer", layer}, {L"sub_layer", sublayer}, {L"in_table", *places}}));
     }

@@ -253,5 +253,53 @@ TEST(ClassicCellPolygons, ComeWithTheLinesThatTheEngineWrites) {
   EXPECT_EQ(lines[1], lines[0]);
 }
 
+/// The polygons of a solve: the name and the area of each row.
+std::vector<std::pair<std::wstring, double>> Polygons(const Analysis& area) {
+  std::vector<std::pair<std::wstring, double>> polygons;
+  const std::vector<std::wstring> names = area.Column<std::wstring>(L"SAPolygons", L"Name");
+  const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+  for (size_t k = 0; k < rows.size(); ++k) polygons.emplace_back(names[k], rows[k]->Shape()->Area());
+  return polygons;
+}
+
+// A cancel at any poll of the classic polygon paths, the cells' and the TIN's, fails the solve: none ends as a success
+// that lacks polygons.
+TEST(ClassicPolygons, CancelledAtAnyPollFailTheSolveAndNeverSucceedWithPolygonsMissing) {
+  struct Case {
+    const char* name;
+    bool hierarchy;  ///< With simplified polygons the TIN draws them.
+    OutputPolygonType type;
+    bool overlap;
+    bool merge;
+  };
+  for (const Case& mode : {Case{"cells overlapping", false, OutputPolygonType::kSimplified, true, false},
+                           Case{"cells overlapping detailed", false, OutputPolygonType::kDetailed, true, false},
+                           Case{"cells apart", false, OutputPolygonType::kSimplified, false, false},
+                           Case{"cells merged", false, OutputPolygonType::kSimplified, false, true},
+                           Case{"cells merged detailed", false, OutputPolygonType::kDetailed, false, true},
+                           Case{"TIN overlapping", true, OutputPolygonType::kSimplified, true, false},
+                           Case{"TIN apart", true, OutputPolygonType::kSimplified, false, false},
+                           Case{"TIN merged", true, OutputPolygonType::kSimplified, false, true}}) {
+    SCOPED_TRACE(mode.name);
+    const auto prepare = [&](ClassicServiceArea& area) {
+      Check(area->put_UseHierarchy(mode.hierarchy));
+      Check(area->put_OutputPolygons(mode.type));
+      Check(area->put_OverlapPolygons(mode.overlap));
+      Check(area->put_MergeSimilarPolygonRanges(mode.merge));
+      area.AddPlace(L"Facilities", Grid(), Grid().At('G'), {{L"Name", L"G"}});
+      area.AddPlace(L"Facilities", Grid(), Grid().At('S'), {{L"Name", L"S"}});
+    };
+    ClassicServiceArea whole(Grid(), {1, 2});
+    prepare(whole);
+    ASSERT_OK(whole.Solve());
+    ASSERT_FALSE(Polygons(whole).empty());
+    ClassicServiceArea cancelled(Grid(), {1, 2});
+    prepare(cancelled);
+    EXPECT_GT(cancelled.CancelAtEachPoll([] {}), 0);
+    EXPECT_EQ(Polygons(cancelled), Polygons(whole));
+    EXPECT_EQ(cancelled.partial(), whole.partial());
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

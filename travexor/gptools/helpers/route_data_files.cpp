@@ -1,6 +1,7 @@
 #include "travexor/gptools/helpers/route_data_files.h"
 
 #include <cmath>
+#include <fstream>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -53,14 +54,16 @@ void WriteRouteDataArchive(const fs::path& archive, const std::function<void(Wor
     const Ref<Workspace> workspace = CopyTemplateDatabase(PathText(database));
     write(*workspace);
   }
-  try {
-    ZipRouteDataFolder(archive, database);
-  } catch (...) {
-    // A half-written archive, or one that lacks a file, is no route data.
-    std::error_code ignored;
-    fs::remove(archive, ignored);
-    throw;
-  }
+  // Packed beside the database, whose name ends in ".lms", and put in the archive's place in one step: a packing that
+  // fails, as on a full disk, leaves the archive of the save before as it was.
+  const fs::path packed = folder.path() / "packed.zip";
+  ZipRouteDataFolder(packed, database);
+  std::ifstream in(packed, std::ios::binary);
+  if (!in) throw HrException(E_FAIL, L"The archive " + PathText(packed) + L" cannot be read.");
+  FileReplacement replacement(archive);
+  // A copy that the disk does not take fails the commit, which says why.
+  replacement.out() << in.rdbuf();
+  replacement.Commit();
 }
 
 namespace {

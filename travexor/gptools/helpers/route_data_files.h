@@ -25,7 +25,8 @@ void ZipRouteDataFolder(const std::filesystem::path& archive, const std::filesys
 
 /// Writes route data into a database named for the archive's stem ("trip.zip" gives "trip.lms") and packs it into the
 /// archive. The database is built in a fresh private folder, never beside the archive, where a database of that name
-/// may be somebody's own; it goes once packed, and also when `write` or the packing throws, leaving no archive.
+/// may be somebody's own; it goes once packed, and also when `write` or the packing throws. The archive takes the place
+/// of the one at its path in one step, so that a save that fails leaves that one, or none, as it was.
 /// A path that names a folder, or ends in a separator, is refused with E_INVALIDARG before anything is written.
 void WriteRouteDataArchive(const std::filesystem::path& archive, const std::function<void(Workspace&)>& write);
 

@@ -70,16 +70,31 @@ TEST(RouteDataArchive, AFailedWriteLeavesNoArchiveAndNoFolder) {
   EXPECT_FALSE(fs::exists(folder.path() / "trip.lms"));
 }
 
-TEST(RouteDataArchive, AFailedPackingLeavesNoArchive) {
+// A packing that fails, as on a full disk, leaves no archive, or the one of the save before, whole.
+TEST(RouteDataArchive, AFailedPackingLeavesTheArchiveAsItWas) {
   TemporaryFolder folder;
   const fs::path archive = folder.path() / "trip.zip";
   // A file that lists as readable but fails the first read makes the library give up half way.
-  EXPECT_THROW(WriteRouteDataArchive(archive,
-                                     [&](Workspace& workspace) {
-                                       fs::create_symlink("/proc/self/mem", ToPath(workspace.Path()) / "unreadable");
-                                     }),
-               HrException);
+  const auto fail_packing = [&] {
+    EXPECT_THROW(WriteRouteDataArchive(archive,
+                                       [&](Workspace& workspace) {
+                                         fs::create_symlink("/proc/self/mem", ToPath(workspace.Path()) / "unreadable");
+                                       }),
+                 HrException);
+  };
+  fail_packing();
   EXPECT_FALSE(fs::exists(archive));
+
+  WriteRouteDataArchive(archive, [](Workspace& workspace) {
+    workspace.CreateTable({.name = L"RouteInfo", .fields = {{.name = L"RouteName", .type = FieldType::kString}}});
+  });
+  const std::string before = ReadFile(archive);
+  fail_packing();
+  ASSERT_TRUE(fs::exists(archive));
+  EXPECT_EQ(ReadFile(archive), before);
+  EXPECT_THAT(RunArchiver("7z l '" + archive.string() + "'"), HasSubstr("trip.lms/data.gpkg"));
+  // Nor is a draft of it left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST(RouteDataArchive, APathThatNamesAFolderIsRefusedBeforeAnythingIsWritten) {

@@ -1,3 +1,4 @@
+#include "platform/store/write_faults.h"
 #include "tests/support/streets/damaged_shape.h"
 #include "tests/travexor/gptools/analysis/editing/route_project.h"
 #include "travexor/interfaces/solver.h"
@@ -539,6 +540,48 @@ TEST_F(LayerEditing, DirectionsDescribeTheSelectedRoutesThroughTheUsersStyleShee
 
   WriteFile(sheet, "<broken");
   EXPECT_THAT(Report({{L"stylesheet", PathText(sheet)}}), HasSubstr("The directions cannot be generated."));
+}
+
+// Each write of the copy fails in turn: the run then fails or has written every output whole, and the next run that
+// may replace its outputs writes them whole.
+TEST_F(LayerEditing, ACopyWhoseWriteFailsFailsAndTheNextCopyIsWhole) {
+  ASSERT_SUCCEEDS(Run(L"Solve", OnLayer()));
+  const auto contents = [&] {
+    std::string text;
+    for (const wchar_t* name : {L"Edges", L"Junctions", L"Turns"}) {
+      text += ToUtf8(name) + ":";
+      if (out_->Contains(name)) {
+        for (const std::wstring& value : Column(*out_->OpenTable(name), L"SourceOID")) text += ToUtf8(value) + ",";
+      }
+    }
+    return text;
+  };
+  int64_t writes = 0;
+  {
+    const WriteFaults counting;
+    ASSERT_SUCCEEDS(CopyTraversed());
+    writes = counting.Tried();
+  }
+  const std::string whole = contents();
+  ASSERT_GT(writes, 0);
+  int64_t failed = 0;
+  for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    ToolOutcome outcome;
+    {
+      const WriteFaults fault(fail_at);
+      outcome = CopyTraversed({}, true);
+      ASSERT_TRUE(fault.Failed());
+    }
+    // A write that the store can do without, such as the choice of its journal, fails nothing.
+    if (outcome.succeeded) {
+      EXPECT_EQ(contents(), whole);
+    }
+    failed += !outcome.succeeded;
+    ASSERT_SUCCEEDS(CopyTraversed({}, true));
+    ASSERT_EQ(contents(), whole);
+  }
+  EXPECT_GT(failed, writes / 2);
 }
 
 }  // namespace

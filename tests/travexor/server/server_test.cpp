@@ -947,6 +947,47 @@ TEST_F(ServerTest, AServiceAreaRequestIsHeldToTheServicesBreaksOutputsAndTrimDis
   }
 }
 
+// The limits hold for the breaks of each facility in every form that the solver reads them.
+TEST_F(ServerTest, AFacilitysOwnBreaksAreHeldToTheServicesLimits) {
+  struct Case {
+    std::wstring property;
+    std::wstring breaks;
+    HRESULT code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {L"ServiceArea_MaxBreakValue_Time", L"1 2", S_OK, ""},
+      {L"ServiceArea_MaxBreakValue_Time", L"1 5", kBreakValueTooLarge, "The break value, 5.00 is greater"},
+      {L"ServiceArea_MaxBreakValue_Time", L"[1,5]", kBreakValueTooLarge, "The break value, 5.00 is greater"},
+      {L"ServiceArea_MaxBreakValue_Time", L"1 inf", kBreakValueTooLarge, "The break value, inf is greater"},
+      {L"ServiceArea_MaxBreaks", L"[1, 2]", S_OK, ""},
+      {L"ServiceArea_MaxBreaks", L"[1,2,3]", E_INVALIDARG, "The number of breaks specified, 3"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.property + L" " + test.breaks));
+    const Ref<RZServer> server =
+        Start({{test.property, L"2"}, {L"ServiceArea_MaxBreakValue_TimeUnits", L"kovuTimeUnitsMinutes"}});
+    const Ref<RZServerServiceAreaParams> request = AreaRequest(*server, {1});
+    const std::wstring field =
+        L"Breaks_" + Get(Require<IRZSolverDefinition>(request), &IRZSolverDefinition::get_ImpedanceAttributeName);
+    const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = stops->GetSpatialReference()};
+    const Ref<Table> records = Make<RecordSet>(TableDefinition{
+        L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}, {field, FieldType::kString}}});
+    for (const Row& row : stops->Search({.where = L"Name = 'Depot'"})) {
+      records->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", std::wstring(L"Depot")}, {field, test.breaks}});
+    }
+    const auto facilities = Make<RZServerRecordSet>();
+    Check(facilities->putref_RecordSet(records));
+    Check(request->putref_Facilities(facilities));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_EQ(code, test.code);
+    if (Failed(test.code)) {
+      EXPECT_THAT(ToUtf8(text), HasSubstr(test.text));
+    }
+  }
+}
+
 TEST_F(ServerTest, AServiceAreaReachingBeyondTheThresholdUsesTheHierarchy) {
   const Ref<RZServer> server = Start({{L"ServiceArea_ForceHierarchyBeyondTime", L"2"}});
   const auto messages_of = [&](std::vector<double> breaks) {

@@ -56,6 +56,7 @@
 #include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/layer/layer_factory.h"
+#include "travexor/locating/location_ranges.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/map_image.h"
@@ -1322,6 +1323,43 @@ TEST_F(ServerTest, ALineBarrierWhoseLocationsCannotBeReadIsPlacedByItsShape) {
   const Answer by_shape = solve_with(std::nullopt);
   EXPECT_NE(by_shape, plain);
   EXPECT_EQ(solve_with(Bytes{0, 0, 0}), by_shape);
+}
+
+// A line barrier placed by the network locations that it carries affects the streets of those, whatever its shape.
+TEST_F(ServerTest, TheStreetsOfALineBarriersNetworkLocationsCountAgainstTheLimit) {
+  const Ref<RZServer> server = Start({{L"Route_MaxFeaturesInLineBarriers", L"1"}});
+  const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
+  ASSERT_GE(plain.route.size(), 2u);
+  // A short line across the route's first street, which crosses that street alone.
+  const Vertex& a = plain.route[0];
+  const Vertex& b = plain.route[1];
+  const double scale = 10 / std::hypot(b.x - a.x, b.y - a.y);
+  const Vertex middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const Vertex across{(a.y - b.y) * scale, (b.x - a.x) * scale};
+  const Ref<SpatialReference> reference = OpenTable(*project_ / "town.lms/Stops")->GetSpatialReference();
+  const Ref<Geometry> line =
+      MakePolyline({{middle.x - across.x, middle.y - across.y}, {middle.x + across.x, middle.y + across.y}}, reference);
+  const auto refusal_with_edges = [&](int64_t edges) {
+    const auto ranges = Make<RZLocationRanges>();
+    for (int64_t edge = 1; edge <= edges; ++edge) Check(ranges->AddEdgeRange(edge, EdgeDirection::kAlong, 0, 1));
+    Check(ranges->put_Located(true));
+    const Ref<Table> records = Make<RecordSet>(
+        TableDefinition{L"Lines",
+                        {MakeShapeField({.type = GeometryType::kPolyline, .spatial_reference = reference}),
+                         {L"Locations", FieldType::kBlob}}});
+    records->Insert(
+        {{L"Shape", line},
+         {L"Locations", Variant(SaveObject(static_cast<IUnknown*>(static_cast<IRZLocationRanges*>(ranges.get()))))}});
+    const auto barriers = Make<RZServerRecordSet>();
+    Check(barriers->putref_RecordSet(records));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->putref_PolylineBarriers(barriers));
+    return Refusal(*server, *request);
+  };
+  EXPECT_EQ(refusal_with_edges(1).first, S_OK);
+  const auto [code, text] = refusal_with_edges(40);
+  EXPECT_EQ(code, kTooManyBarriers);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("street features affected by PolylineBarriers has exceeded the limit of 1"));
 }
 
 // Stops with a sequence come first, in its order; those without one, or with an empty or blank one, follow in the

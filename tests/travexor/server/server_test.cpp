@@ -2332,6 +2332,30 @@ TEST_F(ServerTest, ACallerNeedsThePrivilegeOfTheAnalysisWhenTheServiceChecks) {
   }
 }
 
+// A folder for saved layers outside the output folder is used but warned of, as is one whose name only begins with
+// the output folder's.
+TEST_F(ServerTest, AFolderForSavedLayersOutsideTheOutputFolderIsWarnedOf) {
+  const auto warnings_for = [&](const std::function<std::filesystem::path(const std::filesystem::path&)>& folder_of) {
+    host_ = Make<TestHost>(project_->path());
+    std::wstring output;
+    std::wstring url;
+    Check(host_->get_OutputDirectory(&output, &url));
+    const std::filesystem::path folder = folder_of(ToPath(output));
+    const bool made = std::filesystem::create_directories(folder);
+    const auto properties = Make<PropertySet>();
+    properties->SetProperty(L"RZLayerDir", Variant(PathText(folder)));
+    const auto server = Make<RZServer>();
+    EXPECT_OK(server->Init(host_));
+    EXPECT_OK(server->Construct(properties));
+    if (made) std::filesystem::remove_all(folder);
+    return host_->EntriesWithCode(kLayerDirectoryLogCode).size();
+  };
+  EXPECT_EQ(warnings_for([](const std::filesystem::path& output) { return output / "layers"; }), 0u);
+  EXPECT_EQ(warnings_for([](const std::filesystem::path& output) { return output; }), 0u);
+  EXPECT_EQ(warnings_for([&](const std::filesystem::path&) { return layers_.path(); }), 1u);
+  EXPECT_EQ(warnings_for([](const std::filesystem::path& output) { return output.string() + "kept"; }), 1u);
+}
+
 TEST_F(ServerTest, ALayerSavedOnTheServerSolvesAgainOnItsToken) {
   const Ref<RZServer> server = Start();
   const Ref<IRZServerSolverResults> results = SolveKeepingLayer(*server);

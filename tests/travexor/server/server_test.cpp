@@ -854,6 +854,40 @@ TEST_F(ServerTest, AClosestFacilityRequestWithoutTheHierarchyIsCutOffWhereTheSer
   EXPECT_TRUE(host_->EntriesWithCode(13028).empty());
 }
 
+// A route request's own RouteCutoff override holds only where it cuts the search off sooner than the service would.
+TEST_F(ServerTest, ARouteRequestWithoutTheHierarchyIsCutOffWhereTheServiceWouldForceIt) {
+  const Ref<RZServer> server = Start({{L"Route_ForceHierarchyBeyondDistance", L"10"},
+                                      {L"Route_ForceHierarchyBeyondDistanceUnits", L"kovuKilometers"}});
+  const std::wstring set = L"Setting RouteCutoff override to 24.000000 (kovuRZUMinutes).";
+  const struct {
+    Variant cutoff;
+    std::wstring logged;
+  } cases[] = {
+      {Variant(), set},
+      {Variant(10.0),
+       L"Skip setting RouteCutoff override to 24.000000 (kovuRZUMinutes) as it is already set to "
+       L"10.000000."},
+      {Variant(300.0), set},
+      {Variant(-1.0), set},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.logged));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(Require<IRZSolverDefinition>(request)->put_UseHierarchy(false));
+    if (!test.cutoff.IsEmpty()) {
+      const auto overrides = Make<PropertySet>();
+      overrides->SetProperty(L"RouteCutoff", test.cutoff);
+      Check(Require<IRZSolverOverrides>(request)->put_SolverOverrides(overrides));
+    }
+    const size_t before = host_->EntriesWithCode(13028).size();
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server->Solve(request, &results));
+    const std::vector<TestHost::Entry> logged = host_->EntriesWithCode(13028);
+    ASSERT_EQ(logged.size(), before + 1);
+    EXPECT_EQ(logged.back().text, test.logged);
+  }
+}
+
 TEST_F(ServerTest, AServiceAreaLayerAnswersAPolygonForEachBreak) {
   const Ref<RZServer> server = Start();
   Ref<IRZServerSolverResults> results;

@@ -1,5 +1,7 @@
 #include "travexor/server/location_loading.h"
 
+#include <set>
+
 #include "platform/cartography/map.h"
 #include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
@@ -18,6 +20,7 @@
 #include "travexor/interfaces/named_set.h"
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/locating/class_loader.h"
+#include "travexor/locating/location_ranges.h"
 #include "travexor/server/map_lookups.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"
@@ -125,42 +128,96 @@ InputRows OpenInputs(const LocationLoadRequest& request, std::wstring_view class
   throw HrException(barriers ? kTooManyBarriers : kTooManyInputs, text);
 }
 
-/// The street features that line or polygon barriers cross, counted until the count passes the limit.
+/// Whether the rows are located by the network location fields that both they and the class have, and by which.
+struct LocationFieldsUse {
+  bool use = false;
+  /// By the "Locations" ranges, else by the point's source, position and side.
+  bool ranges = false;
+};
+
+LocationFieldsUse ChooseLocationFields(const LocationLoadRequest& request, IRZClassDefinition& definition,
+                                       const Fields& input_fields) {
+  const Ref<Fields> class_fields = Get(&definition, &IRZClassDefinition::get_Fields);
+  LocationFieldsUse choice;
+  if (request.ignore_network_location_fields) return choice;
+  if (std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
+                  [&](std::wstring_view name) { return HasField(*class_fields, name); })) {
+    choice.use = std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
+                             [&](std::wstring_view name) { return HasField(input_fields, name); });
+  } else if (HasField(*class_fields, L"Locations") && HasField(input_fields, L"Locations")) {
+    choice.use = choice.ranges = true;
+  }
+  return choice;
+}
+
+/// The street features of a network, by their source and object ID.
+using StreetFeatures = std::set<std::pair<int32_t, int64_t>>;
+
+/// The street features that line or polygon barriers cross, beyond those already `seen`, counted until the count
+/// passes the limit.
 int64_t CountStreetFeaturesCrossed(const LocationLoadRequest& request, const std::vector<Ref<Geometry>>& shapes,
-                                   int32_t limit) {
+                                   StreetFeatures& seen, int32_t limit) {
   const Ref<NetworkDataset> network = Get(request.context, &IRZContext::get_NetworkDataset);
-  if (!network) return 0;
-  int64_t count = 0;
+  if (!network || shapes.empty() || std::ssize(seen) > limit) return std::ssize(seen);
   for (const NetworkSource& source : network->schema().sources) {
     if (source.type != NetworkSourceType::kEdgeFeature) continue;
     const Ref<Table> features = network->SourceTable(source.id);
-    std::vector<int64_t> seen;
     for (const Ref<Geometry>& shape : shapes) {
       const Ref<Cursor> crossed = features->Search({.fields = L"OBJECTID", .shape = shape});
       for (Ref<Row> row = crossed->Next(); row; row = crossed->Next()) {
-        if (std::find(seen.begin(), seen.end(), row->Id()) != seen.end()) continue;
-        seen.push_back(row->Id());
-        if (++count > limit) return count;
+        if (seen.emplace(source.id, row->Id()).second && std::ssize(seen) > limit) return std::ssize(seen);
       }
     }
   }
-  return count;
+  return std::ssize(seen);
+}
+
+/// The street features of the edges that a barrier's network locations cover, into `seen`; false when the row holds
+/// none that can be read, and is placed by its shape.
+bool AddStreetFeaturesOfRanges(const LocationLoadRequest& request, const Row& row, int field, StreetFeatures& seen) {
+  Ref<IRZLocationRanges> ranges;
+  try {
+    ranges = LocationRangesFromValue(row.Value(field));
+  } catch (const HrException&) {
+    return false;
+  }
+  const Ref<NetworkDataset> network = Get(request.context, &IRZContext::get_NetworkDataset);
+  if (!ranges || !network) return false;
+  for (int32_t i = 0, count = Get(ranges, &IRZLocationRanges::get_EdgeRangeCount); i < count; ++i) {
+    ElementId edge = 0;
+    EdgeDirection direction = EdgeDirection::kNone;
+    double from = 0;
+    double to = 0;
+    Check(ranges->QueryEdgeRange(i, &edge, &direction, &from, &to));
+    try {
+      const Edge element = network->EdgeById(edge);
+      seen.emplace(element.SourceId(), element.ObjectId());
+    } catch (const HrException&) {
+      // An element that the network lacks fails the load, which says so.
+    }
+  }
+  return true;
 }
 
 void CheckLocationCount(const LocationLoadRequest& request, std::wstring_view class_name,
                         IRZClassDefinition& definition, const InputRows& inputs, int32_t limit) {
   if (limit == kNoLocationLimit) return;
   const bool ranges = HasLocationRanges(definition);
+  // Barriers placed by the network locations that they carry affect the streets of those rather than of their shape.
+  const Ref<Fields> input_fields = inputs.table->GetFields();
+  const int located_by =
+      ranges && ChooseLocationFields(request, definition, *input_fields).ranges ? input_fields->Find(L"Locations") : -1;
   int64_t count = 0;
   std::vector<Ref<Geometry>> shapes;
+  StreetFeatures seen;
   const Ref<Cursor> rows = inputs.table->Search(inputs.filter);
   for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
     if (++count > limit) ReportLimitExceeded(request, class_name, false, limit);
-    if (ranges) {
-      if (Ref<Geometry> shape = row->Shape()) shapes.push_back(std::move(shape));
-    }
+    if (!ranges) continue;
+    if (located_by >= 0 && AddStreetFeaturesOfRanges(request, *row, located_by, seen)) continue;
+    if (Ref<Geometry> shape = row->Shape()) shapes.push_back(std::move(shape));
   }
-  if (ranges && CountStreetFeaturesCrossed(request, shapes, limit) > limit) {
+  if (ranges && CountStreetFeaturesCrossed(request, shapes, seen, limit) > limit) {
     ReportLimitExceeded(request, class_name, true, limit);
   }
 }
@@ -220,28 +277,6 @@ void MapExtraInputFields(const LocationLoadRequest& request, std::wstring_view c
     definition.get_FieldType(field.name, &usage);
     if (field.editable && (usage & 1) != 0) Check(map.put_MappedFieldName(field.name, name));
   }
-}
-
-/// Whether the rows are located by the network location fields that both they and the class have, and by which.
-struct LocationFieldsUse {
-  bool use = false;
-  /// By the "Locations" ranges, else by the point's source, position and side.
-  bool ranges = false;
-};
-
-LocationFieldsUse ChooseLocationFields(const LocationLoadRequest& request, IRZClassDefinition& definition,
-                                       const Fields& input_fields) {
-  const Ref<Fields> class_fields = Get(&definition, &IRZClassDefinition::get_Fields);
-  LocationFieldsUse choice;
-  if (request.ignore_network_location_fields) return choice;
-  if (std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
-                  [&](std::wstring_view name) { return HasField(*class_fields, name); })) {
-    choice.use = std::all_of(std::begin(kLocationFieldNames), std::end(kLocationFieldNames),
-                             [&](std::wstring_view name) { return HasField(input_fields, name); });
-  } else if (HasField(*class_fields, L"Locations") && HasField(input_fields, L"Locations")) {
-    choice.use = choice.ranges = true;
-  }
-  return choice;
 }
 
 /// The class's locator, or one that reads the location fields first, set to keep off restricted elements or not.

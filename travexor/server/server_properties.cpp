@@ -1,6 +1,7 @@
 #include "travexor/server/server_properties.h"
 
 #include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <system_error>
 
@@ -29,6 +30,14 @@ constexpr std::wstring_view kTimeUnitsNames[] = {
     L"kovuTimeUnitsHours",   L"kovuTimeUnitsDays",         L"kovuTimeUnitsWeeks",     L"kovuTimeUnitsMonths",
     L"kovuTimeUnitsYears",   L"kovuTimeUnitsDecades",      L"kovuTimeUnitsCenturies",
 };
+
+bool IsWordCharacter(wchar_t c) { return std::iswalnum(c) || c == L'_'; }
+
+/// Whether a text's first `size` characters end a whole word of it: a folder named as the start of another's name is
+/// not the other's parent.
+bool EndsWord(std::wstring_view text, size_t size) {
+  return size == 0 || size >= text.size() || !IsWordCharacter(text[size - 1]) || !IsWordCharacter(text[size]);
+}
 
 template <size_t N>
 std::optional<int32_t> CodeOf(const std::wstring_view (&names)[N], std::wstring_view name) {
@@ -90,7 +99,7 @@ void RZServerProperties::CheckLayerDirectory(IRZServerHost& host) const {
   std::wstring physical;
   std::wstring virtual_path;
   if (Failed(host.get_OutputDirectory(&physical, &virtual_path)) || physical.empty()) return;
-  if (StartsWithNoCase(layer_directory_, physical)) return;
+  if (StartsWithNoCase(layer_directory_, physical) && EndsWord(layer_directory_, physical.size())) return;
   host.Log(ServerLogLevel::kWarning, kConstructLogSource, kLayerDirectoryLogCode,
            Message::LayerDirectoryNotOutputDirectory(layer_directory_), -1);
 }

@@ -6,6 +6,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/gp_messages.h"
+#include "platform/framework/number_text.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
 #include "platform/framework/track_cancel.h"
@@ -22,6 +23,7 @@
 #include "travexor/server/params_xml.h"
 #include "travexor/server/result_record_sets.h"
 #include "travexor/server/service_limits.h"
+#include "travexor/solvers/service_area/break_values.h"
 
 namespace kovu {
 namespace {
@@ -73,8 +75,8 @@ std::optional<BreakUnits> BreakUnitsOf(IRZContext& context, IRZSolver& solver) {
   return BreakUnits{attribute->units, kind};
 }
 
-/// The items of each facility's breaks field, in row order; a field that is missing gives none, and items that are
-/// no numbers are left out of the values but counted.
+/// The items of each facility's breaks field, in row order, as the solver reads the list and its numbers; a field
+/// that is missing gives none, and items that are no numbers are left out of the values but counted.
 struct FacilityBreaks {
   size_t count = 0;
   std::vector<double> values;
@@ -92,10 +94,12 @@ std::vector<FacilityBreaks> ReadFacilityBreaks(IRZContext& context, IRZSolver& s
     const Variant& value = row->Value(field);
     if (!value.IsText()) continue;
     FacilityBreaks breaks;
-    for (const std::wstring& item : Split(value.ToString(), L' ')) {
-      if (item.empty()) continue;
+    for (const std::wstring& item : sa::BreakValueItems(value.ToString())) {
       ++breaks.count;
-      if (const std::optional<double> number = Variant(item).TryDouble()) breaks.values.push_back(*number);
+      // The solver also takes numbers such as "inf" that no value converts to, and breaks at them.
+      std::optional<double> number = Variant(item).TryDouble();
+      if (!number) number = ParseDouble(item);
+      if (number) breaks.values.push_back(*number);
     }
     result.push_back(std::move(breaks));
   }

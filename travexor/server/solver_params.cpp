@@ -87,7 +87,8 @@ std::wstring ApplyImplicitCutoff(IRZSolver& solver, double cutoff, const std::ws
   const auto overrides_of = Require<IRZSolverOverrides>(&solver);
   Ref<PropertySet> overrides = Get(overrides_of, &IRZSolverOverrides::get_SolverOverrides);
   const Variant* existing = overrides ? overrides->Find(L"RouteCutoff") : nullptr;
-  if (existing && existing->IsNumber()) {
+  // The request's own cutoff holds where it is the sooner; the solver takes one that is not positive for none.
+  if (existing && existing->IsNumber() && existing->ToDouble() > 0 && existing->ToDouble() <= cutoff) {
     return Message::RouteCutoffAlreadySet(cutoff_text, units_name, FromUtf8(fmt::format("{:f}", existing->ToDouble())));
   }
   if (!overrides) overrides = Make<PropertySet>();

@@ -56,6 +56,7 @@
 #include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/layer/layer_factory.h"
+#include "travexor/locating/location_ranges.h"
 #include "travexor/server/closest_facility_params.h"
 #include "travexor/server/input_locations.h"
 #include "travexor/server/map_image.h"
@@ -853,6 +854,40 @@ TEST_F(ServerTest, AClosestFacilityRequestWithoutTheHierarchyIsCutOffWhereTheSer
   EXPECT_TRUE(host_->EntriesWithCode(13028).empty());
 }
 
+// A route request's own RouteCutoff override holds only where it cuts the search off sooner than the service would.
+TEST_F(ServerTest, ARouteRequestWithoutTheHierarchyIsCutOffWhereTheServiceWouldForceIt) {
+  const Ref<RZServer> server = Start({{L"Route_ForceHierarchyBeyondDistance", L"10"},
+                                      {L"Route_ForceHierarchyBeyondDistanceUnits", L"kovuKilometers"}});
+  const std::wstring set = L"Setting RouteCutoff override to 24.000000 (kovuRZUMinutes).";
+  const struct {
+    Variant cutoff;
+    std::wstring logged;
+  } cases[] = {
+      {Variant(), set},
+      {Variant(10.0),
+       L"Skip setting RouteCutoff override to 24.000000 (kovuRZUMinutes) as it is already set to "
+       L"10.000000."},
+      {Variant(300.0), set},
+      {Variant(-1.0), set},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.logged));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(Require<IRZSolverDefinition>(request)->put_UseHierarchy(false));
+    if (!test.cutoff.IsEmpty()) {
+      const auto overrides = Make<PropertySet>();
+      overrides->SetProperty(L"RouteCutoff", test.cutoff);
+      Check(Require<IRZSolverOverrides>(request)->put_SolverOverrides(overrides));
+    }
+    const size_t before = host_->EntriesWithCode(13028).size();
+    Ref<IRZServerSolverResults> results;
+    ASSERT_OK(server->Solve(request, &results));
+    const std::vector<TestHost::Entry> logged = host_->EntriesWithCode(13028);
+    ASSERT_EQ(logged.size(), before + 1);
+    EXPECT_EQ(logged.back().text, test.logged);
+  }
+}
+
 TEST_F(ServerTest, AServiceAreaLayerAnswersAPolygonForEachBreak) {
   const Ref<RZServer> server = Start();
   Ref<IRZServerSolverResults> results;
@@ -939,6 +974,47 @@ TEST_F(ServerTest, AServiceAreaRequestIsHeldToTheServicesBreaksOutputsAndTrimDis
     const Ref<RZServer> server = Start(test.properties);
     const Ref<RZServerServiceAreaParams> request = AreaRequest(*server, test.breaks);
     test.ask(*Require<IRZServiceAreaSolver>(request));
+    const auto [code, text] = Refusal(*server, *request);
+    EXPECT_EQ(code, test.code);
+    if (Failed(test.code)) {
+      EXPECT_THAT(ToUtf8(text), HasSubstr(test.text));
+    }
+  }
+}
+
+// The limits hold for the breaks of each facility in every form that the solver reads them.
+TEST_F(ServerTest, AFacilitysOwnBreaksAreHeldToTheServicesLimits) {
+  struct Case {
+    std::wstring property;
+    std::wstring breaks;
+    HRESULT code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {L"ServiceArea_MaxBreakValue_Time", L"1 2", S_OK, ""},
+      {L"ServiceArea_MaxBreakValue_Time", L"1 5", kBreakValueTooLarge, "The break value, 5.00 is greater"},
+      {L"ServiceArea_MaxBreakValue_Time", L"[1,5]", kBreakValueTooLarge, "The break value, 5.00 is greater"},
+      {L"ServiceArea_MaxBreakValue_Time", L"1 inf", kBreakValueTooLarge, "The break value, inf is greater"},
+      {L"ServiceArea_MaxBreaks", L"[1, 2]", S_OK, ""},
+      {L"ServiceArea_MaxBreaks", L"[1,2,3]", E_INVALIDARG, "The number of breaks specified, 3"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.property + L" " + test.breaks));
+    const Ref<RZServer> server =
+        Start({{test.property, L"2"}, {L"ServiceArea_MaxBreakValue_TimeUnits", L"kovuTimeUnitsMinutes"}});
+    const Ref<RZServerServiceAreaParams> request = AreaRequest(*server, {1});
+    const std::wstring field =
+        L"Breaks_" + Get(Require<IRZSolverDefinition>(request), &IRZSolverDefinition::get_ImpedanceAttributeName);
+    const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");
+    const GeometryDef points{.type = GeometryType::kPoint, .spatial_reference = stops->GetSpatialReference()};
+    const Ref<Table> records = Make<RecordSet>(TableDefinition{
+        L"Places", {MakeShapeField(points), {L"Name", FieldType::kString}, {field, FieldType::kString}}});
+    for (const Row& row : stops->Search({.where = L"Name = 'Depot'"})) {
+      records->Insert({{L"Shape", row.ShapeCopy()}, {L"Name", std::wstring(L"Depot")}, {field, test.breaks}});
+    }
+    const auto facilities = Make<RZServerRecordSet>();
+    Check(facilities->putref_RecordSet(records));
+    Check(request->putref_Facilities(facilities));
     const auto [code, text] = Refusal(*server, *request);
     EXPECT_EQ(code, test.code);
     if (Failed(test.code)) {
@@ -1281,6 +1357,43 @@ TEST_F(ServerTest, ALineBarrierWhoseLocationsCannotBeReadIsPlacedByItsShape) {
   const Answer by_shape = solve_with(std::nullopt);
   EXPECT_NE(by_shape, plain);
   EXPECT_EQ(solve_with(Bytes{0, 0, 0}), by_shape);
+}
+
+// A line barrier placed by the network locations that it carries affects the streets of those, whatever its shape.
+TEST_F(ServerTest, TheStreetsOfALineBarriersNetworkLocationsCountAgainstTheLimit) {
+  const Ref<RZServer> server = Start({{L"Route_MaxFeaturesInLineBarriers", L"1"}});
+  const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
+  ASSERT_GE(plain.route.size(), 2u);
+  // A short line across the route's first street, which crosses that street alone.
+  const Vertex& a = plain.route[0];
+  const Vertex& b = plain.route[1];
+  const double scale = 10 / std::hypot(b.x - a.x, b.y - a.y);
+  const Vertex middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const Vertex across{(a.y - b.y) * scale, (b.x - a.x) * scale};
+  const Ref<SpatialReference> reference = OpenTable(*project_ / "town.lms/Stops")->GetSpatialReference();
+  const Ref<Geometry> line =
+      MakePolyline({{middle.x - across.x, middle.y - across.y}, {middle.x + across.x, middle.y + across.y}}, reference);
+  const auto refusal_with_edges = [&](int64_t edges) {
+    const auto ranges = Make<RZLocationRanges>();
+    for (int64_t edge = 1; edge <= edges; ++edge) Check(ranges->AddEdgeRange(edge, EdgeDirection::kAlong, 0, 1));
+    Check(ranges->put_Located(true));
+    const Ref<Table> records = Make<RecordSet>(
+        TableDefinition{L"Lines",
+                        {MakeShapeField({.type = GeometryType::kPolyline, .spatial_reference = reference}),
+                         {L"Locations", FieldType::kBlob}}});
+    records->Insert(
+        {{L"Shape", line},
+         {L"Locations", Variant(SaveObject(static_cast<IUnknown*>(static_cast<IRZLocationRanges*>(ranges.get()))))}});
+    const auto barriers = Make<RZServerRecordSet>();
+    Check(barriers->putref_RecordSet(records));
+    const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+    Check(request->putref_PolylineBarriers(barriers));
+    return Refusal(*server, *request);
+  };
+  EXPECT_EQ(refusal_with_edges(1).first, S_OK);
+  const auto [code, text] = refusal_with_edges(40);
+  EXPECT_EQ(code, kTooManyBarriers);
+  EXPECT_THAT(ToUtf8(text), HasSubstr("street features affected by PolylineBarriers has exceeded the limit of 1"));
 }
 
 // Stops with a sequence come first, in its order; those without one, or with an empty or blank one, follow in the
@@ -2251,6 +2364,30 @@ TEST_F(ServerTest, ACallerNeedsThePrivilegeOfTheAnalysisWhenTheServiceChecks) {
     if (test.optimise) Check(Require<IRZRouteSolver>(request)->put_FindBestSequence(true));
     EXPECT_EQ(Refusal(*server, *request).first, test.code);
   }
+}
+
+// A folder for saved layers outside the output folder is used but warned of, as is one whose name only begins with
+// the output folder's.
+TEST_F(ServerTest, AFolderForSavedLayersOutsideTheOutputFolderIsWarnedOf) {
+  const auto warnings_for = [&](const std::function<std::filesystem::path(const std::filesystem::path&)>& folder_of) {
+    host_ = Make<TestHost>(project_->path());
+    std::wstring output;
+    std::wstring url;
+    Check(host_->get_OutputDirectory(&output, &url));
+    const std::filesystem::path folder = folder_of(ToPath(output));
+    const bool made = std::filesystem::create_directories(folder);
+    const auto properties = Make<PropertySet>();
+    properties->SetProperty(L"RZLayerDir", Variant(PathText(folder)));
+    const auto server = Make<RZServer>();
+    EXPECT_OK(server->Init(host_));
+    EXPECT_OK(server->Construct(properties));
+    if (made) std::filesystem::remove_all(folder);
+    return host_->EntriesWithCode(kLayerDirectoryLogCode).size();
+  };
+  EXPECT_EQ(warnings_for([](const std::filesystem::path& output) { return output / "layers"; }), 0u);
+  EXPECT_EQ(warnings_for([](const std::filesystem::path& output) { return output; }), 0u);
+  EXPECT_EQ(warnings_for([&](const std::filesystem::path&) { return layers_.path(); }), 1u);
+  EXPECT_EQ(warnings_for([](const std::filesystem::path& output) { return output.string() + "kept"; }), 1u);
 }
 
 TEST_F(ServerTest, ALayerSavedOnTheServerSolvesAgainOnItsToken) {

@@ -35,16 +35,23 @@ constexpr std::wstring_view kOtherUnits = L"1 2 5";
 
 }  // namespace
 
-std::optional<BreakValues> ParseBreakValues(std::wstring_view text) {
+std::vector<std::wstring> BreakValueItems(std::wstring_view text) {
   std::wstring numbers(Trim(text));
   if (numbers.size() > 2 && numbers.front() == L'[' && numbers.back() == L']') {
     numbers = numbers.substr(1, numbers.size() - 2);
     std::ranges::replace(numbers, L',', L' ');
   }
+  std::vector<std::wstring> items;
+  for (std::wstring& token : Split(numbers, L' ')) {
+    if (!Trim(token).empty()) items.push_back(std::move(token));
+  }
+  return items;
+}
+
+std::optional<BreakValues> ParseBreakValues(std::wstring_view text) {
   std::vector<double> values;
   bool any = false;
-  for (const std::wstring& token : Split(numbers, L' ')) {
-    if (Trim(token).empty()) continue;
+  for (const std::wstring& token : BreakValueItems(text)) {
     const std::optional<double> value = ParseDouble(token);
     if (!value) return std::nullopt;
     any = true;

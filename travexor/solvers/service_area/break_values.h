@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,9 +15,12 @@ struct BreakValues {
   double largest = 0;  ///< 0 when no value was positive.
 };
 
-/// Reads break values as a facility's field or the default settings hold them: numbers between blanks, or in
-/// brackets between commas. Values that are not positive are left out; their order and repeats do not matter.
-/// Nothing for text without a number or with a word among the numbers.
+/// The items of a list of break values as a facility's field or the default settings hold them: between blanks, or
+/// in brackets between commas.
+std::vector<std::wstring> BreakValueItems(std::wstring_view text);
+/// Reads break values as a facility's field or the default settings hold them (`BreakValueItems`). Values that are
+/// not positive are left out; their order and repeats do not matter. Nothing for text without a number or with a word
+/// among the numbers.
 std::optional<BreakValues> ParseBreakValues(std::wstring_view text);
 /// The positive values among those given, ascending, each once.
 BreakValues SortedBreaks(std::span<const double> values);

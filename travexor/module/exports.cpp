@@ -1,6 +1,10 @@
 #include "travexor/module/exports.h"
 
+#include <algorithm>
+#include <ranges>
+
 #include "platform/framework/files.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "travexor/base/unknown.h"
 #include "travexor/gptools/analysis/delete_layer/delete_layer.h"
 #include "travexor/gptools/analysis/make_layer/last_mile_layer_tool.h"
@@ -78,13 +82,16 @@ HRESULT ValidateThroughExport(gp::Parameters* parameters, bool update_values, gp
 enum class ToolState { kInParameters, kInTool };
 
 /// A failure says so in the messages and gives its code; a cancel gives E_ABORT and no message. A tool that keeps
-/// what it validated is validated again first, and a value that it refuses stops the run with E_FAIL.
+/// what it validated is validated again first, and a value that it refuses stops the run with E_FAIL. A tool that
+/// reports an error and goes on, as the OpenLR cache build does with its summary, has failed too: E_FAIL, as the tool
+/// runner judges it.
 template <class Tool>
 HRESULT ExecuteThroughExport(gp::Parameters* parameters, TrackCancel* track_cancel, gp::Environment* environment,
                              Messages* messages, ToolState state = ToolState::kInParameters) {
   if (!HasParametersOf<Tool>(parameters) || !track_cancel || !environment || !messages) return E_UNEXPECTED;
   return RunExportedTool([&]() -> HRESULT {
     gp::Execution run{*environment, *messages, *track_cancel};
+    const size_t earlier = messages->size();
     try {
       const Ref<Tool> tool = Make<Tool>();
       if (state == ToolState::kInTool) {
@@ -97,7 +104,8 @@ HRESULT ExecuteThroughExport(gp::Parameters* parameters, TrackCancel* track_canc
         }
       }
       tool->Execute(*parameters, run);
-      return S_OK;
+      const std::vector<GPMessage> all = messages->All();
+      return std::ranges::any_of(all | std::views::drop(earlier), gp::IsError) ? E_FAIL : S_OK;
     } catch (const HrException& failure) {
       if (failure.Code() == E_ABORT) return E_ABORT;
       gp::ReportFailure(failure, *messages);

@@ -14,6 +14,7 @@
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/traffic/alderwick_feeds.h"
 #include "tests/support/web/tds_feed_server.h"
+#include "travexor/module/exports.h"
 
 namespace kovu::test {
 namespace {
@@ -206,6 +207,27 @@ TEST_F(BuildOpenLRCache, AFailedBuildReportsItsReasonBesideASummaryOfZeros) {
   EXPECT_EQ(outcome.messages[1].text,
             L"Traffic service or feeds cannot be found for current network dataset configuration");
   EXPECT_EQ(outcome.messages[2].text,
+            L"Processed\nMatched: 0\nUnmatched: 0\nAlready cached: 0\nOutside extent: 0\nRemoved: 0\nTotal: 0");
+  EXPECT_TRUE(town_.CacheRows().empty());
+}
+
+// A host that runs the tool through the library's export learns of the failure from the code too, not only from the
+// error among the messages.
+TEST_F(BuildOpenLRCache, AFailedBuildFailsTheExport) {
+  const TemporaryFolder nowhere;
+  setenv("TRAFFIC_MANAGER_CONFIG_PATH", (nowhere.path() / "none.json").c_str(), 1);
+  gp::Environment environment;
+  gp::Parameters parameters = GPRZBuildOpenLRCache().ParameterInfo();
+  parameters[L"in_network_dataset"].Give(town_.CatalogPath(), environment);
+  const Ref<Messages> messages = Make<Messages>();
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  const HRESULT executed = BuildOpenLRCache_Execute(&parameters, cancel, &environment, messages);
+  unsetenv("TRAFFIC_MANAGER_CONFIG_PATH");
+  EXPECT_EQ(executed, E_FAIL);
+  const std::vector<GPMessage> all = messages->All();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all[0].code, 30342);
+  EXPECT_EQ(all.back().text,
             L"Processed\nMatched: 0\nUnmatched: 0\nAlready cached: 0\nOutside extent: 0\nRemoved: 0\nTotal: 0");
   EXPECT_TRUE(town_.CacheRows().empty());
 }

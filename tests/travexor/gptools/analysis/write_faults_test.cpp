@@ -99,6 +99,16 @@ const Command kCommands[] = {
        const Ref<AnalysisMapLayer> layer = LayerOf(project, L"Route");
        return RowsOf(layer->FindClassTable(L"Routes")) + RowsOf(layer->DirectionPoints());
      }},
+    // Its routes are stored from the search's matrix, then its incidents and facilities row by row.
+    {"SolveClosestFacility", L"Solve",
+     [](const fs::path&) {
+       return Arguments{{L"in_network_analysis_layer", L"Closest"}};
+     },
+     [](const fs::path& project) {
+       const Ref<AnalysisMapLayer> layer = LayerOf(project, L"Closest");
+       return RowsOf(layer->FindClassTable(L"CFRoutes")) + RowsOf(layer->FindClassTable(L"Incidents")) +
+              RowsOf(layer->FindClassTable(L"Facilities"));
+     }},
     // Its rows are written while other threads still search.
     {"SolveServiceArea", L"Solve",
      [](const fs::path&) {
@@ -172,6 +182,8 @@ class WriteFaults : public testing::TestWithParam<Command> {
     ASSERT_SUCCEEDS(
         RunIn(project, L"MakeServiceAreaAnalysisLayer",
               {{L"network_data_source", network}, {L"layer_name", L"Areas"}, {L"output_type", L"POLYGONS_AND_LINES"}}));
+    ASSERT_SUCCEEDS(RunIn(project, L"MakeClosestFacilityAnalysisLayer",
+                          {{L"network_data_source", network}, {L"layer_name", L"Closest"}}));
     ASSERT_SUCCEEDS(RunIn(project, L"MakeLocationAllocationAnalysisLayer",
                           {{L"network_data_source", network}, {L"layer_name", L"Allocation"}}));
     ASSERT_SUCCEEDS(RunIn(project, L"MakeServiceAreaAnalysisLayer",
@@ -209,6 +221,8 @@ class WriteFaults : public testing::TestWithParam<Command> {
     for (const auto& [layer, sublayer, places] : {std::tuple{L"OD", L"Origins", &stops},
                                                   {L"OD", L"Destinations", &stops},
                                                   {L"Route", L"Stops", &landmarks},
+                                                  {L"Closest", L"Facilities", &landmarks},
+                                                  {L"Closest", L"Incidents", &stops},
                                                   {L"Areas", L"Facilities", &landmarks},
                                                   {L"NearestLines", L"Facilities", &stops},
                                                   {L"Allocation", L"Facilities", &landmarks},

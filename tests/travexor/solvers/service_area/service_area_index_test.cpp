@@ -290,6 +290,46 @@ TEST(ServiceAreaIndex, ARebuildThatCannotWriteARowFailsAndLeavesTheIndexAsItWas)
   }
 }
 
+TEST(ServiceAreaIndex, AnUpdateThatCannotWriteARowFailsAndLeavesTheIndexAsItWas) {
+  for (const std::string_view file : {"town.gpkg", "town.lms"}) {
+    SCOPED_TRACE(file);
+    int64_t writes = 0;
+    {
+      const TemporaryFolder folder;
+      const TestNetwork town = Town(folder, file);
+      const Ref<IServiceAreaIndex> index = MakeIndex(town);
+      ASSERT_EQ(index->RebuildIndex(), S_OK);
+      const Ref<Geometry> area = AreaOf(EditTown(town));
+      const WriteFaults counting;
+      ASSERT_EQ(index->UpdateIndex(area.get()), S_OK);
+      writes = counting.Tried();
+    }
+    ASSERT_GT(writes, 0);
+    for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+      SCOPED_TRACE(fail_at);
+      const TemporaryFolder folder;
+      const TestNetwork town = Town(folder, file);
+      const Ref<IServiceAreaIndex> index = MakeIndex(town);
+      ASSERT_EQ(index->RebuildIndex(), S_OK);
+      const auto before = IndexRows(town);
+      const Ref<Geometry> area = AreaOf(EditTown(town));
+      HRESULT result = S_OK;
+      {
+        const WriteFaults faults(fail_at);
+        result = index->UpdateIndex(area.get());
+        ASSERT_TRUE(faults.Failed());
+      }
+      EXPECT_TRUE(Failed(result));
+      EXPECT_EQ(IndexRows(town), before);
+      // The same update then goes through, to the rows that a rebuild gives.
+      ASSERT_EQ(index->UpdateIndex(area.get()), S_OK);
+      const auto updated = IndexRows(town);
+      ASSERT_EQ(index->RebuildIndex(), S_OK);
+      EXPECT_EQ(updated, IndexRows(town));
+    }
+  }
+}
+
 TEST(ServiceAreaIndex, DoesNothingOnANetworkThatCannotHoldAnIndex) {
   const TestNetwork town = test::GridStreets().Build();
   const auto index = Make<ServiceAreaIndex>();

@@ -1,6 +1,7 @@
 #include "travexor/solvers/service_area/break_values.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/com/error.h"
@@ -52,8 +53,9 @@ std::optional<BreakValues> ParseBreakValues(std::wstring_view text) {
   std::vector<double> values;
   bool any = false;
   for (const std::wstring& token : BreakValueItems(text)) {
+    // "nan" and "inf" read as numbers, but neither is a break.
     const std::optional<double> value = ParseDouble(token);
-    if (!value) return std::nullopt;
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     any = true;
     if (*value > 0) values.push_back(*value);
   }

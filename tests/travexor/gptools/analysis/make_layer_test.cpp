@@ -512,7 +512,8 @@ TEST(ServiceAreaBreakValues, AreSortedOnceEachAsTypedAndRefusedWithTheirFault) {
   const std::tuple<std::wstring, std::wstring, int32_t> cases[] = {
       {L"10 5 5 20", L"5 10 20", 0}, {L"20  10", L"10 20", 0}, {L"7", L"7", 0},
       {L"5.0 2", L"2 5.0", 0},       {L"5 5", L"5", 0},        {L"5 fast", L"", 30043},
-      {L"0 5", L"", 30049},          {L"-1", L"", 30049},
+      {L"0 5", L"", 30049},          {L"-1", L"", 30049},      {L"5 nan", L"", 30043},
+      {L"inf", L"", 30043},
   };
   for (const auto& [text, normalized, number] : cases) {
     gp::Parameter breaks{L"default_break_values", L"", gp::StringType(), gp::kOptional};

@@ -31,7 +31,7 @@ TEST(BreakValues, AreSortedPositiveAndEachOnce) {
 }
 
 TEST(BreakValues, TextWithoutNumbersOrWithAWordHasNone) {
-  for (const std::wstring_view text : {L"", L"   ", L"[]", L"5 ten 15", L"[5;10]"}) {
+  for (const std::wstring_view text : {L"", L"   ", L"[]", L"5 ten 15", L"[5;10]", L"5 nan", L"inf", L"[5,-nan]"}) {
     EXPECT_FALSE(ParseBreakValues(text)) << text.data();
   }
 }

@@ -1,6 +1,7 @@
 #include "travexor/gptools/analysis/make_layer/service_area_layer_tool.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/number_text.h"
@@ -274,6 +275,12 @@ std::vector<std::wstring> BreakItems(std::wstring_view text) {
   return items;
 }
 
+/// A break is a finite number, as the value of a Double parameter is: "nan" and "inf" are no breaks.
+std::optional<double> ParseBreak(std::wstring_view item) {
+  const std::optional<double> value = ParseDouble(item);
+  return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
 /// The polygon types offered: detailed ones only without the hierarchy.
 gp::Domain PolygonTypes(bool detailed) {
   return detailed ? gp::Keywords({L"SIMPLE_POLYS", L"DETAILED_POLYS", L"NO_POLYS"})
@@ -284,7 +291,7 @@ gp::Domain PolygonTypes(bool detailed) {
 void SetDefaultBreaks(gp::Parameter& breaks, IRZServiceAreaSolver& solver) {
   std::vector<double> values;
   for (const std::wstring& item : BreakItems(breaks.Text())) {
-    const std::optional<double> value = ParseDouble(item);
+    const std::optional<double> value = ParseBreak(item);
     if (!value || *value <= 0) CheckSetting(breaks, E_FAIL);
     values.push_back(*value);
   }
@@ -334,7 +341,7 @@ std::optional<std::wstring> NormalizeBreakValues(gp::Parameter& breaks) {
   const std::vector<std::wstring> items = BreakItems(text);
   std::vector<std::pair<double, std::wstring_view>> values;
   for (const std::wstring& item : items) {
-    const std::optional<double> value = ParseDouble(item);
+    const std::optional<double> value = ParseBreak(item);
     if (!value) {
       breaks.SetError(gp::msg::kBreakValueNotNumber, item);
       return std::nullopt;

@@ -96,7 +96,7 @@ std::vector<FacilityBreaks> ReadFacilityBreaks(IRZContext& context, IRZSolver& s
     FacilityBreaks breaks;
     for (const std::wstring& item : sa::BreakValueItems(value.ToString())) {
       ++breaks.count;
-      // The solver also takes numbers such as "inf" that no value converts to, and breaks at them.
+      // Numbers such as "inf", which no value converts to, count against the limits too; the solver refuses them.
       std::optional<double> number = Variant(item).TryDouble();
       if (!number) number = ParseDouble(item);
       if (number) breaks.values.push_back(*number);

@@ -241,6 +241,9 @@ BreakLimits BreakLimitsOf(IRZServerProperties& properties, const BreakUnits& mea
   return limits;
 }
 
+/// Whether a break passes a limit; the largest double stands for none, which not even a break at infinity passes.
+bool Exceeds(double value, double limit) { return limit < DBL_MAX && value > limit; }
+
 /// The first break, of the defaults and then of each facility, above `max_value`; fails for a list of more than
 /// `max_breaks` breaks on the way.
 std::optional<double> FirstBreakAbove(IRZContext& context, IRZSolver& solver, double max_value, int32_t max_breaks) {
@@ -251,7 +254,7 @@ std::optional<double> FirstBreakAbove(IRZContext& context, IRZSolver& solver, do
   };
   const auto first_above = [&](const std::vector<double>& values) -> std::optional<double> {
     for (const double value : values) {
-      if (value > max_value) return value;
+      if (Exceeds(value, max_value)) return value;
     }
     return std::nullopt;
   };
@@ -270,15 +273,15 @@ std::optional<double> FirstBreakAbove(IRZContext& context, IRZSolver& solver, do
 /// Why the break is too large: the limit of the output that it passes.
 std::wstring BreakTooLargeText(double violation, const BreakLimits& limits, bool walking, OutputPolygonType polygons) {
   const std::wstring value = TwoDecimals(violation);
-  if (violation > limits.polygons && polygons == OutputPolygonType::kDetailed) {
+  if (Exceeds(violation, limits.polygons) && polygons == OutputPolygonType::kDetailed) {
     return walking ? Message::BreakAboveDetailedPolygonsWalking(value, TwoDecimals(limits.polygons))
                    : Message::BreakAboveDetailedPolygons(value, TwoDecimals(limits.polygons));
   }
-  if (violation > limits.polygons) {
+  if (Exceeds(violation, limits.polygons)) {
     return walking ? Message::BreakAboveMaximumWalking(value, TwoDecimals(limits.polygons))
                    : Message::BreakAboveMaximum(value, TwoDecimals(limits.polygons));
   }
-  if (violation > limits.lines) {
+  if (Exceeds(violation, limits.lines)) {
     return walking ? Message::BreakAboveLinesWalking(value, TwoDecimals(limits.lines))
                    : Message::BreakAboveLines(value, TwoDecimals(limits.lines));
   }

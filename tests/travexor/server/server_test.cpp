@@ -989,6 +989,7 @@ TEST_F(ServerTest, AFacilitysOwnBreaksAreHeldToTheServicesLimits) {
     std::wstring breaks;
     HRESULT code;
     std::string text;
+    OutputLineType lines = OutputLineType::kNone;
   };
   const Case cases[] = {
       {L"ServiceArea_MaxBreakValue_Time", L"1 2", S_OK, ""},
@@ -996,13 +997,18 @@ TEST_F(ServerTest, AFacilitysOwnBreaksAreHeldToTheServicesLimits) {
       {L"ServiceArea_MaxBreakValue_Time", L"[1,5]", kBreakValueTooLarge, "The break value, 5.00 is greater"},
       {L"ServiceArea_MaxBreakValue_Time", L"1 inf", kBreakValueTooLarge, "The break value, inf is greater"},
       {L"ServiceArea_MaxBreaks", L"[1, 2]", S_OK, ""},
+      // Without a limit on their values, no break is too large, not even one at infinity.
+      {L"ServiceArea_MaxBreaks", L"1 inf", S_OK, ""},
+      {L"ServiceArea_MaxBreakValue_ServiceAreaLines_Time", L"1 inf", kBreakValueTooLarge,
+       "The break value, inf, exceeds the threshold, 2.00, set to generate service area lines.",
+       OutputLineType::kTrueShape},
       {L"ServiceArea_MaxBreaks", L"[1,2,3]", E_INVALIDARG, "The number of breaks specified, 3"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(ToUtf8(test.property + L" " + test.breaks));
-    const Ref<RZServer> server =
-        Start({{test.property, L"2"}, {L"ServiceArea_MaxBreakValue_TimeUnits", L"kovuTimeUnitsMinutes"}});
+    const Ref<RZServer> server = Start({{test.property, L"2"}, {test.property + L"Units", L"kovuTimeUnitsMinutes"}});
     const Ref<RZServerServiceAreaParams> request = AreaRequest(*server, {1});
+    Check(Require<IRZServiceAreaSolver>(request)->put_OutputLines(test.lines));
     const std::wstring field =
         L"Breaks_" + Get(Require<IRZSolverDefinition>(request), &IRZSolverDefinition::get_ImpedanceAttributeName);
     const Ref<Table> stops = OpenTable(*project_ / "town.lms/Stops");

@@ -83,6 +83,7 @@
 #include "travexor/server/travel_mode_json.h"
 #include "travexor/server/world_index.h"
 #include "travexor/solvers/framework/errors.h"
+#include "travexor/solvers/service_area/errors.h"
 
 namespace kovu::test {
 namespace {
@@ -997,8 +998,9 @@ TEST_F(ServerTest, AFacilitysOwnBreaksAreHeldToTheServicesLimits) {
       {L"ServiceArea_MaxBreakValue_Time", L"[1,5]", kBreakValueTooLarge, "The break value, 5.00 is greater"},
       {L"ServiceArea_MaxBreakValue_Time", L"1 inf", kBreakValueTooLarge, "The break value, inf is greater"},
       {L"ServiceArea_MaxBreaks", L"[1, 2]", S_OK, ""},
-      // Without a limit on their values, no break is too large, not even one at infinity.
-      {L"ServiceArea_MaxBreaks", L"1 inf", S_OK, ""},
+      // Without a limit on their values, no break is too large, not even one at infinity: that passes the service's
+      // limits, and the solver refuses it as no list of breaks.
+      {L"ServiceArea_MaxBreaks", L"1 inf", sa_error::kInvalidBreaks, "holds \"1 inf\", which is no list of numbers."},
       {L"ServiceArea_MaxBreakValue_ServiceAreaLines_Time", L"1 inf", kBreakValueTooLarge,
        "The break value, inf, exceeds the threshold, 2.00, set to generate service area lines.",
        OutputLineType::kTrueShape},

@@ -12,6 +12,7 @@
 #include "platform/framework/xml_serialize.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/program/program.h"
+#include "tests/support/solving/unusual_settings.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/class_ids/layers.h"
@@ -324,60 +325,6 @@ TEST_F(AnalysisLayers, APackageFromElsewhereShowsNoDataOutsideTheFolderItIsOpene
   }
 }
 
-/// Each setting that a new layer's solver holds, changed: a boolean turned, a number moved, a keyword for another.
-Json Unusual(const Json& settings) {
-  static const std::map<std::wstring, std::wstring> kOther = {
-      {L"kovuNFSBAllowBacktrack", L"kovuNFSBAtDeadEndsOnly"},
-      {L"kovuUnknownUnits", L"kovuMeters"},
-      {L"kovuMeters", L"kovuKilometers"},
-      {L"kovuRZOutputLineTrueShapeWithMeasure", L"kovuRZOutputLineTrueShape"},
-      {L"kovuRZOutputLineStraight", L"kovuRZOutputLineNone"},
-      {L"kovuRZOutputLineNone", L"kovuRZOutputLineTrueShape"},
-      {L"kovuRZDateTimeSynchronizeToNone", L"kovuRZDateTimeSynchronizeToDayOfWeek"},
-      {L"kovuRZTravelDirectionToFacility", L"kovuRZTravelDirectionFromFacility"},
-      {L"kovuRZTravelDirectionFromFacility", L"kovuRZTravelDirectionToFacility"},
-      {L"kovuRZTimeOfDayNotUsed", L"kovuRZTimeOfDayUseAsStartTime"},
-      {L"kovuRZOutputPolygonSimplified", L"kovuRZOutputPolygonDetailed"},
-      {L"kovuRZODCostMatrixNone", L"kovuRZODCostMatrixFull"},
-      {L"kovuRZODCostMatrixFull", L"kovuRZODCostMatrixNone"},
-      {L"kovuRZITTLinear", L"kovuRZITTPower"},
-      {L"kovuRZLAPTMinimizeWeightedImpedance", L"kovuRZLAPTMaximizeCoverage"},
-      {L"kovuRZUMiles", L"kovuRZUKilometers"},
-      {L"kovuRZUMeters", L"kovuRZUFeet"},
-      {L"kovuRZUMinutes", L"kovuRZUHours"},
-      {L"kovuDOTComplete", L"kovuDOTSummaryOnly"},
-      {L"RZ Desktop", L"RZ Navigation"},
-      {L"Minutes", L"Meters"},
-  };
-  Json changed = Json::Object();
-  for (const auto& [name, value] : settings.members()) {
-    Json other = value;
-    // A stream never brings back the request for an internal route context, which only warns in the solve that
-    // it was set for; and the OD layer of a package always writes lines.
-    if (name == L"type" || name == L"hierarchyLevelCount" || name == L"impedanceAttributeName" ||
-        name == L"generateInternalRouteContext" || name == L"matrixResultType" || name == L"populateODLines") {
-    } else if (value.IsBool()) {
-      other = !value.AsBool();
-    } else if (value.IsInteger()) {
-      other = value.AsInt64() + 2;
-    } else if (value.IsNumber()) {
-      other = value.AsDouble() + 0.125;
-    } else if (value.IsString() && kOther.contains(value.AsString())) {
-      other = kOther.at(value.AsString());
-    } else if (name == L"accumulateAttributeNames") {
-      other = Json(std::vector<std::wstring>{L"Meters"});
-    } else if (name == L"hierarchyMaxValues") {
-      other = Json(std::vector<int>{2, 3});
-    } else if (name == L"defaultBreaks") {
-      other = Json(std::vector<double>{5, 7.5});
-    }
-    changed.Set(name, other);
-  }
-  changed.Set(L"outputGeometryPrecision", 2.5);
-  if (changed.Has(L"directionsEnabled")) changed.Set(L"directionsLanguage", L"de");
-  return changed;
-}
-
 class EveryLayerKind : public AnalysisLayers, public ::testing::WithParamInterface<Guid> {};
 
 TEST_P(EveryLayerKind, KeepsEverySettingInEveryPlaceItIsKept) {
@@ -385,7 +332,7 @@ TEST_P(EveryLayerKind, KeepsEverySettingInEveryPlaceItIsKept) {
   std::wstring settings, solver_settings;
   With([&](AnalysisMapLayer& layer) {
     const Ref<IRZSolver> solver = SolverOf(layer);
-    const Json unusual = Unusual(ToJson(solver));
+    const Json unusual = test::UnusualSettings(ToJson(solver));
     ReadJsonInto(solver, unusual);
     const Json now = ToJson(solver);
     for (const auto& [name, value] : unusual.members()) {

@@ -12,6 +12,7 @@
 #include "platform/framework/xml_serialize.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/program/program.h"
+#include "tests/support/solving/analysis.h"
 #include "tests/support/solving/unusual_settings.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/context/named_set.h"
@@ -354,6 +355,19 @@ TEST_P(EveryLayerKind, KeepsEverySettingInEveryPlaceItIsKept) {
   });
   const auto unpacked = Require<AnalysisMapLayer>(carto::OpenLayerPackage(package, folder_.path() / "open").at(0));
   EXPECT_EQ(Settings(*unpacked), settings) << "package";
+}
+
+// A layer file holds the analysis with its rows in memory, as a script's result writes one.
+TEST_P(EveryLayerKind, KeepsEverySettingInALayerFile) {
+  const test::TestNetwork town = test::Streets("A---B---C").Build();
+  test::Analysis analysis(town.network(), Create<IRZSolver>(GetParam()));
+  ReadJsonInto(&analysis.solver(), test::UnusualSettings(ToJson(&analysis.solver())));
+  const Ref<RZLayer> layer = Create<RZLayer>(CLSID_RZLayer);
+  Check(layer->putref_Context(&analysis.context()));
+  const fs::path file = folder_.path() / "Trips.lyr";
+  carto::WriteLayerFile(*layer, file);
+  const Ref<IRZContext> opened = Get(Require<RZLayer>(carto::OpenLayerFile(file)), &IRZLayer::get_Context);
+  EXPECT_EQ(ToJson(Get(opened, &IRZContext::get_Solver)).ToString(), ToJson(&analysis.solver()).ToString());
 }
 
 INSTANTIATE_TEST_SUITE_P(, EveryLayerKind,

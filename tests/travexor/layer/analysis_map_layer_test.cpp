@@ -2,19 +2,26 @@
 #include "travexor/interfaces/class_ids/solvers.h"
 
 #include "platform/cartography/definition_json.h"
+#include "platform/cartography/layer_file.h"
 #include "platform/cartography/layer_package.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gzip.h"
 #include "platform/framework/json_serialize.h"
+#include "platform/framework/object_stream.h"
+#include "platform/framework/xml_serialize.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/program/program.h"
+#include "tests/support/solving/analysis.h"
+#include "tests/support/solving/unusual_settings.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/context/named_set.h"
+#include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/context_source.h"
 #include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/analysis_package.h"
+#include "travexor/layer/document/layer.h"
 #include "travexor/layer/layer_factory.h"
 #include "travexor/layer/scratch_workspace.h"
 #include "travexor/layer/sublayers.h"
@@ -318,6 +325,56 @@ TEST_F(AnalysisLayers, APackageFromElsewhereShowsNoDataOutsideTheFolderItIsOpene
     EXPECT_FALSE(exists(folder_.path() / "unpacked"));
   }
 }
+
+class EveryLayerKind : public AnalysisLayers, public ::testing::WithParamInterface<Guid> {};
+
+TEST_P(EveryLayerKind, KeepsEverySettingInEveryPlaceItIsKept) {
+  MakeLayer(GetParam());
+  std::wstring settings, solver_settings;
+  With([&](AnalysisMapLayer& layer) {
+    const Ref<IRZSolver> solver = SolverOf(layer);
+    const Json unusual = test::UnusualSettings(ToJson(solver));
+    ReadJsonInto(solver, unusual);
+    const Json now = ToJson(solver);
+    for (const auto& [name, value] : unusual.members()) {
+      // A date is written as its text.
+      if (name != L"defaultDate") {
+        EXPECT_EQ(now[name].ToString(), value.ToString()) << ToUtf8(name);
+      }
+    }
+    ASSERT_OK(solver->UpdateContext(&layer.Context(), layer.GetNetworkElement(), nullptr));
+    settings = Settings(layer);
+    solver_settings = ToJson(solver).ToString();
+    EXPECT_EQ(ToJson(LoadObject(SaveObject(solver))).ToString(), ToJson(solver).ToString()) << "stream";
+    EXPECT_EQ(ToJson(ObjectFromXml(ObjectToXml(solver))).ToString(), ToJson(solver).ToString()) << "XML";
+  });
+  const fs::path package = folder_.path() / "Trips.lpkx";
+  With([&](AnalysisMapLayer& layer) {
+    EXPECT_EQ(Settings(layer), settings) << "project";
+    CopyLayerData(layer.Context(), layer.GetWorkspace(), package);
+  });
+  const auto unpacked = Require<AnalysisMapLayer>(carto::OpenLayerPackage(package, folder_.path() / "open").at(0));
+  EXPECT_EQ(Settings(*unpacked), settings) << "package";
+}
+
+// A layer file holds the analysis with its rows in memory, as a script's result writes one.
+TEST_P(EveryLayerKind, KeepsEverySettingInALayerFile) {
+  const test::TestNetwork town = test::Streets("A---B---C").Build();
+  test::Analysis analysis(town.network(), Create<IRZSolver>(GetParam()));
+  ReadJsonInto(&analysis.solver(), test::UnusualSettings(ToJson(&analysis.solver())));
+  const Ref<RZLayer> layer = Create<RZLayer>(CLSID_RZLayer);
+  Check(layer->putref_Context(&analysis.context()));
+  const fs::path file = folder_.path() / "Trips.lyr";
+  carto::WriteLayerFile(*layer, file);
+  const Ref<IRZContext> opened = Get(Require<RZLayer>(carto::OpenLayerFile(file)), &IRZLayer::get_Context);
+  EXPECT_EQ(ToJson(Get(opened, &IRZContext::get_Solver)).ToString(), ToJson(&analysis.solver()).ToString());
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryLayerKind,
+                         ::testing::Values(CLSID_RZRouteSolver, CLSID_RZClosestFacilitySolver,
+                                           CLSID_RZServiceAreaSolver, CLSID_RZODCostMatrixSolver,
+                                           CLSID_RZLocationAllocationSolver, CLSID_RZVRPSolver,
+                                           CLSID_RZLastMileDeliverySolver));
 
 }  // namespace
 }  // namespace kovu

@@ -630,6 +630,19 @@ TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersOrDatesIsNamedWithItsRowAndFiel
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Day").IsNull());
 }
 
+// A table that the contents list and the file lost, as another program can leave it, is named as gone.
+TEST_F(GeoPackage, ATableListedButGoneFromTheFileIsNamedAsGone) {
+  NewStops(3);
+  {
+    sqlite::Connection other(File(), sqlite::Connection::Mode::kOpen);
+    geopackage::RegisterSqlFunctions(other);
+    other.Run("DROP TABLE Stops");
+  }
+  const Outcome outcome = OutcomeOf([&] { OpenStops(); });
+  EXPECT_EQ(outcome.code, store_error::kStorage);
+  EXPECT_THAT(outcome.description, HasSubstr("The table \"Stops\" is no longer in"));
+}
+
 // A column that takes any geometry takes the type of its first shape, and points where it has none.
 TEST_F(GeoPackage, AColumnOfAnyGeometryKnowsItsShapeTypeOnlyFromAShape) {
   fs::create_directory(FileOf(L"city.lms"));

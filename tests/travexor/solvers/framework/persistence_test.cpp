@@ -123,6 +123,11 @@ TEST(SolverPersistence, BadDocumentsFailTheLoad) {
   EXPECT_FAILS(solver_error::kNegativeLevelCount, FromJsonWith(LR"("hierarchyLevelCount": -1)"));
   EXPECT_FAILS(E_FAIL, FromJsonWith(LR"("type": "RZRouteSolver")"));
 
+  // A U-turn policy out of its range, as in a damaged project.
+  const Ref<LegSolver> unknown_u_turns = UnusualSolver();
+  unknown_u_turns->definition().u_turns = static_cast<UTurnPolicy>(7);
+  EXPECT_FAILS(E_FAIL, LoadObject(SaveObject(unknown_u_turns)));
+
   const Bytes whole = SaveObject(UnusualSolver());
   for (size_t size = 0; size < whole.size(); ++size) {
     EXPECT_THROW(LoadObject(Bytes(whole.begin(), whole.begin() + size)), HrException) << size;

@@ -137,6 +137,8 @@ Ref<PropertySet> LoadDefinition(ObjectStream& stream, int16_t version, SolverDef
   if (stream.Read<bool>()) definition.accumulate_names = ReadInline<StringArray>(stream);
   definition.cost_attribute_names = ReadInline<StringArray>(stream)->Items();
   stream.Read(definition.restriction_names, definition.hierarchy.use, definition.u_turns);
+  // A policy that no search knows fails the solve with no word of where it came from.
+  if (KeywordOf(kUTurnPolicyNames, definition.u_turns).empty()) ObjectStream::ThrowDamaged();
   ReadHierarchyLevels(stream, definition.hierarchy);
   const auto kind_properties = stream.Read<Ref<PropertySet>>();
   stream.Read(definition.ignore_invalid_locations);

@@ -932,5 +932,45 @@ TEST(RouteSolverObject, ExportsEachOutputToAShapefileUnderShortUniqueNames) {
   }
 }
 
+// A cancel at each poll of an object's solve in turn, with the best sequence: the result of the solve says that it was
+// cancelled and did not succeed, the earlier result keeps its rows, and the next solve gives the answer of the first.
+TEST(RouteSolverObject, ASolveCancelledAtAnyPollSaysSoAndTheNextIsWhole) {
+  struct Countdown final : TrackCancel {
+    explicit Countdown(int polls) : left(polls) {}
+    bool Continue() override { return left-- > 0; }
+    std::atomic<int> left;
+  };
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  ASSERT_OK(route->put_FindBestSequence(true));
+  ASSERT_OK(route->Load(kStops, GappedPoints(town, "AFBD"), nullptr, false, kNoRowLimit));
+  const Ref<GPRZRouteSolverResult> first = SolveRoute(*route);
+  ASSERT_TRUE(Get(first, &IGPRZSolverResult::get_SolveSucceeded));
+  const std::vector<double> minutes = ColumnOf(*first, kRoutes, L"Total_Minutes");
+  const std::vector<double> order = ColumnOf(*first, kStopsOut, L"ORIG_FID");
+  int polls = 0;
+  for (;; ++polls) {
+    ASSERT_OK(route->putref_TrackCancel(Make<Countdown>(polls)));
+    Ref<IGPRZSolverResult> result;
+    const HRESULT solved = route->Solve(&result);
+    if (Succeeded(solved) && result && Get(result, &IGPRZSolverResult::get_SolveSucceeded)) break;
+    EXPECT_EQ(ColumnOf(*first, kRoutes, L"Total_Minutes"), minutes) << polls;
+    ASSERT_TRUE(result);
+    Ref<Messages> messages;
+    ASSERT_OK(result->GetMessages(MessageFilter::kAll, &messages));
+    EXPECT_EQ(std::ranges::count_if(messages->All(),
+                                    [](const GPMessage& message) {
+                                      return message.severity == Severity::kError && message.code == E_ABORT;
+                                    }),
+              1)
+        << polls;
+  }
+  EXPECT_GT(polls, 5);
+  ASSERT_OK(route->putref_TrackCancel(nullptr));
+  const Ref<GPRZRouteSolverResult> again = SolveRoute(*route);
+  EXPECT_EQ(ColumnOf(*again, kRoutes, L"Total_Minutes"), minutes);
+  EXPECT_EQ(ColumnOf(*again, kStopsOut, L"ORIG_FID"), order);
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -205,6 +205,21 @@ void WriteFacilities(const Written& written) {
   }
 }
 
+/// The lines, then the allocation into the demand points and facilities. Each writer polls for a cancel at every row:
+/// a cancel or a failure on the way leaves none of this answer, and the facilities their types as they were.
+void WriteAllocation(const Written& written) {
+  GivenValues types(written.inputs.facilities.table, {L"FacilityType"});
+  try {
+    WriteLines(written);
+    WriteDemandPoints(written);
+    WriteFacilities(written);
+  } catch (...) {
+    ClearContextResult(written.session.context());
+    types.PutBack();
+    throw;
+  }
+}
+
 void ReportSums(const Written& written, const location_allocation::Solution& solution) {
   Messages& messages = written.session.messages();
   const std::wstring demand = written.inputs.demand.Name();
@@ -409,9 +424,7 @@ void SolveContext(SolveSession& session, const LocationAllocationSettings& setti
 
   const AllocationOutput output = location_allocation::BuildAllocationOutput(model, solution);
   const Written written{session, settings, inputs, costs, output};
-  WriteLines(written);
-  WriteDemandPoints(written);
-  WriteFacilities(written);
+  WriteAllocation(written);
   ReportSums(written, solution);
   ReportSolutionMessages(written);
   ReportPerformance(session, matrix_time.Seconds(), heuristic_time.Seconds());

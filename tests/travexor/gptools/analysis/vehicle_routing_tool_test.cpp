@@ -13,6 +13,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "platform/store/write_faults.h"
+#include "tests/support/basics/stop_after.h"
 #include "tests/support/streets/route_data_check.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
@@ -391,6 +392,40 @@ TEST_F(VehicleRoutingTool, ACancelledSolveEndsTheRunWithoutOutputs) {
   EXPECT_THAT(ran.Codes(), testing::Contains(msg::kSolveCancelled)) << ran.Log();
   EXPECT_EQ(Output(ran, L"solve_succeeded"), L"false");
   EXPECT_FALSE(outputs_->Contains(L"UnassignedStops"));
+}
+
+// A cancel at each poll of a run in turn, where a run before wrote its outputs: the run fails as cancelled and leaves
+// those outputs as they were; the run after the last cancel writes them as the first did.
+TEST_F(VehicleRoutingTool, ARunCancelledAtAnyPollLeavesTheOutputsOfTheRunBefore) {
+  const auto outputs = [&] {
+    std::wstring text;
+    for (const wchar_t* name : {L"UnassignedStops", L"Stops", L"Routes", L"Directions"}) {
+      text += std::wstring(name) + L":";
+      if (!outputs_->Contains(name)) continue;
+      const Ref<Table> rows = OpenTable(OutputPath(name));
+      for (const Row& row : rows->Search()) {
+        for (int field = 0; field < row.GetFields().Count(); ++field) {
+          const FieldType type = row.GetFields()[field].type;
+          if (type != FieldType::kGeometry && type != FieldType::kBlob) text += row.Text(field) + L";";
+        }
+        text += L"\n";
+      }
+    }
+    return text;
+  };
+  const ToolOutcome first = Solve();
+  ASSERT_TRUE(first.succeeded) << first.Log();
+  const std::wstring before = outputs();
+  int checks = 0;
+  for (;; ++checks) {
+    SCOPED_TRACE(checks);
+    const ToolOutcome ran = Solve({}, true, Make<StopAfter>(checks));
+    if (ran.succeeded) break;
+    ASSERT_THAT(ran.Codes(Severity::kAbort), testing::ElementsAre(E_ABORT)) << ran.Log();
+    ASSERT_EQ(outputs(), before) << ran.Log();
+  }
+  EXPECT_GT(checks, 5);
+  EXPECT_EQ(outputs(), before);
 }
 
 TEST_F(VehicleRoutingTool, PointBarriersOffTheNetworkAreLeftOutWithAWarning) {

@@ -10,6 +10,7 @@
 #include "platform/store/table.h"
 #include "platform/store/write_faults.h"
 #include "tests/support/basics/private_settings.h"
+#include "tests/support/basics/stop_after.h"
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/web/local_server.h"
@@ -152,10 +153,11 @@ class UpdateTrafficIncidentsTool : public UpdateTrafficDataTool {
   std::filesystem::path database_path() const { return folder_.path() / "traffic.lms"; }
   std::wstring Path(std::wstring_view name) const { return PathText(database_path()) + L"/" + std::wstring(name); }
 
-  ToolOutcome Run(std::vector<gp::Argument> arguments) {
+  ToolOutcome Run(std::vector<gp::Argument> arguments, Ref<TrackCancel> track_cancel = Make<TrackCancel>()) {
     arguments.insert(arguments.end(), {{L"incidents_feature_class_location", PathText(database_path())},
                                        {L"incidents_feature_class_name", L"Incidents"}});
-    return RunTool(L"UpdateTrafficIncidents", arguments, environment_);
+    return RunTool(*Require<gp::Tool>(gp::FindTool(L"UpdateTrafficIncidents")), arguments, environment_,
+                   std::move(track_cancel));
   }
 };
 
@@ -289,11 +291,22 @@ TEST_F(UpdateTrafficIncidentsTool, ANewClassInAFeatureDatasetTakesItsCoordinateS
   }
 }
 
-// A write that fails leaves the incidents of the update before; a new class it was making is not left behind.
-TEST_F(UpdateTrafficIncidentsTool, AWriteThatFailsLeavesTheIncidentsOfTheUpdateBefore) {
-  const TemporaryFolder feeds;
-  std::filesystem::create_directories(feeds.path() / "incidents");
-  const auto publish = [&](int items) {
+/// A server that publishes the incidents of the Navteq region "South", which the providers file of `folder` lists.
+class ServedIncidents {
+ public:
+  explicit ServedIncidents(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(feeds_.path() / "incidents");
+    WriteFile(folder / "served.xml",
+              "<TrafficProviders><UpdateTrafficIncidents><provider name='Navteq' "
+              "clsid='kovuTravexor.NavteqTrafficProvider'><region name='South'><feed url='" +
+                  server_.Address(true) +
+                  "/incidents/south.xml.gz'/></region></provider></UpdateTrafficIncidents>"
+                  "</TrafficProviders>");
+    providers_.emplace(kTrafficKey, L"ProvidersFile", Json(PathText(folder / "served.xml")));
+  }
+
+  /// That many construction sites, all at one place.
+  void Publish(int items) const {
     std::string xml = "<TRAFFICML_INCIDENTS TIMESTAMP='03/01/2024 10:05:00' TIMESTAMP_GMT_OFFSET='100'>";
     for (int i = 0; i < items; ++i) {
       xml +=
@@ -301,30 +314,32 @@ TEST_F(UpdateTrafficIncidentsTool, AWriteThatFailsLeavesTheIncidentsOfTheUpdateB
           "<TRAFFIC_ITEM_TYPE_DESC>CONSTRUCTION</TRAFFIC_ITEM_TYPE_DESC><LOCATION><GEOLOC><ORIGIN>"
           "<LONGITUDE>9.5</LONGITUDE><LATITUDE>47.1</LATITUDE></ORIGIN></GEOLOC></LOCATION></TRAFFIC_ITEM>";
     }
-    WriteFile(feeds.path() / "incidents/south.xml.gz", Gzip(xml + "</TRAFFICML_INCIDENTS>"));
-  };
-  const SelfSignedCertificate certificate;
-  const LocalServer server("traffic_feeds.py",
-                           {"--folder", feeds.path().string(), "--user", "u", "--password", "p", "--certificate",
-                            certificate.certificate().string(), "--key", certificate.key().string()});
-  const ScopedSetting trust(kTrafficKey, L"TrustedCertificates", Json(PathText(certificate.certificate())));
-  WriteFile(folder_.path() / "served.xml",
-            "<TrafficProviders><UpdateTrafficIncidents><provider name='Navteq' "
-            "clsid='kovuTravexor.NavteqTrafficProvider'><region name='South'><feed url='" +
-                server.Address(true) +
-                "/incidents/south.xml.gz'/></region></provider></UpdateTrafficIncidents>"
-                "</TrafficProviders>");
-  const ScopedSetting providers(kTrafficKey, L"ProvidersFile", Json(PathText(folder_.path() / "served.xml")));
+    WriteFile(feeds_.path() / "incidents/south.xml.gz", Gzip(xml + "</TRAFFICML_INCIDENTS>"));
+  }
+
+ private:
+  const TemporaryFolder feeds_;
+  const SelfSignedCertificate certificate_;
+  const LocalServer server_{"traffic_feeds.py",
+                            {"--folder", feeds_.path().string(), "--user", "u", "--password", "p", "--certificate",
+                             certificate_.certificate().string(), "--key", certificate_.key().string()}};
+  const ScopedSetting trust_{kTrafficKey, L"TrustedCertificates", Json(PathText(certificate_.certificate()))};
+  std::optional<ScopedSetting> providers_;
+};
+
+// A write that fails leaves the incidents of the update before; a new class it was making is not left behind.
+TEST_F(UpdateTrafficIncidentsTool, AWriteThatFailsLeavesTheIncidentsOfTheUpdateBefore) {
+  const ServedIncidents served(folder_.path());
   const auto update = [&] {
     return Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"South"}});
   };
   for (const int before : {0, 1}) {
     SCOPED_TRACE(before);
-    publish(2);
+    served.Publish(2);
     if (before > 0) {
-      publish(before);
+      served.Publish(before);
       ASSERT_TRUE(update().succeeded);
-      publish(2);
+      served.Publish(2);
     }
     int64_t held = before;  // what the class holds, 0 where there is none
     for (int64_t fail_at = 1;; ++fail_at) {
@@ -351,6 +366,43 @@ TEST_F(UpdateTrafficIncidentsTool, AWriteThatFailsLeavesTheIncidentsOfTheUpdateB
         ASSERT_EQ(database->OpenTable(L"Incidents")->RowCount(), held) << ran.Log();
       }
     }
+    OpenWorkspace(PathText(database_path()))->DeleteDataset(L"Incidents");
+  }
+}
+
+// A cancel at each poll of an update in turn leaves the incidents of the update before, or no class where there was
+// none; the update after the last cancel writes them all.
+TEST_F(UpdateTrafficIncidentsTool, ACancelAtAnyPollLeavesTheIncidentsOfTheUpdateBefore) {
+  const ServedIncidents served(folder_.path());
+  const auto update = [&](Ref<TrackCancel> cancel) {
+    return Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"South"}},
+               std::move(cancel));
+  };
+  for (const int before : {0, 1}) {
+    SCOPED_TRACE(before);
+    if (before > 0) {
+      served.Publish(before);
+      ASSERT_TRUE(update(Make<TrackCancel>()).succeeded);
+    }
+    served.Publish(3);
+    int checks = 0;
+    for (;; ++checks) {
+      SCOPED_TRACE(checks);
+      const ToolOutcome ran = update(Make<StopAfter>(checks));
+      const Ref<Workspace> database = OpenWorkspace(PathText(database_path()));
+      if (ran.succeeded) {
+        ASSERT_EQ(ran.Text(L"update_succeeded"), L"true");
+        ASSERT_EQ(database->OpenTable(L"Incidents")->RowCount(), 3);
+        break;
+      }
+      ASSERT_THAT(ran.Codes(Severity::kAbort), ElementsAre(E_ABORT)) << ran.Log();
+      if (before == 0) {
+        ASSERT_FALSE(database->Contains(L"Incidents")) << ran.Log();
+      } else {
+        ASSERT_EQ(database->OpenTable(L"Incidents")->RowCount(), before) << ran.Log();
+      }
+    }
+    EXPECT_GT(checks, 0);
     OpenWorkspace(PathText(database_path()))->DeleteDataset(L"Incidents");
   }
 }

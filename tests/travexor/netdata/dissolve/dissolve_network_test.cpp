@@ -577,6 +577,47 @@ TEST(DissolveNetwork, AFailedDissolveLeavesTheOutputEmpty) {
   EXPECT_NE(CheckDissolveOutput(*town.network(), *database), L"");
 }
 
+// Cancelled at each poll in turn, with turns and traffic to copy: the dissolve fails as cancelled and leaves the output
+// as empty as it was; the run after the last cancel dissolves the network whole.
+TEST(DissolveNetwork, ADissolveCancelledAtAnyPollLeavesTheOutputEmpty) {
+  struct Countdown final : TrackCancel {
+    explicit Countdown(int polls) : left(polls) {}
+    bool Continue() override { return left-- > 0; }
+    std::atomic<int> left;
+  };
+  std::array<double, 24> slow;
+  slow.fill(0.5);
+  const TestNetwork town = Streets(R"(
+      A---B---C---D
+              |
+              E---F)")
+                               .Name("ABCD", L"Main")
+                               .Name("CEF", L"Side")
+                               .TurnMinutes("BCE", 0.25)
+                               .Traffic("AB", slow)
+                               .Build();
+  const auto whole = Dissolve(*town.network());
+  int polls = 0;
+  for (;; ++polls) {
+    SCOPED_TRACE(polls);
+    TemporaryFolder folder;
+    const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+    try {
+      const DissolveSummary summary = DissolveNetwork(*town.network(), *database, Make<Countdown>(polls));
+      EXPECT_EQ(summary.output_edges, whole->summary.output_edges);
+      EXPECT_EQ(database->Datasets().size(), whole->database->Datasets().size());
+      EXPECT_EQ(CheckDissolveOutput(*town.network(), *database),
+                CheckDissolveOutput(*town.network(), *whole->database));
+      break;
+    } catch (const HrException& error) {
+      ASSERT_EQ(error.Code(), E_ABORT);
+    }
+    EXPECT_TRUE(database->Datasets().empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  }
+  EXPECT_GT(polls, 5);
+}
+
 TEST(DissolveNetwork, ATableOfTheNetworkThatTheOutputHoldsAlreadyIsRefusedBeforeAnythingIsWritten) {
   std::array<double, 24> slow;
   slow.fill(0.5);

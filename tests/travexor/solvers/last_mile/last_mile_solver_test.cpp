@@ -692,6 +692,23 @@ TEST(LastMileSolver, ASolveCancelledWhileItsRoutesAreDrivenLeavesItsResultWithou
   ExpectTheSameResultWithNewRoutes(lmd.context(), first.result, first);
 }
 
+// Wherever a solve is cancelled, its result answers as not valid and hands out no routes of that solve, and the solve
+// after it answers as the first did.
+TEST(LastMileSolver, ASolveCancelledAtAnyPollLeavesItsResultWithoutRoutesOfItsOwn) {
+  LastMile lmd("BCE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  ASSERT_OK(lmd.Solve());
+  const RoutingResult first(lmd.context());
+  ASSERT_TRUE(first.paths);
+  const std::wstring visits = lmd.Visits(L"Van");
+  const std::vector<double> times = lmd.Column<double>(L"Routes", L"TotalTravelTime");
+  EXPECT_GT(lmd.CancelAtEachPoll([&] { ExpectTheSameResultWithoutRoutesOfItsOwn(lmd.context(), first); }), 5);
+  ExpectTheSameResultWithNewRoutes(lmd.context(), first.result, first);
+  EXPECT_EQ(lmd.Visits(L"Van"), visits);
+  EXPECT_EQ(lmd.Column<double>(L"Routes", L"TotalTravelTime"), times);
+}
+
 // A solve that fails once it has written its plan, where the streets cannot follow a route within the route cutoff,
 // leaves no order on a route, as any failed solve does; the next one gives the whole answer.
 TEST(LastMileSolver, ASolveThatCannotFollowItsRoutesLeavesNoOrderOnARoute) {

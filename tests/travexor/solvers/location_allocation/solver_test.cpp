@@ -177,13 +177,22 @@ TEST(LocationAllocationSolver, SolvesAfterAnotherTypeAsAFreshSolverWould) {
   }
 }
 
-TEST(LocationAllocationSolver, EndsACancelledSolveWithAnAbort) {
+// Each writer polls for every row, so a cancel while the lines, demand points or facilities are written fails the
+// solve too: one abort for each of the 9 lines, 9 demand points and 5 facilities at least. A cancelled solve leaves the
+// answer of the solve before, as it was, or none of either: no row of its own half-written answer.
+TEST(LocationAllocationSolver, EndsACancelledSolveWithAnAbortAndWithoutHalfAnAnswer) {
   LocationAllocation la("ABCDE", "ABCDEDCBA");
   la->put_NumberFacilitiesToLocate(2);
-  // Each writer polls for every row, so a cancel while Facilities are written fails the solve too: one abort for
-  // each of the 9 lines, 9 demand points and 5 facilities at least.
-  EXPECT_GT(la.CancelAtEachPoll([] {}), 23);
-  EXPECT_EQ(la.Column<int32_t>(L"Facilities", L"DemandCount").size(), 5u);
+  ASSERT_OK(la.Solve());
+  const auto earlier = Written(la);
+  const auto none = std::tuple(std::get<0>(earlier), std::vector<double>(5, 0), std::vector<int32_t>(9, -1),
+                               std::vector<double>(9, -1), std::vector<std::wstring>{}, std::vector<double>{});
+  EXPECT_GT(la.CancelAtEachPoll([&] {
+    const auto written = Written(la);
+    EXPECT_TRUE(written == earlier || written == none);
+  }),
+            23);
+  EXPECT_EQ(Written(la), earlier);
 }
 
 TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {

@@ -157,6 +157,26 @@ TEST(MatrixUpdate, SearchesOnlyNewPairsUnlessTheAttributesChange) {
   ExpectSameCosts(od.MatrixCosts(), {{{1, 1}, 12}, {{1, 2}, 13}});
 }
 
+// An update cancelled at any poll, after a barrier, a destination and an origin came, keeps no matrix that answers as
+// valid: the next solve searches all pairs anew and its costs are those of a matrix made anew, the barrier's included.
+TEST(MatrixUpdate, CancelledAtAnyPollKeepsNoMatrixAndTheNextSolveSearchesAllPairs) {
+  for (const ODCostMatrixType type : {ODCostMatrixType::kUpdate, ODCostMatrixType::kFull}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    HighStreet od(SolvePath::kClassic, "AB", "C");
+    od.KeepMatrix(type);
+    ASSERT_OK(od.Solve());
+    od.Add(L"Barriers", od.Town().Point("AB"), {{L"BarrierType", 2}, {L"Attr_Minutes", 10.0}});
+    od.AddAt(L"Destinations", 'D');
+    od.AddAt(L"Origins", 'E');
+    EXPECT_GT(od.CancelAtEachPoll([&] {
+      EXPECT_THAT(od.Names(), IsEmpty());
+      EXPECT_FALSE(od.Matrix() && Get(od.Matrix(), &IRZResult::get_HasValidResult));
+    }),
+              2);
+    ExpectSameCosts(od.MatrixCosts(), {{{1, 1}, 12}, {{1, 2}, 13}, {{2, 1}, 1}, {{2, 2}, 2}, {{3, 1}, 2}, {{3, 2}, 1}});
+  }
+}
+
 TEST(MatrixUpdate, CompletesThePairsOfALocationThatWasLeftOutForAWhile) {
   HighStreet od(SolvePath::kClassic, "AB", "C");
   od.KeepMatrix(ODCostMatrixType::kUpdate);

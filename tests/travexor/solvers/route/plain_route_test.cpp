@@ -264,5 +264,34 @@ TEST_P(RouteOnBothPaths, ReportsTheTopHierarchyLevelOnlyWhenItUsesTheHierarchy) 
   }
 }
 
+// A cancel at any poll, with and without the best sequence, leaves no routes and no valid result; the solve after it
+// answers as one never cancelled.
+TEST_P(RouteOnBothPaths, ACancelAtAnyPollLeavesNoRoutesAndTheNextSolveAnswersWhole) {
+  const TestNetwork town = Streets(kTwoBlocks).Build();
+  for (const bool reorder : {false, true}) {
+    SCOPED_TRACE(reorder ? "best sequence" : "as given");
+    const auto prepare = [&](RouteAnalysis& route) {
+      if (reorder) route.Reorder(/*preserve_first=*/true, /*preserve_last=*/false);
+      route.AddStops(town, "AFCD", L"first");
+      route.AddStops(town, "EB", L"second");
+    };
+    RouteAnalysis whole(town.network(), GetParam());
+    prepare(whole);
+    ASSERT_OK(whole.Solve());
+    RouteAnalysis cancelled(town.network(), GetParam());
+    prepare(cancelled);
+    const int polls = cancelled.CancelAtEachPoll([&] {
+      EXPECT_TRUE(cancelled.Rows(L"Routes").empty());
+      const Ref<IRZResult> result = Get(cancelled.context(), &IRZContext::get_Result);
+      EXPECT_TRUE(!result || !Get(result, &IRZResult::get_HasValidResult));
+    });
+    EXPECT_GT(polls, 2);
+    EXPECT_EQ(cancelled.Column<std::wstring>(L"Routes", L"Name"), whole.Column<std::wstring>(L"Routes", L"Name"));
+    EXPECT_EQ(cancelled.OfRoutes(L"Total_Minutes"), whole.OfRoutes(L"Total_Minutes"));
+    EXPECT_EQ(cancelled.OfStops(L"Sequence"), whole.OfStops(L"Sequence"));
+    EXPECT_EQ(cancelled.Column<std::wstring>(L"Stops", L"Name"), whole.Column<std::wstring>(L"Stops", L"Name"));
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -1403,5 +1403,70 @@ TEST(ServiceAreaSolver, PolygonsFollowACurvedStreetToTheBreakWithAndWithoutTheIn
   check("with the index");
 }
 
+// A cancel at each poll in turn, on both paths and for lines and polygons of every kind: a first solve cancelled writes
+// neither, and the solve after the last cancel writes what one never cancelled does.
+TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) {
+  struct Case {
+    const char* name;
+    OutputLineType lines;
+    OutputPolygonType polygons;
+    bool overlap;
+    bool merge;
+  };
+  const Case cases[] = {
+      {"lines overlapping", OutputLineType::kTrueShape, OutputPolygonType::kNone, true, false},
+      {"lines split", OutputLineType::kTrueShape, OutputPolygonType::kNone, false, false},
+      {"polygons overlapping", OutputLineType::kNone, OutputPolygonType::kSimplified, true, false},
+      {"detailed polygons apart", OutputLineType::kNone, OutputPolygonType::kDetailed, false, false},
+      {"polygons merged", OutputLineType::kNone, OutputPolygonType::kSimplified, false, true},
+      {"polygons and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false},
+  };
+  for (const SolvePath path : {SolvePath::kClassic, SolvePath::kEngine}) {
+    for (const Case& mode : cases) {
+      SCOPED_TRACE(std::string(mode.name) + (path == SolvePath::kEngine ? " engine" : " classic"));
+      const auto prepare = [&](ServiceAreaAnalysis& area) {
+        Check(area->put_UseHierarchy(false));
+        Check(area->put_OutputLines(mode.lines));
+        Check(area->put_OutputPolygons(mode.polygons));
+        Check(area->put_OverlapLines(mode.overlap));
+        Check(area->put_OverlapPolygons(mode.overlap));
+        Check(area->put_MergeSimilarPolygonRanges(mode.merge));
+        for (const char letter : std::string("GS")) {
+          area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+        }
+      };
+      const auto outputs = [](const ServiceAreaAnalysis& area) {
+        std::vector<std::pair<std::wstring, double>> rows;
+        for (const wchar_t* name : {L"SALines", L"SAPolygons"}) {
+          for (const Ref<Row>& row : area.Rows(name)) {
+            const Ref<Geometry> shape = row->Shape();
+            rows.emplace_back(name, shape ? shape->Length() + shape->Area() : -1);
+          }
+        }
+        std::ranges::sort(rows);
+        return rows;
+      };
+      ServiceAreaAnalysis whole(Grid(), {1, 2}, path);
+      prepare(whole);
+      ASSERT_OK(whole.Solve());
+      ASSERT_FALSE(outputs(whole).empty());
+      ServiceAreaAnalysis cancelled(Grid(), {1, 2}, path);
+      prepare(cancelled);
+      const int polls = cancelled.CancelAtEachPoll([&] { EXPECT_THAT(outputs(cancelled), testing::IsEmpty()); });
+      EXPECT_GT(polls, 0);
+      EXPECT_EQ(outputs(cancelled), outputs(whole));
+      EXPECT_EQ(cancelled.partial(), whole.partial());
+      // Cancelled once it has solved, it keeps the earlier rows or none, and no result that answers as valid.
+      const auto earlier = outputs(whole);
+      whole.CancelAtEachPoll([&] {
+        const Ref<IRZResult> result = Get(whole.context(), &IRZContext::get_Result);
+        EXPECT_FALSE(result && Get(result, &IRZResult::get_HasValidResult));
+        EXPECT_TRUE(outputs(whole).empty() || outputs(whole) == earlier);
+      });
+      EXPECT_EQ(outputs(whole), earlier);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -19,6 +19,7 @@
 #include "tests/support/basics/failures.h"
 #include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/private_settings.h"
+#include "tests/support/basics/stop_after.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/traffic/classes.h"
 #include "travexor/traffic/providers/incident_features.h"
@@ -442,6 +443,38 @@ TEST_F(TrafficFeeds, ACancelStopsTheDownloadsUnderWayAndWritesNothing) {
     EXPECT_THAT(AllMessages(), IsEmpty());
     EXPECT_TRUE(WroteNothing());
   }
+}
+
+// A cancel at each poll of an update of two regions in turn, into a folder that holds the files of an update before:
+// the update ends as cancelled and leaves those files as they were; the update after the last cancel writes the speeds
+// of both regions.
+TEST_F(TrafficFeeds, AnUpdateCancelledAtAnyPollLeavesTheFolderAsItWas) {
+  const auto files = [&] {
+    std::map<std::string, std::string> kept;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(output_.path())) {
+      if (entry.is_regular_file()) kept[entry.path().lexically_relative(output_.path()).string()] = ReadFile(entry);
+    }
+    return kept;
+  };
+  Update(CLSID_NavteqTrafficProvider, Navteq(), {Region(L"North", "/ver3.2/north.xml.gz")});
+  const auto before = files();
+  ASSERT_FALSE(before.empty());
+  const TrafficRegions regions = {Region(L"North", "/ver3.2/north.xml.gz"), Region(L"South", "/ver3.3/south.xml.gz")};
+  int checks = 0;
+  for (;; ++checks) {
+    SCOPED_TRACE(checks);
+    messages_.Clear();
+    const Ref<TrackCancel> cancel = Make<test::StopAfter>(checks);
+    const test::Outcome outcome =
+        test::OutcomeOf([&] { Update(CLSID_NavteqTrafficProvider, Navteq(), regions, cancel.get()); });
+    if (outcome.code == S_OK) break;
+    ASSERT_EQ(outcome.code, E_ABORT) << outcome.description;
+    ASSERT_EQ(files(), before);
+  }
+  EXPECT_GT(checks, 5);
+  const auto rows = CsvRows(output_.path());
+  EXPECT_THAT(rows.at(L"D01N00100"), ElementsAre(L"30", L"40"));
+  EXPECT_THAT(rows.at(L"D01P00200"), ElementsAre(L"25", L"-1"));
 }
 
 TEST(TrafficMessagesHandler, AnUnusableStorageIsNamedByItsKindAndKeepsTheDownloadsReason) {

@@ -542,6 +542,56 @@ TEST_F(LayerEditing, DirectionsDescribeTheSelectedRoutesThroughTheUsersStyleShee
   EXPECT_THAT(Report({{L"stylesheet", PathText(sheet)}}), HasSubstr("The directions cannot be generated."));
 }
 
+// A cancel at each poll of a report or a copy in turn, on a layer solved or one that the tool solves again: the run
+// fails as cancelled and leaves the layer, the report and the copies as they were; the next run is whole.
+TEST_F(LayerEditing, AReportOrACopyCancelledAtAnyPollLeavesAllAsItWasAndTheNextRunIsWhole) {
+  const std::filesystem::path report = folder_.path() / "report";
+  const auto state = [&] {
+    // The report takes the extension of its type.
+    std::string text;
+    for (const auto& file : std::filesystem::directory_iterator(folder_.path())) {
+      if (file.path().stem() == "report") text += file.path().filename().string() + ":" + ReadFile(file.path());
+    }
+    for (const wchar_t* name : {L"Edges", L"Junctions", L"Turns"}) {
+      text += ToUtf8(name) + ":";
+      if (out_->Contains(name)) {
+        for (const std::wstring& value : Column(*out_->OpenTable(name), L"SourceOID")) text += ToUtf8(value) + ",";
+      }
+    }
+    for (const std::wstring& value : Column(L"Routes", L"Total_Minutes")) text += ToUtf8(value) + ";";
+    for (const std::wstring& value : Column(*Reopen()->DirectionPoints(), L"DisplayText")) text += ToUtf8(value) + ";";
+    return text;
+  };
+  const std::vector<std::pair<std::wstring, Arguments>> tools = {
+      {L"Directions", OnLayer({{L"file_type", L"TEXT"}, {L"out_directions_file", PathText(report)}})},
+      {L"CopyTraversedSourceFeatures", {{L"input_network_analysis_layer", L"L"}, {L"output_location", out_->Path()}}},
+  };
+  for (const auto& [tool, arguments] : tools) {
+    for (const bool solved : {true, false}) {
+      SCOPED_TRACE(ToUtf8(tool) + (solved ? " solved" : " to solve again"));
+      ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"4"));
+      ASSERT_NEAR(SolvedMinutes(), 2, 1e-6);
+      if (!solved) ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
+      const std::string before = state();
+      int checks = 0;
+      for (;; ++checks) {
+        gp::Environment environment(folder_.path());
+        environment.overwrite_outputs = true;
+        const ToolOutcome outcome = RunTool(*gp::FindTool(tool), arguments, environment, Make<StopAfter>(checks));
+        if (outcome.succeeded) break;
+        ASSERT_THAT(outcome.Codes(Severity::kAbort), ElementsAre(E_ABORT)) << checks << outcome.Log();
+        ASSERT_EQ(state(), before) << checks;
+      }
+      const std::string after = state();
+      EXPECT_GT(checks, 0);
+      EXPECT_THAT(after, HasSubstr(solved ? "2;" : "4.25;"));
+      EXPECT_THAT(after, HasSubstr(tool == L"Directions" ? "West - East" : "Edges:1"));
+      ASSERT_SUCCEEDS(Run(tool, arguments, true));
+      EXPECT_EQ(state(), after);
+    }
+  }
+}
+
 // Each write of the copy fails in turn: the run then fails or has written every output whole, and the next run that
 // may replace its outputs writes them whole.
 TEST_F(LayerEditing, ACopyWhoseWriteFailsFailsAndTheNextCopyIsWhole) {

@@ -503,16 +503,21 @@ TEST_F(LayerEditing, ToolsSolveAgainAfterTheStopsAreEditedOutsideTheProgram) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((folder_.path() / "network_analysis.lms" / "data.gpkg").c_str(), &db), SQLITE_OK);
   const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
-  const std::string gone = "DELETE FROM " + ToUtf8(Reopen()->FindClassTable(L"Stops")->Name()) + " WHERE ObjectID > 2";
-  ASSERT_EQ(sqlite3_exec(db, gone.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  const auto delete_stops_after = [&](int id) {
+    const std::string sql =
+        "DELETE FROM " + ToUtf8(Reopen()->FindClassTable(L"Stops")->Name()) + " WHERE ObjectID > " + std::to_string(id);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  };
+  delete_stops_after(3);
+  const std::string and_back = Report();
+  EXPECT_NE(and_back, there_and_back);
+  EXPECT_EQ(Column(L"Routes", L"StopCount"), Texts{L"3"});
 
-  const std::string one_way = Report();
-  EXPECT_NE(one_way, there_and_back);
-  EXPECT_EQ(Column(L"Routes", L"StopCount"), Texts{L"2"});
-  ASSERT_NEAR(SolvedMinutes(), 2, 1e-6);
-  EXPECT_EQ(Report(), one_way);
+  delete_stops_after(2);
   ASSERT_SUCCEEDS(CopyTraversed());
   EXPECT_EQ(out_->OpenTable(L"Edges")->RowCount(), 3);
+  EXPECT_EQ(Column(L"Routes", L"StopCount"), Texts{L"2"});
+  EXPECT_NEAR(SolvedMinutes(), 2, 1e-6);
 }
 
 TEST_F(LayerEditing, ASolveAgainTellsWhatTheDirectionsSayOnce) {

@@ -512,6 +512,10 @@ TEST_F(LayerEditing, ToolsSolveAgainAfterTheStopsAreEditedOutsideTheProgram) {
   const std::string and_back = Report();
   EXPECT_NE(and_back, there_and_back);
   EXPECT_EQ(Column(L"Routes", L"StopCount"), Texts{L"3"});
+  // That solve is kept with the stamps of the stops as it left them, so the next run uses it.
+  const auto solved_again = solved_at();
+  EXPECT_EQ(Report(), and_back);
+  EXPECT_EQ(solved_at(), solved_again);
 
   delete_stops_after(2);
   ASSERT_SUCCEEDS(CopyTraversed());

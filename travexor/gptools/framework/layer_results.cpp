@@ -1,12 +1,16 @@
 #include "travexor/gptools/framework/layer_results.h"
 
+#include <fmt/format.h>
+
 #include <map>
 
+#include "platform/com/utf8.h"
 #include "platform/framework/base64.h"
 #include "platform/framework/object_stream.h"
 #include "platform/store/errors.h"
 #include "platform/store/workspace.h"
 #include "travexor/interfaces/analysis_class.h"
+#include "travexor/interfaces/context.h"
 #include "travexor/interfaces/vrp_result.h"
 
 namespace kovu {
@@ -33,6 +37,26 @@ std::wstring DocumentOf(const AnalysisMapLayer& layer) {
 Workspace* KeepingWorkspace(AnalysisMapLayer& layer) {
   Workspace& workspace = layer.GetWorkspace();
   return workspace.IsDatabase() && !DocumentOf(layer).empty() ? &workspace : nullptr;
+}
+
+/// Beside the kept result: the change stamps of the layer's input tables as the solve left them.
+std::wstring StampsDocumentOf(const AnalysisMapLayer& layer) {
+  const auto& members = layer.Definition().layers;
+  return members.empty() ? std::wstring() : L"input stamps of " + members.front()->data.dataset;
+}
+
+/// One line for each input table, barriers too, with its name and change stamp. Rows that another program edits, as
+/// QGIS does, change a stamp as well: once `track` has had the tables count plain SQL too.
+std::string InputStamps(IRZContext& context, bool track) {
+  const Ref<IRZContextImpl> classes = Require<IRZContextImpl>(&context);
+  std::vector<Ref<Table>> tables = Get(classes, &IRZContextImpl::get_InputClasses);
+  for (const Ref<Table>& barriers : Get(classes, &IRZContextImpl::get_BarrierClasses)) tables.push_back(barriers);
+  std::string text;
+  for (const Ref<Table>& table : tables) {
+    if (track) table->TrackChanges();
+    text += fmt::format("{} {}\n", ToUtf8(table->Name()), table->ChangeStamp());
+  }
+  return text;
 }
 
 std::optional<StoredDocument> KeptDocument(AnalysisMapLayer& layer) {
@@ -100,6 +124,7 @@ void KeepLayerResult(AnalysisMapLayer& layer, IRZContext& context) {
   if (keeps) {
     try {
       workspace->PutDocumentBytes(DocumentOf(layer), SaveWithRows(*traversal));
+      workspace->PutDocument(StampsDocumentOf(layer), InputStamps(context, true));
       return;
     } catch (const HrException& failure) {
       // A result longer than the database takes in one value, as that of thousands of long routes, is not kept: the
@@ -120,7 +145,10 @@ void InvalidateKeptResult(AnalysisMapLayer& layer) {
 
 void DeleteKeptResult(AnalysisMapLayer& layer) {
   ResultStore().erase(KeyOf(layer));
-  if (Workspace* workspace = KeepingWorkspace(layer)) workspace->DeleteDocument(DocumentOf(layer));
+  if (Workspace* workspace = KeepingWorkspace(layer)) {
+    workspace->DeleteDocument(DocumentOf(layer));
+    workspace->DeleteDocument(StampsDocumentOf(layer));
+  }
 }
 
 void PutCachedLayerResult(const AnalysisMapLayer& layer, IRZContext& context) {
@@ -149,6 +177,11 @@ bool RestoreLayerResult(AnalysisMapLayer& layer) {
   // Attaching marks a result as valid, so one that an edit has outdated must stay where it is.
   const Ref<IRZResult> kept = GetCachedLayerResult(layer);
   if (!kept || !Get(kept, &IRZResult::get_HasValidResult)) return false;
+  // Inputs edited since by another program, or by SQL, outdate it too. A project kept before the stamps has none.
+  Workspace* workspace = KeepingWorkspace(layer);
+  const std::optional<StoredDocument> stamps =
+      workspace ? workspace->FindStoredDocument(StampsDocumentOf(layer)) : std::nullopt;
+  if (stamps && stamps->content != InputStamps(context, false)) return false;
   Check(Require<IRZContextEdit>(&context)->putref_Result(kept));
   Check(kept->AttachContext(&context));
   const Ref<IRZContext> routes = RouteContextOf(layer);

@@ -2,12 +2,16 @@
 
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 #include "examples/town/town.h"
 #include "platform/cartography/map.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/catalog.h"
 #include "platform/store/insert_cursor.h"
+#include "platform/store/workspace.h"
 #include "platform/store/write_faults.h"
 #include "tests/support/tools/run_tool.h"
 #include "travexor/layer/analysis_map_layer.h"
@@ -64,6 +68,24 @@ std::string RowsOf(const fs::path& project, std::wstring_view layer, std::wstrin
   return RowsOf(LayerOf(project, layer)->FindClassTable(sublayer));
 }
 
+/// Whether the layer keeps a result of its solve, and whether the change stamps kept beside it are those of its inputs
+/// now: a result kept without its stamps, or with those of another solve, would be used after another program's edits.
+std::string KeptResultState(AnalysisMapLayer& layer) {
+  Workspace& workspace = layer.GetWorkspace();
+  const std::wstring& first = layer.Definition().layers.front()->data.dataset;
+  const std::optional<StoredDocument> kept = workspace.FindStoredDocument(L"traversal result of " + first);
+  const std::optional<StoredDocument> stamps = workspace.FindStoredDocument(L"input stamps of " + first);
+  std::string state = kept && !kept->content.empty() ? "kept" : "none kept";
+  if (!stamps) return state + ", no stamps";
+  std::istringstream lines(stamps->content);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t blank = line.rfind(' ');
+    const uint64_t now = workspace.OpenTable(FromUtf8(line.substr(0, blank)))->ChangeStamp();
+    if (std::to_string(now) != line.substr(blank + 1)) return state + ", stamps of other inputs";
+  }
+  return state + ", stamps of these inputs";
+}
+
 std::string NetworkState(const fs::path& project) {
   const Ref<NetworkDataset> network = OpenNetworkDataset(In(project, "town.lms/main/Streets_ND"));
   return fmt::format("{} {} {}", network->graph().EdgeCount(), static_cast<int>(network->State()),
@@ -97,7 +119,7 @@ const Command kCommands[] = {
      },
      [](const fs::path& project) {
        const Ref<AnalysisMapLayer> layer = LayerOf(project, L"Route");
-       return RowsOf(layer->FindClassTable(L"Routes")) + RowsOf(layer->DirectionPoints());
+       return RowsOf(layer->FindClassTable(L"Routes")) + RowsOf(layer->DirectionPoints()) + KeptResultState(*layer);
      }},
     // Its routes are stored from the search's matrix, then its incidents and facilities row by row.
     {"SolveClosestFacility", L"Solve",

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include "platform/store/write_faults.h"
 #include "tests/support/streets/damaged_shape.h"
 #include "tests/travexor/gptools/analysis/editing/route_project.h"
@@ -486,6 +488,41 @@ TEST_F(LayerEditing, ToolsThatSolveAgainRewriteTheLayersDirectionPointsAndLines)
     EXPECT_NEAR(line_minutes(), 4.25, 1e-6);
     EXPECT_THAT(Column(*Reopen()->DirectionPoints(), L"DisplayText"), Contains(HasSubstr(L"Turn right onto BD")));
   }
+}
+
+// Stops deleted by another program, as QGIS or SQL deletes them, outdate the solve that the project keeps: the tools
+// that use it solve again rather than describe the stops that went.
+TEST_F(LayerEditing, ToolsSolveAgainAfterTheStopsAreEditedOutsideTheProgram) {
+  ASSERT_SUCCEEDS(Run(L"AddLocations", Loading()));
+  ASSERT_GT(SolvedMinutes(), 2.5);
+  const std::string there_and_back = Report();
+  const auto solved_at = [&] { return Reopen()->FindClassTable(L"Routes")->ChangeStamp(); };
+  const auto solved = solved_at();
+  ASSERT_EQ(Report(), there_and_back);
+  EXPECT_EQ(solved_at(), solved);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_.path() / "network_analysis.lms" / "data.gpkg").c_str(), &db), SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  const auto delete_stops_after = [&](int id) {
+    const std::string sql =
+        "DELETE FROM " + ToUtf8(Reopen()->FindClassTable(L"Stops")->Name()) + " WHERE ObjectID > " + std::to_string(id);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  };
+  delete_stops_after(3);
+  const std::string and_back = Report();
+  EXPECT_NE(and_back, there_and_back);
+  EXPECT_EQ(Column(L"Routes", L"StopCount"), Texts{L"3"});
+  // That solve is kept with the stamps of the stops as it left them, so the next run uses it.
+  const auto solved_again = solved_at();
+  EXPECT_EQ(Report(), and_back);
+  EXPECT_EQ(solved_at(), solved_again);
+
+  delete_stops_after(2);
+  ASSERT_SUCCEEDS(CopyTraversed());
+  EXPECT_EQ(out_->OpenTable(L"Edges")->RowCount(), 3);
+  EXPECT_EQ(Column(L"Routes", L"StopCount"), Texts{L"2"});
+  EXPECT_NEAR(SolvedMinutes(), 2, 1e-6);
 }
 
 TEST_F(LayerEditing, ASolveAgainTellsWhatTheDirectionsSayOnce) {

@@ -81,6 +81,8 @@ class RowReader {
   /// How the row's messages name it, where its class has no Name.
   void Identify(std::wstring identity) { identity_ = std::move(identity); }
   bool bad() const { return bad_; }
+  /// How many of the row's values have been refused so far.
+  int refusals() const { return refusals_; }
 
   std::optional<double> Number(std::wstring_view field) const {
     const int index = row_.FindField(field);
@@ -100,6 +102,7 @@ class RowReader {
     session_.messages().AddWarning(text, E_FAIL);
     bad_ = true;
     any_bad_ = true;
+    ++refusals_;
   }
   /// Refuses the row with one of the row messages: the class, the row, then `more`.
   template <class... More>
@@ -174,6 +177,7 @@ class RowReader {
   Row& row_;
   bool& any_bad_;
   bool bad_ = false;
+  int refusals_ = 0;
   bool dated_ = false;
   bool undated_ = false;
   std::wstring identity_;
@@ -312,8 +316,11 @@ Window ReadWindow(Reading& reading, RowReader& reader, std::wstring_view start_f
     const double end = reader.Number(end_field).value();
     if (end < 1) window.end = reading.clock.ToUtc(reading.clock.OnDefaultDay(end) + 1, class_name, location);
   }
-  if (window.start) reading.clock.Note(*window.start);
-  if (window.end) reading.clock.Note(*window.end);
+  // A row without a place never reaches the engine, so its times do not move the engine's base.
+  if (location.HasElement()) {
+    if (window.start) reading.clock.Note(*window.start);
+    if (window.end) reading.clock.Note(*window.end);
+  }
   return window;
 }
 
@@ -466,14 +473,23 @@ struct PendingRoute {
   std::optional<double> max_distance;  ///< In the distance fields.
 };
 
-/// The rows that could not be placed, and have no location record.
-std::vector<Ref<Row>> UnplacedRows(const ClassLocations& located, RandomAccessCursor& rows) {
-  std::vector<Ref<Row>> unplaced;
+/// A row of a class that has been located, and its location record; none where the row could not be placed.
+struct LocatedRow {
+  int32_t object_id;
+  const LocationRecord* record;
+};
+
+/// The rows of a class as a search gives them, by object ID, whether they could be placed or not: of two rows with
+/// one name, the later is refused, wherever each lies.
+std::vector<LocatedRow> RowsInSearchOrder(const ClassLocations& located) {
+  std::vector<LocatedRow> rows;
+  for (const LocationRecord& record : located.records) rows.push_back({record.object_id, &record});
   for (const int32_t id : located.invalid) {
     if (std::ranges::find(located.records, id, &LocationRecord::object_id) == located.records.end())
-      unplaced.push_back(rows.Get(id));
+      rows.push_back({id, nullptr});
   }
-  return unplaced;
+  std::ranges::stable_sort(rows, {}, &LocatedRow::object_id);
+  return rows;
 }
 
 /// Depots and orders are drawn, and zones and the engine place them, by their points.
@@ -490,24 +506,31 @@ bool RefuseDepotCurbApproach(RowReader& reader) {
   return true;
 }
 
+/// The windows of a depot at its place; a depot has no violations.
+PendingDepot ReadDepotWindows(Reading& reading, RowReader& reader, const LocationRecord& record, DateMix& dates) {
+  PendingDepot window{
+      {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kDepotsClass, record),
+       .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
+       .hard = true}};
+  CheckWindows(reader, window.window, 0);
+  dates.Add(reader);
+  return window;
+}
+
 /// A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
-/// otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well, and
-/// needs to be its own, as any depot's. Its curb approach is told of too: one out of range keeps the locator from
-/// placing the row in the first place.
-void RefuseUnplacedDepots(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows,
-                          std::map<std::wstring, int64_t>& first_rows) {
-  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
-    RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
-    if (!AddName(reading.inputs.depot_by_name, first_rows, reader, reader.Text(kNameField), SIZE_MAX)) {
-      reader.MarkStatus();
-      continue;
-    }
-    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
-    reader.RefuseRow(HasLocationStatus(*row, LocationStatus::kElementNotTraversable) ? Message::VrpNotTraversable
-                                                                                     : Message::VrpRowUnlocated);
-    MarkUnplaced(*row);
-    if (RefuseDepotCurbApproach(reader)) WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
-  }
+/// otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well. Its
+/// other values are checked as a placed depot's: a curb approach out of range, which keeps the locator from placing
+/// the row in the first place, and its windows. A fault of those gives it the status of invalid values.
+void RefuseUnplacedDepot(Reading& reading, RowReader& reader, DateMix& dates) {
+  Row& row = reader.row();
+  if (HasNoPoint(row)) reader.FailInput(Message::VrpEmptyGeometry);
+  reader.RefuseRow(HasLocationStatus(row, LocationStatus::kElementNotTraversable) ? Message::VrpNotTraversable
+                                                                                  : Message::VrpRowUnlocated);
+  MarkUnplaced(row);
+  const int unplaced = reader.refusals();
+  RefuseDepotCurbApproach(reader);
+  ReadDepotWindows(reading, reader, LocationRecord{.object_id = row.Id32()}, dates);
+  if (reader.refusals() > unplaced) WriteLocationStatus(row, LocationStatus::kInvalidFieldValues);
 }
 
 std::vector<PendingDepot> ReadDepots(Reading& reading) {
@@ -519,8 +542,8 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   std::map<std::wstring, int64_t> first_rows;
   DateMix dates;
   RandomAccessCursor rows(*inputs.depots_table);
-  for (const LocationRecord& record : located.records) {
-    const Ref<Row> row = rows.Get(record.object_id);
+  for (const LocatedRow& located_row : RowsInSearchOrder(located)) {
+    const Ref<Row> row = rows.Get(located_row.object_id);
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
     // A depot without a name of its own is refused for that alone: none of its values is read. Until the depot is
     // taken, its name points nowhere, not at the next depot that takes its place in the list.
@@ -529,15 +552,15 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
       reader.MarkStatus();
       continue;
     }
+    if (!located_row.record) {
+      RefuseUnplacedDepot(reading, reader, dates);
+      continue;
+    }
+    const LocationRecord& record = *located_row.record;
     DepotInput depot{.object_id = record.object_id, .name = name, .location = record};
     if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
     RefuseDepotCurbApproach(reader);
-    PendingDepot window{
-        {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kDepotsClass, record),
-         .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
-         .hard = true}};
-    CheckWindows(reader, window.window, 0);
-    dates.Add(reader);
+    const PendingDepot window = ReadDepotWindows(reading, reader, record, dates);
     reader.MarkStatus();
     if (reader.bad()) continue;
     inputs.depot_by_name[NameKey(name)] = inputs.depots.size();
@@ -546,7 +569,6 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   }
   dates.Check(reading, kDepotsClass);
   reading.depot_dates = dates.rows();
-  RefuseUnplacedDepots(reading, located, rows, first_rows);
   return pending;
 }
 
@@ -625,16 +647,14 @@ void ReadOrderServiceAndTransfers(Reading& reading, RowReader& reader, const Loc
                            Message::VrpInboundAfter9999);
   order.outbound = ReadTime(reading, reader, L"OutboundDepartTime", kOrdersClass, record,
                             Message::VrpOutboundBefore1970, Message::VrpOutboundAfter9999);
-  if (order.inbound) reading.clock.Note(*order.inbound);
-  if (order.outbound) reading.clock.Note(*order.outbound);
+  if (order.inbound && record.HasElement()) reading.clock.Note(*order.inbound);
+  if (order.outbound && record.HasElement()) reading.clock.Note(*order.outbound);
   dates.Add(reader);
   if (order.inbound && order.outbound && *order.outbound < *order.inbound)
     reader.RefuseRow(Message::VRPInboundAfterOutbound);
 }
 
-void ReadOrderLoads(Reading& reading, RowReader& reader, PendingOrder& order) {
-  CountQuantities(reading, reader, kDeliveryQuantityFields);
-  CountQuantities(reading, reader, kPickupQuantityFields);
+void ReadOrderLoads(RowReader& reader, PendingOrder& order) {
   order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
   order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
   order.revenue = reader.NonNegative(L"Revenue", Message::VRPNegativeRevenue).value_or(0);
@@ -673,38 +693,36 @@ void CheckRouteOfUnplacedOrder(const Reading& reading, RowReader& reader, OrderR
   reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
 }
 
-/// Orders left out for their places are told of and known by name, so that a pair with one is left out rather than
-/// refused, and keep their rules, which their pairs must share. Each needs a name of its own as any order does.
-void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows,
-                        std::map<std::wstring, int64_t>& first_rows) {
-  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
-    RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
-    const std::wstring name = reader.Text(kNameField);
-    if (!AddName(reading.inputs.order_by_name, first_rows, reader, name, SIZE_MAX)) {
-      reader.MarkStatus();
-      continue;
-    }
-    const OrderRule rule = ReadOrderRule(reader);
-    reading.unplaced_orders.try_emplace(NameKey(name), rule);
-    if (rule == OrderRule::kExclude) continue;
-    // What it keeps to is told of first, then its place, its curb approach and its shape.
-    CheckRouteOfUnplacedOrder(reading, reader, rule);
-    reading.session.messages().AddWarning((HasLocationStatus(*row, LocationStatus::kElementNotTraversable)
-                                               ? Message::VrpNotTraversable
-                                               : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
-                                          E_FAIL);
-    RefuseOrderCurbApproach(reader);
-    // Left out for its place, an order is still refused for having none to draw.
-    if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
-    reader.MarkStatus();
-    if (reader.bad()) continue;
-    const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;
-    const std::optional<double> sequence = reader.Number(kSequenceField);
-    reading.ignored_orders.push_back(
-        {.object_id = row->Id32(),
-         .route = route ? route->name : std::wstring(),
-         .sequence = route && sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
-  }
+/// An order left out for its place is told of and known by name, so that a pair with it is left out rather than
+/// refused, and keeps its rule, which its pair must share. Its values are checked as any order's: a bad one fails the
+/// solve, and gives the row the status of invalid values.
+void NoteUnplacedOrder(Reading& reading, RowReader& reader, DateMix& dates) {
+  Row& row = reader.row();
+  const OrderRule rule = ReadOrderRule(reader);
+  reading.unplaced_orders.try_emplace(NameKey(reader.Text(kNameField)), rule);
+  if (rule == OrderRule::kExclude) return;
+  // What it keeps to is told of first, then its place, its curb approach, its shape and its other values.
+  CheckRouteOfUnplacedOrder(reading, reader, rule);
+  reading.session.messages().AddWarning((HasLocationStatus(row, LocationStatus::kElementNotTraversable)
+                                             ? Message::VrpNotTraversable
+                                             : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
+                                        E_FAIL);
+  RefuseOrderCurbApproach(reader);
+  if (HasNoPoint(row)) reader.RefuseRow(Message::VrpEmptyGeometry);
+  // Without a place, its times are taken as they stand.
+  const LocationRecord nowhere{.object_id = row.Id32()};
+  PendingOrder order{.rule = rule};
+  ReadOrderWindows(reading, reader, nowhere, order);
+  ReadOrderServiceAndTransfers(reading, reader, nowhere, order, dates);
+  ReadOrderLoads(reader, order);
+  reader.MarkStatus();
+  if (reader.bad()) return;
+  const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;
+  const std::optional<double> sequence = reader.Number(kSequenceField);
+  reading.ignored_orders.push_back(
+      {.object_id = row.Id32(),
+       .route = route ? route->name : std::wstring(),
+       .sequence = route && sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
 }
 
 std::vector<PendingOrder> ReadOrders(Reading& reading) {
@@ -717,8 +735,8 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   std::map<std::wstring, int64_t> first_rows;
   DateMix dates;
   RandomAccessCursor rows(*inputs.orders_table);
-  for (const LocationRecord& record : located.records) {
-    const Ref<Row> row = rows.Get(record.object_id);
+  for (const LocatedRow& located_row : RowsInSearchOrder(located)) {
+    const Ref<Row> row = rows.Get(located_row.object_id);
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
     // An order without a name of its own is refused for that alone, whatever its rule: none of its values is read.
     const std::wstring name = reader.Text(kNameField);
@@ -726,6 +744,11 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
       reader.MarkStatus();
       continue;
     }
+    if (!located_row.record) {
+      NoteUnplacedOrder(reading, reader, dates);
+      continue;
+    }
+    const LocationRecord& record = *located_row.record;
     PendingOrder order{.rule = ReadOrderRule(reader)};
     if (order.rule == OrderRule::kExclude) {
       NoteExcludedOrder(reading, reader, record);
@@ -734,7 +757,9 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
     ReadOrderWindows(reading, reader, record, order);
     if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
     ReadOrderServiceAndTransfers(reading, reader, record, order, dates);
-    ReadOrderLoads(reading, reader, order);
+    CountQuantities(reading, reader, kDeliveryQuantityFields);
+    CountQuantities(reading, reader, kPickupQuantityFields);
+    ReadOrderLoads(reader, order);
     ReadKeptRoute(reader, order);
     RefuseOrderCurbApproach(reader);
     OrderInput input{.object_id = record.object_id, .name = name, .location = record, .side = record.curb_approach};
@@ -746,7 +771,6 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   }
   dates.Check(reading, kOrdersClass);
   reading.order_dates = dates.rows();
-  NoteUnplacedOrders(reading, located, rows, first_rows);
   return pending;
 }
 

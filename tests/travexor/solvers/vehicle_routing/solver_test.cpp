@@ -2282,6 +2282,118 @@ TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
   }
 }
 
+// A depot or order that could not be placed is read in its turn among the others and checked as any: a bad value of
+// it fails the solve and gives it the status of invalid values, and of two rows with one name the later is refused.
+TEST(VRPSolver, RowsWithoutAPlaceAreCheckedAsAnyInput) {
+  const Variant ten(OleDate{Date(6, 1, 10)});
+  const Variant nine(OleDate{Date(6, 1, 9)});
+  using Values = std::vector<Table::NamedValue>;
+  const auto set = [](Fleet& f, std::wstring_view class_name, int32_t id, const Values& values) {
+    const Ref<Row> row = f.table(class_name)->GetRow(id);
+    for (const auto& [field, value] : values) row->Set(field, value);
+    row->Store();
+  };
+  // An order X off the map, and the first depot or order of the fleet moved off the network.
+  const auto unplaced_order = [=](Values values) {
+    return [=](Fleet& f) {
+      set(f, L"Orders", f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}}),
+          values);
+    };
+  };
+  const auto unplace = [=](std::wstring_view class_name, Values values = {}) {
+    values.push_back({L"SourceID", Variant::Null()});
+    return [=](Fleet& f) {
+      const Ref<Row> row = f.table(class_name)->GetRow(1);
+      row->SetShape(OffTheMap());
+      row->Store();
+      set(f, class_name, 1, values);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(Fleet&)>> setup;
+    HRESULT failure;
+    std::vector<std::wstring> told;
+    std::wstring untold;
+    const wchar_t* status_class = nullptr;  ///< Whose statuses are expected, if any.
+    std::vector<int32_t> statuses;
+  };
+  const Case cases[] = {
+      {"an unplaced order with a negative ServiceTime",
+       {unplaced_order({{L"ServiceTime", -1.0}})},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"X\") has a negative ServiceTime value."},
+       L"will be ignored",
+       L"Orders",
+       {0, 4}},
+      {"an unplaced order whose window ends before it starts",
+       {unplaced_order({{L"TimeWindowStart", ten}, {L"TimeWindowEnd", nine}})},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"X\") has a TimeWindowStart value later than its TimeWindowEnd value."},
+       L"will be ignored",
+       L"Orders",
+       {0, 4}},
+      {"an unplaced order with a negative DeliveryQuantity",
+       {unplaced_order({{L"DeliveryQuantity_1", -1.0}})},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"X\") has a negative DeliveryQuantity value."},
+       L"will be ignored",
+       L"Orders",
+       {0, 4}},
+      {"an unplaced order without dates among dated ones",
+       {[=](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"TimeWindowStart", nine}});
+        },
+        unplaced_order({{L"TimeWindowStart", Clock(9)}})},
+       vrp_error::kInvalidInput,
+       {L"Orders time window fields have a mix of values with dates and without dates."},
+       L"will be ignored"},
+      {"an unplaced order before a placed one of its name",
+       {unplace(L"Orders"),
+        [](Fleet& f) {
+          f.AddPlace(L"Orders", Town(), Town().At('C'), {{L"Name", L"b"}, {L"DeliveryQuantity_1", 1.0}});
+        }},
+       vrp_error::kInvalidInput,
+       {L"Orders (ObjectID = 2) has the same Name value as (ObjectID = 1).", L"Orders (Name = \"B\") is unlocated."},
+       L"(ObjectID = 1) has the same Name value",
+       L"Orders",
+       {1, 4}},
+      {"an unplaced depot before a placed one of its name",
+       {unplace(L"Depots"),
+        [](Fleet& f) {
+          f.AddPlace(L"Depots", Town(), Town().At('A'), {{L"Name", L"HOME"}});
+        }},
+       vrp_error::kInvalidInput,
+       {L"Depots (ObjectID = 2) has the same Name value as (ObjectID = 1).", L"Depots (Name = \"Home\") is unlocated."},
+       L"(ObjectID = 1) has the same Name value",
+       L"Depots",
+       {1, 4}},
+      {"an unplaced depot whose window ends before it starts",
+       {unplace(L"Depots", {{L"TimeWindowStart", ten}, {L"TimeWindowEnd", nine}})},
+       vrp_error::kInvalidInput,
+       {L"Depots (Name = \"Home\") is unlocated.",
+        L"Depots (Name = \"Home\") has a TimeWindowStart value later than its TimeWindowEnd value."},
+       L"",
+       L"Depots",
+       {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    for (const auto& step : c.setup) step(fleet);
+    EXPECT_EQ(fleet.Solve(), c.failure);
+    for (const std::wstring& text : c.told) EXPECT_EQ(fleet.CountMessages(text), 1) << text;
+    if (!c.untold.empty()) {
+      EXPECT_EQ(fleet.CountMessages(c.untold), 0) << c.untold;
+    }
+    if (c.status_class) {
+      EXPECT_EQ(fleet.Column<int32_t>(c.status_class, L"Status"), c.statuses);
+    }
+  }
+}
+
 // The fleet that the streets serve is refused when it would ride public transit.
 TEST(VRPSolver, RefusesAnImpedanceThatPublicTransitGives) {
   const TestNetwork town = Streets("A---B---C").Adapt(AddTransitMode).Build();

@@ -1967,11 +1967,9 @@ void RequireRowsOfEachClass(SolveSession& session, const Inputs& inputs) {
 
 /// A solve needs at least one route and one order that take part in it, once those that their rules, places or
 /// partners keep out are gone. Where orders were in it but none could be routed, the solve tells of that instead.
-/// Without a route the costs between the places are not worth solving, so the orders are counted before the pairs
-/// leave any out.
 void RequireSomeRouteAndOrder(SolveSession& session, const Inputs& inputs) {
   const bool no_route = inputs.routes.empty();
-  const bool no_order = inputs.problem ? inputs.problem->orders().empty() : inputs.orders.empty();
+  const bool no_order = inputs.problem->orders().empty();
   if (no_route) session.messages().AddWarning(Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)), E_FAIL);
   if (no_order) session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)), E_FAIL);
   if (no_route || no_order) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
@@ -2086,14 +2084,21 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   CheckPointBarriers(reading);
   session.RequireValidLocations();
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  if (inputs.routes.empty()) RequireSomeRouteAndOrder(session, inputs);
   clock.FixBase();
-  MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
+  // Without a route the costs between the places are not worth solving; the other classes are still read, and the
+  // input checked to the end, before there is too little to solve.
+  int32_t node_count = 0;
+  if (inputs.routes.empty()) {
+    node_count = static_cast<int32_t>(NumberNodes(inputs).size());
+  } else {
+    MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
+    node_count = inputs.matrix->node_count();
+  }
 
   inputs.problem = std::make_unique<VRP::Problem>(resource, coordinates.projected, reading.capacity_count);
-  inputs.problem->set_impedance_calc_config({.largest_node = inputs.matrix->node_count() - 1,
+  inputs.problem->set_impedance_calc_config({.largest_node = node_count - 1,
                                              .time_tolerance = clock.grain(),
-                                             .has_distance = inputs.matrix->has_distance(),
+                                             .has_distance = inputs.matrix ? inputs.matrix->has_distance() : false,
                                              .time_units_per_second = clock.units_per_second(),
                                              .distance_units_per_meter = 1});
   AddDepots(reading, depots);
@@ -2104,12 +2109,12 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddBreaks(reading);
   AddRouteZones(reading);
   AddRenewals(reading);
-  if (!reading.any_bad) CheckDatesAndZones(reading);
-  SortSequenceCheckLists(inputs);
-  if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  // Only a solve that goes on clears what its ignored orders were given: one with too little to solve keeps them.
+  CheckDatesAndZones(reading);
   RequireSomeRouteAndOrder(session, inputs);
+  SortSequenceCheckLists(inputs);
+  if (CheckPreAssigned(session, inputs)) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  // Only a solve that goes on clears what its ignored orders were given: one with too little to solve keeps them.
   DropIgnoredPreassignments(reading);
   return inputs;
 }

@@ -2284,7 +2284,8 @@ TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
 
 // A depot or order that could not be placed is read in its turn among the others and checked as any: a bad value of
 // it fails the solve and gives it the status of invalid values, and of two rows with one name the later is refused.
-TEST(VRPSolver, RowsWithoutAPlaceAreCheckedAsAnyInput) {
+// Where every route is left out, the input is still checked to the end before there is too little to solve.
+TEST(VRPSolver, RowsWithoutAPlaceAndFleetsWithoutARouteAreCheckedAsAnyInput) {
   const Variant ten(OleDate{Date(6, 1, 10)});
   const Variant nine(OleDate{Date(6, 1, 9)});
   using Values = std::vector<Table::NamedValue>;
@@ -2309,6 +2310,7 @@ TEST(VRPSolver, RowsWithoutAPlaceAreCheckedAsAnyInput) {
       set(f, class_name, 1, values);
     };
   };
+  const auto exclude_van = [](Fleet& f) { f.Edit(L"Routes", 1, {{L"AssignmentRule", 0}}); };
   struct Case {
     const char* name;
     std::vector<std::function<void(Fleet&)>> setup;
@@ -2376,6 +2378,37 @@ TEST(VRPSolver, RowsWithoutAPlaceAreCheckedAsAnyInput) {
        L"",
        L"Depots",
        {4}},
+      {"every route excluded, a window that ends more than a year after it starts",
+       {exclude_van,
+        [=](Fleet& f) {
+          f.Edit(L"Orders", 1,
+                 {{L"TimeWindowStart", nine}, {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 12) + 400})}});
+        }},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"B\") has a TimeWindowEnd value that is more than one year after the TimeWindowStart value"},
+       L"excluded from"},
+      {"every route excluded, an order kept to one",
+       {exclude_van,
+        [](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+        }},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"B\") does not have an AssignmentRule value of ExcludeFromSolve but has a RouteName value "
+        L"for an excluded route."},
+       L"excluded from"},
+      {"every route excluded, the only order left out with a partner without a place",
+       {exclude_van,
+        [](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+        },
+        unplaced_order({}),
+        [](Fleet& f) {
+          f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"X"}});
+        }},
+       solver_error::kInsufficientInput,
+       {L"All Routes are excluded from the solve operation.",
+        L"All Orders are excluded from or will be unassigned by the solve operation."},
+       L"will be ignored"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

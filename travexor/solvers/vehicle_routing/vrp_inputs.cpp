@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
@@ -1641,12 +1642,17 @@ void GiveBreaksToRoute(Reading& reading, int32_t route_id, std::map<int32_t, Lis
 }
 
 /// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind.
+/// The breaks of a route are checked together only when every row of the class is sound: a refused row is missing
+/// from its route's list, which would otherwise be told of as a precedence without a row.
 void AddBreaks(Reading& reading) {
+  const bool bad_before = std::exchange(reading.any_bad, false);
   BreakList list;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) { BreakRowReading(reading, reader, list).Read(); });
   RefuseMixedKinds(reading, list.first_of_kind);
   list.dates.Check(reading, kBreaksClass);
   reading.break_dates = list.dates.rows();
+  const bool rows_bad = std::exchange(reading.any_bad, bad_before || reading.any_bad);
+  if (rows_bad) return;
   for (auto& [route_id, breaks] : list.by_route) GiveBreaksToRoute(reading, route_id, breaks);
 }
 

@@ -532,6 +532,21 @@ TEST(VRPSolver, BreaksAreRefusedOutOfOrder) {
   fleet.ExpectRefused(L"Breaks does not have a row with RouteName = Van and Precedence = 2.");
 }
 
+// A refused break is told of for its own fault alone: its route's breaks are not checked together without it, as if
+// its precedence had no row.
+TEST(VRPSolver, ARefusedBreakIsNotToldOfAsMissingFromItsRoute) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  for (const double precedence : {1.0, 2.0}) {
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                    {L"Precedence", precedence},
+                                    {L"ServiceTime", precedence == 1 ? -5.0 : 5.0},
+                                    {L"MaxCumulWorkTime", 60.0 * precedence}});
+  }
+  fleet.ExpectRefused(L"Breaks (RouteName = \"Van\", Precedence = 1) has a zero or negative ServiceTime value.");
+  EXPECT_EQ(fleet.CountMessages(L"does not have a row with RouteName"), 0);
+}
+
 TEST(VRPSolver, SharesTheOrdersAmongVansByCapacity) {
   Fleet fleet("BCDE");
   fleet.Van(L"Small", 2);

@@ -1641,9 +1641,9 @@ void GiveBreaksToRoute(Reading& reading, int32_t route_id, std::map<int32_t, Lis
   }
 }
 
-/// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind.
-/// The breaks of a route are checked together only when every row of the class is sound: a refused row is missing
-/// from its route's list, which would otherwise be told of as a precedence without a row.
+/// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind. The breaks of a
+/// route are checked together only when every row of the class is sound: a refused row is missing from its route's
+/// list, which would otherwise be told of as a precedence without a row.
 void AddBreaks(Reading& reading) {
   const bool bad_before = std::exchange(reading.any_bad, false);
   BreakList list;

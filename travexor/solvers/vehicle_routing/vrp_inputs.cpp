@@ -685,11 +685,11 @@ void RefuseOrderCurbApproach(RowReader& reader) {
 }
 
 /// An order left out for its place is refused for the route that it keeps to as a placed one is: the route must be
-/// one in the solve, and the Sequence must go with it.
+/// one in the solve, and the Sequence must go with it. A route refused for its own values is told of under its own row.
 void CheckRouteOfUnplacedOrder(const Reading& reading, RowReader& reader, OrderRule rule) {
   PendingOrder order{.rule = rule};
   ReadKeptRoute(reader, order);
-  if (IsBlank(order.route_name) || reading.inputs.FindRoute(order.route_name)) return;
+  if (IsBlank(order.route_name) || reading.inputs.route_by_name.contains(NameKey(order.route_name))) return;
   const bool excluded = reading.excluded_routes.contains(NameKey(order.route_name));
   reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
 }
@@ -1095,13 +1095,15 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
       reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
       continue;
     }
-    inputs.route_by_name.try_emplace(NameKey(name), inputs.routes.size());
+    // Until the route is taken, its name points nowhere, not at the next route that takes its place in the list.
+    inputs.route_by_name.try_emplace(NameKey(name), SIZE_MAX);
     // Any rule but exclusion is taken for the default, which includes the route.
     if (rule && *rule != 1) reader.Warn(Message::VrpInvalidRouteRule(reader.class_name(), reader.identity()));
     RouteRowReading route(reading, reader, static_cast<int32_t>(id));
     route.Read();
     dates.Count(reader);
     if (reader.bad()) continue;
+    inputs.route_by_name[NameKey(name)] = inputs.routes.size();
     inputs.routes.push_back(route.route());
     pending.push_back(route.limits());
   }

@@ -2442,6 +2442,22 @@ TEST(VRPSolver, RowsWithoutAPlaceAndFleetsWithoutARouteAreCheckedAsAnyInput) {
   }
 }
 
+// An order without a place that keeps to a route refused for its own values is not told of as keeping to an unknown
+// route, whether or not another route follows the refused one.
+TEST(VRPSolver, AnUnplacedOrderOfARefusedRouteIsNotToldOfAnUnknownRoute) {
+  for (const bool refused_last : {true, false}) {
+    SCOPED_TRACE(refused_last ? "the refused route last" : "a sound route after the refused one");
+    Fleet fleet("B");
+    if (!refused_last) fleet.Van(L"Bad", -1);
+    fleet.Van(L"Van", 10);
+    if (refused_last) fleet.Van(L"Bad", -1);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"AssignmentRule", 2}, {L"RouteName", L"bad"}});
+    fleet.ExpectRefused(L"Routes (Name = \"Bad\") has a negative Capacity value.");
+    EXPECT_EQ(fleet.CountMessages(L"unknown route"), 0);
+    EXPECT_EQ(fleet.CountMessages(L"Orders (Name = \"X\") is unlocated."), 1);
+  }
+}
 // The fleet that the streets serve is refused when it would ride public transit.
 TEST(VRPSolver, RefusesAnImpedanceThatPublicTransitGives) {
   const TestNetwork town = Streets("A---B---C").Adapt(AddTransitMode).Build();

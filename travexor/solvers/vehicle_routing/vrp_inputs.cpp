@@ -573,23 +573,6 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   return pending;
 }
 
-/// An order that stays out of the solve may keep to a route only when that route stays out too, and to a place on it
-/// only when it names the route.
-void CheckRouteOfExcludedOrder(const Reading& reading, RowReader& reader) {
-  const std::wstring name = reader.Text(kRouteNameField);
-  if (const auto sequence = reader.Number(kSequenceField)) {
-    if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
-    if (IsBlank(name)) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
-  }
-  if (IsBlank(name)) return;
-  const std::wstring key = NameKey(name);
-  if (reading.inputs.route_by_name.contains(key)) {
-    reader.RefuseRow(Message::VRPExcludedOnIncludedRoute);
-  } else if (!reading.excluded_routes.contains(key)) {
-    reader.RefuseRow(Message::VrpUnknownRoute);
-  }
-}
-
 /// An AssignmentRule out of range is passed over, with a warning, for the default.
 OrderRule ReadOrderRule(const RowReader& reader) {
   const std::optional<double> rule = reader.Number(L"AssignmentRule");
@@ -612,20 +595,6 @@ std::set<int32_t> ExcludedOrderIds(Table& orders) {
   return excluded;
 }
 
-/// An order that its AssignmentRule keeps out of the solve is checked and known by name, so that a pair of it and an
-/// order in the solve is refused for their rules, not as unknown.
-void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record) {
-  Inputs& inputs = reading.inputs;
-  const std::wstring name = reader.Text(kNameField);
-  inputs.excluded_orders.push_back(record.object_id);
-  CheckRouteOfExcludedOrder(reading, reader);
-  const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
-  const std::optional<double> sequence = reader.Number(kSequenceField);
-  reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
-                                            sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
-  reader.MarkStatus();
-}
-
 void ReadOrderWindows(Reading& reading, RowReader& reader, const LocationRecord& record, PendingOrder& order) {
   const double field_seconds = reading.SecondsPerField();
   order.window = {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kOrdersClass, record),
@@ -637,13 +606,9 @@ void ReadOrderWindows(Reading& reading, RowReader& reader, const LocationRecord&
   CheckViolationHasEnd(reader, L"MaxViolationTime2", L"TimeWindowEnd2");
 }
 
-/// The service time, and the times at which the order's goods arrive at its depot and must leave it.
-void ReadOrderServiceAndTransfers(Reading& reading, RowReader& reader, const LocationRecord& record,
-                                  PendingOrder& order, DateMix& dates) {
-  order.service_time = reader
-                           .Duration(L"ServiceTime", reading.SecondsPerField(), Message::VrpNegativeServiceTime,
-                                     Message::VrpServiceTimeOverYear)
-                           .value_or(0);
+/// The times at which the order's goods arrive at its depot and must leave it.
+void ReadOrderTransfers(Reading& reading, RowReader& reader, const LocationRecord& record, PendingOrder& order,
+                        DateMix& dates) {
   order.inbound = ReadTime(reading, reader, L"InboundArriveTime", kOrdersClass, record, Message::VrpInboundBefore1970,
                            Message::VrpInboundAfter9999);
   order.outbound = ReadTime(reading, reader, L"OutboundDepartTime", kOrdersClass, record,
@@ -662,19 +627,52 @@ void ReadOrderLoads(RowReader& reader, PendingOrder& order) {
   if (order.revenue > kMostRevenue) reader.RefuseRow(Message::VRPRevenueOverBillion);
 }
 
-/// Only orders that keep their routes read RouteName and Sequence: the solve places the others, anchored ones too.
-void ReadKeptRoute(RowReader& reader, PendingOrder& order) {
-  if (!KeepsRoute(order.rule)) return;
+/// The values of an order that need no other row, in the order in which they are checked: its shape, service time,
+/// windows, the times of its goods at the depot, and its loads.
+void ReadOrderValues(Reading& reading, RowReader& reader, const LocationRecord& record, PendingOrder& order,
+                     DateMix& dates) {
+  if (HasNoPoint(reader.row())) reader.RefuseRow(Message::VrpEmptyGeometry);
+  order.service_time = reader
+                           .Duration(L"ServiceTime", reading.SecondsPerField(), Message::VrpNegativeServiceTime,
+                                     Message::VrpServiceTimeOverYear)
+                           .value_or(0);
+  ReadOrderWindows(reading, reader, record, order);
+  ReadOrderTransfers(reading, reader, record, order, dates);
+  ReadOrderLoads(reader, order);
+}
+
+/// Only orders that keep to a route, or are excluded, read RouteName and Sequence: the solve places the others,
+/// anchored ones too. The route must be one in the solve, or one out of it for an excluded order, and the Sequence
+/// must go with it. A route refused for its own values is known, and told of under its own row.
+void ReadOrderRoute(const Reading& reading, RowReader& reader, PendingOrder& order) {
+  const bool excluded = order.rule == OrderRule::kExclude;
+  if (!excluded && !KeepsRoute(order.rule)) return;
   order.route_name = reader.Text(kRouteNameField);
+  const bool named = !IsBlank(order.route_name);
+  if (named) {
+    const std::wstring key = NameKey(order.route_name);
+    const bool included = reading.inputs.route_by_name.contains(key);
+    if (!included && !reading.excluded_routes.contains(key)) {
+      reader.RefuseRow(Message::VrpUnknownRoute);
+    } else if (excluded && included) {
+      reader.RefuseRow(Message::VRPExcludedOnIncludedRoute);
+    } else if (!excluded && !included) {
+      reader.RefuseRow(Message::VRPKeptOnExcludedRoute);
+    }
+  } else if (!excluded) {
+    reader.RefuseRow(Message::VrpPreservingWithoutRoute);
+  }
   if (const auto sequence = reader.Number(kSequenceField)) {
     // A Sequence of 0 only places the order before those of 1 and more.
-    if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
     order.sequence = static_cast<int32_t>(*sequence);
-  }
-  if (IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
-  if (IsBlank(order.route_name) && order.sequence) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
-  if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
+    if (*sequence < 0) {
+      reader.RefuseRow(Message::VrpNegativeSequence);
+    } else if (!named) {
+      reader.RefuseRow(Message::VRPSequenceWithoutRoute);
+    }
+  } else if (named && order.rule == OrderRule::kPreserveRouteAndSequence) {
     reader.RefuseRow(Message::VRPRouteWithoutSequence);
+  }
 }
 
 /// An order may be served from either side, from one, or without a U-turn: any other curb approach is refused rather
@@ -684,14 +682,19 @@ void RefuseOrderCurbApproach(RowReader& reader) {
   if (curb && (*curb < 0 || *curb > 3)) reader.RefuseRow(Message::VrpInvalidCurbApproach);
 }
 
-/// An order left out for its place is refused for the route that it keeps to as a placed one is: the route must be
-/// one in the solve, and the Sequence must go with it. A route refused for its own values is told of under its own row.
-void CheckRouteOfUnplacedOrder(const Reading& reading, RowReader& reader, OrderRule rule) {
-  PendingOrder order{.rule = rule};
-  ReadKeptRoute(reader, order);
-  if (IsBlank(order.route_name) || reading.inputs.route_by_name.contains(NameKey(order.route_name))) return;
-  const bool excluded = reading.excluded_routes.contains(NameKey(order.route_name));
-  reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
+/// An order that its AssignmentRule keeps out of the solve is checked and known by name, so that a pair of it and an
+/// order in the solve is refused for their rules, not as unknown.
+void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record) {
+  Inputs& inputs = reading.inputs;
+  const std::wstring name = reader.Text(kNameField);
+  inputs.excluded_orders.push_back(record.object_id);
+  PendingOrder order{.rule = OrderRule::kExclude};
+  ReadOrderRoute(reading, reader, order);
+  const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
+  const std::optional<double> sequence = reader.Number(kSequenceField);
+  reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
+                                            sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
+  reader.MarkStatus();
 }
 
 /// An order left out for its place is told of and known by name, so that a pair with it is left out rather than
@@ -703,19 +706,15 @@ void NoteUnplacedOrder(Reading& reading, RowReader& reader, DateMix& dates) {
   reading.unplaced_orders.try_emplace(NameKey(reader.Text(kNameField)), rule);
   if (rule == OrderRule::kExclude) return;
   // What it keeps to is told of first, then its place, its curb approach, its shape and its other values.
-  CheckRouteOfUnplacedOrder(reading, reader, rule);
+  PendingOrder order{.rule = rule};
+  ReadOrderRoute(reading, reader, order);
   reading.session.messages().AddWarning((HasLocationStatus(row, LocationStatus::kElementNotTraversable)
                                              ? Message::VrpNotTraversable
                                              : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
                                         E_FAIL);
   RefuseOrderCurbApproach(reader);
-  if (HasNoPoint(row)) reader.RefuseRow(Message::VrpEmptyGeometry);
   // Without a place, its times are taken as they stand.
-  const LocationRecord nowhere{.object_id = row.Id32()};
-  PendingOrder order{.rule = rule};
-  ReadOrderWindows(reading, reader, nowhere, order);
-  ReadOrderServiceAndTransfers(reading, reader, nowhere, order, dates);
-  ReadOrderLoads(reader, order);
+  ReadOrderValues(reading, reader, LocationRecord{.object_id = row.Id32()}, order, dates);
   reader.MarkStatus();
   if (reader.bad()) return;
   const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;
@@ -755,14 +754,12 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
       NoteExcludedOrder(reading, reader, record);
       continue;
     }
-    ReadOrderWindows(reading, reader, record, order);
-    if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
-    ReadOrderServiceAndTransfers(reading, reader, record, order, dates);
+    // What it keeps to is told of first, then its curb approach and its other values.
+    ReadOrderRoute(reading, reader, order);
+    RefuseOrderCurbApproach(reader);
+    ReadOrderValues(reading, reader, record, order, dates);
     CountQuantities(reading, reader, kDeliveryQuantityFields);
     CountQuantities(reading, reader, kPickupQuantityFields);
-    ReadOrderLoads(reader, order);
-    ReadKeptRoute(reader, order);
-    RefuseOrderCurbApproach(reader);
     OrderInput input{.object_id = record.object_id, .name = name, .location = record, .side = record.curb_approach};
     reader.MarkStatus();
     if (reader.bad()) continue;

@@ -2185,6 +2185,51 @@ TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfItsFaultsInOrder) {
                                 L"Orders (Name = \"X\") has an empty geometry."));
 }
 
+// Every fault of an order is told of in its turn, placed or not: what it keeps to, its place and curb approach, then
+// its shape, service time, windows and loads; an unknown route too where another row is refused as well.
+TEST(VRPSolver, TheFaultsOfAnOrderAreToldInTheOrderOfItsFields) {
+  const Fleet::Values faults = {{L"AssignmentRule", 1},
+                                {L"RouteName", L"Bus"},
+                                {L"Sequence", -1},
+                                {L"ServiceTime", -1.0},
+                                {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 10)})},
+                                {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 9)})},
+                                {L"DeliveryQuantity_1", -1.0}};
+  const std::vector<std::wstring> values_told = {L"has a negative ServiceTime value.",
+                                                 L"has a TimeWindowStart value later than its TimeWindowEnd value.",
+                                                 L"has a negative DeliveryQuantity value."};
+  for (const bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed" : "without a place");
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    std::vector<std::wstring> expected = {L"has a RouteName value for an unknown route.",
+                                          L"has a negative Sequence value."};
+    std::wstring name = L"B";
+    if (placed) {
+      fleet.Edit(L"Orders", 1, faults);
+    } else {
+      name = L"X";
+      const int32_t id = fleet.AddUnlocated(L"Orders", nullptr, {{L"Name", name}, {L"CurbApproach", 7}});
+      fleet.Edit(L"Orders", id, faults);
+      expected.insert(expected.end(),
+                      {L"is unlocated.", L"has an invalid CurbApproach value.", L"has an empty geometry."});
+    }
+    expected.insert(expected.end(), values_told.begin(), values_told.end());
+    fleet.Edit(L"Orders", 2, {{L"ServiceTime", -1.0}});
+    EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+    std::vector<std::wstring> told;
+    for (const GPMessage& message : fleet.messages().All()) {
+      if (message.text.starts_with(L"Orders (Name = \"")) told.push_back(message.text);
+    }
+    for (std::wstring& text : expected) text = L"Orders (Name = \"" + name + L"\") " + text;
+    // The other order comes after the first by ObjectID, and the order without a place after both.
+    const std::wstring other = L"Orders (Name = \"C\") has a negative ServiceTime value.";
+    expected.insert(placed ? expected.end() : expected.begin(), other);
+    EXPECT_THAT(told, testing::ElementsAreArray(expected));
+  }
+}
+
 // An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole, wherever the
 // order lies; one left out for want of a place makes the solve partial, and says so by its own message rather than as
 // an order not routed.

@@ -2185,6 +2185,18 @@ TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfItsFaultsInOrder) {
                                 L"Orders (Name = \"X\") has an empty geometry."));
 }
 
+// A negative Sequence is a fault of its own, not told of again as a Sequence without a route.
+TEST(VRPSolver, ANegativeSequenceWithoutARouteIsToldOfOnce) {
+  for (const int32_t rule : {0, 2}) {
+    SCOPED_TRACE(rule);
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10);
+    fleet.Edit(L"Orders", 1, {{L"AssignmentRule", rule}, {L"Sequence", -1}});
+    fleet.ExpectRefused(L"Orders (Name = \"B\") has a negative Sequence value.");
+    EXPECT_EQ(fleet.CountMessages(L"has a Sequence value but does not have a RouteName value."), 0);
+  }
+}
+
 // Every fault of an order is told of in its turn, placed or not: what it keeps to, its place and curb approach, then
 // its shape, service time, windows and loads; an unknown route too where another row is refused as well.
 TEST(VRPSolver, TheFaultsOfAnOrderAreToldInTheOrderOfItsFields) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <tuple>
+#include <utility>
 
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
@@ -81,6 +82,8 @@ class RowReader {
   /// How the row's messages name it, where its class has no Name.
   void Identify(std::wstring identity) { identity_ = std::move(identity); }
   bool bad() const { return bad_; }
+  /// How many of the row's values have been refused so far.
+  int refusals() const { return refusals_; }
 
   std::optional<double> Number(std::wstring_view field) const {
     const int index = row_.FindField(field);
@@ -100,6 +103,7 @@ class RowReader {
     session_.messages().AddWarning(text, E_FAIL);
     bad_ = true;
     any_bad_ = true;
+    ++refusals_;
   }
   /// Refuses the row with one of the row messages: the class, the row, then `more`.
   template <class... More>
@@ -174,6 +178,7 @@ class RowReader {
   Row& row_;
   bool& any_bad_;
   bool bad_ = false;
+  int refusals_ = 0;
   bool dated_ = false;
   bool undated_ = false;
   std::wstring identity_;
@@ -312,8 +317,11 @@ Window ReadWindow(Reading& reading, RowReader& reader, std::wstring_view start_f
     const double end = reader.Number(end_field).value();
     if (end < 1) window.end = reading.clock.ToUtc(reading.clock.OnDefaultDay(end) + 1, class_name, location);
   }
-  if (window.start) reading.clock.Note(*window.start);
-  if (window.end) reading.clock.Note(*window.end);
+  // A row without a place never reaches the engine, so its times do not move the engine's base.
+  if (location.HasElement()) {
+    if (window.start) reading.clock.Note(*window.start);
+    if (window.end) reading.clock.Note(*window.end);
+  }
   return window;
 }
 
@@ -466,14 +474,23 @@ struct PendingRoute {
   std::optional<double> max_distance;  ///< In the distance fields.
 };
 
-/// The rows that could not be placed, and have no location record.
-std::vector<Ref<Row>> UnplacedRows(const ClassLocations& located, RandomAccessCursor& rows) {
-  std::vector<Ref<Row>> unplaced;
+/// A row of a class that has been located, and its location record; none where the row could not be placed.
+struct LocatedRow {
+  int32_t object_id;
+  const LocationRecord* record;
+};
+
+/// The rows of a class as a search gives them, by object ID, whether they could be placed or not: of two rows with
+/// one name, the later is refused, wherever each lies.
+std::vector<LocatedRow> RowsInSearchOrder(const ClassLocations& located) {
+  std::vector<LocatedRow> rows;
+  for (const LocationRecord& record : located.records) rows.push_back({record.object_id, &record});
   for (const int32_t id : located.invalid) {
     if (std::ranges::find(located.records, id, &LocationRecord::object_id) == located.records.end())
-      unplaced.push_back(rows.Get(id));
+      rows.push_back({id, nullptr});
   }
-  return unplaced;
+  std::ranges::stable_sort(rows, {}, &LocatedRow::object_id);
+  return rows;
 }
 
 /// Depots and orders are drawn, and zones and the engine place them, by their points.
@@ -490,24 +507,31 @@ bool RefuseDepotCurbApproach(RowReader& reader) {
   return true;
 }
 
+/// The windows of a depot at its place; a depot has no violations.
+PendingDepot ReadDepotWindows(Reading& reading, RowReader& reader, const LocationRecord& record, DateMix& dates) {
+  PendingDepot window{
+      {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kDepotsClass, record),
+       .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
+       .hard = true}};
+  CheckWindows(reader, window.window, 0);
+  dates.Add(reader);
+  return window;
+}
+
 /// A depot that could not be placed is refused even where invalid locations are ignored: a route that names it would
-/// otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well, and
-/// needs to be its own, as any depot's. Its curb approach is told of too: one out of range keeps the locator from
-/// placing the row in the first place.
-void RefuseUnplacedDepots(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows,
-                          std::map<std::wstring, int64_t>& first_rows) {
-  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
-    RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
-    if (!AddName(reading.inputs.depot_by_name, first_rows, reader, reader.Text(kNameField), SIZE_MAX)) {
-      reader.MarkStatus();
-      continue;
-    }
-    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
-    reader.RefuseRow(HasLocationStatus(*row, LocationStatus::kElementNotTraversable) ? Message::VrpNotTraversable
-                                                                                     : Message::VrpRowUnlocated);
-    MarkUnplaced(*row);
-    if (RefuseDepotCurbApproach(reader)) WriteLocationStatus(*row, LocationStatus::kInvalidFieldValues);
-  }
+/// otherwise start somewhere else. Its name is known, so that the route is not told of an unknown depot as well. Its
+/// other values are checked as a placed depot's: a curb approach out of range, which keeps the locator from placing
+/// the row in the first place, and its windows. A fault of those gives it the status of invalid values.
+void RefuseUnplacedDepot(Reading& reading, RowReader& reader, DateMix& dates) {
+  Row& row = reader.row();
+  if (HasNoPoint(row)) reader.FailInput(Message::VrpEmptyGeometry);
+  reader.RefuseRow(HasLocationStatus(row, LocationStatus::kElementNotTraversable) ? Message::VrpNotTraversable
+                                                                                  : Message::VrpRowUnlocated);
+  MarkUnplaced(row);
+  const int unplaced = reader.refusals();
+  RefuseDepotCurbApproach(reader);
+  ReadDepotWindows(reading, reader, LocationRecord{.object_id = row.Id32()}, dates);
+  if (reader.refusals() > unplaced) WriteLocationStatus(row, LocationStatus::kInvalidFieldValues);
 }
 
 std::vector<PendingDepot> ReadDepots(Reading& reading) {
@@ -519,8 +543,8 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   std::map<std::wstring, int64_t> first_rows;
   DateMix dates;
   RandomAccessCursor rows(*inputs.depots_table);
-  for (const LocationRecord& record : located.records) {
-    const Ref<Row> row = rows.Get(record.object_id);
+  for (const LocatedRow& located_row : RowsInSearchOrder(located)) {
+    const Ref<Row> row = rows.Get(located_row.object_id);
     RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
     // A depot without a name of its own is refused for that alone: none of its values is read. Until the depot is
     // taken, its name points nowhere, not at the next depot that takes its place in the list.
@@ -529,15 +553,15 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
       reader.MarkStatus();
       continue;
     }
+    if (!located_row.record) {
+      RefuseUnplacedDepot(reading, reader, dates);
+      continue;
+    }
+    const LocationRecord& record = *located_row.record;
     DepotInput depot{.object_id = record.object_id, .name = name, .location = record};
     if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
     RefuseDepotCurbApproach(reader);
-    PendingDepot window{
-        {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kDepotsClass, record),
-         .second = ReadWindow(reading, reader, L"TimeWindowStart2", L"TimeWindowEnd2", kDepotsClass, record),
-         .hard = true}};
-    CheckWindows(reader, window.window, 0);
-    dates.Add(reader);
+    const PendingDepot window = ReadDepotWindows(reading, reader, record, dates);
     reader.MarkStatus();
     if (reader.bad()) continue;
     inputs.depot_by_name[NameKey(name)] = inputs.depots.size();
@@ -546,25 +570,7 @@ std::vector<PendingDepot> ReadDepots(Reading& reading) {
   }
   dates.Check(reading, kDepotsClass);
   reading.depot_dates = dates.rows();
-  RefuseUnplacedDepots(reading, located, rows, first_rows);
   return pending;
-}
-
-/// An order that stays out of the solve may keep to a route only when that route stays out too, and to a place on it
-/// only when it names the route.
-void CheckRouteOfExcludedOrder(const Reading& reading, RowReader& reader) {
-  const std::wstring name = reader.Text(kRouteNameField);
-  if (const auto sequence = reader.Number(kSequenceField)) {
-    if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
-    if (IsBlank(name)) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
-  }
-  if (IsBlank(name)) return;
-  const std::wstring key = NameKey(name);
-  if (reading.inputs.route_by_name.contains(key)) {
-    reader.RefuseRow(Message::VRPExcludedOnIncludedRoute);
-  } else if (!reading.excluded_routes.contains(key)) {
-    reader.RefuseRow(Message::VrpUnknownRoute);
-  }
 }
 
 /// An AssignmentRule out of range is passed over, with a warning, for the default.
@@ -589,20 +595,6 @@ std::set<int32_t> ExcludedOrderIds(Table& orders) {
   return excluded;
 }
 
-/// An order that its AssignmentRule keeps out of the solve is checked and known by name, so that a pair of it and an
-/// order in the solve is refused for their rules, not as unknown.
-void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record) {
-  Inputs& inputs = reading.inputs;
-  const std::wstring name = reader.Text(kNameField);
-  inputs.excluded_orders.push_back(record.object_id);
-  CheckRouteOfExcludedOrder(reading, reader);
-  const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
-  const std::optional<double> sequence = reader.Number(kSequenceField);
-  reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
-                                            sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
-  reader.MarkStatus();
-}
-
 void ReadOrderWindows(Reading& reading, RowReader& reader, const LocationRecord& record, PendingOrder& order) {
   const double field_seconds = reading.SecondsPerField();
   order.window = {.first = ReadWindow(reading, reader, L"TimeWindowStart", L"TimeWindowEnd", kOrdersClass, record),
@@ -614,46 +606,73 @@ void ReadOrderWindows(Reading& reading, RowReader& reader, const LocationRecord&
   CheckViolationHasEnd(reader, L"MaxViolationTime2", L"TimeWindowEnd2");
 }
 
-/// The service time, and the times at which the order's goods arrive at its depot and must leave it.
-void ReadOrderServiceAndTransfers(Reading& reading, RowReader& reader, const LocationRecord& record,
-                                  PendingOrder& order, DateMix& dates) {
-  order.service_time = reader
-                           .Duration(L"ServiceTime", reading.SecondsPerField(), Message::VrpNegativeServiceTime,
-                                     Message::VrpServiceTimeOverYear)
-                           .value_or(0);
+/// The times at which the order's goods arrive at its depot and must leave it.
+void ReadOrderTransfers(Reading& reading, RowReader& reader, const LocationRecord& record, PendingOrder& order,
+                        DateMix& dates) {
   order.inbound = ReadTime(reading, reader, L"InboundArriveTime", kOrdersClass, record, Message::VrpInboundBefore1970,
                            Message::VrpInboundAfter9999);
   order.outbound = ReadTime(reading, reader, L"OutboundDepartTime", kOrdersClass, record,
                             Message::VrpOutboundBefore1970, Message::VrpOutboundAfter9999);
-  if (order.inbound) reading.clock.Note(*order.inbound);
-  if (order.outbound) reading.clock.Note(*order.outbound);
+  if (order.inbound && record.HasElement()) reading.clock.Note(*order.inbound);
+  if (order.outbound && record.HasElement()) reading.clock.Note(*order.outbound);
   dates.Add(reader);
   if (order.inbound && order.outbound && *order.outbound < *order.inbound)
     reader.RefuseRow(Message::VRPInboundAfterOutbound);
 }
 
-void ReadOrderLoads(Reading& reading, RowReader& reader, PendingOrder& order) {
-  CountQuantities(reading, reader, kDeliveryQuantityFields);
-  CountQuantities(reading, reader, kPickupQuantityFields);
+void ReadOrderLoads(RowReader& reader, PendingOrder& order) {
   order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
   order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
   order.revenue = reader.NonNegative(L"Revenue", Message::VRPNegativeRevenue).value_or(0);
   if (order.revenue > kMostRevenue) reader.RefuseRow(Message::VRPRevenueOverBillion);
 }
 
-/// Only orders that keep their routes read RouteName and Sequence: the solve places the others, anchored ones too.
-void ReadKeptRoute(RowReader& reader, PendingOrder& order) {
-  if (!KeepsRoute(order.rule)) return;
+/// The values of an order that need no other row, in the order in which they are checked: its shape, service time,
+/// windows, the times of its goods at the depot, and its loads.
+void ReadOrderValues(Reading& reading, RowReader& reader, const LocationRecord& record, PendingOrder& order,
+                     DateMix& dates) {
+  if (HasNoPoint(reader.row())) reader.RefuseRow(Message::VrpEmptyGeometry);
+  order.service_time = reader
+                           .Duration(L"ServiceTime", reading.SecondsPerField(), Message::VrpNegativeServiceTime,
+                                     Message::VrpServiceTimeOverYear)
+                           .value_or(0);
+  ReadOrderWindows(reading, reader, record, order);
+  ReadOrderTransfers(reading, reader, record, order, dates);
+  ReadOrderLoads(reader, order);
+}
+
+/// Only orders that keep to a route, or are excluded, read RouteName and Sequence: the solve places the others,
+/// anchored ones too. The route must be one in the solve, or one out of it for an excluded order, and the Sequence
+/// must go with it. A route refused for its own values is known, and told of under its own row.
+void ReadOrderRoute(const Reading& reading, RowReader& reader, PendingOrder& order) {
+  const bool excluded = order.rule == OrderRule::kExclude;
+  if (!excluded && !KeepsRoute(order.rule)) return;
   order.route_name = reader.Text(kRouteNameField);
+  const bool named = !IsBlank(order.route_name);
+  if (named) {
+    const std::wstring key = NameKey(order.route_name);
+    const bool included = reading.inputs.route_by_name.contains(key);
+    if (!included && !reading.excluded_routes.contains(key)) {
+      reader.RefuseRow(Message::VrpUnknownRoute);
+    } else if (excluded && included) {
+      reader.RefuseRow(Message::VRPExcludedOnIncludedRoute);
+    } else if (!excluded && !included) {
+      reader.RefuseRow(Message::VRPKeptOnExcludedRoute);
+    }
+  } else if (!excluded) {
+    reader.RefuseRow(Message::VrpPreservingWithoutRoute);
+  }
   if (const auto sequence = reader.Number(kSequenceField)) {
     // A Sequence of 0 only places the order before those of 1 and more.
-    if (*sequence < 0) reader.RefuseRow(Message::VrpNegativeSequence);
     order.sequence = static_cast<int32_t>(*sequence);
-  }
-  if (IsBlank(order.route_name)) reader.RefuseRow(Message::VrpPreservingWithoutRoute);
-  if (IsBlank(order.route_name) && order.sequence) reader.RefuseRow(Message::VRPSequenceWithoutRoute);
-  if (order.rule == OrderRule::kPreserveRouteAndSequence && !order.sequence && !IsBlank(order.route_name))
+    if (*sequence < 0) {
+      reader.RefuseRow(Message::VrpNegativeSequence);
+    } else if (!named) {
+      reader.RefuseRow(Message::VRPSequenceWithoutRoute);
+    }
+  } else if (named && order.rule == OrderRule::kPreserveRouteAndSequence) {
     reader.RefuseRow(Message::VRPRouteWithoutSequence);
+  }
 }
 
 /// An order may be served from either side, from one, or without a U-turn: any other curb approach is refused rather
@@ -663,48 +682,47 @@ void RefuseOrderCurbApproach(RowReader& reader) {
   if (curb && (*curb < 0 || *curb > 3)) reader.RefuseRow(Message::VrpInvalidCurbApproach);
 }
 
-/// An order left out for its place is refused for the route that it keeps to as a placed one is: the route must be
-/// one in the solve, and the Sequence must go with it.
-void CheckRouteOfUnplacedOrder(const Reading& reading, RowReader& reader, OrderRule rule) {
-  PendingOrder order{.rule = rule};
-  ReadKeptRoute(reader, order);
-  if (IsBlank(order.route_name) || reading.inputs.FindRoute(order.route_name)) return;
-  const bool excluded = reading.excluded_routes.contains(NameKey(order.route_name));
-  reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
+/// An order that its AssignmentRule keeps out of the solve is checked and known by name, so that a pair of it and an
+/// order in the solve is refused for their rules, not as unknown.
+void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord& record) {
+  Inputs& inputs = reading.inputs;
+  const std::wstring name = reader.Text(kNameField);
+  inputs.excluded_orders.push_back(record.object_id);
+  PendingOrder order{.rule = OrderRule::kExclude};
+  ReadOrderRoute(reading, reader, order);
+  const std::optional<int32_t> route = reading.RouteIdOf(reader.Text(kRouteNameField));
+  const std::optional<double> sequence = reader.Number(kSequenceField);
+  reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
+                                            sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
+  reader.MarkStatus();
 }
 
-/// Orders left out for their places are told of and known by name, so that a pair with one is left out rather than
-/// refused, and keep their rules, which their pairs must share. Each needs a name of its own as any order does.
-void NoteUnplacedOrders(Reading& reading, const ClassLocations& located, RandomAccessCursor& rows,
-                        std::map<std::wstring, int64_t>& first_rows) {
-  for (const Ref<Row>& row : UnplacedRows(located, rows)) {
-    RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
-    const std::wstring name = reader.Text(kNameField);
-    if (!AddName(reading.inputs.order_by_name, first_rows, reader, name, SIZE_MAX)) {
-      reader.MarkStatus();
-      continue;
-    }
-    const OrderRule rule = ReadOrderRule(reader);
-    reading.unplaced_orders.try_emplace(NameKey(name), rule);
-    if (rule == OrderRule::kExclude) continue;
-    // What it keeps to is told of first, then its place, its curb approach and its shape.
-    CheckRouteOfUnplacedOrder(reading, reader, rule);
-    reading.session.messages().AddWarning((HasLocationStatus(*row, LocationStatus::kElementNotTraversable)
-                                               ? Message::VrpNotTraversable
-                                               : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
-                                          E_FAIL);
-    RefuseOrderCurbApproach(reader);
-    // Left out for its place, an order is still refused for having none to draw.
-    if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
-    reader.MarkStatus();
-    if (reader.bad()) continue;
-    const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;
-    const std::optional<double> sequence = reader.Number(kSequenceField);
-    reading.ignored_orders.push_back(
-        {.object_id = row->Id32(),
-         .route = route ? route->name : std::wstring(),
-         .sequence = route && sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
-  }
+/// An order left out for its place is told of and known by name, so that a pair with it is left out rather than
+/// refused, and keeps its rule, which its pair must share. Its values are checked as any order's: a bad one fails the
+/// solve, and gives the row the status of invalid values.
+void NoteUnplacedOrder(Reading& reading, RowReader& reader, DateMix& dates) {
+  Row& row = reader.row();
+  const OrderRule rule = ReadOrderRule(reader);
+  reading.unplaced_orders.try_emplace(NameKey(reader.Text(kNameField)), rule);
+  if (rule == OrderRule::kExclude) return;
+  // What it keeps to is told of first, then its place, its curb approach, its shape and its other values.
+  PendingOrder order{.rule = rule};
+  ReadOrderRoute(reading, reader, order);
+  reading.session.messages().AddWarning((HasLocationStatus(row, LocationStatus::kElementNotTraversable)
+                                             ? Message::VrpNotTraversable
+                                             : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
+                                        E_FAIL);
+  RefuseOrderCurbApproach(reader);
+  // Without a place, its times are taken as they stand.
+  ReadOrderValues(reading, reader, LocationRecord{.object_id = row.Id32()}, order, dates);
+  reader.MarkStatus();
+  if (reader.bad()) return;
+  const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;
+  const std::optional<double> sequence = reader.Number(kSequenceField);
+  reading.ignored_orders.push_back(
+      {.object_id = row.Id32(),
+       .route = route ? route->name : std::wstring(),
+       .sequence = route && sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1});
 }
 
 std::vector<PendingOrder> ReadOrders(Reading& reading) {
@@ -717,8 +735,8 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   std::map<std::wstring, int64_t> first_rows;
   DateMix dates;
   RandomAccessCursor rows(*inputs.orders_table);
-  for (const LocationRecord& record : located.records) {
-    const Ref<Row> row = rows.Get(record.object_id);
+  for (const LocatedRow& located_row : RowsInSearchOrder(located)) {
+    const Ref<Row> row = rows.Get(located_row.object_id);
     RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
     // An order without a name of its own is refused for that alone, whatever its rule: none of its values is read.
     const std::wstring name = reader.Text(kNameField);
@@ -726,17 +744,22 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
       reader.MarkStatus();
       continue;
     }
+    if (!located_row.record) {
+      NoteUnplacedOrder(reading, reader, dates);
+      continue;
+    }
+    const LocationRecord& record = *located_row.record;
     PendingOrder order{.rule = ReadOrderRule(reader)};
     if (order.rule == OrderRule::kExclude) {
       NoteExcludedOrder(reading, reader, record);
       continue;
     }
-    ReadOrderWindows(reading, reader, record, order);
-    if (HasNoPoint(*row)) reader.RefuseRow(Message::VrpEmptyGeometry);
-    ReadOrderServiceAndTransfers(reading, reader, record, order, dates);
-    ReadOrderLoads(reading, reader, order);
-    ReadKeptRoute(reader, order);
+    // What it keeps to is told of first, then its curb approach and its other values.
+    ReadOrderRoute(reading, reader, order);
     RefuseOrderCurbApproach(reader);
+    ReadOrderValues(reading, reader, record, order, dates);
+    CountQuantities(reading, reader, kDeliveryQuantityFields);
+    CountQuantities(reading, reader, kPickupQuantityFields);
     OrderInput input{.object_id = record.object_id, .name = name, .location = record, .side = record.curb_approach};
     reader.MarkStatus();
     if (reader.bad()) continue;
@@ -746,7 +769,6 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   }
   dates.Check(reading, kOrdersClass);
   reading.order_dates = dates.rows();
-  NoteUnplacedOrders(reading, located, rows, first_rows);
   return pending;
 }
 
@@ -1070,13 +1092,15 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
       reading.excluded_routes.try_emplace(NameKey(name), static_cast<int32_t>(id));
       continue;
     }
-    inputs.route_by_name.try_emplace(NameKey(name), inputs.routes.size());
+    // Until the route is taken, its name points nowhere, not at the next route that takes its place in the list.
+    inputs.route_by_name.try_emplace(NameKey(name), SIZE_MAX);
     // Any rule but exclusion is taken for the default, which includes the route.
     if (rule && *rule != 1) reader.Warn(Message::VrpInvalidRouteRule(reader.class_name(), reader.identity()));
     RouteRowReading route(reading, reader, static_cast<int32_t>(id));
     route.Read();
     dates.Count(reader);
     if (reader.bad()) continue;
+    inputs.route_by_name[NameKey(name)] = inputs.routes.size();
     inputs.routes.push_back(route.route());
     pending.push_back(route.limits());
   }
@@ -1616,13 +1640,18 @@ void GiveBreaksToRoute(Reading& reading, int32_t route_id, std::map<int32_t, Lis
   }
 }
 
-/// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind.
+/// Breaks are given to their routes in the order of their Precedence, 1 to at most 5, all of one kind. The breaks of a
+/// route are checked together only when every row of the class is sound: a refused row is missing from its route's
+/// list, which would otherwise be told of as a precedence without a row.
 void AddBreaks(Reading& reading) {
+  const bool bad_before = std::exchange(reading.any_bad, false);
   BreakList list;
   ForEachRow(reading, kBreaksClass, [&](RowReader& reader) { BreakRowReading(reading, reader, list).Read(); });
   RefuseMixedKinds(reading, list.first_of_kind);
   list.dates.Check(reading, kBreaksClass);
   reading.break_dates = list.dates.rows();
+  const bool rows_bad = std::exchange(reading.any_bad, bad_before || reading.any_bad);
+  if (rows_bad) return;
   for (auto& [route_id, breaks] : list.by_route) GiveBreaksToRoute(reading, route_id, breaks);
 }
 
@@ -1943,11 +1972,9 @@ void RequireRowsOfEachClass(SolveSession& session, const Inputs& inputs) {
 
 /// A solve needs at least one route and one order that take part in it, once those that their rules, places or
 /// partners keep out are gone. Where orders were in it but none could be routed, the solve tells of that instead.
-/// Without a route the costs between the places are not worth solving, so the orders are counted before the pairs
-/// leave any out.
 void RequireSomeRouteAndOrder(SolveSession& session, const Inputs& inputs) {
   const bool no_route = inputs.routes.empty();
-  const bool no_order = inputs.problem ? inputs.problem->orders().empty() : inputs.orders.empty();
+  const bool no_order = inputs.problem->orders().empty();
   if (no_route) session.messages().AddWarning(Message::VrpAllRoutesExcluded(std::wstring(kRoutesClass)), E_FAIL);
   if (no_order) session.messages().AddWarning(Message::VrpAllOrdersExcluded(std::wstring(kOrdersClass)), E_FAIL);
   if (no_route || no_order) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
@@ -2062,14 +2089,21 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   CheckPointBarriers(reading);
   session.RequireValidLocations();
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  if (inputs.routes.empty()) RequireSomeRouteAndOrder(session, inputs);
   clock.FixBase();
-  MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
+  // Without a route the costs between the places are not worth solving; the other classes are still read, and the
+  // input checked to the end, before there is too little to solve.
+  int32_t node_count = 0;
+  if (inputs.routes.empty()) {
+    node_count = static_cast<int32_t>(NumberNodes(inputs).size());
+  } else {
+    MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
+    node_count = inputs.matrix->node_count();
+  }
 
   inputs.problem = std::make_unique<VRP::Problem>(resource, coordinates.projected, reading.capacity_count);
-  inputs.problem->set_impedance_calc_config({.largest_node = inputs.matrix->node_count() - 1,
+  inputs.problem->set_impedance_calc_config({.largest_node = node_count - 1,
                                              .time_tolerance = clock.grain(),
-                                             .has_distance = inputs.matrix->has_distance(),
+                                             .has_distance = inputs.matrix ? inputs.matrix->has_distance() : false,
                                              .time_units_per_second = clock.units_per_second(),
                                              .distance_units_per_meter = 1});
   AddDepots(reading, depots);
@@ -2080,12 +2114,12 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddBreaks(reading);
   AddRouteZones(reading);
   AddRenewals(reading);
-  if (!reading.any_bad) CheckDatesAndZones(reading);
-  SortSequenceCheckLists(inputs);
-  if (CheckPreAssigned(session, inputs)) reading.any_bad = true;
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  // Only a solve that goes on clears what its ignored orders were given: one with too little to solve keeps them.
+  CheckDatesAndZones(reading);
   RequireSomeRouteAndOrder(session, inputs);
+  SortSequenceCheckLists(inputs);
+  if (CheckPreAssigned(session, inputs)) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  // Only a solve that goes on clears what its ignored orders were given: one with too little to solve keeps them.
   DropIgnoredPreassignments(reading);
   return inputs;
 }

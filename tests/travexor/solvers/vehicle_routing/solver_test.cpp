@@ -532,6 +532,21 @@ TEST(VRPSolver, BreaksAreRefusedOutOfOrder) {
   fleet.ExpectRefused(L"Breaks does not have a row with RouteName = Van and Precedence = 2.");
 }
 
+// A refused break is told of for its own fault alone: its route's breaks are not checked together without it, as if
+// its precedence had no row.
+TEST(VRPSolver, ARefusedBreakIsNotToldOfAsMissingFromItsRoute) {
+  Fleet fleet("B");
+  fleet.Van(L"Van", 10);
+  for (const double precedence : {1.0, 2.0}) {
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                    {L"Precedence", precedence},
+                                    {L"ServiceTime", precedence == 1 ? -5.0 : 5.0},
+                                    {L"MaxCumulWorkTime", 60.0 * precedence}});
+  }
+  fleet.ExpectRefused(L"Breaks (RouteName = \"Van\", Precedence = 1) has a zero or negative ServiceTime value.");
+  EXPECT_EQ(fleet.CountMessages(L"does not have a row with RouteName"), 0);
+}
+
 TEST(VRPSolver, SharesTheOrdersAmongVansByCapacity) {
   Fleet fleet("BCDE");
   fleet.Van(L"Small", 2);
@@ -2170,6 +2185,63 @@ TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfItsFaultsInOrder) {
                                 L"Orders (Name = \"X\") has an empty geometry."));
 }
 
+// A negative Sequence is a fault of its own, not told of again as a Sequence without a route.
+TEST(VRPSolver, ANegativeSequenceWithoutARouteIsToldOfOnce) {
+  for (const int32_t rule : {0, 2}) {
+    SCOPED_TRACE(rule);
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10);
+    fleet.Edit(L"Orders", 1, {{L"AssignmentRule", rule}, {L"Sequence", -1}});
+    fleet.ExpectRefused(L"Orders (Name = \"B\") has a negative Sequence value.");
+    EXPECT_EQ(fleet.CountMessages(L"has a Sequence value but does not have a RouteName value."), 0);
+  }
+}
+
+// Every fault of an order is told of in its turn, placed or not: what it keeps to, its place and curb approach, then
+// its shape, service time, windows and loads; an unknown route too where another row is refused as well.
+TEST(VRPSolver, TheFaultsOfAnOrderAreToldInTheOrderOfItsFields) {
+  const Fleet::Values faults = {{L"AssignmentRule", 1},
+                                {L"RouteName", L"Bus"},
+                                {L"Sequence", -1},
+                                {L"ServiceTime", -1.0},
+                                {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 10)})},
+                                {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 9)})},
+                                {L"DeliveryQuantity_1", -1.0}};
+  const std::vector<std::wstring> values_told = {L"has a negative ServiceTime value.",
+                                                 L"has a TimeWindowStart value later than its TimeWindowEnd value.",
+                                                 L"has a negative DeliveryQuantity value."};
+  for (const bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed" : "without a place");
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    std::vector<std::wstring> expected = {L"has a RouteName value for an unknown route.",
+                                          L"has a negative Sequence value."};
+    std::wstring name = L"B";
+    if (placed) {
+      fleet.Edit(L"Orders", 1, faults);
+    } else {
+      name = L"X";
+      const int32_t id = fleet.AddUnlocated(L"Orders", nullptr, {{L"Name", name}, {L"CurbApproach", 7}});
+      fleet.Edit(L"Orders", id, faults);
+      expected.insert(expected.end(),
+                      {L"is unlocated.", L"has an invalid CurbApproach value.", L"has an empty geometry."});
+    }
+    expected.insert(expected.end(), values_told.begin(), values_told.end());
+    fleet.Edit(L"Orders", 2, {{L"ServiceTime", -1.0}});
+    EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+    std::vector<std::wstring> told;
+    for (const GPMessage& message : fleet.messages().All()) {
+      if (message.text.starts_with(L"Orders (Name = \"")) told.push_back(message.text);
+    }
+    for (std::wstring& text : expected) text = L"Orders (Name = \"" + name + L"\") " + text;
+    // The other order comes after the first by ObjectID, and the order without a place after both.
+    const std::wstring other = L"Orders (Name = \"C\") has a negative ServiceTime value.";
+    expected.insert(placed ? expected.end() : expected.begin(), other);
+    EXPECT_THAT(told, testing::ElementsAreArray(expected));
+  }
+}
+
 // An order that its AssignmentRule keeps out of the solve is left out as asked, so the solve is whole, wherever the
 // order lies; one left out for want of a place makes the solve partial, and says so by its own message rather than as
 // an order not routed.
@@ -2282,6 +2354,167 @@ TEST(VRPSolver, WithEveryOrderExcludedOrLeftOutThereIsTooLittleToSolve) {
   }
 }
 
+// A depot or order that could not be placed is read in its turn among the others and checked as any: a bad value of
+// it fails the solve and gives it the status of invalid values, and of two rows with one name the later is refused.
+// Where every route is left out, the input is still checked to the end before there is too little to solve.
+TEST(VRPSolver, RowsWithoutAPlaceAndFleetsWithoutARouteAreCheckedAsAnyInput) {
+  const Variant ten(OleDate{Date(6, 1, 10)});
+  const Variant nine(OleDate{Date(6, 1, 9)});
+  using Values = std::vector<Table::NamedValue>;
+  const auto set = [](Fleet& f, std::wstring_view class_name, int32_t id, const Values& values) {
+    const Ref<Row> row = f.table(class_name)->GetRow(id);
+    for (const auto& [field, value] : values) row->Set(field, value);
+    row->Store();
+  };
+  // An order X off the map, and the first depot or order of the fleet moved off the network.
+  const auto unplaced_order = [=](Values values) {
+    return [=](Fleet& f) {
+      set(f, L"Orders", f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}}),
+          values);
+    };
+  };
+  const auto unplace = [=](std::wstring_view class_name, Values values = {}) {
+    values.push_back({L"SourceID", Variant::Null()});
+    return [=](Fleet& f) {
+      const Ref<Row> row = f.table(class_name)->GetRow(1);
+      row->SetShape(OffTheMap());
+      row->Store();
+      set(f, class_name, 1, values);
+    };
+  };
+  const auto exclude_van = [](Fleet& f) { f.Edit(L"Routes", 1, {{L"AssignmentRule", 0}}); };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(Fleet&)>> setup;
+    HRESULT failure;
+    std::vector<std::wstring> told;
+    std::wstring untold;
+    const wchar_t* status_class = nullptr;  ///< Whose statuses are expected, if any.
+    std::vector<int32_t> statuses;
+  };
+  const Case cases[] = {
+      {"an unplaced order with a negative ServiceTime",
+       {unplaced_order({{L"ServiceTime", -1.0}})},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"X\") has a negative ServiceTime value."},
+       L"will be ignored",
+       L"Orders",
+       {0, 4}},
+      {"an unplaced order whose window ends before it starts",
+       {unplaced_order({{L"TimeWindowStart", ten}, {L"TimeWindowEnd", nine}})},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"X\") has a TimeWindowStart value later than its TimeWindowEnd value."},
+       L"will be ignored",
+       L"Orders",
+       {0, 4}},
+      {"an unplaced order with a negative DeliveryQuantity",
+       {unplaced_order({{L"DeliveryQuantity_1", -1.0}})},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"X\") has a negative DeliveryQuantity value."},
+       L"will be ignored",
+       L"Orders",
+       {0, 4}},
+      {"an unplaced order without dates among dated ones",
+       {[=](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"TimeWindowStart", nine}});
+        },
+        unplaced_order({{L"TimeWindowStart", Clock(9)}})},
+       vrp_error::kInvalidInput,
+       {L"Orders time window fields have a mix of values with dates and without dates."},
+       L"will be ignored"},
+      {"an unplaced order before a placed one of its name",
+       {unplace(L"Orders"),
+        [](Fleet& f) {
+          f.AddPlace(L"Orders", Town(), Town().At('C'), {{L"Name", L"b"}, {L"DeliveryQuantity_1", 1.0}});
+        }},
+       vrp_error::kInvalidInput,
+       {L"Orders (ObjectID = 2) has the same Name value as (ObjectID = 1).", L"Orders (Name = \"B\") is unlocated."},
+       L"(ObjectID = 1) has the same Name value",
+       L"Orders",
+       {1, 4}},
+      {"an unplaced depot before a placed one of its name",
+       {unplace(L"Depots"),
+        [](Fleet& f) {
+          f.AddPlace(L"Depots", Town(), Town().At('A'), {{L"Name", L"HOME"}});
+        }},
+       vrp_error::kInvalidInput,
+       {L"Depots (ObjectID = 2) has the same Name value as (ObjectID = 1).", L"Depots (Name = \"Home\") is unlocated."},
+       L"(ObjectID = 1) has the same Name value",
+       L"Depots",
+       {1, 4}},
+      {"an unplaced depot whose window ends before it starts",
+       {unplace(L"Depots", {{L"TimeWindowStart", ten}, {L"TimeWindowEnd", nine}})},
+       vrp_error::kInvalidInput,
+       {L"Depots (Name = \"Home\") is unlocated.",
+        L"Depots (Name = \"Home\") has a TimeWindowStart value later than its TimeWindowEnd value."},
+       L"",
+       L"Depots",
+       {4}},
+      {"every route excluded, a window that ends more than a year after it starts",
+       {exclude_van,
+        [=](Fleet& f) {
+          f.Edit(L"Orders", 1,
+                 {{L"TimeWindowStart", nine}, {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 12) + 400})}});
+        }},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"B\") has a TimeWindowEnd value that is more than one year after the TimeWindowStart value"},
+       L"excluded from"},
+      {"every route excluded, an order kept to one",
+       {exclude_van,
+        [](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+        }},
+       vrp_error::kInvalidInput,
+       {L"Orders (Name = \"B\") does not have an AssignmentRule value of ExcludeFromSolve but has a RouteName value "
+        L"for an excluded route."},
+       L"excluded from"},
+      {"every route excluded, the only order left out with a partner without a place",
+       {exclude_van,
+        [](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+        },
+        unplaced_order({}),
+        [](Fleet& f) {
+          f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"X"}});
+        }},
+       solver_error::kInsufficientInput,
+       {L"All Routes are excluded from the solve operation.",
+        L"All Orders are excluded from or will be unassigned by the solve operation."},
+       L"will be ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    for (const auto& step : c.setup) step(fleet);
+    EXPECT_EQ(fleet.Solve(), c.failure);
+    for (const std::wstring& text : c.told) EXPECT_EQ(fleet.CountMessages(text), 1) << text;
+    if (!c.untold.empty()) {
+      EXPECT_EQ(fleet.CountMessages(c.untold), 0) << c.untold;
+    }
+    if (c.status_class) {
+      EXPECT_EQ(fleet.Column<int32_t>(c.status_class, L"Status"), c.statuses);
+    }
+  }
+}
+
+// An order without a place that keeps to a route refused for its own values is not told of as keeping to an unknown
+// route, whether or not another route follows the refused one.
+TEST(VRPSolver, AnUnplacedOrderOfARefusedRouteIsNotToldOfAnUnknownRoute) {
+  for (const bool refused_last : {true, false}) {
+    SCOPED_TRACE(refused_last ? "the refused route last" : "a sound route after the refused one");
+    Fleet fleet("B");
+    if (!refused_last) fleet.Van(L"Bad", -1);
+    fleet.Van(L"Van", 10);
+    if (refused_last) fleet.Van(L"Bad", -1);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    fleet.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"AssignmentRule", 2}, {L"RouteName", L"bad"}});
+    fleet.ExpectRefused(L"Routes (Name = \"Bad\") has a negative Capacity value.");
+    EXPECT_EQ(fleet.CountMessages(L"unknown route"), 0);
+    EXPECT_EQ(fleet.CountMessages(L"Orders (Name = \"X\") is unlocated."), 1);
+  }
+}
 // The fleet that the streets serve is refused when it would ride public transit.
 TEST(VRPSolver, RefusesAnImpedanceThatPublicTransitGives) {
   const TestNetwork town = Streets("A---B---C").Adapt(AddTransitMode).Build();

@@ -308,6 +308,17 @@ class ServerTest : public testing::Test {
     return results;
   }
 
+  /// A line 20 units long across the middle of a route's first street, which crosses that street alone.
+  static Ref<Geometry> LineAcrossFirstStreet(const Answer& route, Ref<SpatialReference> reference) {
+    const Vertex& a = route.route[0];
+    const Vertex& b = route.route[1];
+    const double scale = 10 / std::hypot(b.x - a.x, b.y - a.y);
+    const Vertex middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    const Vertex across{(a.y - b.y) * scale, (b.x - a.x) * scale};
+    return MakePolyline({{middle.x - across.x, middle.y - across.y}, {middle.x + across.x, middle.y + across.y}},
+                        std::move(reference));
+  }
+
   /// The code and description of a failed solve.
   static std::pair<HRESULT, std::wstring> Refusal(RZServer& server, IRZServerSolverParams& request) {
     Ref<IRZServerSolverResults> results;
@@ -1338,15 +1349,8 @@ TEST_F(ServerTest, ALineBarrierWhoseLocationsCannotBeReadIsPlacedByItsShape) {
   const Ref<RZServer> server = Start();
   const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
   ASSERT_GE(plain.route.size(), 2u);
-  // Across the route's first street.
-  const Vertex& a = plain.route[0];
-  const Vertex& b = plain.route[1];
-  const double scale = 10 / std::hypot(b.x - a.x, b.y - a.y);
-  const Vertex middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
-  const Vertex across{(a.y - b.y) * scale, (b.x - a.x) * scale};
   const Ref<SpatialReference> reference = OpenTable(*project_ / "town.lms/Stops")->GetSpatialReference();
-  const Ref<Geometry> line =
-      MakePolyline({{middle.x - across.x, middle.y - across.y}, {middle.x + across.x, middle.y + across.y}}, reference);
+  const Ref<Geometry> line = LineAcrossFirstStreet(plain, reference);
   const auto solve_with = [&](std::optional<Bytes> locations) {
     std::vector<Field> fields{MakeShapeField({.type = GeometryType::kPolyline, .spatial_reference = reference})};
     if (locations) fields.push_back({L"Locations", FieldType::kBlob});
@@ -1372,15 +1376,8 @@ TEST_F(ServerTest, TheStreetsOfALineBarriersNetworkLocationsCountAgainstTheLimit
   const Ref<RZServer> server = Start({{L"Route_MaxFeaturesInLineBarriers", L"1"}});
   const Answer plain = Solve(*server, *RouteRequest(*server, {L"Depot", L"School"}));
   ASSERT_GE(plain.route.size(), 2u);
-  // A short line across the route's first street, which crosses that street alone.
-  const Vertex& a = plain.route[0];
-  const Vertex& b = plain.route[1];
-  const double scale = 10 / std::hypot(b.x - a.x, b.y - a.y);
-  const Vertex middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
-  const Vertex across{(a.y - b.y) * scale, (b.x - a.x) * scale};
   const Ref<SpatialReference> reference = OpenTable(*project_ / "town.lms/Stops")->GetSpatialReference();
-  const Ref<Geometry> line =
-      MakePolyline({{middle.x - across.x, middle.y - across.y}, {middle.x + across.x, middle.y + across.y}}, reference);
+  const Ref<Geometry> line = LineAcrossFirstStreet(plain, reference);
   const auto refusal_with_edges = [&](int64_t edges) {
     const auto ranges = Make<RZLocationRanges>();
     for (int64_t edge = 1; edge <= edges; ++edge) Check(ranges->AddEdgeRange(edge, EdgeDirection::kAlong, 0, 1));

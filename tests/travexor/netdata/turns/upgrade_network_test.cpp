@@ -12,12 +12,17 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+/// Three streets and a banned turn, in a network of the generation before the current one.
+TestNetwork OlderTown(const TemporaryFolder& folder) {
+  return Streets("A---B---C")
+      .BanTurn("ABC")
+      .Adapt([](NetworkSchema& schema, Workspace&) { schema.schema_generation = 3; })
+      .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+}
+
 TEST(UpgradeNetwork, BringsAnOlderNetworkToTheCurrentGenerationOnce) {
   const TemporaryFolder folder;
-  const TestNetwork town = Streets("A---B---C")
-                               .BanTurn("ABC")
-                               .Adapt([](NetworkSchema& schema, Workspace&) { schema.schema_generation = 3; })
-                               .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+  const TestNetwork town = OlderTown(folder);
   const std::wstring path = town->CatalogPath();
   gp::Environment environment;
 
@@ -40,10 +45,7 @@ TEST(UpgradeNetwork, BringsAnOlderNetworkToTheCurrentGenerationOnce) {
 
 TEST(UpgradeNetwork, AWriteThatFailsLeavesTheSchemaAsItWas) {
   const TemporaryFolder folder;
-  const TestNetwork town = Streets("A---B---C")
-                               .BanTurn("ABC")
-                               .Adapt([](NetworkSchema& schema, Workspace&) { schema.schema_generation = 3; })
-                               .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+  const TestNetwork town = OlderTown(folder);
   const std::wstring path = town->CatalogPath();
   gp::Environment environment;
   for (int64_t fail_at = 1;; ++fail_at) {

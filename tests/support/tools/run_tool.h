@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 
 #include "platform/com/utf8.h"
 #include "platform/geoprocessing/factories.h"
 #include "platform/geoprocessing/runner.h"
+#include "platform/store/write_faults.h"
 
 namespace kovu::test {
 
@@ -43,6 +45,18 @@ inline ToolOutcome RunTool(gp::Tool& tool, const std::vector<gp::Argument>& argu
 inline ToolOutcome RunTool(std::wstring_view name, const std::vector<gp::Argument>& arguments,
                            gp::Environment& environment) {
   return RunTool(*Require<gp::Tool>(gp::FindTool(name)), arguments, environment);
+}
+
+/// A run with the store's `fail_at`-th write failing, and whether a write failed: none did where the run makes fewer.
+struct FailedWriteRun {
+  ToolOutcome outcome;
+  bool failed = false;
+};
+
+inline FailedWriteRun RunFailingWrite(int64_t fail_at, const std::function<ToolOutcome()>& run) {
+  const WriteFaults fault(fail_at);
+  ToolOutcome outcome = run();
+  return {std::move(outcome), fault.Failed()};
 }
 
 }  // namespace kovu::test

@@ -534,40 +534,47 @@ void RefuseUnplacedDepot(Reading& reading, RowReader& reader, DateMix& dates) {
   if (reader.refusals() > unplaced) WriteLocationStatus(row, LocationStatus::kInvalidFieldValues);
 }
 
+/// Hands each row of a located class to `read` in the order of a search, by object ID, placed or not: its reader, its
+/// name and its location record, null where it could not be placed. A row without a name of its own, or with
+/// another's, is refused for that alone, whatever else it holds: none of its values is read. Until a row is taken, its
+/// name points nowhere, not at the next row that takes its place in the list.
+template <class Read>
+void ReadNamedRows(Reading& reading, Table& table, std::wstring_view class_name, const ClassLocations& located,
+                   std::map<std::wstring, size_t>& names, Read read) {
+  std::map<std::wstring, int64_t> first_rows;
+  RandomAccessCursor rows(table);
+  for (const LocatedRow& located_row : RowsInSearchOrder(located)) {
+    const Ref<Row> row = rows.Get(located_row.object_id);
+    RowReader reader(reading.session, class_name, *row, reading.any_bad);
+    const std::wstring name = reader.Text(kNameField);
+    if (!AddName(names, first_rows, reader, name, SIZE_MAX)) {
+      reader.MarkStatus();
+      continue;
+    }
+    read(reader, name, located_row.record);
+  }
+}
+
 std::vector<PendingDepot> ReadDepots(Reading& reading) {
   Inputs& inputs = reading.inputs;
   ClassLocations located = reading.session.ValidateLocationsBeforeSolve(*inputs.depots_table);
   // The cost matrix would leave out a place that cannot be travelled, and every route from it unserved.
   reading.session.ValidateTraversableLocations(located);
   std::vector<PendingDepot> pending;
-  std::map<std::wstring, int64_t> first_rows;
   DateMix dates;
-  RandomAccessCursor rows(*inputs.depots_table);
-  for (const LocatedRow& located_row : RowsInSearchOrder(located)) {
-    const Ref<Row> row = rows.Get(located_row.object_id);
-    RowReader reader(reading.session, kDepotsClass, *row, reading.any_bad);
-    // A depot without a name of its own is refused for that alone: none of its values is read. Until the depot is
-    // taken, its name points nowhere, not at the next depot that takes its place in the list.
-    const std::wstring name = reader.Text(kNameField);
-    if (!AddName(inputs.depot_by_name, first_rows, reader, name, SIZE_MAX)) {
-      reader.MarkStatus();
-      continue;
-    }
-    if (!located_row.record) {
-      RefuseUnplacedDepot(reading, reader, dates);
-      continue;
-    }
-    const LocationRecord& record = *located_row.record;
-    DepotInput depot{.object_id = record.object_id, .name = name, .location = record};
-    if (HasNoPoint(*row)) reader.FailInput(Message::VrpEmptyGeometry);
-    RefuseDepotCurbApproach(reader);
-    const PendingDepot window = ReadDepotWindows(reading, reader, record, dates);
-    reader.MarkStatus();
-    if (reader.bad()) continue;
-    inputs.depot_by_name[NameKey(name)] = inputs.depots.size();
-    inputs.depots.push_back(std::move(depot));
-    pending.push_back(window);
-  }
+  ReadNamedRows(reading, *inputs.depots_table, kDepotsClass, located, inputs.depot_by_name,
+                [&](RowReader& reader, const std::wstring& name, const LocationRecord* record) {
+                  if (!record) return RefuseUnplacedDepot(reading, reader, dates);
+                  DepotInput depot{.object_id = record->object_id, .name = name, .location = *record};
+                  if (HasNoPoint(reader.row())) reader.FailInput(Message::VrpEmptyGeometry);
+                  RefuseDepotCurbApproach(reader);
+                  const PendingDepot window = ReadDepotWindows(reading, reader, *record, dates);
+                  reader.MarkStatus();
+                  if (reader.bad()) return;
+                  inputs.depot_by_name[NameKey(name)] = inputs.depots.size();
+                  inputs.depots.push_back(std::move(depot));
+                  pending.push_back(window);
+                });
   dates.Check(reading, kDepotsClass);
   reading.depot_dates = dates.rows();
   return pending;
@@ -732,41 +739,27 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
   // Else the cost matrix would leave out such a place, and the order would seem merely unreached.
   reading.session.ValidateTraversableLocations(located, excluded);
   std::vector<PendingOrder> pending;
-  std::map<std::wstring, int64_t> first_rows;
   DateMix dates;
-  RandomAccessCursor rows(*inputs.orders_table);
-  for (const LocatedRow& located_row : RowsInSearchOrder(located)) {
-    const Ref<Row> row = rows.Get(located_row.object_id);
-    RowReader reader(reading.session, kOrdersClass, *row, reading.any_bad);
-    // An order without a name of its own is refused for that alone, whatever its rule: none of its values is read.
-    const std::wstring name = reader.Text(kNameField);
-    if (!AddName(inputs.order_by_name, first_rows, reader, name, SIZE_MAX)) {
-      reader.MarkStatus();
-      continue;
-    }
-    if (!located_row.record) {
-      NoteUnplacedOrder(reading, reader, dates);
-      continue;
-    }
-    const LocationRecord& record = *located_row.record;
-    PendingOrder order{.rule = ReadOrderRule(reader)};
-    if (order.rule == OrderRule::kExclude) {
-      NoteExcludedOrder(reading, reader, record);
-      continue;
-    }
-    // What it keeps to is told of first, then its curb approach and its other values.
-    ReadOrderRoute(reading, reader, order);
-    RefuseOrderCurbApproach(reader);
-    ReadOrderValues(reading, reader, record, order, dates);
-    CountQuantities(reading, reader, kDeliveryQuantityFields);
-    CountQuantities(reading, reader, kPickupQuantityFields);
-    OrderInput input{.object_id = record.object_id, .name = name, .location = record, .side = record.curb_approach};
-    reader.MarkStatus();
-    if (reader.bad()) continue;
-    inputs.order_by_name[NameKey(name)] = inputs.orders.size();
-    inputs.orders.push_back(std::move(input));
-    pending.push_back(std::move(order));
-  }
+  // An order without a name of its own is refused for that alone, whatever its rule.
+  ReadNamedRows(reading, *inputs.orders_table, kOrdersClass, located, inputs.order_by_name,
+                [&](RowReader& reader, const std::wstring& name, const LocationRecord* record) {
+                  if (!record) return NoteUnplacedOrder(reading, reader, dates);
+                  PendingOrder order{.rule = ReadOrderRule(reader)};
+                  if (order.rule == OrderRule::kExclude) return NoteExcludedOrder(reading, reader, *record);
+                  // What it keeps to is told of first, then its curb approach and its other values.
+                  ReadOrderRoute(reading, reader, order);
+                  RefuseOrderCurbApproach(reader);
+                  ReadOrderValues(reading, reader, *record, order, dates);
+                  CountQuantities(reading, reader, kDeliveryQuantityFields);
+                  CountQuantities(reading, reader, kPickupQuantityFields);
+                  OrderInput input{
+                      .object_id = record->object_id, .name = name, .location = *record, .side = record->curb_approach};
+                  reader.MarkStatus();
+                  if (reader.bad()) return;
+                  inputs.order_by_name[NameKey(name)] = inputs.orders.size();
+                  inputs.orders.push_back(std::move(input));
+                  pending.push_back(std::move(order));
+                });
   dates.Check(reading, kOrdersClass);
   reading.order_dates = dates.rows();
   return pending;

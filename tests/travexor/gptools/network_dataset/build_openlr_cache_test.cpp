@@ -131,13 +131,7 @@ TEST_F(BuildOpenLRCache, AWriteThatFailsIsNeverCountedAsStored) {
   const TrafficManagerConfigFile config(server.Url());
   for (int64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
-    ToolOutcome ran;
-    bool failed = false;
-    {
-      const WriteFaults fault(fail_at);
-      ran = Run();
-      failed = fault.Failed();
-    }
+    const auto [ran, failed] = RunFailingWrite(fail_at, [&] { return Run(); });
     const std::vector<std::pair<std::string, std::vector<int64_t>>> rows = town_.CacheRows();
     if (!ran.succeeded) {
       ASSERT_TRUE(failed) << ran.Log();

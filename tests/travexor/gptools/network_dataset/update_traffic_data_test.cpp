@@ -344,13 +344,7 @@ TEST_F(UpdateTrafficIncidentsTool, AWriteThatFailsLeavesTheIncidentsOfTheUpdateB
     int64_t held = before;  // what the class holds, 0 where there is none
     for (int64_t fail_at = 1;; ++fail_at) {
       SCOPED_TRACE(fail_at);
-      ToolOutcome ran;
-      bool failed = false;
-      {
-        const WriteFaults fault(fail_at);
-        ran = update();
-        failed = fault.Failed();
-      }
+      const auto [ran, failed] = RunFailingWrite(fail_at, [&] { return update(); });
       const Ref<Workspace> database = OpenWorkspace(PathText(database_path()));
       if (ran.succeeded) {
         // Only a write that may fail, such as the choice of a journal, came before.

@@ -166,14 +166,10 @@ TEST_F(DissolveTool, AWriteThatFailsLeavesTheOutputAsItWas) {
   const std::filesystem::path mapping = folder_.path() / "roads-Streets-dissolve-oid-mapping.csv";
   for (int64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
-    ToolOutcome ran;
-    bool failed = false;
-    {
-      const WriteFaults fault(fail_at);
-      ran = RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", Output()}},
-                    environment_);
-      failed = fault.Failed();
-    }
+    const auto [ran, failed] = RunFailingWrite(fail_at, [&] {
+      return RunTool(L"DissolveNetwork", {{L"in_network_dataset", Input()}, {L"out_workspace_location", Output()}},
+                     environment_);
+    });
     if (!failed) {
       ASSERT_TRUE(ran.succeeded) << ran.Log();
       EXPECT_TRUE(std::filesystem::exists(mapping));

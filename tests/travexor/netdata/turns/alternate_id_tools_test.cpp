@@ -262,13 +262,7 @@ TEST(AlternateIdTools, AWriteThatFailsLeavesTheTurnsAsTheyWere) {
     const std::vector<Variant> before = ColumnOf(*turns, field);
     for (int64_t fail_at = 1;; ++fail_at) {
       SCOPED_TRACE(fail_at);
-      ToolOutcome ran;
-      bool failed = false;
-      {
-        const WriteFaults fault(fail_at);
-        ran = RunTool(tool, On(town), environment);
-        failed = fault.Failed();
-      }
+      const auto [ran, failed] = RunFailingWrite(fail_at, [&] { return RunTool(tool, On(town), environment); });
       if (!failed) {
         // No write failed: the tool ran to its end.
         ASSERT_TRUE(ran.succeeded) << ran.Log();

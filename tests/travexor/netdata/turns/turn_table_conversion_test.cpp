@@ -186,13 +186,7 @@ TEST_F(TurnTableConversion, ACancelAtAnyRowLeavesNoClass) {
 TEST_F(TurnTableConversion, AWriteThatFailsLeavesNoClass) {
   for (int64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
-    ToolOutcome converted;
-    bool failed = false;
-    {
-      const WriteFaults fault(fail_at);
-      converted = Convert();
-      failed = fault.Failed();
-    }
+    const auto [converted, failed] = RunFailingWrite(fail_at, [&] { return Convert(); });
     const Ref<Workspace> city = OpenWorkspace(Path("city.lms"));
     if (converted.succeeded) {
       // Only a write that may fail, such as the choice of a journal, came before.

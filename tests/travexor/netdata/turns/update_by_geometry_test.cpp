@@ -329,13 +329,7 @@ TEST(UpdateByGeometry, AWriteThatFailsLeavesTheTurnsAsTheyWere) {
   const std::vector<Variant> before = ColumnOf(*turns, L"Edge1FID");
   for (int64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
-    ToolOutcome ran;
-    bool failed = false;
-    {
-      const WriteFaults fault(fail_at);
-      ran = UpdateTurns(town);
-      failed = fault.Failed();
-    }
+    const auto [ran, failed] = RunFailingWrite(fail_at, [&] { return UpdateTurns(town); });
     if (!failed) {
       ASSERT_TRUE(ran.succeeded) << ran.Log();
       EXPECT_NE(ColumnOf(*turns, L"Edge1FID"), before);

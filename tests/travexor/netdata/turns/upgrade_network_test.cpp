@@ -50,13 +50,9 @@ TEST(UpgradeNetwork, AWriteThatFailsLeavesTheSchemaAsItWas) {
   gp::Environment environment;
   for (int64_t fail_at = 1;; ++fail_at) {
     SCOPED_TRACE(fail_at);
-    ToolOutcome upgraded;
-    bool failed = false;
-    {
-      const WriteFaults fault(fail_at);
-      upgraded = RunTool(L"UpgradeNetwork", {{L"in_network_dataset", path}}, environment);
-      failed = fault.Failed();
-    }
+    const auto [upgraded, failed] = RunFailingWrite(fail_at, [&] {
+      return RunTool(L"UpgradeNetwork", {{L"in_network_dataset", path}}, environment);
+    });
     if (!failed) {
       ASSERT_TRUE(upgraded.succeeded) << upgraded.Log();
       EXPECT_EQ(OpenNetworkDataset(path)->schema().schema_generation, 4);

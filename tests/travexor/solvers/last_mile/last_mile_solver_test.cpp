@@ -56,6 +56,12 @@ class LastMile : public Analysis {
 
   static std::wstring Name(char letter) { return std::wstring(1, letter); }
 
+  /// One van from the depot at A, whose routes are drawn along the streets with their measures.
+  void AddVanAlongTheStreets() {
+    AddRoute(L"Van", 'A');
+    Check(solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  }
+
   RZLastMileDeliverySolver* solver() const { return settings<RZLastMileDeliverySolver>(); }
 
   int32_t AddRoute(std::wstring_view name, char depot, Values values = {}) {
@@ -515,8 +521,7 @@ TEST(LastMileSolver, ReportsItsSolveAtTheDiagnosticLevel) {
 
 TEST(LastMileSolver, DrawsRoutesAlongTheStreetsOrStraight) {
   LastMile lmd("CE", "A");
-  lmd.AddRoute(L"Van", 'A');
-  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  lmd.AddVanAlongTheStreets();
   ASSERT_OK(lmd.Solve());
   Ref<Geometry> shape = lmd.Rows(L"Routes")[0]->ShapeCopy();
   ASSERT_TRUE(shape && !shape->IsEmpty());
@@ -613,8 +618,7 @@ class PollWatch final : public TrackCancel {
 // not valid and hands out no routes; the results of the routes that it kept say so too.
 TEST(LastMileSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOneSucceeds) {
   LastMile lmd("BCE", "A");
-  lmd.AddRoute(L"Van", 'A');
-  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  lmd.AddVanAlongTheStreets();
   std::atomic<int> polls = 0;
   ASSERT_OK(lmd.Solve(Make<PollWatch>([&] { return ++polls > 0; })));
   ASSERT_GT(polls, 2);
@@ -670,8 +674,7 @@ TEST(LastMileSolver, ItsResultAnswersAsNotValidFromTheStartOfTheNextSolveUntilOn
 // routes, which are half made.
 TEST(LastMileSolver, ASolveCancelledWhileItsRoutesAreDrivenLeavesItsResultWithoutThem) {
   LastMile lmd("BCE", "A");
-  lmd.AddRoute(L"Van", 'A');
-  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  lmd.AddVanAlongTheStreets();
   ASSERT_OK(lmd.Solve());
   const RoutingResult first(lmd.context());
   ASSERT_TRUE(first.paths);
@@ -696,8 +699,7 @@ TEST(LastMileSolver, ASolveCancelledWhileItsRoutesAreDrivenLeavesItsResultWithou
 // after it answers as the first did.
 TEST(LastMileSolver, ASolveCancelledAtAnyPollLeavesItsResultWithoutRoutesOfItsOwn) {
   LastMile lmd("BCE", "A");
-  lmd.AddRoute(L"Van", 'A');
-  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  lmd.AddVanAlongTheStreets();
   ASSERT_OK(lmd.Solve());
   const RoutingResult first(lmd.context());
   ASSERT_TRUE(first.paths);
@@ -713,8 +715,7 @@ TEST(LastMileSolver, ASolveCancelledAtAnyPollLeavesItsResultWithoutRoutesOfItsOw
 // leaves no order on a route, as any failed solve does; the next one gives the whole answer.
 TEST(LastMileSolver, ASolveThatCannotFollowItsRoutesLeavesNoOrderOnARoute) {
   LastMile lmd("BCE", "A");
-  lmd.AddRoute(L"Van", 'A');
-  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  lmd.AddVanAlongTheStreets();
   // The way between A and E takes four minutes.
   lmd.Override(L"RouteCutoff", 2.5);
   EXPECT_EQ(lmd.Solve(), solver_error::kInternalRouteFailure);

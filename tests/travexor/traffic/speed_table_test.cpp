@@ -40,32 +40,26 @@ TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
   csv.Finish();
   EXPECT_EQ(ReadFile(folder.path() / "2024_05_01_12_00_00.csv"), "TMC,Key,07:00:30-07:15:30\n");
 
-  // A copy that cannot be made is passed over, with a word to the user.
+  // A copy that cannot be made is passed over, with a word to the user that says why.
   const auto messages = Make<Messages>();
-  CsvSpeedTableEditor nowhere(folder.path() / "missing", messages.get());
-  EXPECT_NO_THROW({
-    nowhere.Begin(Grid(At(7, 0)));
-    nowhere.WriteRow(L"", 1, std::vector<float>{1, 2, 3, 4});
-    nowhere.Finish();
-  });
-  ASSERT_EQ(messages->size(), 1u);
-  EXPECT_EQ(messages->All()[0].severity, Severity::kWarning);
-  EXPECT_THAT(messages->All()[0].text,
-              testing::EndsWith(L"2024_05_01_12_00_00.csv\" cannot be written: No such file or directory."));
-
+  const auto expect_passed_over = [&](const std::filesystem::path& into, std::wstring_view reason) {
+    const size_t before = messages->size();
+    CsvSpeedTableEditor editor(into, messages.get());
+    EXPECT_NO_THROW({
+      editor.Begin(Grid(At(7, 0)));
+      editor.WriteRow(L"", 1, std::vector<float>{1, 2, 3, 4});
+      editor.Finish();
+    });
+    ASSERT_EQ(messages->size(), before + 1);
+    EXPECT_EQ(messages->All().back().severity, Severity::kWarning);
+    EXPECT_THAT(messages->All().back().text,
+                testing::EndsWith(L"2024_05_01_12_00_00.csv\" cannot be written: " + std::wstring(reason) + L"."));
+  };
+  expect_passed_over(folder.path() / "missing", L"No such file or directory");
   // So is one whose writes fail, as on a full disk, where the copy would otherwise end part way without a word.
   const TemporaryFolder full;
   std::filesystem::create_symlink("/dev/full", full.path() / "2024_05_01_12_00_00.csv");
-  CsvSpeedTableEditor cut(full.path(), messages.get());
-  EXPECT_NO_THROW({
-    cut.Begin(Grid(At(7, 0)));
-    cut.WriteRow(L"", 1, std::vector<float>{1, 2, 3, 4});
-    cut.Finish();
-  });
-  ASSERT_EQ(messages->size(), 2u);
-  EXPECT_EQ(messages->All()[1].severity, Severity::kWarning);
-  EXPECT_THAT(messages->All()[1].text,
-              testing::EndsWith(L"2024_05_01_12_00_00.csv\" cannot be written: No space left on device."));
+  expect_passed_over(full.path(), L"No space left on device");
 }
 
 TEST(TrafficFolderEditor, WritesIntoV1AgainAndPurgesByAge) {

@@ -84,8 +84,10 @@ void GPRZBuildOpenLRCache::Execute(gp::Parameters& parameters, gp::Execution& ru
     try {
       const openlr::TrafficConfig config = openlr::TrafficManager::LoadConfig(openlr::TrafficManager::GetConfigPath());
       openlr::DecodeStat built = openlr::OpenLrCacheBuilder(network).BuildOpenLrCache(config, &run.track_cancel);
-      // Counted only once stored: a commit that fails leaves the table as it was.
+      // Counted only once stored: a commit that fails leaves the table as it was, and no file of unmatched locations.
+      openlr::UnmatchedLocationsFile unmatched(built);
       edit.Commit();
+      unmatched.Keep();
       stat = std::move(built);
     } catch (const openlr::Exception& failure) {
       if (failure.code() == openlr::ErrorCode::kCanceled) throw HrException(E_ABORT);

@@ -52,6 +52,13 @@ std::wstring UnmatchedFile(const ToolOutcome& outcome) {
   return {};
 }
 
+/// How many files of unmatched locations the folder holds.
+size_t UnmatchedFilesIn(const std::filesystem::path& folder) {
+  return std::ranges::count_if(std::filesystem::directory_iterator(folder), [](const auto& entry) {
+    return entry.path().filename().string().starts_with("BuildOpenLRCache_");
+  });
+}
+
 class BuildOpenLRCache : public testing::Test {
  protected:
   ToolOutcome Run() {
@@ -123,34 +130,46 @@ TEST_F(BuildOpenLRCache, FillsTheCacheOnceAndRemovesOnlyWhatEveryFeedNoLongerCar
 // The cache places each location on the edges of the build that it was decoded on. Once the streets are edited and the
 // network is built again, an edge of that number may be another street, so the speeds and closures of the feed would
 // go there: the build drops the rows, and the next run places the locations on the new edges.
-// Each write that fails in turn: a failed build counts nothing, and a build that goes on counts what it stored.
+// Each write that fails in turn, with the diagnostic tables and without: a failed build counts nothing and leaves no
+// file of unmatched locations, and a build that goes on counts what it stored.
 TEST_F(BuildOpenLRCache, AWriteThatFailsIsNeverCountedAsStored) {
+  const PrivateSettings settings;
   const std::vector<TdsTestFeed> feeds = {
       {.id = "north", .locations = {town_.main_street()[0], town_.main_street()[1], kNoLineLocation}}};
   TdsFeedServer server(feeds);
   const TrafficManagerConfigFile config(server.Url());
-  for (int64_t fail_at = 1;; ++fail_at) {
-    SCOPED_TRACE(fail_at);
-    const auto [ran, failed] = RunFailingWrite(fail_at, [&] { return Run(); });
-    const std::vector<std::pair<std::string, std::vector<int64_t>>> rows = town_.CacheRows();
-    if (!ran.succeeded) {
-      ASSERT_TRUE(failed) << ran.Log();
-      EXPECT_TRUE(rows.empty()) << ran.Log();
-      EXPECT_EQ(SummaryOf(ran)[L"Matched"], 0) << ran.Log();
-      EXPECT_EQ(UnmatchedFile(ran), L"") << ran.Log();
-      continue;
-    }
-    const auto lost = std::ranges::count_if(
-        Warnings(ran), [](const std::wstring& text) { return text.starts_with(L"Fail to insert OpenLR location"); });
-    ASSERT_EQ(static_cast<int64_t>(rows.size()), SummaryOf(ran)[L"Matched"] - lost) << ran.Log();
-    if (!failed) break;
-    // The next run finds the stored rows cached: take them out again.
+  // The next run finds the stored rows cached: take them out again.
+  const auto empty_the_cache = [&] {
     Workspace& workspace = *town_.network()->GetWorkspace();
     EditScope edit(&workspace);
     for (Row& row : workspace.OpenTable(OpenLrCacheTableName(town_.network()->Id()))->Update()) row.Delete();
     edit.Commit();
+  };
+  for (const int logging : {0, 1}) {
+    const ScopedSetting diagnostics(L"Software\\KOVU\\Loomstore\\NetworkDataset", L"OpenlrCacheLogging", Json(logging));
+    for (int64_t fail_at = 1;; ++fail_at) {
+      SCOPED_TRACE(testing::Message() << "logging " << logging << ", failing write " << fail_at);
+      const size_t files_before = UnmatchedFilesIn(temp_.path());
+      const auto [ran, failed] = RunFailingWrite(fail_at, [&] { return Run(); });
+      const std::vector<std::pair<std::string, std::vector<int64_t>>> rows = town_.CacheRows();
+      if (!ran.succeeded) {
+        ASSERT_TRUE(failed) << ran.Log();
+        EXPECT_TRUE(rows.empty()) << ran.Log();
+        EXPECT_EQ(SummaryOf(ran)[L"Matched"], 0) << ran.Log();
+        EXPECT_EQ(UnmatchedFile(ran), L"") << ran.Log();
+        EXPECT_EQ(UnmatchedFilesIn(temp_.path()), files_before) << ran.Log();
+        continue;
+      }
+      const auto lost = std::ranges::count_if(
+          Warnings(ran), [](const std::wstring& text) { return text.starts_with(L"Fail to insert OpenLR location"); });
+      ASSERT_EQ(static_cast<int64_t>(rows.size()), SummaryOf(ran)[L"Matched"] - lost) << ran.Log();
+      EXPECT_TRUE(std::filesystem::exists(ToPath(UnmatchedFile(ran)))) << ran.Log();
+      if (!failed) break;
+      empty_the_cache();
+    }
+    EXPECT_EQ(town_.CacheRows(), Placed({0, 1}));
+    empty_the_cache();
   }
-  EXPECT_EQ(town_.CacheRows(), Placed({0, 1}));
 }
 
 TEST_F(BuildOpenLRCache, PlacesTheLocationsAgainOnceTheNetworkIsBuiltAfterAnEdit) {

@@ -911,6 +911,40 @@ TEST(ServiceAreaSolver, AFacilityThatReachesOnlyExcludedStreetsIsNamedAsGettingN
   }
 }
 
+// On the TIN, overlapping polygons are built one facility at a time: the first whose search traversed no edge that
+// goes into polygons says so as an error, and the solve goes on. Polygons that share no area are built from one
+// search, and fail with it.
+TEST(ServiceAreaSolver, TinPolygonsSayOnceThatNoEdgesWereTraversed) {
+  for (const bool overlap : {true, false}) {
+    SCOPED_TRACE(testing::Message() << "overlap " << overlap);
+    ServiceArea area(GridWithAFootpath(), {0.1});
+    area.UsePath(SolvePath::kClassic);
+    Check(area->put_UseHierarchy(true));
+    Check(area->put_OutputPolygons(OutputPolygonType::kSimplified));
+    Check(area->put_OverlapPolygons(overlap));
+    Check(area->put_ExcludeSourcesFromPolygons(Make<StringArray>(std::vector<std::wstring>{L"Streets"}).get()));
+    area.AddPlace(L"Facilities", GridWithAFootpath(), GridWithAFootpath().Midway("GH", 0.5), {{L"Name", L"GH"}});
+    area.AddPlace(L"Facilities", GridWithAFootpath(), GridWithAFootpath().Midway("RS", 0.5), {{L"Name", L"RS"}});
+    const HRESULT solved = area.Solve();
+    EXPECT_TRUE(area.Rows(L"SAPolygons").empty());
+    const std::vector<GPMessage> all = area.messages().All();
+    EXPECT_EQ(std::ranges::count_if(all,
+                                    [](const GPMessage& message) {
+                                      return message.severity == Severity::kError && message.code == E_FAIL &&
+                                             message.text == L"No edges were traversed.";
+                                    }),
+              overlap ? 1 : 0);
+    if (!overlap) {
+      EXPECT_EQ(solved, E_FAIL);
+      continue;
+    }
+    ASSERT_OK(solved);
+    EXPECT_TRUE(area.partial());
+    EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"GH\"."), 1);
+    EXPECT_EQ(area.CountMessages(L"Unable to create service area polygon(s) for Location \"RS\"."), 1);
+  }
+}
+
 /// The result of `solve` where no thread can start, as under a tight memory limit.
 template <class Solve>
 auto WithoutThreads(const Solve& solve) {

@@ -197,6 +197,7 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
     progressor->SetMessage(text);
     progressor->Step();
   };
+  request.error = [&session](HRESULT code, std::wstring_view text) { session.messages().AddError(code, text); };
 
   const TinNetworkSearch search(session, star, facilities, request);
   const TinPolygonReport report = RunTinPolygons(

@@ -109,7 +109,10 @@ class TinPolygonRun {
     std::vector<int32_t> failed;
     request_.frame.In(records);
     if (builder_.Generate(std::move(records), entries, failed) == TinPolygonOutcome::kNoEdgesTraversed) {
-      throw HrException(E_FAIL, Message::NoEdgesTraversed);
+      if (settings_.mode != TinPolygonMode::kOverlapping) throw HrException(E_FAIL, Message::NoEdgesTraversed);
+      // One facility's search: the error is the user's to see, and the other facilities still get their polygons.
+      if (request_.error) request_.error(E_FAIL, Message::NoEdgesTraversed);
+      return {};
     }
     for (int32_t id : failed) {
       if (!told_.insert(id).second) continue;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engines/polygons/ground_frame.h"
@@ -42,6 +43,9 @@ struct TinPolygonRequest {
   /// The name of the polygons' class, and where to say which facility's polygons are being built; may be empty.
   std::wstring output_name;
   std::function<void(const std::wstring&)> progress;
+  /// Told of an error that does not end the run: with overlapping polygons, that the search of a facility traversed no
+  /// edge outside the excluded sources. It is said once; that facility and any later one like it get no polygons.
+  std::function<void(HRESULT code, std::wstring_view text)> error;
 };
 
 /// A facility whose search ran out of network before its largest break.
@@ -63,7 +67,8 @@ struct TinPolygonReport {
 
 /// Searches, builds the polygons and writes them into `polygons`. A facility whose polygons cannot be built gets no
 /// rows, and `unbuilt` is told its name, for a warning; running out of memory, cancelling and writing errors end the
-/// run; where no edge was traversed, it fails with E_FAIL and "No edges were traversed.".
+/// run. Where no edge was traversed, a run of one search for all facilities fails with E_FAIL and "No edges were
+/// traversed."; with overlapping polygons that error is told to `request.error` and the next facility goes on.
 TinPolygonReport RunTinPolygons(const TinPolygonRequest& request, const TinSearch& search, Table& polygons,
                                 const std::function<void(const std::wstring& facility)>& unbuilt);
 

@@ -160,6 +160,12 @@ std::filesystem::path UnmatchedLocationsPath() {
   return GetTempPath() / fmt::format("BuildOpenLRCache_{}.txt", RandomUuid());
 }
 
+UnmatchedLocationsFile::~UnmatchedLocationsFile() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(ToPath(path_), ignored);
+}
+
 OpenLrCacheBuilder::OpenLrCacheBuilder(Ref<NetworkDataset> network) : network_(std::move(network)) {
   if (!network_) throw HrException(E_POINTER, L"The OpenLR cache is built for a network dataset, and none was given.");
 }
@@ -193,7 +199,9 @@ DecodeStat OpenLrCacheBuilder::BuildOpenLrCache(const TrafficConfig& config, Tra
   stat.outside_extent = results.outside_extent;
   stat.unmatched = results.failed.size();
   if (stat.unmatched != 0) WriteUnmatchedLocations(results, stat);
+  UnmatchedLocationsFile unmatched(stat);
   if (GetRegInt(kNetworkDatasetSettings, L"OpenlrCacheLogging", 0) >= 1) WriteDiagnostics(results);
+  unmatched.Keep();
   return stat;
 }
 

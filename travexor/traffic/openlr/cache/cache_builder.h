@@ -32,7 +32,7 @@ class OpenLrCacheBuilder {
   /// Throws `Exception`: `kNetworkConfigInvalid` for a network without usable settings, `kNoServiceOrFeedsForNetwork`
   /// when the configuration has none of its feeds, `kNoCacheBuildData` when no feed could be read, and what the
   /// cache, the services and the decoding throw. A cancel ends the collection and the decoding early; what was
-  /// decoded by then is stored.
+  /// decoded by then is stored. A build that throws leaves no file of unmatched locations.
   DecodeStat BuildOpenLrCache(const TrafficConfig& config, TrackCancel* track_cancel);
 
   /// Reads the network's settings once. Throws `kNetworkConfigInvalid` when they cannot be read; false when it has
@@ -51,5 +51,21 @@ class OpenLrCacheBuilder {
 
 /// "BuildOpenLRCache_" and a random UUID in the temporary folder: where the unmatched texts of a build go.
 std::filesystem::path UnmatchedLocationsPath();
+
+/// Removes the file of a build's unmatched locations when it ends, unless it is kept: a build whose cache rows are not
+/// stored leaves no file behind, for nobody is told where it is.
+class UnmatchedLocationsFile {
+ public:
+  explicit UnmatchedLocationsFile(const DecodeStat& stat) : path_(stat.log_path) {}
+  UnmatchedLocationsFile(const UnmatchedLocationsFile&) = delete;
+  UnmatchedLocationsFile& operator=(const UnmatchedLocationsFile&) = delete;
+  ~UnmatchedLocationsFile();
+
+  /// The rows are stored and the user is told of the file.
+  void Keep() { path_.clear(); }
+
+ private:
+  std::wstring path_;
+};
 
 }  // namespace kovu::openlr

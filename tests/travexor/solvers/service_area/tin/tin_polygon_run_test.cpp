@@ -95,6 +95,34 @@ TEST(TinPolygonRun, SearchesAllFacilitiesAsFarAsTheLargestBreak) {
   EXPECT_TRUE(merged.table->GetRow(1)->IsNull(merged.table->FindField(L"FacilityID")));
 }
 
+// Overlapping polygons: a facility whose pieces all lie on one spot tells, the first time, that no edge was traversed,
+// as an error that ends nothing; the facilities after it are still built.
+TEST(TinPolygonRun, SaysOnceThatNoEdgesWereTraversedAndBuildsTheOtherFacilities) {
+  TinPolygonRequest request = ThreeFacilities(true, false);
+  request.surface.min_piece_length = 0.002;
+  std::vector<std::wstring> said;
+  request.error = [&](HRESULT code, std::wstring_view text) {
+    EXPECT_EQ(code, E_FAIL);
+    said.push_back(L"error: " + std::wstring(text));
+  };
+  const auto search = [&](std::span<const size_t> facilities, double limit, double) {
+    const size_t index = facilities.front();
+    auto records = GridSearch(static_cast<uint32_t>(request.facilities[index].id), {20.0 * index, 0}, 9, limit);
+    if (index < 2) {
+      for (ServiceAreaLineRecord& record : records) record.to_source_position = record.from_source_position;
+    }
+    return records;
+  };
+  const Ref<Table> table = PolygonTable();
+  const TinPolygonReport report =
+      RunTinPolygons(request, search, *table, [&](const std::wstring& facility) { said.push_back(facility); });
+  EXPECT_EQ(said, (std::vector<std::wstring>{L"error: No edges were traversed.", L"North", L"Middle"}));
+  EXPECT_TRUE(report.partial);
+  ASSERT_EQ(table->RowCount(), 2);
+  EXPECT_EQ(table->GetRow(1)->Text(table->FindField(L"Name")), L"South : 0 - 4");
+  EXPECT_EQ(table->GetRow(2)->Text(table->FindField(L"Name")), L"South : 0 - 2");
+}
+
 TEST(TinPolygonRun, FailsWhenNoEdgesWereTraversed) {
   TinPolygonRequest request = ThreeFacilities(false, false);
   request.surface.excluded_sources = {1};

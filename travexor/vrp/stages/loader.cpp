@@ -74,8 +74,9 @@ class Route_builder {
   bool only_orders_ = true;
 };
 
+/// A route that already holds stops, as when the solution was not reset, is refused as it stands.
 Status load_route(Route_record& route, const std::vector<Load_item>& items) {
-  route.clear_route();
+  if (!route.sequence().empty()) return Status::kRefused;
   Route_builder builder(route);
   for (const Load_item& item : items) {
     if (!builder.append_loaded(item)) return Status::kRefused;

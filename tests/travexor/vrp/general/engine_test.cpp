@@ -290,6 +290,28 @@ TEST(Loader, RefusesStopsThatTheRouteCannotHave) {
   }
 }
 
+TEST(Loader, RefusesARouteThatAlreadyHoldsStopsAndLeavesItAsItWas) {
+  Street street({10, 20});
+  street.preassign(street[1], street.van);
+  Solve solve(street);
+  ASSERT_EQ(solve.load(), Status::kOk);
+  ASSERT_EQ(solve.construct(), Status::kOk);
+  const std::string built = solve.stops(1);
+  ASSERT_EQ(built.size(), 3u);
+
+  General::Engine engine(std::pmr::get_default_resource());
+  const Handle<Loader> again = engine.create_loader(solve.folder());
+  const Handle<Solution> view = engine.create_solution(solve.folder());
+  ASSERT_EQ(again->set_route_stops(1, {{Stop_kind::kOrder, 2}}), Status::kOk);
+  EXPECT_EQ(again->execute(*view), Status::kRefused);
+  EXPECT_EQ(solve.stops(1), built);
+  check_solution(street.problem, solve.solution());
+  // After a reset the same stops load.
+  ASSERT_EQ(again->reset(), Status::kOk);
+  EXPECT_EQ(again->execute(*view), Status::kOk);
+  EXPECT_EQ(solve.stops(1), "2");
+}
+
 TEST(Loader, ReportsTheRulesThatGivenStopsBreak) {
   Street street({10, 20});
   street[1].anchor_rule = Anchor_rule::kLast;

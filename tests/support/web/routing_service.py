@@ -32,7 +32,7 @@ HELPER_SERVICES = ("asyncRoute", "asyncClosestFacility", "asyncServiceArea", "as
 
 # Each behaviour changes some of these. "statuses" is the job status that each status query reports in turn; the
 # last one stays. The numbers are those of the protocol: 1 submitted, 3 executing, 4 succeeded, 5 failed, 6 timed
-# out, 7 cancelling, 8 cancelled.
+# out, 7 cancelling, 8 cancelled, 9 deleted.
 NORMAL = {
     "token": TOKEN,
     "users": {"analyst": "open sesame & more"},  # who may ask {portal}/generateToken for the token, and their passwords
@@ -67,6 +67,8 @@ BEHAVIOURS = {
     "cancelling": {"statuses": [1, 3, 7, 7, 4]},
     "cancelled": {"statuses": [1, 3, 8]},
     "cancel_reaches_service": {"statuses": [1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4]},
+    "cancel_ignored": {"statuses": [1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4], "honour_cancel": False},
+    "deleted": {"statuses": [1, 3, 9]},
     "promoted_warning": {"messages": [(1, "WARNING 30089: Some stops are not located."),
                                       (1, "WARNING 30088: Nothing that stops the solve.")]},
     "huge_warning_code": {"messages": [(1, "WARNING 99999999999: Too large a code.")]},

@@ -15,6 +15,7 @@
 #include "platform/http/http_client.h"
 #include "travexor/gptools/helpers/messages.h"
 #include "travexor/gptools/helpers/service_connection.h"
+#include "travexor/layer/class_kinds.h"
 #include "travexor/schema/messages.h"
 
 namespace kovu {
@@ -100,15 +101,24 @@ class ServiceJob {
     if (context_.progressor) context_.progressor->SetMessage(Message::ProcessingResults);
     if (HRESULT copied = CopyMessages(); Failed(copied)) return copied;
     context_.final_status = status_;
-    if (status_ == JobStatus::kFailed || status_ == JobStatus::kTimedOut || status_ == JobStatus::kCancelled) {
+    if (const std::optional<HRESULT> unsolved = EndWithoutResults()) {
       // Without an error of the service's own the failure would be left unexplained.
-      if (status_ != JobStatus::kCancelled && !service_gave_error_) {
-        Report(UnsolvedJobEnd(job_id_, status_));
-      }
+      if (*unsolved == E_FAIL && !service_gave_error_) Report(UnsolvedJobEnd(job_id_, status_));
       if (context_.progressor) context_.progressor->SetMessage(Message::NetworkAnalysisDone);
-      return status_ == JobStatus::kCancelled ? E_ABORT : E_FAIL;
+      return *unsolved;
     }
     return FetchResults();
+  }
+
+  /// The failure with which the job ends unread, or none when it is done and its results are read. A job that failed
+  /// or timed out fails. A layer's task is cancelled by its user alone: once the user cancels, nothing of the job is
+  /// read into the layer, and a job that the service cancelled of itself is done like any other. A fleet's job is
+  /// cancelled when the service says so, and a user's cancel that came too late for the service leaves its answer.
+  std::optional<HRESULT> EndWithoutResults() const {
+    if (status_ == JobStatus::kFailed || status_ == JobStatus::kTimedOut) return E_FAIL;
+    const bool cancelled = IsFleetKind(context_.solver_kind) ? status_ == JobStatus::kCancelled : user_cancelled_;
+    if (cancelled) return E_ABORT;
+    return std::nullopt;
   }
 
   /// The user cancelled and the service has not answered within the grace: the job is left to it.
@@ -136,6 +146,7 @@ class ServiceJob {
     while (!EndsPolling(status_)) {
       http::Sleep(kRound);
       if (IsCancelled(context_.cancel)) {
+        user_cancelled_ = true;
         AskServiceToCancel();
         if (GraceIsOver()) return E_ABORT;
       }
@@ -230,6 +241,7 @@ class ServiceJob {
   std::wstring job_id_;
   JobStatus status_ = JobStatus::kNew;
   bool service_gave_error_ = false;
+  bool user_cancelled_ = false;
   ServiceProgressState progress_;
   Ref<CancelAfterGrace> requests_cancel_;
 };

@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "platform/framework/track_cancel.h"
 #include "tests/travexor/gptools/analysis/town_project.h"
 
 namespace kovu::test {
@@ -70,6 +73,27 @@ TEST_F(DeleteLayer, ALayerThatFailsStaysWholeAndThoseBeforeItStayGone) {
   EXPECT_THAT(Delete(L"One;Two").Codes(), ElementsAre(30330));
   EXPECT_EQ(Reopen(L"One"), nullptr);
   EXPECT_TRUE(HasClassLayerData(L"Stops", *Reopen(L"Two")));
+}
+
+TEST_F(DeleteLayer, ACancelDuringTheSecondOfThreeLayersEndsTheRunAfterItWithTheTwoGone) {
+  ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteAnalysisLayer", {}, L"Three"));
+  Ref<TrackCancel> cancel;
+  const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+    if (state.message.ends_with(L"(2 of 3).")) cancel->Cancel();
+  });
+  cancel = Make<TrackCancel>(progressor);
+  gp::Environment environment(folder_.path());
+  const ToolOutcome outcome = RunTool(*Require<gp::Tool>(gp::FindTool(L"DeleteNetworkAnalysisLayer")),
+                                      {{L"in_network_analysis_layers", L"One;Two;Three"}}, environment, cancel);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_TRUE(std::ranges::any_of(outcome.messages, [](const GPMessage& message) {
+    return message.severity == Severity::kAbort && message.code == E_ABORT;
+  })) << outcome.Log();
+  EXPECT_TRUE(outcome.parameters.Find(L"out_results")->Bool()) << "the layers that went are gone for good";
+  EXPECT_EQ(Reopen(L"One"), nullptr);
+  EXPECT_EQ(Reopen(L"Two"), nullptr);
+  ASSERT_TRUE(Reopen(L"Three"));
+  EXPECT_TRUE(HasAllClassLayerData(*Reopen(L"Three")));
 }
 
 TEST_F(DeleteLayer, NeedsNoNetwork) {

@@ -409,8 +409,12 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
       {"failed", E_FAIL},
       {"timed_out", E_FAIL},
       {"cancelling", S_OK},
-      {"cancelled", E_ABORT},
+      // A job that the service cancels or deletes of itself is done: its results are what there is.
+      {"cancelled", S_OK},
+      {"deleted", S_OK},
       {"cancel_reaches_service", E_ABORT, true, true},
+      // The user's cancel holds, though the service went on to finish the job.
+      {"cancel_ignored", E_ABORT, true, true},
       {"promoted_warning", S_OK},
       {"refused", gp::E_JOB_REFUSED},
       {"failed_results", S_OK},

@@ -180,13 +180,13 @@ struct JobOutcome {
 enum class CancelAtOnce : bool { kNo, kYes };
 
 JobOutcome RunJob(const std::string& behaviour, CancelAtOnce cancel = CancelAtOnce::kNo,
-                  Ref<StepProgressor> progressor = nullptr) {
+                  Ref<StepProgressor> progressor = nullptr, SolverKind kind = SolverKind::kVRP) {
   RoutingService service(behaviour);
   JobOutcome outcome;
   http::ScopedSleep no_waiting([&](std::chrono::milliseconds duration) { outcome.sleeps.push_back(duration); });
   auto messages = Make<Messages>();
   auto tracker = Make<TrackCancel>(progressor);
-  ServiceConnectionContext context(SolverKind::kVRP, service.Source(), nullptr, messages.get(), tracker.get());
+  ServiceConnectionContext context(kind, service.Source(), nullptr, messages.get(), tracker.get());
   context.task_name = L"Echo";
   ReadVRPServiceConnection(context);
   if (cancel == CancelAtOnce::kYes) tracker->Cancel();
@@ -253,6 +253,40 @@ INSTANTIATE_TEST_SUITE_P(OfTheService, ServiceBehaviour,
                          [](const testing::TestParamInfo<Scripted>& info) {
                            return std::string(info.param.behaviour);
                          });
+
+TEST(ServiceJob, EachEndOfAJobIsReadAsTheLayersTaskOrTheFleetsJobTakesIt) {
+  const struct {
+    const char* behaviour;
+    CancelAtOnce cancel;
+    gp::JobStatus final_status;
+    HRESULT layer;  ///< A route layer's task.
+    HRESULT fleet;  ///< A vehicle-routing job.
+  } cases[] = {
+      {"normal", CancelAtOnce::kNo, gp::JobStatus::kSucceeded, S_OK, S_OK},
+      {"failed", CancelAtOnce::kNo, gp::JobStatus::kFailed, E_FAIL, E_FAIL},
+      {"timed_out", CancelAtOnce::kNo, gp::JobStatus::kTimedOut, E_FAIL, E_FAIL},
+      {"cancelling", CancelAtOnce::kNo, gp::JobStatus::kSucceeded, S_OK, S_OK},
+      // The service cancelled the job of itself.
+      {"cancelled", CancelAtOnce::kNo, gp::JobStatus::kCancelled, S_OK, E_ABORT},
+      {"deleted", CancelAtOnce::kNo, gp::JobStatus::kDeleted, S_OK, S_OK},
+      // The user cancelled, and the service took the cancel; or finished the job first.
+      {"cancel_reaches_service", CancelAtOnce::kYes, gp::JobStatus::kCancelled, E_ABORT, E_ABORT},
+      {"cancel_ignored", CancelAtOnce::kYes, gp::JobStatus::kSucceeded, E_ABORT, S_OK},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [kind, expected] :
+         {std::pair(SolverKind::kRoute, c.layer), std::pair(SolverKind::kVRP, c.fleet)}) {
+      SCOPED_TRACE(std::string(c.behaviour) + (kind == SolverKind::kRoute ? " on a route layer" : " of a fleet"));
+      const JobOutcome outcome = RunJob(c.behaviour, c.cancel, nullptr, kind);
+      EXPECT_EQ(outcome.result, expected);
+      EXPECT_EQ(outcome.final_status, c.final_status);
+      // The results are read exactly when the job counts as done.
+      EXPECT_EQ(outcome.outputs.size(), Succeeded(expected) ? 1u : 0u);
+      EXPECT_EQ(outcome.Has(gp::msg::kServiceJobEndedUnsolved, Severity::kError),
+                expected == E_FAIL && c.final_status == gp::JobStatus::kTimedOut);
+    }
+  }
+}
 
 TEST(ServiceJob, ARefusedJobIsReportedAndNotPolled) {
   JobOutcome outcome = RunJob("refused");

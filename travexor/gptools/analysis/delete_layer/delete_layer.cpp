@@ -58,7 +58,8 @@ void GPRZDeleteNetworkAnalysisLayerFunction::Execute(gp::Parameters& parameters,
   const DetachedProgressor progressor(&run.track_cancel);
   progressor->Start(std::ssize(layers));
   std::set<std::wstring> deleted_data;
-  for (size_t i = 0; i < layers.size(); ++i) {
+  bool cancelled = false;
+  for (size_t i = 0; i < layers.size() && !cancelled; ++i) {
     AnalysisMapLayer& layer = *layers[i];
     progressor->SetMessage(Message::DeletingLayer(layer.Name(), i + 1, layers.size()));
     if (deleted_data.insert(GetLayerDataKey(layer)).second)
@@ -67,9 +68,11 @@ void GPRZDeleteNetworkAnalysisLayerFunction::Execute(gp::Parameters& parameters,
     run.environment.GetMap().Remove(layer.Name());
     run.environment.SaveMap();
     progressor->Step();
-    if (i + 1 < layers.size()) ThrowIfCancelled(&run.track_cancel);
+    cancelled = IsCancelled(&run.track_cancel);
   }
+  // A cancel stops after the layer at hand and leaves nothing half done: what has gone, has gone from the map too.
   parameters[kResult].Set(true);
+  if (cancelled) throw HrException(E_ABORT, L"The operation was cancelled.");
 }
 
 }  // namespace kovu

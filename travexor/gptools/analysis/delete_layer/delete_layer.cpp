@@ -72,7 +72,7 @@ void GPRZDeleteNetworkAnalysisLayerFunction::Execute(gp::Parameters& parameters,
   }
   // A cancel stops after the layer at hand and leaves nothing half done: what has gone, has gone from the map too.
   parameters[kResult].Set(true);
-  if (cancelled) throw HrException(E_ABORT, L"The operation was cancelled.");
+  if (cancelled) ThrowIfCancelled(&run.track_cancel);
 }
 
 }  // namespace kovu

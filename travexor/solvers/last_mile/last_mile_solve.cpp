@@ -1073,6 +1073,7 @@ Locations Located(SolveSession& session, std::wstring_view class_name, const std
 SolveUnits PrepareSolve(SolveSession& session, const RZLastMileDeliverySolver& solver) {
   InvalidatePreviousResult(session.context());
   PrepareContextForSolve(session.context());
+  ClearEarlierAssignments(session);
   SolveUnits units = CheckSettings(session, solver);
   RefuseTransitImpedance(session.impedance(), session.messages());
   CheckAccumulateAttributes(session);

@@ -696,7 +696,8 @@ TEST(LastMileSolver, ASolveCancelledWhileItsRoutesAreDrivenLeavesItsResultWithou
 }
 
 // Wherever a solve is cancelled, its result answers as not valid and hands out no routes of that solve, and the solve
-// after it answers as the first did.
+// after it answers as the first did. The orders, the route and its visits tell of one answer, the whole one or none:
+// no order stays on a route that has no orders.
 TEST(LastMileSolver, ASolveCancelledAtAnyPollLeavesItsResultWithoutRoutesOfItsOwn) {
   LastMile lmd("BCE", "A");
   lmd.AddVanAlongTheStreets();
@@ -705,7 +706,26 @@ TEST(LastMileSolver, ASolveCancelledAtAnyPollLeavesItsResultWithoutRoutesOfItsOw
   ASSERT_TRUE(first.paths);
   const std::wstring visits = lmd.Visits(L"Van");
   const std::vector<double> times = lmd.Column<double>(L"Routes", L"TotalTravelTime");
-  EXPECT_GT(lmd.CancelAtEachPoll([&] { ExpectTheSameResultWithoutRoutesOfItsOwn(lmd.context(), first); }), 5);
+  int whole = 0;
+  int none = 0;
+  EXPECT_GT(lmd.CancelAtEachPoll([&] {
+    ExpectTheSameResultWithoutRoutesOfItsOwn(lmd.context(), first);
+    const std::wstring on_route = lmd.Visits(L"Van");
+    const std::vector<int32_t> counts = lmd.Column<int32_t>(L"Routes", L"OrderCount");
+    const size_t stops = lmd.Rows(L"DepotVisits").size();
+    if (on_route == visits && counts == std::vector{3} && stops == 2) {
+      ++whole;
+    } else if (on_route.empty() && counts == std::vector{-1} && stops == 0 &&
+               lmd.Column<int32_t>(L"Orders", L"Sequence") == std::vector{-1, -1, -1}) {
+      ++none;
+    } else {
+      ADD_FAILURE() << "orders on the route: " << ToUtf8(on_route) << ", OrderCount " << counts[0] << ", " << stops
+                    << " visits";
+    }
+  }),
+            5);
+  EXPECT_GT(whole, 0);
+  EXPECT_GT(none, 0);
   ExpectTheSameResultWithNewRoutes(lmd.context(), first.result, first);
   EXPECT_EQ(lmd.Visits(L"Van"), visits);
   EXPECT_EQ(lmd.Column<double>(L"Routes", L"TotalTravelTime"), times);

@@ -604,6 +604,32 @@ TEST(LastMileSolver, FailsEverySolveWithoutTheEngineLibrary) {
   EXPECT_OK(lmd.Solve());
 }
 
+// A solve that fails before it reads its orders, here for want of its engine, leaves no order on a route of the answer
+// before, whose routes and visits it has emptied: an order keeps only the route and place that its rule keeps, and an
+// order of an excluded route keeps what it holds, as the reading of the orders would leave them.
+TEST(LastMileSolver, ASolveThatFailsBeforeItReadsItsOrdersLeavesThemOnlyTheRoutesThatTheyKeep) {
+  LastMile lmd("BCD", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.AddRoute(L"Spare", 'A', {{L"AssignmentRule", 2}});
+  lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}});
+  lmd.Edit(L"Orders", 3, {{L"RouteName", std::wstring(L"Spare")}, {L"Sequence", 9}});
+  ASSERT_OK(lmd.Solve());
+  ASSERT_EQ(lmd.Visits(L"Van").size(), 2u);
+  const std::vector<int32_t> sequences = lmd.Column<int32_t>(L"Orders", L"Sequence");
+  ASSERT_EQ(sequences[2], 9);
+
+  lmd.solver()->SetEngineLibrary("/nonexistent/libtravexorvrpengines.so");
+  EXPECT_EQ(lmd.Solve(), solver_error::kEngineFailure);
+  EXPECT_THAT(lmd.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"", L"Spare"));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(sequences[0], -1, 9));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1, -1));
+  EXPECT_TRUE(lmd.Rows(L"DepotVisits").empty());
+
+  lmd.solver()->SetEngineLibrary({});
+  ASSERT_OK(lmd.Solve());
+  EXPECT_EQ(lmd.Visits(L"Van").size(), 2u);
+}
+
 /// Asks `go_on` at each poll of a solve, which is cancelled at the first poll that it answers false.
 class PollWatch final : public TrackCancel {
  public:

@@ -42,6 +42,12 @@ std::wstring RowText(const std::wstring& name, int64_t id) {
   return name.empty() ? L"ObjectID = " + std::to_wstring(id) : L"Name = \"" + name + L"\"";
 }
 
+/// What an earlier solve wrote of an order's route and place goes, unless its rule keeps them.
+void ClearEarlierAssignment(Row& row, bool unassigned, bool preserving, const std::wstring& route_name) {
+  if (unassigned || route_name.empty() || !preserving) ClearFields(row, std::array{kRouteNameField});
+  if (!preserving) ClearFields(row, std::array{kSequenceField});
+}
+
 /// Reads one class's rows and tells of what is wrong with them.
 /// Whether a warning of a row makes the whole input invalid.
 enum class Verdict { kInvalid, kOnlyWarns };
@@ -640,10 +646,7 @@ class OrderRowReading {
 
   /// What an earlier solve wrote goes; so does a route that no rule keeps.
   void ClearEarlierAnswer(const std::wstring& route_name, bool preserving) {
-    if (entry_.unassigned || route_name.empty() || !preserving) {
-      ClearFields(row_, std::array{kRouteNameField});
-      if (!preserving) ClearFields(row_, std::array{kSequenceField});
-    }
+    ClearEarlierAssignment(row_, entry_.unassigned, preserving, route_name);
     ClearFields(row_, kOrderOutputFields);
     // What this solve found of the row's place stays.
     const int status = row_.FindField(kStatusField);
@@ -928,31 +931,66 @@ VRP::Duration ToWholeSeconds(const SolveUnits& units, double days) {
   return VRP::Duration{std::floor(days * 86400.0 + 0.5) / units.settings.SecondsPerTimeUnit()};
 }
 
+std::optional<int32_t> RuleOf(const Row& row, int field) {
+  return field < 0 || row.IsNull(field) ? std::nullopt : row.Value(field).TryInt32();
+}
+
+std::wstring TextOf(const Row& row, int field) { return field < 0 ? std::wstring() : row.Text(field); }
+
+/// Whether each route name is that of an excluded route, as the routes are read: the first row of each name that is
+/// not refused for its blanks.
+std::map<std::wstring, bool> ExclusionOfRoutes(SolveSession& session) {
+  std::map<std::wstring, bool> excluded;
+  const Ref<Table> routes = session.GetInputClass(kRoutesClass);
+  const int name_field = routes->FindField(kNameField);
+  const int rule_field = routes->FindField(L"AssignmentRule");
+  for (const Row& row : routes->Search()) {
+    const std::wstring name = TextOf(row, name_field);
+    if (!name.empty() && !HasSurroundingSpace(name)) excluded.try_emplace(name, RuleOf(row, rule_field) == 2);
+  }
+  return excluded;
+}
+
+bool NamesExcludedRoute(const std::map<std::wstring, bool>& excluded, const std::wstring& route_name) {
+  const auto route = excluded.find(route_name);
+  return route != excluded.end() && route->second;
+}
+
 }  // namespace
 
 std::set<int32_t> OrdersLeftOutByRule(SolveSession& session) {
-  const auto rule_of = [](const Row& row, int field) {
-    return field < 0 || row.IsNull(field) ? std::nullopt : row.Value(field).TryInt32();
-  };
-  // As the routes are read: the first of each name that is not refused for its blanks.
-  std::map<std::wstring, bool> route_is_excluded;
-  const Ref<Table> routes = session.GetInputClass(kRoutesClass);
-  const int route_name = routes->FindField(kNameField);
-  const int route_rule = routes->FindField(L"AssignmentRule");
-  for (const Row& row : routes->Search()) {
-    const std::wstring name = route_name < 0 ? std::wstring() : row.Text(route_name);
-    if (!name.empty() && !HasSurroundingSpace(name)) route_is_excluded.try_emplace(name, rule_of(row, route_rule) == 2);
-  }
+  const std::map<std::wstring, bool> route_is_excluded = ExclusionOfRoutes(session);
   std::set<int32_t> left_out;
   const Ref<Table> orders = session.GetInputClass(kOrdersClass);
   const int order_route = orders->FindField(kRouteNameField);
   const int order_rule = orders->FindField(L"AssignmentRule");
   for (const Row& row : orders->Search()) {
-    const auto route = order_route < 0 ? route_is_excluded.end() : route_is_excluded.find(row.Text(order_route));
-    if (rule_of(row, order_rule) == 3 || (route != route_is_excluded.end() && route->second))
+    if (RuleOf(row, order_rule) == kUnassignRule || NamesExcludedRoute(route_is_excluded, TextOf(row, order_route)))
       left_out.insert(row.Id32());
   }
   return left_out;
+}
+
+void ClearEarlierAssignments(SolveSession& session) {
+  const std::map<std::wstring, bool> route_is_excluded = ExclusionOfRoutes(session);
+  const Ref<Table> orders = session.GetInputClass(kOrdersClass);
+  const int name_field = orders->FindField(kNameField);
+  const int route_field = orders->FindField(kRouteNameField);
+  const int rule_field = orders->FindField(L"AssignmentRule");
+  std::set<std::wstring> names;
+  for (Row& row : orders->Update()) {
+    // As the orders are read: rows refused for their names, and those on an excluded route, are not reset. A route
+    // name with blanks names no route, and stays to be refused.
+    const std::wstring name = TextOf(row, name_field);
+    if (name.empty() || HasSurroundingSpace(name) || !names.insert(name).second) continue;
+    const std::wstring route_name = TextOf(row, route_field);
+    if (HasSurroundingSpace(route_name) || NamesExcludedRoute(route_is_excluded, route_name)) continue;
+    const std::optional<int32_t> rule = RuleOf(row, rule_field);
+    const bool preserving = rule == static_cast<int32_t>(VRP::Assignment_rule::kPreserveRouteAndSequence) ||
+                            rule == static_cast<int32_t>(VRP::Assignment_rule::kPreserveRoute);
+    ClearEarlierAssignment(row, rule == kUnassignRule, preserving, route_name);
+    row.Store();
+  }
 }
 
 void ClearFields(Row& row, std::span<const std::wstring_view> fields) {

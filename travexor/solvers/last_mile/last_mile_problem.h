@@ -172,6 +172,10 @@ using Locations = std::map<int32_t, LocationRecord>;
 /// to be unassigned, and those whose RouteName names an excluded route.
 std::set<int32_t> OrdersLeftOutByRule(SolveSession& session);
 
+/// The orders give up the routes and places that an earlier solve wrote, as the reading of the orders does, before
+/// anything can stop the solve: once the routes' outputs are emptied, no order may stay on a route.
+void ClearEarlierAssignments(SolveSession& session);
+
 /// Reads the input classes into the problem, warning of each bad row; fails once at the end when any was bad.
 void BuildProblem(SolveSession& session, LastMileProblem& lmp, const Locations& depots, const Locations& orders);
 

@@ -782,11 +782,11 @@ class Writer {
         visits_(session.GetInputClass(kDepotVisitsClass)),
         depots_(session.GetInputClass(kDepotsClass)) {}
 
+  /// Nothing polls for a cancel here: the routes are written whole, or not at all where a write fails.
   void WriteRoutes(const VRP::Routes_export& routes) {
     visits_->DeleteAllRows();
     InsertCursor visits(*visits_);
     for (const VRP::Route_export& route : routes.routes) {
-      session_.ThrowIfCancelled();
       const auto entry = lmp_.routes.find(route.route_id);
       // A route that broke a constraint before it was planned keeps what its checks wrote.
       if (entry == lmp_.routes.end() || entry->second.violations != 0) continue;
@@ -1073,6 +1073,7 @@ Locations Located(SolveSession& session, std::wstring_view class_name, const std
 SolveUnits PrepareSolve(SolveSession& session, const RZLastMileDeliverySolver& solver) {
   InvalidatePreviousResult(session.context());
   PrepareContextForSolve(session.context());
+  ClearEarlierAssignments(session);
   SolveUnits units = CheckSettings(session, solver);
   RefuseTransitImpedance(session.impedance(), session.messages());
   CheckAccumulateAttributes(session);

@@ -328,7 +328,6 @@ void RouteCopy::Write(const VRP::Route_export& route, CopyBackCounts& counts) {
   const LocationRecord* first_place = nullptr;
   const LocationRecord* last_place = nullptr;
   for (const VRP::Stop_export& stop : route.stops) {
-    session_.ThrowIfCancelled();
     Advance(stop);
     if (const LocationRecord* place = CopyStop(route, stop, *input, counts.routed_orders)) last_place = place;
     if (!first_place) first_place = last_place;
@@ -435,8 +434,7 @@ void RouteCopy::SetRouteLine(Row& row) const {
 
 /// Every order left out is not reached. When pre-assignments broke, the rows of the orders left out keep what the
 /// checks wrote; otherwise they say why the engine could not route them.
-void WriteUnassigned(SolveSession& session, const Inputs& inputs, const VRP::Unassigned_export& unassigned,
-                     bool partial) {
+void WriteUnassigned(const Inputs& inputs, const VRP::Unassigned_export& unassigned, bool partial) {
   for (const auto& [id, flags] : unassigned.orders) {
     const OrderInput* order = inputs.OrderById(id);
     if (!order) continue;
@@ -458,7 +456,6 @@ void WriteUnassigned(SolveSession& session, const Inputs& inputs, const VRP::Una
     writer.Violations(mask);
     writer.Put(kStatusField, static_cast<int32_t>(LocationStatus::kNotReached));
     row->Store();
-    session.ThrowIfCancelled();
   }
 }
 
@@ -504,20 +501,22 @@ void WriteViolatedConstraints(Row& row, uint32_t mask) { Writer(row).Violations(
 CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, const Clock& clock, const Inputs& inputs,
                         const VRP::Solution& solution, InternalRoutes* paths, bool partial) {
   CopyBackCounts counts;
-  ClearStopSequences(session, inputs);
+  // The places of the breaks are searched for first, which may be cancelled; from the first row written to the last
+  // nothing polls for a cancel, so that the answer is written whole, or not at all where a write fails.
   const VRP::Routes_export routes = solution.export_routes();
   const std::map<int32_t, BreakPlace> break_places =
       FindBreaksRZLocation(session, inputs, clock, routes, paths != nullptr);
+  ClearStopSequences(session, inputs);
   RouteCopy copy(session, settings, clock, inputs, paths, break_places);
   for (const VRP::Route_export& route : routes.routes) copy.Write(route, counts);
   const VRP::Unassigned_export unassigned = solution.export_unassigned_orders();
-  WriteUnassigned(session, inputs, unassigned, partial);
+  WriteUnassigned(inputs, unassigned, partial);
   counts.unassigned_orders = static_cast<int32_t>(unassigned.orders.size());
   return counts;
 }
 
-void WriteUnassignedOrders(SolveSession& session, const Inputs& inputs, const VRP::Solution& solution) {
-  WriteUnassigned(session, inputs, solution.export_unassigned_orders(), false);
+void WriteUnassignedOrders(const Inputs& inputs, const VRP::Solution& solution) {
+  WriteUnassigned(inputs, solution.export_unassigned_orders(), false);
 }
 
 }  // namespace kovu::vrp

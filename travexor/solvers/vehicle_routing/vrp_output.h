@@ -31,7 +31,7 @@ CopyBackCounts CopyBack(SolveSession& session, const VRPSettings& settings, cons
 
 /// Writes why each order that the solution leaves out could not be routed, as CopyBack does: for a solve that routes
 /// no order at all and so copies nothing else back.
-void WriteUnassignedOrders(SolveSession& session, const Inputs& inputs, const VRP::Solution& solution);
+void WriteUnassignedOrders(const Inputs& inputs, const VRP::Solution& solution);
 
 /// Gives each route the shape of its path.
 void WriteRouteShapes(const Inputs& inputs, const InternalRoutes& paths, const std::vector<int32_t>& route_ids);

@@ -386,10 +386,10 @@ FleetSolveStatistics StatisticsOfInputs(const Inputs& inputs) {
 
 /// A solve of orders that routes none of them fails; the failure points to the orders' ViolatedConstraint fields, so
 /// they say why.
-void RefuseWhenNoOrderRouted(SolveSession& session, const Inputs& inputs, const VRP::Solution& solution) {
+void RefuseWhenNoOrderRouted(const Inputs& inputs, const VRP::Solution& solution) {
   const int32_t order_count = static_cast<int32_t>(inputs.orders.size());
   if (solution.summary().assigned_order_count != 0 || order_count == 0) return;
-  WriteUnassignedOrders(session, inputs, solution);
+  WriteUnassignedOrders(inputs, solution);
   throw HrException(vrp_error::kNoOrdersRouted, Message::VRPNoOrdersRouted);
 }
 
@@ -449,7 +449,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   FleetSolveStatistics statistics = StatisticsOfInputs(inputs);
   const bool partial = RunEngine(session, engine, *environment, *solution, inputs, sides, statistics) ==
                        EngineOutcome::kPreassignmentsBroken;
-  if (!partial) RefuseWhenNoOrderRouted(session, inputs, *solution);
+  if (!partial) RefuseWhenNoOrderRouted(inputs, *solution);
   std::optional<InternalRoutes> paths;
   if (solver.FollowsRoutes()) paths.emplace(session);
   const CopyBackCounts counts =

@@ -604,6 +604,32 @@ TEST(LastMileSolver, FailsEverySolveWithoutTheEngineLibrary) {
   EXPECT_OK(lmd.Solve());
 }
 
+// A solve that fails before it reads its orders, here for want of its engine, leaves no order on a route of the answer
+// before, whose routes and visits it has emptied: an order keeps only the route and place that its rule keeps, and an
+// order of an excluded route keeps what it holds, as the reading of the orders would leave them.
+TEST(LastMileSolver, ASolveThatFailsBeforeItReadsItsOrdersLeavesThemOnlyTheRoutesThatTheyKeep) {
+  LastMile lmd("BCD", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.AddRoute(L"Spare", 'A', {{L"AssignmentRule", 2}});
+  lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", std::wstring(L"Van")}});
+  lmd.Edit(L"Orders", 3, {{L"RouteName", std::wstring(L"Spare")}, {L"Sequence", 9}});
+  ASSERT_OK(lmd.Solve());
+  ASSERT_EQ(lmd.Visits(L"Van").size(), 2u);
+  const std::vector<int32_t> sequences = lmd.Column<int32_t>(L"Orders", L"Sequence");
+  ASSERT_EQ(sequences[2], 9);
+
+  lmd.solver()->SetEngineLibrary("/nonexistent/libtravexorvrpengines.so");
+  EXPECT_EQ(lmd.Solve(), solver_error::kEngineFailure);
+  EXPECT_THAT(lmd.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"", L"Spare"));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(sequences[0], -1, 9));
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1, -1));
+  EXPECT_TRUE(lmd.Rows(L"DepotVisits").empty());
+
+  lmd.solver()->SetEngineLibrary({});
+  ASSERT_OK(lmd.Solve());
+  EXPECT_EQ(lmd.Visits(L"Van").size(), 2u);
+}
+
 /// Asks `go_on` at each poll of a solve, which is cancelled at the first poll that it answers false.
 class PollWatch final : public TrackCancel {
  public:
@@ -695,20 +721,70 @@ TEST(LastMileSolver, ASolveCancelledWhileItsRoutesAreDrivenLeavesItsResultWithou
   ExpectTheSameResultWithNewRoutes(lmd.context(), first.result, first);
 }
 
+/// How many of the cancels seen left the whole answer, and how many none of it.
+struct CancelledAnswers {
+  int whole = 0;
+  int none = 0;
+};
+
+/// After a solve that was cancelled, the orders, the routes and their visits tell of one answer: the whole of `visits`
+/// (the orders of each route by their sequence, the routes in their order), or none, with no order on a route.
+void ExpectWholeAnswerOrNone(const LastMile& lmd, const std::vector<std::pair<std::wstring, std::wstring>>& visits,
+                             CancelledAnswers& seen) {
+  const std::vector<int32_t> counts = lmd.Column<int32_t>(L"Routes", L"OrderCount");
+  const std::vector<std::wstring> visited = lmd.Column<std::wstring>(L"DepotVisits", L"RouteName");
+  bool whole = true;
+  bool none = visited.empty();
+  for (size_t k = 0; k < visits.size(); ++k) {
+    const auto& [route, orders] = visits[k];
+    const std::wstring on_route = lmd.Visits(route);
+    whole = whole && on_route == orders && counts[k] == std::ssize(orders) && std::ranges::count(visited, route) == 2;
+    none = none && on_route.empty() && counts[k] == -1;
+    if (!whole && !none) {
+      ADD_FAILURE() << ToUtf8(route) << ": orders " << ToUtf8(on_route) << ", OrderCount " << counts[k] << ", "
+                    << std::ranges::count(visited, route) << " visits";
+      return;
+    }
+  }
+  if (none) {
+    EXPECT_THAT(lmd.Column<int32_t>(L"Orders", L"Sequence"), testing::Each(-1));
+  }
+  ++(whole ? seen.whole : seen.none);
+}
+
 // Wherever a solve is cancelled, its result answers as not valid and hands out no routes of that solve, and the solve
-// after it answers as the first did.
+// after it answers as the first did. The orders, the routes and their visits keep the whole answer or none of it: no
+// order stays on a route whose orders are gone, nor on one of two routes of which only the first was written.
 TEST(LastMileSolver, ASolveCancelledAtAnyPollLeavesItsResultWithoutRoutesOfItsOwn) {
-  LastMile lmd("BCE", "A");
-  lmd.AddVanAlongTheStreets();
-  ASSERT_OK(lmd.Solve());
-  const RoutingResult first(lmd.context());
-  ASSERT_TRUE(first.paths);
-  const std::wstring visits = lmd.Visits(L"Van");
-  const std::vector<double> times = lmd.Column<double>(L"Routes", L"TotalTravelTime");
-  EXPECT_GT(lmd.CancelAtEachPoll([&] { ExpectTheSameResultWithoutRoutesOfItsOwn(lmd.context(), first); }), 5);
-  ExpectTheSameResultWithNewRoutes(lmd.context(), first.result, first);
-  EXPECT_EQ(lmd.Visits(L"Van"), visits);
-  EXPECT_EQ(lmd.Column<double>(L"Routes", L"TotalTravelTime"), times);
+  for (const bool two_routes : {false, true}) {
+    SCOPED_TRACE(two_routes ? "two routes" : "one route");
+    LastMile lmd(two_routes ? "BF" : "BCE", "A");
+    lmd.AddVanAlongTheStreets();
+    if (two_routes) {
+      lmd.Edit(L"Routes", 1, {{L"MaxOrderCount", 1}});
+      lmd.AddRoute(L"Truck", 'A', {{L"MaxOrderCount", 1}});
+    }
+    ASSERT_OK(lmd.Solve());
+    const RoutingResult first(lmd.context());
+    ASSERT_TRUE(first.paths);
+    std::vector<std::pair<std::wstring, std::wstring>> visits;
+    for (const std::wstring& route : lmd.Column<std::wstring>(L"Routes", L"Name")) {
+      visits.emplace_back(route, lmd.Visits(route));
+      ASSERT_FALSE(visits.back().second.empty());
+    }
+    const std::vector<double> times = lmd.Column<double>(L"Routes", L"TotalTravelTime");
+    CancelledAnswers seen;
+    EXPECT_GT(lmd.CancelAtEachPoll([&] {
+      ExpectTheSameResultWithoutRoutesOfItsOwn(lmd.context(), first);
+      ExpectWholeAnswerOrNone(lmd, visits, seen);
+    }),
+              5);
+    EXPECT_GT(seen.whole, 0);
+    EXPECT_GT(seen.none, 0);
+    ExpectTheSameResultWithNewRoutes(lmd.context(), first.result, first);
+    for (const auto& [route, orders] : visits) EXPECT_EQ(lmd.Visits(route), orders);
+    EXPECT_EQ(lmd.Column<double>(L"Routes", L"TotalTravelTime"), times);
+  }
 }
 
 // A solve that fails once it has written its plan, where the streets cannot follow a route within the route cutoff,

@@ -265,9 +265,12 @@ TEST_P(RouteOnBothPaths, ReportsTheTopHierarchyLevelOnlyWhenItUsesTheHierarchy) 
 }
 
 // A cancel at any poll, with and without the best sequence, leaves no routes and no valid result; the solve after it
-// answers as one never cancelled.
+// answers as one never cancelled. The stops keep the Sequence that they were given, or the order they were given in,
+// numbered as the stops are loaded, or the whole new order of every route, which the best sequence writes before it
+// draws the routes: never the new order of one route beside the old of another.
 TEST_P(RouteOnBothPaths, ACancelAtAnyPollLeavesNoRoutesAndTheNextSolveAnswersWhole) {
   const TestNetwork town = Streets(kTwoBlocks).Build();
+  std::vector<double> numbered;
   for (const bool reorder : {false, true}) {
     SCOPED_TRACE(reorder ? "best sequence" : "as given");
     const auto prepare = [&](RouteAnalysis& route) {
@@ -278,14 +281,24 @@ TEST_P(RouteOnBothPaths, ACancelAtAnyPollLeavesNoRoutesAndTheNextSolveAnswersWho
     RouteAnalysis whole(town.network(), GetParam());
     prepare(whole);
     ASSERT_OK(whole.Solve());
+    if (!reorder) numbered = whole.OfStops(L"Sequence");
     RouteAnalysis cancelled(town.network(), GetParam());
     prepare(cancelled);
+    const std::vector<double> given = cancelled.OfStops(L"Sequence");
+    int reordered = 0;
     const int polls = cancelled.CancelAtEachPoll([&] {
       EXPECT_TRUE(cancelled.Rows(L"Routes").empty());
       const Ref<IRZResult> result = Get(cancelled.context(), &IRZContext::get_Result);
       EXPECT_TRUE(!result || !Get(result, &IRZResult::get_HasValidResult));
+      const std::vector<double> sequence = cancelled.OfStops(L"Sequence");
+      EXPECT_TRUE(sequence == given || sequence == numbered || sequence == whole.OfStops(L"Sequence"))
+          << testing::PrintToString(sequence);
+      reordered += sequence == whole.OfStops(L"Sequence");
     });
     EXPECT_GT(polls, 2);
+    if (reorder) {
+      EXPECT_GT(reordered, 0);
+    }
     EXPECT_EQ(cancelled.Column<std::wstring>(L"Routes", L"Name"), whole.Column<std::wstring>(L"Routes", L"Name"));
     EXPECT_EQ(cancelled.OfRoutes(L"Total_Minutes"), whole.OfRoutes(L"Total_Minutes"));
     EXPECT_EQ(cancelled.OfStops(L"Sequence"), whole.OfStops(L"Sequence"));

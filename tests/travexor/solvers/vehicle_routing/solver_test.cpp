@@ -3018,6 +3018,81 @@ TEST(VRPSolver, ASolveCancelledAtAnyPollLeavesItsResultWithoutRoutesOfItsOwn) {
   ExpectTheSameResultWithNewRoutes(fleet.context(), first.result, first);
 }
 
+// A solve cancelled at any poll leaves its outputs telling of one answer: all of it, or none, where the orders and
+// breaks keep the routes and places that they had before the solve. Never is one route of two written, nor some
+// orders' schedule, nor a break's place taken away as the places of breaks partway along a drive are searched for.
+TEST(VRPSolver, ASolveCancelledAtAnyPollWritesTheWholeAnswerOrNone) {
+  struct Outputs {
+    std::vector<std::wstring> routes_of_orders;
+    std::vector<int32_t> sequences;
+    std::vector<int32_t> arrivals;
+    std::vector<int32_t> order_counts;
+    std::vector<std::wstring> visits;
+    std::vector<int32_t> break_sequences;
+    std::vector<int32_t> break_arrivals;
+    bool operator==(const Outputs&) const = default;
+  };
+  const auto arrived = [](const std::vector<double>& times) {
+    std::vector<int32_t> arrivals;
+    for (const double time : times) arrivals.push_back(time > 0);
+    return arrivals;
+  };
+  const std::function<void(Fleet&)> fleets[] = {
+      [](Fleet& fleet) {
+        fleet.Van(L"Van", 1);
+        fleet.Van(L"Truck", 1);
+      },
+      // After two and a half minutes of the four to E the driver rests, midway from C to D.
+      [](Fleet& fleet) {
+        fleet.Van(L"Van", 10, {{L"EndDepotName", Variant::Null()}});
+        fleet.table(L"Breaks")->Insert({{L"RouteName", L"Van"},
+                                        {L"ServiceTime", 5.0},
+                                        {L"MaxTravelTimeBetweenBreaks", 2.5},
+                                        {L"IsPaid", 1},
+                                        {L"Sequence", 2}});
+      }};
+  for (size_t k = 0; k < std::size(fleets); ++k) {
+    SCOPED_TRACE(k);
+    Fleet fleet(k == 0 ? "BE" : "E");
+    fleets[k](fleet);
+    fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape);
+    ASSERT_OK(fleet.Solve());
+    const auto outputs = [&] {
+      return Outputs{
+          fleet.Column<std::wstring>(L"Orders", L"RouteName"),      fleet.Column<int32_t>(L"Orders", L"Sequence"),
+          arrived(fleet.Column<double>(L"Orders", L"ArriveTime")),  fleet.Column<int32_t>(L"Routes", L"OrderCount"),
+          fleet.Column<std::wstring>(L"DepotVisits", L"RouteName"), fleet.Column<int32_t>(L"Breaks", L"Sequence"),
+          arrived(fleet.Column<double>(L"Breaks", L"ArriveTime"))};
+    };
+    const Outputs whole = outputs();
+    ASSERT_THAT(whole.arrivals, testing::Each(1));
+    ASSERT_THAT(whole.break_arrivals, testing::Each(1));
+    Outputs none = whole;
+    std::ranges::fill(none.arrivals, 0);
+    std::ranges::fill(none.order_counts, -1);
+    none.visits.clear();
+    std::ranges::fill(none.break_arrivals, 0);
+    int seen_whole = 0;
+    int seen_none = 0;
+    EXPECT_GT(fleet.CancelAtEachPoll([&] {
+      const Outputs seen = outputs();
+      if (seen == whole) {
+        ++seen_whole;
+      } else if (seen == none) {
+        ++seen_none;
+      } else {
+        ADD_FAILURE() << "OrderCount " << testing::PrintToString(seen.order_counts) << ", orders with a schedule "
+                      << testing::PrintToString(seen.arrivals) << ", " << seen.visits.size()
+                      << " depot visits, break sequences " << testing::PrintToString(seen.break_sequences);
+      }
+    }),
+              5);
+    EXPECT_GT(seen_whole, 0);
+    EXPECT_GT(seen_none, 0);
+    EXPECT_EQ(outputs(), whole);
+  }
+}
+
 // A result keeps the costs of its solve for its clients, without the inner context that measured them. The next solve
 // of the context lets go of them before it measures its own, so that a fleet does not hold two cost matrices at once.
 TEST(VRPSolver, KeepsTheCostsOfItsSolveApartFromTheirContextAndLetsGoOfThemAtTheNext) {

@@ -1180,6 +1180,12 @@ void AddDepots(Reading& reading, const std::vector<PendingDepot>& pending) {
   }
 }
 
+/// The costs of a problem that is only checked, never solved: its input is refused, or it has no route.
+const CachedCosts& NoCosts() {
+  static const CachedCosts none;
+  return none;
+}
+
 void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
@@ -1189,8 +1195,8 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   for (size_t k = 0; k < pending.size(); ++k) {
     const RouteInput& input = inputs.routes[k];
     const PendingRoute& limits = pending[k];
-    inputs.route_costs.push_back(
-        std::make_unique<CachedImpedanceCalc>(inputs.matrix->costs(), clock.Duration(limits.delay)));
+    inputs.route_costs.push_back(std::make_unique<CachedImpedanceCalc>(
+        inputs.matrix ? inputs.matrix->costs() : NoCosts(), clock.Duration(limits.delay)));
     VRP::Route* route = problem.add_route(input.object_id, *inputs.route_costs.back());
     if (!route) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     const Ref<Row> row = inputs.routes_table->GetRow(input.object_id);
@@ -1280,9 +1286,13 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     const RouteInput* route = IsBlank(values.route_name) ? nullptr : inputs.FindRoute(values.route_name);
     const bool keeps_route = KeepsRoute(values.rule);
     if (keeps_route && !route) {
-      const bool excluded = reading.excluded_routes.contains(NameKey(values.route_name));
-      reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
-      reader.MarkStatus();
+      // A route refused for its own values has been told of under its own row, and the input fails for it.
+      const std::wstring key = NameKey(values.route_name);
+      if (!inputs.route_by_name.contains(key)) {
+        reader.RefuseRow(reading.excluded_routes.contains(key) ? Message::VRPKeptOnExcludedRoute
+                                                               : Message::VrpUnknownRoute);
+        reader.MarkStatus();
+      }
       continue;
     }
     VRP::Order* order = problem.add_order(input.object_id);
@@ -1308,7 +1318,8 @@ void ForEachRow(Reading& reading, std::wstring_view class_name, Body body) {
 }
 
 /// The route of a row that names one, or nothing when the row names none, an unknown one or one that stays out of the
-/// solve, which takes the row silently.
+/// solve, which takes the row silently. So does a route refused for its own values, which is known, and told of under
+/// its own row.
 const RouteInput* FindRouteOfRow(const Reading& reading, RowReader& reader) {
   const std::wstring name = reader.Text(kRouteNameField);
   if (IsBlank(name)) {
@@ -1316,7 +1327,9 @@ const RouteInput* FindRouteOfRow(const Reading& reading, RowReader& reader) {
     return nullptr;
   }
   const RouteInput* route = reading.inputs.FindRoute(name);
-  if (!route && !reading.excluded_routes.contains(NameKey(name))) reader.RefuseRow(Message::VrpUnknownRoute);
+  const std::wstring key = NameKey(name);
+  if (!route && !reading.inputs.route_by_name.contains(key) && !reading.excluded_routes.contains(key))
+    reader.RefuseRow(Message::VrpUnknownRoute);
   return route;
 }
 
@@ -1682,6 +1695,8 @@ void AddRenewals(Reading& reading) {
     const std::wstring depot_name = reader.Text(L"DepotName");
     if (IsBlank(depot_name)) return reader.RefuseRow(Message::VRPNoDepotName);
     const DepotInput* depot = inputs.FindDepot(depot_name);
+    // A depot refused for its own values, or without a place, is known, and told of under its own row.
+    if (!depot && inputs.depot_by_name.contains(NameKey(depot_name))) return;
     if (!depot) return reader.RefuseRow(Message::VRPUnknownDepot);
     const std::optional<std::vector<int32_t>> sequences = ReadRenewalSequences(reader);
     const double service = reader
@@ -1705,10 +1720,17 @@ void AddRenewals(Reading& reading) {
   });
 }
 
-/// A route has at most one zone.
-void AddRouteZones(Reading& reading) {
-  Inputs& inputs = reading.inputs;
-  VRP::Problem& problem = *inputs.problem;
+/// The zone of a route in the solve, read before the engine's routes are made.
+struct PendingZone {
+  int32_t route_id = 0;
+  Ref<Geometry> shape;
+  bool hard = true;
+};
+
+/// A route has at most one zone. The zones are read right after the routes, before the orders, and given to the
+/// engine's routes once those are made.
+std::vector<PendingZone> ReadRouteZones(Reading& reading) {
+  std::vector<PendingZone> zones;
   std::map<int32_t, int64_t> zone_rows;  // route -> the row of its zone
   ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
     if (const std::wstring route_name = reader.Text(kRouteNameField); !IsBlank(route_name))
@@ -1725,14 +1747,22 @@ void AddRouteZones(Reading& reading) {
     const Ref<Geometry> shape = reader.row().Shape();
     if (!shape || shape->IsEmpty()) return reader.RefuseRow(Message::VrpEmptyGeometry);
     if (!route || reader.bad()) return;
-    VRP::Route& engine_route = *problem.find_route(route->object_id);
     const std::optional<double> hardness = reader.Number(L"IsHardZone");
     if (hardness && *hardness != 0 && *hardness != 1)
       reader.Warn(Message::VRPInvalidHardZone(reader.class_name(), reader.identity()));
-    const bool hard = hardness.value_or(1) != 0;
-    inputs.zones.push_back(std::make_unique<PolygonZone>(*shape, hard, reading.coordinates, problem.distance_calc()));
-    engine_route.zone = inputs.zones.back().get();
+    zones.push_back({.route_id = route->object_id, .shape = shape, .hard = hardness.value_or(1) != 0});
   });
+  return zones;
+}
+
+void AddRouteZones(Reading& reading, const std::vector<PendingZone>& zones) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  for (const PendingZone& zone : zones) {
+    inputs.zones.push_back(
+        std::make_unique<PolygonZone>(*zone.shape, zone.hard, reading.coordinates, problem.distance_calc()));
+    problem.find_route(zone.route_id)->zone = inputs.zones.back().get();
+  }
 }
 
 /// An order that a row of OrderPairs names: known by name, and taking part in the solve when it has an input.
@@ -1826,8 +1856,9 @@ std::optional<PairedOrder> FindPairedOrder(Reading& reading, RowReader& reader, 
       return PairedOrder{
           .excluded = true, .excluded_route_id = excluded->second.first, .excluded_sequence = excluded->second.second};
     }
+    // An order refused for its own values has been told of under its own row: the pair is checked without it.
     const auto unplaced = reading.unplaced_orders.find(found->first);
-    if (unplaced == reading.unplaced_orders.end()) return PairedOrder{};
+    if (unplaced == reading.unplaced_orders.end()) return std::nullopt;
     return PairedOrder{.unplaced = true, .left_out_rule = unplaced->second};
   }
   OrderInput& input = inputs.orders[found->second];
@@ -2077,16 +2108,16 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   reading.has_distance = distance != nullptr;
   const std::vector<PendingDepot> depots = ReadDepots(reading);
   std::vector<PendingRoute> routes = ReadRoutes(reading);
+  const std::vector<PendingZone> zones = ReadRouteZones(reading);
   const std::vector<PendingOrder> orders = ReadOrders(reading);
   PlaceStartsAtOrders(reading, routes);
   CheckPointBarriers(reading);
   session.RequireValidLocations();
-  if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   clock.FixBase();
-  // Without a route the costs between the places are not worth solving; the other classes are still read, and the
-  // input checked to the end, before there is too little to solve.
+  // Where the input is refused already, or has no route, the costs between the places are not worth solving; the
+  // other classes are still read, and the input checked to the end, before it fails.
   int32_t node_count = 0;
-  if (inputs.routes.empty()) {
+  if (reading.any_bad || inputs.routes.empty()) {
     node_count = static_cast<int32_t>(NumberNodes(inputs).size());
   } else {
     MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
@@ -2101,12 +2132,12 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
                                              .distance_units_per_meter = 1});
   AddDepots(reading, depots);
   AddRoutes(reading, routes);
+  AddRouteZones(reading, zones);
   AddOrders(reading, orders);
-  AddSpecialties(reading);
-  AddOrderPairs(reading);
   AddBreaks(reading);
-  AddRouteZones(reading);
+  AddSpecialties(reading);
   AddRenewals(reading);
+  AddOrderPairs(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   CheckDatesAndZones(reading);
   RequireSomeRouteAndOrder(session, inputs);

@@ -2499,6 +2499,110 @@ TEST(VRPSolver, RowsWithoutAPlaceAndFleetsWithoutARouteAreCheckedAsAnyInput) {
   }
 }
 
+// Every class is read to its end before the input is refused, in its turn: depots, routes, their zones, orders,
+// point barriers, breaks, the specialties of orders and of routes, renewals, then pairs. A row that names a depot,
+// route or order refused for its own values is not told of as naming an unknown one, nor checked against it.
+TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
+  const Variant ten(OleDate{Date(6, 1, 10)});
+  const Variant nine(OleDate{Date(6, 1, 9)});
+  const Table::NamedValue work{L"MaxCumulWorkTime", 60.0};
+  const auto bad_yard = [=](Fleet& f) {
+    f.AddPlace(L"Depots", Town(), Town().At('E'),
+               {{L"Name", L"Yard"}, {L"TimeWindowStart", ten}, {L"TimeWindowEnd", nine}});
+  };
+  const auto bad_van = [](Fleet& f) { f.Van(L"Bad", -1); };
+  const auto bad_b = [](Fleet& f) { f.Edit(L"Orders", 1, {{L"ServiceTime", -1.0}}); };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(Fleet&)>> setup;
+    std::vector<std::wstring> told;  ///< In this order, each once.
+    std::vector<std::wstring> untold;
+  };
+  const Case cases[] = {
+      {"a bad row in every class",
+       {bad_yard, bad_van,
+        [](Fleet& f) {
+          f.table(L"RouteZones")->Insert({{L"RouteName", L"Nowhere"}, {L"Shape", SquareAroundHome()}});
+        },
+        bad_b,
+        [](Fleet& f) {
+          f.AddUnlocated(L"Barriers", nullptr, {{L"Name", L"Gate"}});
+        },
+        [=](Fleet& f) { AddBreak(f, L"Nowhere", 1, work); },
+        [](Fleet& f) {
+          f.table(L"OrderSpecialties")->Insert({{L"SpecialtyName", L"Fridge"}});
+        },
+        [](Fleet& f) {
+          f.table(L"RouteSpecialties")->Insert({{L"RouteName", L"Nowhere"}, {L"SpecialtyName", L"Fridge"}});
+        },
+        [](Fleet& f) {
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}});
+        },
+        [](Fleet& f) {
+          f.table(L"OrderPairs")->Insert({{L"SecondOrderName", L"C"}});
+        }},
+       {L"Depots (Name = \"Yard\") has a TimeWindowStart value later than its TimeWindowEnd value.",
+        L"Routes (Name = \"Bad\") has a negative Capacity value.",
+        L"RouteZones (RouteName = \"Nowhere\") has a RouteName value for an unknown route.",
+        L"Orders (Name = \"B\") has a negative ServiceTime value.", L"Barriers (ObjectID = 1) is unlocated.",
+        L"Breaks (RouteName = \"Nowhere\", Precedence = 1) has a RouteName value for an unknown route.",
+        L"OrderSpecialties (ObjectID = 1) does not have an OrderName value.",
+        L"RouteSpecialties (RouteName = \"Nowhere\", SpecialtyName = \"Fridge\") has a RouteName value for an unknown "
+        L"route.",
+        L"RouteRenewals (ObjectID = 1) does not have a DepotName value.",
+        L"OrderPairs (ObjectID = 1) does not have a FirstOrderName value."},
+       {}},
+      {"rows that name a refused route",
+       {bad_van,
+        [](Fleet& f) {
+          f.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Bad"}});
+        },
+        [](Fleet& f) {
+          f.table(L"RouteZones")->Insert({{L"RouteName", L"Bad"}, {L"Shape", SquareAroundHome()}});
+        },
+        [=](Fleet& f) { AddBreak(f, L"Bad", 1, work); },
+        [](Fleet& f) {
+          f.table(L"RouteSpecialties")->Insert({{L"RouteName", L"Bad"}, {L"SpecialtyName", L"Fridge"}});
+        },
+        [](Fleet& f) {
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Bad"}, {L"DepotName", L"Home"}});
+        }},
+       {L"Routes (Name = \"Bad\") has a negative Capacity value."},
+       {L"unknown route", L"Orders (", L"RouteZones (", L"Breaks (", L"RouteSpecialties (", L"RouteRenewals ("}},
+      {"rows that name a refused depot or order",
+       {bad_yard, bad_b,
+        [](Fleet& f) {
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Yard"}});
+        },
+        [](Fleet& f) {
+          f.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"Fridge"}});
+        },
+        [](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+          f.table(L"OrderPairs")
+              ->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}, {L"MaxTransitTime", -1.0}});
+        }},
+       {L"Depots (Name = \"Yard\") has a TimeWindowStart value later than its TimeWindowEnd value.",
+        L"Orders (Name = \"B\") has a negative ServiceTime value.",
+        L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
+       {L"unknown", L"RouteRenewals (", L"OrderSpecialties (", L"different AssignmentRule"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    for (const auto& step : c.setup) step(fleet);
+    EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+    std::vector<std::wstring> told;
+    for (const GPMessage& message : fleet.messages().All()) {
+      if (std::ranges::any_of(c.told, [&](const std::wstring& text) { return message.text == text; }))
+        told.push_back(message.text);
+    }
+    EXPECT_EQ(told, c.told);
+    for (const std::wstring& text : c.untold) EXPECT_EQ(fleet.CountMessages(text), 0) << text;
+  }
+}
+
 // An order without a place that keeps to a route refused for its own values is not told of as keeping to an unknown
 // route, whether or not another route follows the refused one.
 TEST(VRPSolver, AnUnplacedOrderOfARefusedRouteIsNotToldOfAnUnknownRoute) {

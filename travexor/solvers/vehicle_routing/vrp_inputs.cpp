@@ -395,9 +395,14 @@ void CheckViolationHasEnd(RowReader& reader, std::wstring_view violation_field, 
     reader.RefuseRow(Message::VrpViolationWithoutEnd, violation_field, end_field);
 }
 
-void CountQuantities(Reading& reading, const RowReader& reader, std::span<const std::wstring_view> fields) {
+/// The problem has as many capacity dimensions as the highest that a route in the solve gives a capacity, even 0, or
+/// that an order in the solve, placed or not, gives a quantity other than 0.
+void CountQuantities(Reading& reading, const RowReader& reader, std::span<const std::wstring_view> fields,
+                     bool zero_counts) {
   for (size_t k = 0; k < fields.size(); ++k) {
-    if (reader.Number(fields[k])) reading.capacity_count = std::max(reading.capacity_count, static_cast<int>(k) + 1);
+    const std::optional<double> value = reader.Number(fields[k]);
+    if (value && (zero_counts || *value != 0))
+      reading.capacity_count = std::max(reading.capacity_count, static_cast<int>(k) + 1);
   }
 }
 
@@ -646,6 +651,8 @@ void ReadOrderValues(Reading& reading, RowReader& reader, const LocationRecord& 
   ReadOrderWindows(reading, reader, record, order);
   ReadOrderTransfers(reading, reader, record, order, dates);
   ReadOrderLoads(reader, order);
+  CountQuantities(reading, reader, kDeliveryQuantityFields, false);
+  CountQuantities(reading, reader, kPickupQuantityFields, false);
 }
 
 /// Only orders that keep to a route, or are excluded, read RouteName and Sequence: the solve places the others,
@@ -750,8 +757,6 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
                   ReadOrderRoute(reading, reader, order);
                   RefuseOrderCurbApproach(reader);
                   ReadOrderValues(reading, reader, *record, order, dates);
-                  CountQuantities(reading, reader, kDeliveryQuantityFields);
-                  CountQuantities(reading, reader, kPickupQuantityFields);
                   OrderInput input{
                       .object_id = record->object_id, .name = name, .location = *record, .side = record->curb_approach};
                   reader.MarkStatus();
@@ -940,7 +945,7 @@ class RouteRowReading {
   }
 
   void ReadCapacities() {
-    CountQuantities(reading_, reader_, kCapacityFields);
+    CountQuantities(reading_, reader_, kCapacityFields, true);
     bool negative_capacity = false;
     for (size_t k = 0; k < kCapacityFields.size(); ++k) {
       const std::optional<double> capacity = reader_.Number(kCapacityFields[k]);

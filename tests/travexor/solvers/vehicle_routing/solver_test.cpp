@@ -2603,6 +2603,60 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
   }
 }
 
+// The problem has as many capacity dimensions as the highest that a route in the solve gives a capacity, even 0, or
+// that an order in the solve, with a place or without, gives a quantity other than 0; a depot visit tells the loads
+// of each.
+TEST(VRPSolver, TheCapacityDimensionsAreThoseThatRoutesAndNonZeroQuantitiesOfOrdersInTheSolveUse) {
+  struct Case {
+    const char* name;
+    std::function<void(Fleet&)> setup;
+    int dimensions;
+  };
+  const Case cases[] = {
+      {"a PickupQuantity_5 of 0",
+       [](Fleet& f) {
+         f.Edit(L"Orders", 1, {{L"PickupQuantity_5", 0.0}});
+       },
+       1},
+      {"a PickupQuantity_5 of 0.5",
+       [](Fleet& f) {
+         f.Edit(L"Orders", 1, {{L"PickupQuantity_5", 0.5}});
+       },
+       5},
+      {"a route's Capacity_4 of 0",
+       [](Fleet& f) {
+         f.Edit(L"Routes", 1, {{L"Capacity_4", 0.0}});
+       },
+       4},
+      {"an order without a place",
+       [](Fleet& f) {
+         f.settings()->put_IgnoreInvalidLocations(true);
+         f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_3", 2.0}});
+       },
+       3},
+      {"an excluded order and an excluded route",
+       [](Fleet& f) {
+         f.AddPlace(L"Orders", Town(), Town().At('C'),
+                    {{L"Name", L"C"}, {L"AssignmentRule", 0}, {L"DeliveryQuantity_8", 1.0}});
+         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}, {L"Capacity_7", 5.0}});
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10);
+    c.setup(fleet);
+    ASSERT_OK(fleet.Solve());
+    const Ref<Row> start = fleet.Rows(L"DepotVisits").front();
+    int dimensions = 0;
+    for (int k = 1; k <= 9; ++k) {
+      if (!start->Value(fmt::format(L"LoadedQuantity_{}", k)).IsNull()) dimensions = k;
+    }
+    EXPECT_EQ(dimensions, c.dimensions);
+  }
+}
+
 // An order without a place that keeps to a route refused for its own values is not told of as keeping to an unknown
 // route, whether or not another route follows the refused one.
 TEST(VRPSolver, AnUnplacedOrderOfARefusedRouteIsNotToldOfAnUnknownRoute) {

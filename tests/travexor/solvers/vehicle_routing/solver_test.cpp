@@ -676,6 +676,25 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
   EXPECT_NEAR(at(route, L"StartTime"), Date(3, 29, 0, 30), 1e-7);
 }
 
+// A cost matrix that cannot be solved fails the fleet's solve as the failure of its internal cost matrix, and the
+// matrix's own reason is told: with a time of day, depots and orders in two zones are origins that it refuses.
+TEST(VRPSolver, ACostMatrixThatCannotBeSolvedFailsAsTheInternalCostMatrix) {
+  static const TestNetwork zones = TwoZones();
+  Analysis fleet(zones.network(), Make<RZVRPSolver>());
+  fleet.UseTravelMode(L"Driving Time");
+  fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+  fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+  fleet.AddUnlocated(L"Routes", nullptr,
+                     {{L"Name", L"Van"}, {L"StartDepotName", L"Vaduz"}, {L"EndDepotName", L"Vaduz"}});
+  const auto timed = fleet.settings<IRZTimeAwareSolverSettings>();
+  ASSERT_OK(timed->put_TimeOfDay(Date(6, 1, 8)));
+  ASSERT_OK(timed->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+  EXPECT_EQ(fleet.Solve(), solver_error::kInternalODFailure);
+  EXPECT_EQ(ErrorDescription(solver_error::kInternalODFailure),
+            L"Failure while working with internal OD cost matrix problem instance.");
+  EXPECT_EQ(fleet.CountMessages(L"\"Origins\" has origins that are in different time zones."), 1);
+}
+
 // A window of times alone that ends on the clock before it starts ends at that time of the next day, also where the
 // clocks change overnight: 04:00 in Vaduz on 29 March 2026 is 02:00 UTC, not the 03:00 UTC that comes a day after
 // 04:00 of the 28th. The van leaves at 22:00 and takes 6.5 hours at its depot, so that it comes at 03:30 UTC.

@@ -1430,6 +1430,26 @@ TEST(VRPSolver, ASolveThatCannotFollowItsRoutesKeepsTheStatusesAndSequencesGiven
   }
 }
 
+// A solve whose streets can follow some of its routes but not all fails as one that cannot follow them, and takes back
+// what it wrote: here the van to E has legs longer than the cutoff of a path, and the van to B none.
+TEST(VRPSolver, ASolveThatCanFollowOnlySomeOfItsRoutesFails) {
+  Fleet fleet("BE");
+  fleet.Van(L"Near", 10);
+  fleet.Van(L"Far", 10);
+  fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Near"}});
+  fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Far"}});
+  ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape));
+  fleet.Override(L"RouteCutoff", 2.5);
+  EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
+  EXPECT_EQ(fleet.CountMessages(L"SolveRouteContext: partial solution (SolversLib\\RZVRPSolver, line "), 1);
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1, -1));
+
+  fleet.Override(L"RouteCutoff", 100.0);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({2, 8}));
+}
+
 Ref<Geometry> SquareAroundHome() {
   const Vertex a = Town().Point('A')->Position();
   return MakePolygon(

@@ -1346,7 +1346,8 @@ void IdentifyByNames(RowReader& reader, std::wstring_view first_field, std::wstr
     reader.Identify(fmt::format(L"{} = \"{}\", {} = \"{}\"", first_field, first, second_field, second));
 }
 
-/// Specialties are numbered in the order in which their names first appear.
+/// Specialties are numbered in the order in which their names first appear. A row is refused for its first fault alone:
+/// its order or route, then its specialty.
 void AddSpecialties(Reading& reading) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
@@ -1372,12 +1373,10 @@ void AddSpecialties(Reading& reading) {
     const std::wstring order_name = reader.Text(L"OrderName");
     const auto found =
         IsBlank(order_name) ? inputs.order_by_name.end() : inputs.order_by_name.find(NameKey(order_name));
-    if (IsBlank(order_name))
-      reader.RefuseRow(Message::VRPNoOrderName);
-    else if (found == inputs.order_by_name.end())
-      reader.RefuseRow(Message::VRPUnknownOrder);
+    if (IsBlank(order_name)) return reader.RefuseRow(Message::VRPNoOrderName);
+    if (found == inputs.order_by_name.end()) return reader.RefuseRow(Message::VRPUnknownOrder);
     const std::optional<std::wstring> specialty = read_specialty(reader);
-    if (!specialty || reader.bad()) return;
+    if (!specialty) return;
     // Rows of orders that take no part, being excluded or unlocated, have nothing to do.
     if (found->second >= inputs.orders.size()) return;
     if (VRP::Order* order = problem.find_order(inputs.orders[found->second].object_id))
@@ -1386,8 +1385,9 @@ void AddSpecialties(Reading& reading) {
   ForEachRow(reading, kRouteSpecialtiesClass, [&](RowReader& reader) {
     IdentifyByNames(reader, kRouteNameField, L"SpecialtyName");
     const RouteInput* route = FindRouteOfRow(reading, reader);
+    if (reader.bad()) return;
     const std::optional<std::wstring> specialty = read_specialty(reader);
-    if (!specialty || !route || reader.bad()) return;
+    if (!specialty || !route) return;
     problem.find_route(route->object_id)->add_specialty(number_of(*specialty));
   });
 }

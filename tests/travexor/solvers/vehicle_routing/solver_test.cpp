@@ -1884,19 +1884,25 @@ TEST(VRPSolver, BreaksOfTwoKindsAreRefusedByName) {
             1);
 }
 
+// A row of specialties is refused for its first fault alone: its order or route, then its specialty.
 TEST(VRPSolver, SpecialtiesOfUnknownOrdersOrOfTwoWordsAreRefused) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);
   fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"two words"}});
   fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Z"}, {L"SpecialtyName", L"Crane"}});
+  fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Y"}, {L"SpecialtyName", L"two words"}});
+  fleet.table(L"RouteSpecialties")->Insert({{L"SpecialtyName", L"two words"}});
   fleet.ExpectRefused(
       L"OrderSpecialties (OrderName = \"B\", SpecialtyName = \"two words\") has a SpecialtyName value that contains "
       L"white space.");
-  EXPECT_EQ(
-      fleet.CountMessages(
-          L"OrderSpecialties (OrderName = \"Z\", SpecialtyName = \"Crane\") has an OrderName value for an unknown "
-          L"order."),
-      1);
+  for (const wchar_t* text :
+       {L"OrderSpecialties (OrderName = \"Z\", SpecialtyName = \"Crane\") has an OrderName value for an unknown order.",
+        L"OrderSpecialties (OrderName = \"Y\", SpecialtyName = \"two words\") has an OrderName value for an unknown "
+        L"order.",
+        L"RouteSpecialties (ObjectID = 1) does not have a RouteName value."}) {
+    EXPECT_EQ(fleet.CountMessages(text), 1) << text;
+  }
+  EXPECT_EQ(fleet.CountMessages(L"contains white space."), 1);
 }
 
 /// B picks up what D delivers, unless a case says otherwise.

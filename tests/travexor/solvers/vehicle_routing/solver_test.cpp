@@ -3160,6 +3160,52 @@ class ProblemWatchingEngine final : public ForwardingEngine {
   VRP::Status refusal_;
 };
 
+/// The built-in engine, whose solutions also leave out an order 99, which no problem here has.
+class ForeignOrderEngine final : public ForwardingEngine {
+ public:
+  explicit ForeignOrderEngine(std::pmr::memory_resource* resource) : ForwardingEngine(resource, L"Foreign") {}
+
+  VRP::Handle<VRP::Solution> create_solution(const VRP::Environment& e) override {
+    VRP::Handle<VRP::Solution> inner = ForwardingEngine::create_solution(e);
+    if (!inner) return inner;
+    return VRP::Handle<VRP::Solution>(new Solution(std::move(inner)));
+  }
+
+ private:
+  class Solution final : public VRP::Solution {
+   public:
+    explicit Solution(VRP::Handle<VRP::Solution> inner) : inner_(std::move(inner)) {}
+    void dispose() noexcept override { delete this; }
+    VRP::Solution_summary summary() const override { return inner_->summary(); }
+    std::vector<std::wstring> diagnostics() const override { return inner_->diagnostics(); }
+    VRP::Routes_export export_routes() const override { return inner_->export_routes(); }
+    VRP::Route_export export_route(int32_t route_id) const override { return inner_->export_route(route_id); }
+    VRP::Unassigned_export export_unassigned_orders() const override {
+      VRP::Unassigned_export unassigned = inner_->export_unassigned_orders();
+      unassigned.orders.emplace(99, 0);
+      return unassigned;
+    }
+    VRP::Violation_flags route_violations(int32_t route_id) const override {
+      return inner_->route_violations(route_id);
+    }
+
+   private:
+    VRP::Handle<VRP::Solution> inner_;
+  };
+};
+
+// An engine that leaves out an order that the solve did not give it is faulty: the solve fails, and takes back what it
+// wrote.
+TEST(VRPSolver, AnEngineThatLeavesOutAnOrderItWasNotGivenFailsTheSolve) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.settings<RZVRPSolver>()->set_engine_maker(
+      [](std::pmr::memory_resource* resource) { return std::make_unique<ForeignOrderEngine>(resource); });
+  EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"", L""));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1));
+}
+
 // One van that serves the fleet's orders, its routes drawn along the streets.
 void SolveOneVanAlongTheStreets(Fleet& fleet) {
   fleet.Van(L"Van", 10);

@@ -223,6 +223,8 @@ struct Reading {
   /// Where the orders that stay out of the solve keep to a route, by upper-cased name: the route's object ID and the
   /// Sequence, each -1 for none. A pair of two of them keeps to one route as any other pair.
   std::map<std::wstring, std::pair<int32_t, int32_t>> excluded_order_places;
+  /// The orders that keep to a route refused for its own values, by upper-cased name: they never reach the engine.
+  std::set<std::wstring> orders_of_refused_routes;
   /// The days of the input's times, and of Depots, Routes, Orders and Breaks which rows carry dates.
   DateRange dates;
   DatedRows depot_dates, route_dates, order_dates, break_dates;
@@ -1293,7 +1295,9 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     if (keeps_route && !route) {
       // A route refused for its own values has been told of under its own row, and the input fails for it.
       const std::wstring key = NameKey(values.route_name);
-      if (!inputs.route_by_name.contains(key)) {
+      if (inputs.route_by_name.contains(key)) {
+        reading.orders_of_refused_routes.insert(NameKey(input.name));
+      } else {
         reader.RefuseRow(reading.excluded_routes.contains(key) ? Message::VRPKeptOnExcludedRoute
                                                                : Message::VrpUnknownRoute);
         reader.MarkStatus();
@@ -1866,6 +1870,9 @@ std::optional<PairedOrder> FindPairedOrder(Reading& reading, RowReader& reader, 
     if (unplaced == reading.unplaced_orders.end()) return std::nullopt;
     return PairedOrder{.unplaced = true, .left_out_rule = unplaced->second};
   }
+  // An order that keeps to a route refused for its own values never reached the engine: the pair is checked without it
+  // too.
+  if (reading.orders_of_refused_routes.contains(found->first)) return std::nullopt;
   OrderInput& input = inputs.orders[found->second];
   return PairedOrder{&input, inputs.problem->find_order(input.object_id)};
 }

@@ -2611,9 +2611,14 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
         },
         [](Fleet& f) {
           f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Bad"}, {L"DepotName", L"Home"}});
+        },
+        [](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+          f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
         }},
        {L"Routes (Name = \"Bad\") has a negative Capacity value."},
-       {L"unknown route", L"Orders (", L"RouteZones (", L"Breaks (", L"RouteSpecialties (", L"RouteRenewals ("}},
+       {L"unknown route", L"Orders (", L"RouteZones (", L"Breaks (", L"RouteSpecialties (", L"RouteRenewals (",
+        L"OrderPairs ("}},
       {"rows that name a refused depot or order",
        {bad_yard, bad_b,
         [](Fleet& f) {

@@ -23,6 +23,8 @@ namespace kovu::vrp {
 
 namespace {
 
+constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
+
 /// The paths carry measures unless a fleet asks for lines along the streets without them.
 OutputLineType LinesOfPaths(RZSolver& solver) {
   OutputLineType lines = OutputLineType::kTrueShapeWithMeasure;
@@ -124,10 +126,14 @@ Ref<IRZContext> InternalRoutes::Solve() {
   bool partial = false;
   const HRESULT outcome = solver->RunSolve(context_, messages, session_.cancel(), &partial);
   if (outcome == E_ABORT) throw HrException(outcome);
-  // The fleet's solve fails as one whose routes cannot be followed; the route solve's own reason goes before it.
-  if (Failed(outcome)) {
-    if (const std::wstring reason = ErrorDescription(outcome); !reason.empty())
-      session_.messages().Add(Severity::kWarning, outcome, reason);
+  // The fleet's solve fails as one whose routes cannot be followed, also where only some of them cannot; the route
+  // solve's own reason goes before it.
+  if (Failed(outcome) || partial) {
+    const HRESULT code = Failed(outcome) ? outcome : E_UNEXPECTED;
+    const std::wstring reason = Failed(outcome) ? ErrorDescription(outcome)
+                                                : kReports.InternalErrorText(L"SolveRouteContext: partial solution",
+                                                                             std::source_location::current().line());
+    if (!reason.empty()) session_.messages().Add(Severity::kWarning, code, reason);
     throw HrException(solver_error::kInternalRouteFailure, Message::VrpInternalRouteFailure);
   }
   FindPerformanceMetrics(true, messages, &performance_metrics_);

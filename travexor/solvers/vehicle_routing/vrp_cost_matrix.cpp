@@ -117,7 +117,12 @@ Ref<RZODCostMatrixResult> InternalCostMatrix::RunMatrix(SolveSession& session, c
     bool partial = false;
     const HRESULT outcome = solver->RunSolve(context, messages, session.cancel(), &partial);
     if (outcome == E_ABORT) throw HrException(outcome);
-    Check(outcome);
+    // The fleet's solve fails as one without its costs; the cost matrix's own reason goes before it.
+    if (Failed(outcome)) {
+      if (const std::wstring reason = ErrorDescription(outcome); !reason.empty())
+        session.messages().Add(Severity::kWarning, outcome, reason);
+      throw HrException(solver_error::kInternalODFailure, Message::InternalMatrixNotLoaded);
+    }
     seconds_ += own.Seconds();
   }
   PassOnUnwrittenSearchLog(session, *messages);

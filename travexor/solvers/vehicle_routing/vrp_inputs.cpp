@@ -223,6 +223,8 @@ struct Reading {
   /// Where the orders that stay out of the solve keep to a route, by upper-cased name: the route's object ID and the
   /// Sequence, each -1 for none. A pair of two of them keeps to one route as any other pair.
   std::map<std::wstring, std::pair<int32_t, int32_t>> excluded_order_places;
+  /// The orders that keep to a route refused for its own values, by upper-cased name: they never reach the engine.
+  std::set<std::wstring> orders_of_refused_routes;
   /// The days of the input's times, and of Depots, Routes, Orders and Breaks which rows carry dates.
   DateRange dates;
   DatedRows depot_dates, route_dates, order_dates, break_dates;
@@ -395,9 +397,14 @@ void CheckViolationHasEnd(RowReader& reader, std::wstring_view violation_field, 
     reader.RefuseRow(Message::VrpViolationWithoutEnd, violation_field, end_field);
 }
 
-void CountQuantities(Reading& reading, const RowReader& reader, std::span<const std::wstring_view> fields) {
+/// The problem has as many capacity dimensions as the highest that a route in the solve gives a capacity, even 0, or
+/// that an order in the solve, placed or not, gives a quantity other than 0.
+void CountQuantities(Reading& reading, const RowReader& reader, std::span<const std::wstring_view> fields,
+                     bool zero_counts) {
   for (size_t k = 0; k < fields.size(); ++k) {
-    if (reader.Number(fields[k])) reading.capacity_count = std::max(reading.capacity_count, static_cast<int>(k) + 1);
+    const std::optional<double> value = reader.Number(fields[k]);
+    if (value && (zero_counts || *value != 0))
+      reading.capacity_count = std::max(reading.capacity_count, static_cast<int>(k) + 1);
   }
 }
 
@@ -646,6 +653,8 @@ void ReadOrderValues(Reading& reading, RowReader& reader, const LocationRecord& 
   ReadOrderWindows(reading, reader, record, order);
   ReadOrderTransfers(reading, reader, record, order, dates);
   ReadOrderLoads(reader, order);
+  CountQuantities(reading, reader, kDeliveryQuantityFields, false);
+  CountQuantities(reading, reader, kPickupQuantityFields, false);
 }
 
 /// Only orders that keep to a route, or are excluded, read RouteName and Sequence: the solve places the others,
@@ -750,8 +759,6 @@ std::vector<PendingOrder> ReadOrders(Reading& reading) {
                   ReadOrderRoute(reading, reader, order);
                   RefuseOrderCurbApproach(reader);
                   ReadOrderValues(reading, reader, *record, order, dates);
-                  CountQuantities(reading, reader, kDeliveryQuantityFields);
-                  CountQuantities(reading, reader, kPickupQuantityFields);
                   OrderInput input{
                       .object_id = record->object_id, .name = name, .location = *record, .side = record->curb_approach};
                   reader.MarkStatus();
@@ -940,7 +947,7 @@ class RouteRowReading {
   }
 
   void ReadCapacities() {
-    CountQuantities(reading_, reader_, kCapacityFields);
+    CountQuantities(reading_, reader_, kCapacityFields, true);
     bool negative_capacity = false;
     for (size_t k = 0; k < kCapacityFields.size(); ++k) {
       const std::optional<double> capacity = reader_.Number(kCapacityFields[k]);
@@ -1180,6 +1187,12 @@ void AddDepots(Reading& reading, const std::vector<PendingDepot>& pending) {
   }
 }
 
+/// The costs of a problem that is only checked, never solved: its input is refused, or it has no route.
+const CachedCosts& NoCosts() {
+  static const CachedCosts none;
+  return none;
+}
+
 void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
@@ -1189,8 +1202,8 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   for (size_t k = 0; k < pending.size(); ++k) {
     const RouteInput& input = inputs.routes[k];
     const PendingRoute& limits = pending[k];
-    inputs.route_costs.push_back(
-        std::make_unique<CachedImpedanceCalc>(inputs.matrix->costs(), clock.Duration(limits.delay)));
+    inputs.route_costs.push_back(std::make_unique<CachedImpedanceCalc>(
+        inputs.matrix ? inputs.matrix->costs() : NoCosts(), clock.Duration(limits.delay)));
     VRP::Route* route = problem.add_route(input.object_id, *inputs.route_costs.back());
     if (!route) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     const Ref<Row> row = inputs.routes_table->GetRow(input.object_id);
@@ -1280,9 +1293,15 @@ void AddOrders(Reading& reading, const std::vector<PendingOrder>& pending) {
     const RouteInput* route = IsBlank(values.route_name) ? nullptr : inputs.FindRoute(values.route_name);
     const bool keeps_route = KeepsRoute(values.rule);
     if (keeps_route && !route) {
-      const bool excluded = reading.excluded_routes.contains(NameKey(values.route_name));
-      reader.RefuseRow(excluded ? Message::VRPKeptOnExcludedRoute : Message::VrpUnknownRoute);
-      reader.MarkStatus();
+      // A route refused for its own values has been told of under its own row, and the input fails for it.
+      const std::wstring key = NameKey(values.route_name);
+      if (inputs.route_by_name.contains(key)) {
+        reading.orders_of_refused_routes.insert(NameKey(input.name));
+      } else {
+        reader.RefuseRow(reading.excluded_routes.contains(key) ? Message::VRPKeptOnExcludedRoute
+                                                               : Message::VrpUnknownRoute);
+        reader.MarkStatus();
+      }
       continue;
     }
     VRP::Order* order = problem.add_order(input.object_id);
@@ -1308,7 +1327,8 @@ void ForEachRow(Reading& reading, std::wstring_view class_name, Body body) {
 }
 
 /// The route of a row that names one, or nothing when the row names none, an unknown one or one that stays out of the
-/// solve, which takes the row silently.
+/// solve, which takes the row silently. So does a route refused for its own values, which is known, and told of under
+/// its own row.
 const RouteInput* FindRouteOfRow(const Reading& reading, RowReader& reader) {
   const std::wstring name = reader.Text(kRouteNameField);
   if (IsBlank(name)) {
@@ -1316,7 +1336,9 @@ const RouteInput* FindRouteOfRow(const Reading& reading, RowReader& reader) {
     return nullptr;
   }
   const RouteInput* route = reading.inputs.FindRoute(name);
-  if (!route && !reading.excluded_routes.contains(NameKey(name))) reader.RefuseRow(Message::VrpUnknownRoute);
+  const std::wstring key = NameKey(name);
+  if (!route && !reading.inputs.route_by_name.contains(key) && !reading.excluded_routes.contains(key))
+    reader.RefuseRow(Message::VrpUnknownRoute);
   return route;
 }
 
@@ -1328,7 +1350,8 @@ void IdentifyByNames(RowReader& reader, std::wstring_view first_field, std::wstr
     reader.Identify(fmt::format(L"{} = \"{}\", {} = \"{}\"", first_field, first, second_field, second));
 }
 
-/// Specialties are numbered in the order in which their names first appear.
+/// Specialties are numbered in the order in which their names first appear. A row is refused for its first fault alone:
+/// its order or route, then its specialty.
 void AddSpecialties(Reading& reading) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
@@ -1354,12 +1377,10 @@ void AddSpecialties(Reading& reading) {
     const std::wstring order_name = reader.Text(L"OrderName");
     const auto found =
         IsBlank(order_name) ? inputs.order_by_name.end() : inputs.order_by_name.find(NameKey(order_name));
-    if (IsBlank(order_name))
-      reader.RefuseRow(Message::VRPNoOrderName);
-    else if (found == inputs.order_by_name.end())
-      reader.RefuseRow(Message::VRPUnknownOrder);
+    if (IsBlank(order_name)) return reader.RefuseRow(Message::VRPNoOrderName);
+    if (found == inputs.order_by_name.end()) return reader.RefuseRow(Message::VRPUnknownOrder);
     const std::optional<std::wstring> specialty = read_specialty(reader);
-    if (!specialty || reader.bad()) return;
+    if (!specialty) return;
     // Rows of orders that take no part, being excluded or unlocated, have nothing to do.
     if (found->second >= inputs.orders.size()) return;
     if (VRP::Order* order = problem.find_order(inputs.orders[found->second].object_id))
@@ -1368,8 +1389,9 @@ void AddSpecialties(Reading& reading) {
   ForEachRow(reading, kRouteSpecialtiesClass, [&](RowReader& reader) {
     IdentifyByNames(reader, kRouteNameField, L"SpecialtyName");
     const RouteInput* route = FindRouteOfRow(reading, reader);
+    if (reader.bad()) return;
     const std::optional<std::wstring> specialty = read_specialty(reader);
-    if (!specialty || !route || reader.bad()) return;
+    if (!specialty || !route) return;
     problem.find_route(route->object_id)->add_specialty(number_of(*specialty));
   });
 }
@@ -1682,6 +1704,8 @@ void AddRenewals(Reading& reading) {
     const std::wstring depot_name = reader.Text(L"DepotName");
     if (IsBlank(depot_name)) return reader.RefuseRow(Message::VRPNoDepotName);
     const DepotInput* depot = inputs.FindDepot(depot_name);
+    // A depot refused for its own values, or without a place, is known, and told of under its own row.
+    if (!depot && inputs.depot_by_name.contains(NameKey(depot_name))) return;
     if (!depot) return reader.RefuseRow(Message::VRPUnknownDepot);
     const std::optional<std::vector<int32_t>> sequences = ReadRenewalSequences(reader);
     const double service = reader
@@ -1705,10 +1729,17 @@ void AddRenewals(Reading& reading) {
   });
 }
 
-/// A route has at most one zone.
-void AddRouteZones(Reading& reading) {
-  Inputs& inputs = reading.inputs;
-  VRP::Problem& problem = *inputs.problem;
+/// The zone of a route in the solve, read before the engine's routes are made.
+struct PendingZone {
+  int32_t route_id = 0;
+  Ref<Geometry> shape;
+  bool hard = true;
+};
+
+/// A route has at most one zone. The zones are read right after the routes, before the orders, and given to the
+/// engine's routes once those are made.
+std::vector<PendingZone> ReadRouteZones(Reading& reading) {
+  std::vector<PendingZone> zones;
   std::map<int32_t, int64_t> zone_rows;  // route -> the row of its zone
   ForEachRow(reading, kRouteZonesClass, [&](RowReader& reader) {
     if (const std::wstring route_name = reader.Text(kRouteNameField); !IsBlank(route_name))
@@ -1725,14 +1756,22 @@ void AddRouteZones(Reading& reading) {
     const Ref<Geometry> shape = reader.row().Shape();
     if (!shape || shape->IsEmpty()) return reader.RefuseRow(Message::VrpEmptyGeometry);
     if (!route || reader.bad()) return;
-    VRP::Route& engine_route = *problem.find_route(route->object_id);
     const std::optional<double> hardness = reader.Number(L"IsHardZone");
     if (hardness && *hardness != 0 && *hardness != 1)
       reader.Warn(Message::VRPInvalidHardZone(reader.class_name(), reader.identity()));
-    const bool hard = hardness.value_or(1) != 0;
-    inputs.zones.push_back(std::make_unique<PolygonZone>(*shape, hard, reading.coordinates, problem.distance_calc()));
-    engine_route.zone = inputs.zones.back().get();
+    zones.push_back({.route_id = route->object_id, .shape = shape, .hard = hardness.value_or(1) != 0});
   });
+  return zones;
+}
+
+void AddRouteZones(Reading& reading, const std::vector<PendingZone>& zones) {
+  Inputs& inputs = reading.inputs;
+  VRP::Problem& problem = *inputs.problem;
+  for (const PendingZone& zone : zones) {
+    inputs.zones.push_back(
+        std::make_unique<PolygonZone>(*zone.shape, zone.hard, reading.coordinates, problem.distance_calc()));
+    problem.find_route(zone.route_id)->zone = inputs.zones.back().get();
+  }
 }
 
 /// An order that a row of OrderPairs names: known by name, and taking part in the solve when it has an input.
@@ -1826,10 +1865,14 @@ std::optional<PairedOrder> FindPairedOrder(Reading& reading, RowReader& reader, 
       return PairedOrder{
           .excluded = true, .excluded_route_id = excluded->second.first, .excluded_sequence = excluded->second.second};
     }
+    // An order refused for its own values has been told of under its own row: the pair is checked without it.
     const auto unplaced = reading.unplaced_orders.find(found->first);
-    if (unplaced == reading.unplaced_orders.end()) return PairedOrder{};
+    if (unplaced == reading.unplaced_orders.end()) return std::nullopt;
     return PairedOrder{.unplaced = true, .left_out_rule = unplaced->second};
   }
+  // An order that keeps to a route refused for its own values never reached the engine: the pair is checked without it
+  // too.
+  if (reading.orders_of_refused_routes.contains(found->first)) return std::nullopt;
   OrderInput& input = inputs.orders[found->second];
   return PairedOrder{&input, inputs.problem->find_order(input.object_id)};
 }
@@ -2077,16 +2120,16 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   reading.has_distance = distance != nullptr;
   const std::vector<PendingDepot> depots = ReadDepots(reading);
   std::vector<PendingRoute> routes = ReadRoutes(reading);
+  const std::vector<PendingZone> zones = ReadRouteZones(reading);
   const std::vector<PendingOrder> orders = ReadOrders(reading);
   PlaceStartsAtOrders(reading, routes);
   CheckPointBarriers(reading);
   session.RequireValidLocations();
-  if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   clock.FixBase();
-  // Without a route the costs between the places are not worth solving; the other classes are still read, and the
-  // input checked to the end, before there is too little to solve.
+  // Where the input is refused already, or has no route, the costs between the places are not worth solving; the
+  // other classes are still read, and the input checked to the end, before it fails.
   int32_t node_count = 0;
-  if (inputs.routes.empty()) {
+  if (reading.any_bad || inputs.routes.empty()) {
     node_count = static_cast<int32_t>(NumberNodes(inputs).size());
   } else {
     MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
@@ -2101,12 +2144,12 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
                                              .distance_units_per_meter = 1});
   AddDepots(reading, depots);
   AddRoutes(reading, routes);
+  AddRouteZones(reading, zones);
   AddOrders(reading, orders);
-  AddSpecialties(reading);
-  AddOrderPairs(reading);
   AddBreaks(reading);
-  AddRouteZones(reading);
+  AddSpecialties(reading);
   AddRenewals(reading);
+  AddOrderPairs(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   CheckDatesAndZones(reading);
   RequireSomeRouteAndOrder(session, inputs);

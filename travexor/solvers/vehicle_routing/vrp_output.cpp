@@ -433,11 +433,11 @@ void RouteCopy::SetRouteLine(Row& row) const {
 }
 
 /// Every order left out is not reached. When pre-assignments broke, the rows of the orders left out keep what the
-/// checks wrote; otherwise they say why the engine could not route them.
+/// checks wrote; otherwise they say why the engine could not route them. An engine that leaves out an order that the
+/// solve did not give it is faulty.
 void WriteUnassigned(const Inputs& inputs, const VRP::Unassigned_export& unassigned, bool partial) {
   for (const auto& [id, flags] : unassigned.orders) {
-    const OrderInput* order = inputs.OrderById(id);
-    if (!order) continue;
+    if (!inputs.OrderById(id)) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
     if (partial) {
       const Ref<Row> row = inputs.orders_table->GetRow(id);
       Writer(*row).Put(kStatusField, static_cast<int32_t>(LocationStatus::kNotReached));

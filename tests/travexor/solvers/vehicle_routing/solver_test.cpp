@@ -676,6 +676,25 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
   EXPECT_NEAR(at(route, L"StartTime"), Date(3, 29, 0, 30), 1e-7);
 }
 
+// A cost matrix that cannot be solved fails the fleet's solve as the failure of its internal cost matrix, and the
+// matrix's own reason is told: with a time of day, depots and orders in two zones are origins that it refuses.
+TEST(VRPSolver, ACostMatrixThatCannotBeSolvedFailsAsTheInternalCostMatrix) {
+  static const TestNetwork zones = TwoZones();
+  Analysis fleet(zones.network(), Make<RZVRPSolver>());
+  fleet.UseTravelMode(L"Driving Time");
+  fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+  fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+  fleet.AddUnlocated(L"Routes", nullptr,
+                     {{L"Name", L"Van"}, {L"StartDepotName", L"Vaduz"}, {L"EndDepotName", L"Vaduz"}});
+  const auto timed = fleet.settings<IRZTimeAwareSolverSettings>();
+  ASSERT_OK(timed->put_TimeOfDay(Date(6, 1, 8)));
+  ASSERT_OK(timed->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+  EXPECT_EQ(fleet.Solve(), solver_error::kInternalODFailure);
+  EXPECT_EQ(ErrorDescription(solver_error::kInternalODFailure),
+            L"Failure while working with internal OD cost matrix problem instance.");
+  EXPECT_EQ(fleet.CountMessages(L"\"Origins\" has origins that are in different time zones."), 1);
+}
+
 // A window of times alone that ends on the clock before it starts ends at that time of the next day, also where the
 // clocks change overnight: 04:00 in Vaduz on 29 March 2026 is 02:00 UTC, not the 03:00 UTC that comes a day after
 // 04:00 of the 28th. The van leaves at 22:00 and takes 6.5 hours at its depot, so that it comes at 03:30 UTC.
@@ -1411,6 +1430,26 @@ TEST(VRPSolver, ASolveThatCannotFollowItsRoutesKeepsTheStatusesAndSequencesGiven
   }
 }
 
+// A solve whose streets can follow some of its routes but not all fails as one that cannot follow them, and takes back
+// what it wrote: here the van to E has legs longer than the cutoff of a path, and the van to B none.
+TEST(VRPSolver, ASolveThatCanFollowOnlySomeOfItsRoutesFails) {
+  Fleet fleet("BE");
+  fleet.Van(L"Near", 10);
+  fleet.Van(L"Far", 10);
+  fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Near"}});
+  fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Far"}});
+  ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape));
+  fleet.Override(L"RouteCutoff", 2.5);
+  EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
+  EXPECT_EQ(fleet.CountMessages(L"SolveRouteContext: partial solution (SolversLib\\RZVRPSolver, line "), 1);
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1, -1));
+
+  fleet.Override(L"RouteCutoff", 100.0);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({2, 8}));
+}
+
 Ref<Geometry> SquareAroundHome() {
   const Vertex a = Town().Point('A')->Position();
   return MakePolygon(
@@ -1845,19 +1884,25 @@ TEST(VRPSolver, BreaksOfTwoKindsAreRefusedByName) {
             1);
 }
 
+// A row of specialties is refused for its first fault alone: its order or route, then its specialty.
 TEST(VRPSolver, SpecialtiesOfUnknownOrdersOrOfTwoWordsAreRefused) {
   Fleet fleet("B");
   fleet.Van(L"Van", 10);
   fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"two words"}});
   fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Z"}, {L"SpecialtyName", L"Crane"}});
+  fleet.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Y"}, {L"SpecialtyName", L"two words"}});
+  fleet.table(L"RouteSpecialties")->Insert({{L"SpecialtyName", L"two words"}});
   fleet.ExpectRefused(
       L"OrderSpecialties (OrderName = \"B\", SpecialtyName = \"two words\") has a SpecialtyName value that contains "
       L"white space.");
-  EXPECT_EQ(
-      fleet.CountMessages(
-          L"OrderSpecialties (OrderName = \"Z\", SpecialtyName = \"Crane\") has an OrderName value for an unknown "
-          L"order."),
-      1);
+  for (const wchar_t* text :
+       {L"OrderSpecialties (OrderName = \"Z\", SpecialtyName = \"Crane\") has an OrderName value for an unknown order.",
+        L"OrderSpecialties (OrderName = \"Y\", SpecialtyName = \"two words\") has an OrderName value for an unknown "
+        L"order.",
+        L"RouteSpecialties (ObjectID = 1) does not have a RouteName value."}) {
+    EXPECT_EQ(fleet.CountMessages(text), 1) << text;
+  }
+  EXPECT_EQ(fleet.CountMessages(L"contains white space."), 1);
 }
 
 /// B picks up what D delivers, unless a case says otherwise.
@@ -2499,6 +2544,169 @@ TEST(VRPSolver, RowsWithoutAPlaceAndFleetsWithoutARouteAreCheckedAsAnyInput) {
   }
 }
 
+// Every class is read to its end before the input is refused, in its turn: depots, routes, their zones, orders,
+// point barriers, breaks, the specialties of orders and of routes, renewals, then pairs. A row that names a depot,
+// route or order refused for its own values is not told of as naming an unknown one, nor checked against it.
+TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
+  const Variant ten(OleDate{Date(6, 1, 10)});
+  const Variant nine(OleDate{Date(6, 1, 9)});
+  const Table::NamedValue work{L"MaxCumulWorkTime", 60.0};
+  const auto bad_yard = [=](Fleet& f) {
+    f.AddPlace(L"Depots", Town(), Town().At('E'),
+               {{L"Name", L"Yard"}, {L"TimeWindowStart", ten}, {L"TimeWindowEnd", nine}});
+  };
+  const auto bad_van = [](Fleet& f) { f.Van(L"Bad", -1); };
+  const auto bad_b = [](Fleet& f) { f.Edit(L"Orders", 1, {{L"ServiceTime", -1.0}}); };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(Fleet&)>> setup;
+    std::vector<std::wstring> told;  ///< In this order, each once.
+    std::vector<std::wstring> untold;
+  };
+  const Case cases[] = {
+      {"a bad row in every class",
+       {bad_yard, bad_van,
+        [](Fleet& f) {
+          f.table(L"RouteZones")->Insert({{L"RouteName", L"Nowhere"}, {L"Shape", SquareAroundHome()}});
+        },
+        bad_b,
+        [](Fleet& f) {
+          f.AddUnlocated(L"Barriers", nullptr, {{L"Name", L"Gate"}});
+        },
+        [=](Fleet& f) { AddBreak(f, L"Nowhere", 1, work); },
+        [](Fleet& f) {
+          f.table(L"OrderSpecialties")->Insert({{L"SpecialtyName", L"Fridge"}});
+        },
+        [](Fleet& f) {
+          f.table(L"RouteSpecialties")->Insert({{L"RouteName", L"Nowhere"}, {L"SpecialtyName", L"Fridge"}});
+        },
+        [](Fleet& f) {
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}});
+        },
+        [](Fleet& f) {
+          f.table(L"OrderPairs")->Insert({{L"SecondOrderName", L"C"}});
+        }},
+       {L"Depots (Name = \"Yard\") has a TimeWindowStart value later than its TimeWindowEnd value.",
+        L"Routes (Name = \"Bad\") has a negative Capacity value.",
+        L"RouteZones (RouteName = \"Nowhere\") has a RouteName value for an unknown route.",
+        L"Orders (Name = \"B\") has a negative ServiceTime value.", L"Barriers (ObjectID = 1) is unlocated.",
+        L"Breaks (RouteName = \"Nowhere\", Precedence = 1) has a RouteName value for an unknown route.",
+        L"OrderSpecialties (ObjectID = 1) does not have an OrderName value.",
+        L"RouteSpecialties (RouteName = \"Nowhere\", SpecialtyName = \"Fridge\") has a RouteName value for an unknown "
+        L"route.",
+        L"RouteRenewals (ObjectID = 1) does not have a DepotName value.",
+        L"OrderPairs (ObjectID = 1) does not have a FirstOrderName value."},
+       {}},
+      {"rows that name a refused route",
+       {bad_van,
+        [](Fleet& f) {
+          f.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Bad"}});
+        },
+        [](Fleet& f) {
+          f.table(L"RouteZones")->Insert({{L"RouteName", L"Bad"}, {L"Shape", SquareAroundHome()}});
+        },
+        [=](Fleet& f) { AddBreak(f, L"Bad", 1, work); },
+        [](Fleet& f) {
+          f.table(L"RouteSpecialties")->Insert({{L"RouteName", L"Bad"}, {L"SpecialtyName", L"Fridge"}});
+        },
+        [](Fleet& f) {
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Bad"}, {L"DepotName", L"Home"}});
+        },
+        [](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+          f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}});
+        }},
+       {L"Routes (Name = \"Bad\") has a negative Capacity value."},
+       {L"unknown route", L"Orders (", L"RouteZones (", L"Breaks (", L"RouteSpecialties (", L"RouteRenewals (",
+        L"OrderPairs ("}},
+      {"rows that name a refused depot or order",
+       {bad_yard, bad_b,
+        [](Fleet& f) {
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Yard"}});
+        },
+        [](Fleet& f) {
+          f.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"Fridge"}});
+        },
+        [](Fleet& f) {
+          f.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", Variant::Null()}, {L"PickupQuantity_1", 1.0}});
+          f.table(L"OrderPairs")
+              ->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"C"}, {L"MaxTransitTime", -1.0}});
+        }},
+       {L"Depots (Name = \"Yard\") has a TimeWindowStart value later than its TimeWindowEnd value.",
+        L"Orders (Name = \"B\") has a negative ServiceTime value.",
+        L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
+       {L"unknown", L"RouteRenewals (", L"OrderSpecialties (", L"different AssignmentRule"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    for (const auto& step : c.setup) step(fleet);
+    EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+    std::vector<std::wstring> told;
+    for (const GPMessage& message : fleet.messages().All()) {
+      if (std::ranges::any_of(c.told, [&](const std::wstring& text) { return message.text == text; }))
+        told.push_back(message.text);
+    }
+    EXPECT_EQ(told, c.told);
+    for (const std::wstring& text : c.untold) EXPECT_EQ(fleet.CountMessages(text), 0) << text;
+  }
+}
+
+// The problem has as many capacity dimensions as the highest that a route in the solve gives a capacity, even 0, or
+// that an order in the solve, with a place or without, gives a quantity other than 0; a depot visit tells the loads
+// of each.
+TEST(VRPSolver, TheCapacityDimensionsAreThoseThatRoutesAndNonZeroQuantitiesOfOrdersInTheSolveUse) {
+  struct Case {
+    const char* name;
+    std::function<void(Fleet&)> setup;
+    int dimensions;
+  };
+  const Case cases[] = {
+      {"a PickupQuantity_5 of 0",
+       [](Fleet& f) {
+         f.Edit(L"Orders", 1, {{L"PickupQuantity_5", 0.0}});
+       },
+       1},
+      {"a PickupQuantity_5 of 0.5",
+       [](Fleet& f) {
+         f.Edit(L"Orders", 1, {{L"PickupQuantity_5", 0.5}});
+       },
+       5},
+      {"a route's Capacity_4 of 0",
+       [](Fleet& f) {
+         f.Edit(L"Routes", 1, {{L"Capacity_4", 0.0}});
+       },
+       4},
+      {"an order without a place",
+       [](Fleet& f) {
+         f.settings()->put_IgnoreInvalidLocations(true);
+         f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_3", 2.0}});
+       },
+       3},
+      {"an excluded order and an excluded route",
+       [](Fleet& f) {
+         f.AddPlace(L"Orders", Town(), Town().At('C'),
+                    {{L"Name", L"C"}, {L"AssignmentRule", 0}, {L"DeliveryQuantity_8", 1.0}});
+         f.Van(L"Spare", 10, {{L"AssignmentRule", 0}, {L"Capacity_7", 5.0}});
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fleet fleet("B");
+    fleet.Van(L"Van", 10);
+    c.setup(fleet);
+    ASSERT_OK(fleet.Solve());
+    const Ref<Row> start = fleet.Rows(L"DepotVisits").front();
+    int dimensions = 0;
+    for (int k = 1; k <= 9; ++k) {
+      if (!start->Value(fmt::format(L"LoadedQuantity_{}", k)).IsNull()) dimensions = k;
+    }
+    EXPECT_EQ(dimensions, c.dimensions);
+  }
+}
+
 // An order without a place that keeps to a route refused for its own values is not told of as keeping to an unknown
 // route, whether or not another route follows the refused one.
 TEST(VRPSolver, AnUnplacedOrderOfARefusedRouteIsNotToldOfAnUnknownRoute) {
@@ -2956,6 +3164,52 @@ class ProblemWatchingEngine final : public ForwardingEngine {
   std::function<void()> watch_;
   VRP::Status refusal_;
 };
+
+/// The built-in engine, whose solutions also leave out an order 99, which no problem here has.
+class ForeignOrderEngine final : public ForwardingEngine {
+ public:
+  explicit ForeignOrderEngine(std::pmr::memory_resource* resource) : ForwardingEngine(resource, L"Foreign") {}
+
+  VRP::Handle<VRP::Solution> create_solution(const VRP::Environment& e) override {
+    VRP::Handle<VRP::Solution> inner = ForwardingEngine::create_solution(e);
+    if (!inner) return inner;
+    return VRP::Handle<VRP::Solution>(new Solution(std::move(inner)));
+  }
+
+ private:
+  class Solution final : public VRP::Solution {
+   public:
+    explicit Solution(VRP::Handle<VRP::Solution> inner) : inner_(std::move(inner)) {}
+    void dispose() noexcept override { delete this; }
+    VRP::Solution_summary summary() const override { return inner_->summary(); }
+    std::vector<std::wstring> diagnostics() const override { return inner_->diagnostics(); }
+    VRP::Routes_export export_routes() const override { return inner_->export_routes(); }
+    VRP::Route_export export_route(int32_t route_id) const override { return inner_->export_route(route_id); }
+    VRP::Unassigned_export export_unassigned_orders() const override {
+      VRP::Unassigned_export unassigned = inner_->export_unassigned_orders();
+      unassigned.orders.emplace(99, 0);
+      return unassigned;
+    }
+    VRP::Violation_flags route_violations(int32_t route_id) const override {
+      return inner_->route_violations(route_id);
+    }
+
+   private:
+    VRP::Handle<VRP::Solution> inner_;
+  };
+};
+
+// An engine that leaves out an order that the solve did not give it is faulty: the solve fails, and takes back what it
+// wrote.
+TEST(VRPSolver, AnEngineThatLeavesOutAnOrderItWasNotGivenFailsTheSolve) {
+  Fleet fleet("BC");
+  fleet.Van(L"Van", 10);
+  fleet.settings<RZVRPSolver>()->set_engine_maker(
+      [](std::pmr::memory_resource* resource) { return std::make_unique<ForeignOrderEngine>(resource); });
+  EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
+  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"", L""));
+  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1));
+}
 
 // One van that serves the fleet's orders, its routes drawn along the streets.
 void SolveOneVanAlongTheStreets(Fleet& fleet) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace kovu {
 namespace {
@@ -115,6 +116,27 @@ std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexG
   return row;
 }
 
+std::vector<ChainCell> ReadStoredChain(std::span<const uint8_t> bytes, const CellGrid& grid, const Envelope& shape) {
+  std::vector<ChainCell> chain;
+  try {
+    chain = DecodeCellChain(bytes);
+  } catch (const std::invalid_argument&) {
+    return {};
+  }
+  if (chain.empty()) return chain;
+  if (shape.IsEmpty() || !(grid.cell_size > 0)) return {};
+  const Envelope reach = shape.Expanded(std::max(shape.Width(), shape.Height()) + grid.cell_size);
+  const double first_column = std::floor((reach.xmin - grid.origin_x) / grid.cell_size);
+  const double last_column = std::floor((reach.xmax - grid.origin_x) / grid.cell_size);
+  const double first_row = std::floor((reach.ymin - grid.origin_y) / grid.cell_size);
+  const double last_row = std::floor((reach.ymax - grid.origin_y) / grid.cell_size);
+  const bool inside = std::ranges::all_of(chain, [&](const ChainCell& cell) {
+    const auto column = static_cast<double>(cell.first), row = static_cast<double>(cell.second);
+    return first_column <= column && column <= last_column && first_row <= row && row <= last_row;
+  });
+  return inside ? chain : std::vector<ChainCell>();
+}
+
 size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, ChainCell cell, size_t otherwise) {
   size_t best = otherwise;
   double nearest = 1.0;
@@ -131,12 +153,14 @@ size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, Ch
 IndexedEdgeCells::IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable*> tables, const IndexGrids& grids,
                                    Resolution resolution)
     : IndexedEdgeCells(
-          [tables = std::move(tables), resolution](uint32_t source_id, uint32_t oid) {
+          [tables = std::move(tables), grids, resolution](uint32_t source_id, uint32_t oid) {
             const auto table = tables.find(source_id);
             if (table == tables.end()) return std::vector<ChainCell>();
             const IndexRow* row = table->second->Find(static_cast<int32_t>(oid));
             if (!row) return std::vector<ChainCell>();
-            return DecodeCellChain(resolution == Resolution::kCoarse ? row->coarse : row->fine);
+            const bool coarse = resolution == Resolution::kCoarse;
+            return ReadStoredChain(coarse ? row->coarse : row->fine, coarse ? grids.Coarse() : grids.Fine(),
+                                   row->shape);
           },
           resolution == Resolution::kCoarse ? grids.Coarse() : grids.Fine()) {}
 

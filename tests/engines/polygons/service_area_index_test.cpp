@@ -173,6 +173,58 @@ TEST(IndexedEdgeCells, TakesThePartOfTheStoredChainThatARecordCovers) {
   EXPECT_EQ(cells, expected);
 }
 
+// Damaged bytes that still decode can start anywhere on the grid. A chain that strays from its row's envelope by more
+// than the envelope's larger side (110 m here) and a cell is not its feature's: it gives no cells, and a part of the
+// feature is drawn from its ends, as without an index, in a window round them.
+TEST(ReadStoredChain, RefusesAChainThatStraysFromItsRowsEnvelope) {
+  const IndexedFeature street{4, {{0, 0}, {100, 0}, {100, 100}}};
+  const IndexRow row = *MakeIndexRow(street, kGrids);
+  const CellGrid grid = kGrids.Coarse();
+  const std::vector<ChainCell> chain = RasterizeLine(street.line, grid);
+  const auto moved = [&](int64_t columns, int64_t rows) {
+    std::vector<ChainCell> cells = chain;
+    for (ChainCell& cell : cells) {
+      cell = {static_cast<uint32_t>(cell.first + columns), static_cast<uint32_t>(cell.second + rows)};
+    }
+    return EncodeCellChain(cells);
+  };
+  std::vector<ChainCell> further = chain;
+  for (uint32_t step = 1; step <= 6; ++step) further.emplace_back(chain.back().first, chain.back().second + step);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    Envelope shape;
+    bool kept;
+  } cases[] = {
+      {"as stored", row.coarse, row.shape, true},
+      {"a street's length east", moved(4, 0), row.shape, true},
+      {"started at the grid's origin", moved(-int64_t{chain[0].first}, -int64_t{chain[0].second}), row.shape, false},
+      {"twice its length south", moved(0, -8), row.shape, false},
+      {"running on 150 m north", EncodeCellChain(further), row.shape, false},
+      {"cut inside its first cell", {0x80}, row.shape, false},
+      {"in a row without a shape", row.coarse, Envelope(), false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ChainCell> read = ReadStoredChain(c.bytes, grid, c.shape);
+    EXPECT_EQ(read, c.kept ? DecodeCellChain(c.bytes) : std::vector<ChainCell>()) << c.name;
+  }
+
+  IndexTable table;
+  IndexRow damaged = row;
+  damaged.coarse = moved(-int64_t{chain[0].first}, -int64_t{chain[0].second});
+  table.Restore(street.oid, damaged);
+  const IndexedEdgeCells indexed({{1u, &table}}, kGrids, IndexedEdgeCells::Resolution::kCoarse);
+  EXPECT_TRUE(indexed.FeatureCells(1, 4).empty());
+  ServiceAreaLineRecord record;
+  record.source_id = 1, record.source_oid = 4;
+  record.from_source_position = 0, record.to_source_position = 0.5;
+  record.from_x = 0, record.from_y = 0, record.to_x = 100, record.to_y = 0;
+  const Envelope extent = indexed.PartExtent(record);
+  EXPECT_EQ(extent.xmin, 0);
+  EXPECT_EQ(extent.xmax, 100);
+  EXPECT_EQ(extent.Height(), 0);
+}
+
 // Where a street runs straight, the engine's end points lie on it, and a part found by its position ends in the cell
 // of its end point, whatever the street's heading and wherever the point falls in its cell.
 TEST(IndexedEdgeCells, EndsAPartOnAStraightStreetInTheCellOfItsEndPointWhenFoundByPosition) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "engines/polygons/cell_chain_codec.h"
 #include "platform/framework/arrays.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/streets.h"
@@ -23,6 +26,16 @@ inline Streets GridStreets() {
       P---Q---R---S---T
       |   |   |   |   |
       U---V---W---X---Y)");
+}
+
+/// A stored cell chain with another first cell, as damage to its first bytes can leave it: the same steps, from where
+/// they run against the grid's origin, some 2^30 cells from the street.
+inline std::vector<uint8_t> MovedToTheOrigin(const std::vector<uint8_t>& bytes) {
+  std::vector<ChainCell> chain = DecodeCellChain(bytes);
+  ChainCell low = chain.front();
+  for (const ChainCell& cell : chain) low = {std::min(low.first, cell.first), std::min(low.second, cell.second)};
+  for (ChainCell& cell : chain) cell = {cell.first - low.first, cell.second - low.second};
+  return EncodeCellChain(chain);
 }
 
 /// The grid, built.

@@ -8,6 +8,7 @@
 #include "engines/polygons/service_area_index.h"
 #include "platform/com/error.h"
 #include "platform/framework/delimited_list.h"
+#include "platform/framework/text.h"
 #include "platform/store/row.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
@@ -80,7 +81,11 @@ void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, Indexed
 
 void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
   const Ref<PropertySet> metadata = ReadSAIndexMetadata(*record.network);
-  if (!metadata) throw HrException(E_FAIL);
+  if (!metadata) {
+    throw HrException(E_FAIL, Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or "
+                                     L"damaged.",
+                                     record.network->schema().name));
+  }
   for (size_t i = 0; i < tables.source_ids.size(); ++i) {
     IndexedSource source{.source_id = tables.source_ids[i],
                          .index_table = tables.index_tables[i],

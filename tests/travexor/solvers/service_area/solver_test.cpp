@@ -1386,6 +1386,36 @@ TEST(ServiceAreaSolver, StoredChainsDamagedAtTheirStartAreNotDrawn) {
   }
 }
 
+// The index's tables are there, but its metadata, which places its grid, cannot be read: the classic cell path, which
+// draws on the index, fails and says so; the engine's polygons, which need no index, are drawn without it.
+TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {
+  const TemporaryFolder folder;
+  const TestNetwork town = GridStreets().Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  sa::NetworkServiceAreaIndex(*town.network()).Rebuild();
+  Workspace& workspace = *town.workspace();
+  const std::wstring document = L"ND_" + std::to_wstring(town->Id()) + L"_SAI";
+  const std::wstring metadata = workspace.FindDocument(document).value();
+  for (const std::wstring& damaged : {metadata.substr(0, 100), std::wstring(L"TS1 meters=25")}) {
+    workspace.PutDocument(document, damaged);
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << ToUtf8(damaged) << " " << path);
+      ServiceAreaAnalysis area(town, {1}, path);
+      Check(area->put_UseHierarchy(false));
+      area.AddPlace(L"Facilities", town, town.At('M'));
+      if (path == SolvePath::kClassic) {
+        EXPECT_EQ(area.Solve(), E_FAIL);
+        EXPECT_EQ(GetErrorInfo().value().description,
+                  Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or damaged.",
+                         town->schema().name));
+        EXPECT_TRUE(area.Rows(L"SAPolygons").empty());
+      } else {
+        EXPECT_OK(area.Solve());
+        EXPECT_EQ(area.Rows(L"SAPolygons").size(), 1u);
+      }
+    }
+  }
+}
+
 // BC winds far from the line between its junctions: 30 m east along the road, 300 m north, east and back south. A
 // break a quarter of the way along it falls on the way north, while the point a quarter of the way from B to C lies on
 // the first stretch, where the street starts. With the index and without it, on either path, the polygon follows the

@@ -125,16 +125,25 @@ std::vector<ChainCell> ReadStoredChain(std::span<const uint8_t> bytes, const Cel
   }
   if (chain.empty()) return chain;
   if (shape.IsEmpty() || !(grid.cell_size > 0)) return {};
+  const auto column = [&](double x) { return std::floor((x - grid.origin_x) / grid.cell_size); };
+  const auto row = [&](double y) { return std::floor((y - grid.origin_y) / grid.cell_size); };
+  double first_column = HUGE_VAL, last_column = -HUGE_VAL, first_row = HUGE_VAL, last_row = -HUGE_VAL;
+  for (const ChainCell& cell : chain) {
+    first_column = std::min(first_column, static_cast<double>(cell.first));
+    last_column = std::max(last_column, static_cast<double>(cell.first));
+    first_row = std::min(first_row, static_cast<double>(cell.second));
+    last_row = std::max(last_row, static_cast<double>(cell.second));
+  }
   const Envelope reach = shape.Expanded(std::max(shape.Width(), shape.Height()) + grid.cell_size);
-  const double first_column = std::floor((reach.xmin - grid.origin_x) / grid.cell_size);
-  const double last_column = std::floor((reach.xmax - grid.origin_x) / grid.cell_size);
-  const double first_row = std::floor((reach.ymin - grid.origin_y) / grid.cell_size);
-  const double last_row = std::floor((reach.ymax - grid.origin_y) / grid.cell_size);
-  const bool inside = std::ranges::all_of(chain, [&](const ChainCell& cell) {
-    const auto column = static_cast<double>(cell.first), row = static_cast<double>(cell.second);
-    return first_column <= column && column <= last_column && first_row <= row && row <= last_row;
-  });
-  return inside ? chain : std::vector<ChainCell>();
+  const bool within = column(reach.xmin) <= first_column && last_column <= column(reach.xmax) &&
+                      row(reach.ymin) <= first_row && last_row <= row(reach.ymax);
+  // The line's outermost vertices lie within a cell of the shape's sides, which are grown by the smallest cell of the
+  // index: the chain holds their cells, within one cell more for the rounding of the stored shape.
+  constexpr double kSpanSlack = 2;
+  const bool spans = first_column <= column(shape.xmin) + kSpanSlack &&
+                     last_column >= column(shape.xmax) - kSpanSlack && first_row <= row(shape.ymin) + kSpanSlack &&
+                     last_row >= row(shape.ymax) - kSpanSlack;
+  return within && spans ? chain : std::vector<ChainCell>();
 }
 
 size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, ChainCell cell, size_t otherwise) {

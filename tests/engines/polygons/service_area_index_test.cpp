@@ -173,10 +173,11 @@ TEST(IndexedEdgeCells, TakesThePartOfTheStoredChainThatARecordCovers) {
   EXPECT_EQ(cells, expected);
 }
 
-// Damaged bytes that still decode can start anywhere on the grid. A chain that strays from its row's envelope by more
-// than the envelope's larger side (110 m here) and a cell is not its feature's: it gives no cells, and a part of the
-// feature is drawn from its ends, as without an index, in a window round them.
-TEST(ReadStoredChain, RefusesAChainThatStraysFromItsRowsEnvelope) {
+// Damaged bytes that still decode can start anywhere on the grid, or be cut short. A chain that strays from its row's
+// envelope by more than the envelope's larger side (110 m here) and a cell, or falls short of one of its sides by
+// more than two cells, is not its feature's: it gives no cells, and a part of the feature is drawn from its ends, as
+// without an index, in a window round them.
+TEST(ReadStoredChain, RefusesAChainThatDoesNotFitItsRowsEnvelope) {
   const IndexedFeature street{4, {{0, 0}, {100, 0}, {100, 100}}};
   const IndexRow row = *MakeIndexRow(street, kGrids);
   const CellGrid grid = kGrids.Coarse();
@@ -188,8 +189,15 @@ TEST(ReadStoredChain, RefusesAChainThatStraysFromItsRowsEnvelope) {
     }
     return EncodeCellChain(cells);
   };
-  std::vector<ChainCell> further = chain;
-  for (uint32_t step = 1; step <= 6; ++step) further.emplace_back(chain.back().first, chain.back().second + step);
+  const auto extended = [&](int columns, int rows) {
+    std::vector<ChainCell> cells = chain;
+    for (int step = 1; step <= std::max(columns, rows); ++step) {
+      cells.emplace_back(chain.back().first + std::min(step, columns), chain.back().second + std::min(step, rows));
+    }
+    return EncodeCellChain(cells);
+  };
+  const std::vector<ChainCell> east(chain.begin(), chain.begin() + 5);
+  ASSERT_EQ(east.back(), chain[4]);
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -197,10 +205,12 @@ TEST(ReadStoredChain, RefusesAChainThatStraysFromItsRowsEnvelope) {
     bool kept;
   } cases[] = {
       {"as stored", row.coarse, row.shape, true},
-      {"a street's length east", moved(4, 0), row.shape, true},
+      {"a cell east", moved(1, 0), row.shape, true},
+      {"running on 100 m east", extended(4, 0), row.shape, true},
       {"started at the grid's origin", moved(-int64_t{chain[0].first}, -int64_t{chain[0].second}), row.shape, false},
-      {"twice its length south", moved(0, -8), row.shape, false},
-      {"running on 150 m north", EncodeCellChain(further), row.shape, false},
+      {"a street's length south", moved(0, -4), row.shape, false},
+      {"running on 150 m north", extended(0, 6), row.shape, false},
+      {"cut short after the street's first leg", EncodeCellChain(east), row.shape, false},
       {"cut inside its first cell", {0x80}, row.shape, false},
       {"in a row without a shape", row.coarse, Envelope(), false},
   };

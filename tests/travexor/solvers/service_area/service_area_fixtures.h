@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engines/polygons/cell_chain_codec.h"
@@ -36,6 +37,12 @@ inline std::vector<uint8_t> MovedToTheOrigin(const std::vector<uint8_t>& bytes) 
   for (const ChainCell& cell : chain) low = {std::min(low.first, cell.first), std::min(low.second, cell.second)};
   for (ChainCell& cell : chain) cell = {cell.first - low.first, cell.second - low.second};
   return EncodeCellChain(chain);
+}
+
+/// The first half of a stored cell chain, as a BLOB cut short leaves it.
+inline std::vector<uint8_t> CutToItsFirstHalf(const std::vector<uint8_t>& bytes) {
+  const std::vector<ChainCell> chain = DecodeCellChain(bytes);
+  return EncodeCellChain(std::span(chain).first((chain.size() + 1) / 2));
 }
 
 /// The grid, built.

@@ -1348,8 +1348,8 @@ TEST(ServiceAreaSolver, EachFacilitysPolygonFollowsTheStoredCellsNearIt) {
 }
 
 // Damage to the first bytes of every stored chain puts each some 2^30 cells from its street, where a polygon's window
-// would have to reach. The chains are refused: on either path, in either store, the streets are drawn from their own
-// lines, and the polygon stays round the streets reached, about as large as on the sound index.
+// would have to reach. The chains are refused: on either path, in either store, the straight streets are drawn between
+// the ends of their reached parts, and the polygon stays round them, about as large as on the sound index.
 TEST(ServiceAreaSolver, StoredChainsDamagedAtTheirStartAreNotDrawn) {
   for (const std::string_view file : {"town.lms", "town.gpkg"}) {
     const TemporaryFolder folder;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace kovu {
 namespace {
@@ -115,6 +116,36 @@ std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexG
   return row;
 }
 
+std::vector<ChainCell> ReadStoredChain(std::span<const uint8_t> bytes, const CellGrid& grid, const Envelope& shape) {
+  std::vector<ChainCell> chain;
+  try {
+    chain = DecodeCellChain(bytes);
+  } catch (const std::invalid_argument&) {
+    return {};
+  }
+  if (chain.empty()) return chain;
+  if (shape.IsEmpty() || !(grid.cell_size > 0)) return {};
+  const auto column = [&](double x) { return std::floor((x - grid.origin_x) / grid.cell_size); };
+  const auto row = [&](double y) { return std::floor((y - grid.origin_y) / grid.cell_size); };
+  double first_column = HUGE_VAL, last_column = -HUGE_VAL, first_row = HUGE_VAL, last_row = -HUGE_VAL;
+  for (const ChainCell& cell : chain) {
+    first_column = std::min(first_column, static_cast<double>(cell.first));
+    last_column = std::max(last_column, static_cast<double>(cell.first));
+    first_row = std::min(first_row, static_cast<double>(cell.second));
+    last_row = std::max(last_row, static_cast<double>(cell.second));
+  }
+  const Envelope reach = shape.Expanded(std::max(shape.Width(), shape.Height()) + grid.cell_size);
+  const bool within = column(reach.xmin) <= first_column && last_column <= column(reach.xmax) &&
+                      row(reach.ymin) <= first_row && last_row <= row(reach.ymax);
+  // The line's outermost vertices lie within a cell of the shape's sides, which are grown by the smallest cell of the
+  // index: the chain holds their cells, within one cell more for the rounding of the stored shape.
+  constexpr double kSpanSlack = 2;
+  const bool spans = first_column <= column(shape.xmin) + kSpanSlack &&
+                     last_column >= column(shape.xmax) - kSpanSlack && first_row <= row(shape.ymin) + kSpanSlack &&
+                     last_row >= row(shape.ymax) - kSpanSlack;
+  return within && spans ? chain : std::vector<ChainCell>();
+}
+
 size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, ChainCell cell, size_t otherwise) {
   size_t best = otherwise;
   double nearest = 1.0;
@@ -131,12 +162,14 @@ size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, Ch
 IndexedEdgeCells::IndexedEdgeCells(std::unordered_map<uint32_t, const IndexTable*> tables, const IndexGrids& grids,
                                    Resolution resolution)
     : IndexedEdgeCells(
-          [tables = std::move(tables), resolution](uint32_t source_id, uint32_t oid) {
+          [tables = std::move(tables), grids, resolution](uint32_t source_id, uint32_t oid) {
             const auto table = tables.find(source_id);
             if (table == tables.end()) return std::vector<ChainCell>();
             const IndexRow* row = table->second->Find(static_cast<int32_t>(oid));
             if (!row) return std::vector<ChainCell>();
-            return DecodeCellChain(resolution == Resolution::kCoarse ? row->coarse : row->fine);
+            const bool coarse = resolution == Resolution::kCoarse;
+            return ReadStoredChain(coarse ? row->coarse : row->fine, coarse ? grids.Coarse() : grids.Fine(),
+                                   row->shape);
           },
           resolution == Resolution::kCoarse ? grids.Coarse() : grids.Fine()) {}
 

@@ -80,6 +80,16 @@ class IndexTable {
 /// fewer than two points.
 std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexGrids& grids);
 
+/// The chain of a feature that its row stores on `grid`, or none where the bytes cannot be read or the chain does not
+/// fit `shape`, the row's envelope: where a cell lies beyond it by more than the envelope's larger side and a cell, or
+/// where the chain falls short of one of its sides by more than two cells. Each cell of a feature's chain holds a
+/// point of its line, and the cells of the line's outermost vertices lie within a cell of the envelope's sides; the
+/// room beyond keeps a chain that runs near its street, and a window round it stays within a few times the street's
+/// size. Damaged bytes that still decode can start anywhere on the grid, some 2^32 cells wide, and a polygon drawn
+/// from them would grow its window to reach them; a chain cut short covers only the start of its street, and the
+/// parts of the street are found on it by their position along the whole.
+std::vector<ChainCell> ReadStoredChain(std::span<const uint8_t> bytes, const CellGrid& grid, const Envelope& shape);
+
 /// The place of `cell` on the chain whose position along it (place / size) is nearest `position`, among those less
 /// than 1 away; `otherwise` where the chain does not hold the cell.
 size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, ChainCell cell, size_t otherwise);

@@ -173,6 +173,68 @@ TEST(IndexedEdgeCells, TakesThePartOfTheStoredChainThatARecordCovers) {
   EXPECT_EQ(cells, expected);
 }
 
+// Damaged bytes that still decode can start anywhere on the grid, or be cut short. A chain that strays from its row's
+// envelope by more than the envelope's larger side (110 m here) and a cell, or falls short of one of its sides by
+// more than two cells, is not its feature's: it gives no cells, and a part of the feature is drawn from its ends, as
+// without an index, in a window round them.
+TEST(ReadStoredChain, RefusesAChainThatDoesNotFitItsRowsEnvelope) {
+  const IndexedFeature street{4, {{0, 0}, {100, 0}, {100, 100}}};
+  const IndexRow row = *MakeIndexRow(street, kGrids);
+  const CellGrid grid = kGrids.Coarse();
+  const std::vector<ChainCell> chain = RasterizeLine(street.line, grid);
+  const auto moved = [&](int64_t columns, int64_t rows) {
+    std::vector<ChainCell> cells = chain;
+    for (ChainCell& cell : cells) {
+      cell = {static_cast<uint32_t>(cell.first + columns), static_cast<uint32_t>(cell.second + rows)};
+    }
+    return EncodeCellChain(cells);
+  };
+  const auto extended = [&](int columns, int rows) {
+    std::vector<ChainCell> cells = chain;
+    for (int step = 1; step <= std::max(columns, rows); ++step) {
+      cells.emplace_back(chain.back().first + std::min(step, columns), chain.back().second + std::min(step, rows));
+    }
+    return EncodeCellChain(cells);
+  };
+  const std::vector<ChainCell> east(chain.begin(), chain.begin() + 5);
+  ASSERT_EQ(east.back(), chain[4]);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    Envelope shape;
+    bool kept;
+  } cases[] = {
+      {"as stored", row.coarse, row.shape, true},
+      {"a cell east", moved(1, 0), row.shape, true},
+      {"running on 100 m east", extended(4, 0), row.shape, true},
+      {"started at the grid's origin", moved(-int64_t{chain[0].first}, -int64_t{chain[0].second}), row.shape, false},
+      {"a street's length south", moved(0, -4), row.shape, false},
+      {"running on 150 m north", extended(0, 6), row.shape, false},
+      {"cut short after the street's first leg", EncodeCellChain(east), row.shape, false},
+      {"cut inside its first cell", {0x80}, row.shape, false},
+      {"in a row without a shape", row.coarse, Envelope(), false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ChainCell> read = ReadStoredChain(c.bytes, grid, c.shape);
+    EXPECT_EQ(read, c.kept ? DecodeCellChain(c.bytes) : std::vector<ChainCell>()) << c.name;
+  }
+
+  IndexTable table;
+  IndexRow damaged = row;
+  damaged.coarse = moved(-int64_t{chain[0].first}, -int64_t{chain[0].second});
+  table.Restore(street.oid, damaged);
+  const IndexedEdgeCells indexed({{1u, &table}}, kGrids, IndexedEdgeCells::Resolution::kCoarse);
+  EXPECT_TRUE(indexed.FeatureCells(1, 4).empty());
+  ServiceAreaLineRecord record;
+  record.source_id = 1, record.source_oid = 4;
+  record.from_source_position = 0, record.to_source_position = 0.5;
+  record.from_x = 0, record.from_y = 0, record.to_x = 100, record.to_y = 0;
+  const Envelope extent = indexed.PartExtent(record);
+  EXPECT_EQ(extent.xmin, 0);
+  EXPECT_EQ(extent.xmax, 100);
+  EXPECT_EQ(extent.Height(), 0);
+}
+
 // Where a street runs straight, the engine's end points lie on it, and a part found by its position ends in the cell
 // of its end point, whatever the street's heading and wherever the point falls in its cell.
 TEST(IndexedEdgeCells, EndsAPartOnAStraightStreetInTheCellOfItsEndPointWhenFoundByPosition) {

@@ -8,6 +8,7 @@
 #include "engines/polygons/service_area_index.h"
 #include "platform/com/error.h"
 #include "platform/framework/delimited_list.h"
+#include "platform/framework/text.h"
 #include "platform/store/row.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
@@ -80,7 +81,11 @@ void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, Indexed
 
 void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
   const Ref<PropertySet> metadata = ReadSAIndexMetadata(*record.network);
-  if (!metadata) throw HrException(E_FAIL);
+  if (!metadata) {
+    throw HrException(E_FAIL, Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or "
+                                     L"damaged.",
+                                     record.network->schema().name));
+  }
   for (size_t i = 0; i < tables.source_ids.size(); ++i) {
     IndexedSource source{.source_id = tables.source_ids[i],
                          .index_table = tables.index_tables[i],
@@ -100,8 +105,24 @@ void DecodeInto(const std::vector<uint8_t>& bytes, std::vector<ChainCell>& cells
   cells.insert(cells.end(), decoded.begin(), decoded.end());
 }
 
-/// The active BLOB of the row of a feature, when the row is there and is that feature's.
-std::optional<std::vector<uint8_t>> FetchStoredChain(const IndexedSource& source, int32_t oid) {
+/// The chain that a row of the index holds on the selected grid, as it is kept; none where the row's BLOB is not
+/// there, cannot be read, or leaves the row's envelope, as only damage can make it (`ReadStoredChain`).
+std::optional<std::vector<uint8_t>> StoredChainOf(const SAIndexRecord& record, const IndexedSource& source,
+                                                  const Row& row) {
+  const Bytes* bytes = row.Value(source.active_blob_field).GetBytes();
+  if (!bytes) return std::nullopt;
+  const Ref<Geometry> shape = row.Shape();
+  if (!bytes->empty() &&
+      ReadStoredChain(*bytes, record.Grid(record.cell_size), shape ? shape->Bounds() : Envelope()).empty()) {
+    return std::nullopt;
+  }
+  return *bytes;
+}
+
+/// The active BLOB of the row of a feature, when the row is there and is that feature's. A BLOB that does not hold the
+/// feature's chain gives no cells.
+std::optional<std::vector<uint8_t>> FetchStoredChain(const SAIndexRecord& record, const IndexedSource& source,
+                                                     int32_t oid) {
   if (!source.index_table) return std::nullopt;
   QueryFilter filter{.fields = source.row_fetch_fields, .ids = std::vector<int64_t>{oid}};
   const Ref<Cursor> rows = source.index_table->Search(filter);
@@ -110,8 +131,7 @@ std::optional<std::vector<uint8_t>> FetchStoredChain(const IndexedSource& source
     const Variant& key = row.Value(source.source_oid_field);
     if (!key.HasValue() || key.ToInt64() != row.Id()) return std::nullopt;
     if (source.active_blob_field < 0) return std::vector<uint8_t>{};
-    const Bytes* bytes = row.Value(source.active_blob_field).GetBytes();
-    return bytes ? *bytes : std::vector<uint8_t>{};
+    return StoredChainOf(record, source, row).value_or(std::vector<uint8_t>{});
   }
   return std::nullopt;
 }
@@ -123,7 +143,7 @@ void FeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::ve
   if (source->loaded_by_area && source->feature_class) return;
   std::optional<std::vector<uint8_t>> bytes;
   try {
-    bytes = FetchStoredChain(*source, oid);
+    bytes = FetchStoredChain(record, *source, oid);
   } catch (const HrException&) {
     return;  // a failed fetch gives no cells
   }
@@ -138,18 +158,19 @@ void FeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::ve
   FeatureCells(record, source_id, oid, cells, true);
 }
 
-void ReadIndexRowsForArea(IndexedSource& source, const Envelope& envelope) {
-  std::wstring fields = source.index_table->IdFieldName();
+void ReadIndexRowsForArea(const SAIndexRecord& record, IndexedSource& source, const Envelope& envelope) {
+  // The shape is read too: a chain is taken only where it keeps to it.
+  std::wstring fields = source.index_table->IdFieldName() + L"," + source.index_table->ShapeFieldName();
   for (const int field : {source.active_blob_field, source.source_oid_field}) {
     if (field > 0) fields += L"," + (*source.index_table->GetFields())[field].name;
   }
   const Ref<Cursor> rows = source.index_table->Search({.fields = fields, .envelope = envelope});
   for (Row& row : *rows) {
     if (source.active_blob_field < 0) continue;
-    const Bytes* bytes = row.Value(source.active_blob_field).GetBytes();
+    std::optional<std::vector<uint8_t>> bytes = StoredChainOf(record, source, row);
     if (!bytes) continue;
     const int32_t key = source.source_oid_field >= 0 ? row.Int(source.source_oid_field) : row.Id32();
-    source.cells[key] = *bytes;
+    source.cells[key] = std::move(*bytes);
   }
 }
 
@@ -260,8 +281,8 @@ void SelectGrid(SAIndexRecord& record, double meters) {
     if (k < source.blob_fields.size()) {
       source.active_blob_field = source.blob_fields[k];
       if (source.index_table) {
-        source.row_fetch_fields =
-            source.blob_names[k] + L"," + source.index_table->IdFieldName() + L"," + std::wstring(kSourceOidField);
+        source.row_fetch_fields = source.blob_names[k] + L"," + source.index_table->IdFieldName() + L"," +
+                                  std::wstring(kSourceOidField) + L"," + source.index_table->ShapeFieldName();
       }
     }
   }
@@ -318,7 +339,7 @@ void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, HeldCells he
     source.loaded_by_area = true;
     if (!rasterize && source.index_table) {
       const size_t before = source.cells.size();
-      ReadIndexRowsForArea(source, near);
+      ReadIndexRowsForArea(record, source, near);
       if (source.cells.size() != before) continue;
     }
     if (source.feature_class) RasterizeFeaturesForArea(record, source, near, held);

@@ -39,8 +39,8 @@ struct IndexedSource {
   /// One of each per grid, coarse first.
   std::vector<double> meters_sizes;
   std::vector<double> native_sizes;
-  /// The fields with which single rows are fetched: the selected grid's BLOB, "OID" and "SourceOID". Empty until a grid
-  /// is selected, and after a reload, when rows are found by area.
+  /// The fields with which single rows are fetched: the selected grid's BLOB, "OID", "SourceOID" and the shape, which a
+  /// chain must keep to. Empty until a grid is selected, and after a reload, when rows are found by area.
   std::wstring row_fetch_fields;
   /// Encoded chains read so far, by the feature's object ID.
   std::unordered_map<int32_t, std::vector<uint8_t>, ObjectIdHash> cells;
@@ -131,7 +131,8 @@ void SelectGrid(SAIndexRecord& record, double meters);
 /// Whether cells read into a list join those it holds or take their place.
 enum class HeldCells { kReplaced, kKept };
 
-/// The chain of a feature on the selected grid, appended to `cells` or in its place.
+/// The chain of a feature on the selected grid, appended to `cells` or in its place. A row whose chain cannot be read,
+/// or leaves the row's envelope, gives none.
 void GetFeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::vector<ChainCell>& cells,
                      HeldCells held);
 

@@ -246,8 +246,10 @@ class Searches {
 };
 
 /// The network's stored service-area index on the grid that the polygons take, its chains read on the calling thread
-/// for all threads to share; null where the network has none.
+/// for all threads to share; null where the network has none. The engine's polygons need no index: one whose metadata
+/// cannot be read is passed over, where the classic cell path fails.
 std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, const ServiceAreaSettings& settings) {
+  if (!ReadSAIndexMetadata(network)) return nullptr;
   std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(network, nullptr);
   if (!stored) return nullptr;
   const double trim_meters =

@@ -7,7 +7,6 @@
 namespace kovu::sa {
 
 std::unique_ptr<StoredIndexCells> StoredIndexCells::Open(NetworkDataset& network, TrackCancel* cancel) {
-  if (!ReadSAIndexMetadata(network)) return nullptr;
   auto cells = std::make_unique<StoredIndexCells>();
   if (!OpenSAIndex(cells->record_, network, cancel, -1.0)) return nullptr;
   GetGridCellSizes(cells->record_, cells->meters_sizes_, cells->native_sizes_);

@@ -17,7 +17,8 @@ namespace kovu::sa {
 /// again through the middles of its cells on a grid of the same size that is square in the frame.
 class StoredIndexCells {
  public:
-  /// Null where the network has no index.
+  /// Null where the network has no index. Throws E_FAIL where it has the index's tables but not metadata that can be
+  /// read, E_UNEXPECTED where the metadata lacks a value.
   static std::unique_ptr<StoredIndexCells> Open(NetworkDataset& network, TrackCancel* cancel);
 
   /// The size of a coarse cell in metres.

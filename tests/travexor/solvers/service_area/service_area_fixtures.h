@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <vector>
 
+#include "engines/polygons/cell_chain_codec.h"
 #include "platform/framework/arrays.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/streets.h"
@@ -23,6 +27,22 @@ inline Streets GridStreets() {
       P---Q---R---S---T
       |   |   |   |   |
       U---V---W---X---Y)");
+}
+
+/// A stored cell chain with another first cell, as damage to its first bytes can leave it: the same steps, from where
+/// they run against the grid's origin, some 2^30 cells from the street.
+inline std::vector<uint8_t> MovedToTheOrigin(const std::vector<uint8_t>& bytes) {
+  std::vector<ChainCell> chain = DecodeCellChain(bytes);
+  ChainCell low = chain.front();
+  for (const ChainCell& cell : chain) low = {std::min(low.first, cell.first), std::min(low.second, cell.second)};
+  for (ChainCell& cell : chain) cell = {cell.first - low.first, cell.second - low.second};
+  return EncodeCellChain(chain);
+}
+
+/// The first half of a stored cell chain, as a BLOB cut short leaves it.
+inline std::vector<uint8_t> CutToItsFirstHalf(const std::vector<uint8_t>& bytes) {
+  const std::vector<ChainCell> chain = DecodeCellChain(bytes);
+  return EncodeCellChain(std::span(chain).first((chain.size() + 1) / 2));
 }
 
 /// The grid, built.

@@ -375,6 +375,44 @@ TEST(SAIndexRecord, ReadsTheStoredCellsOfAFeatureAlsoWhereItsRowMoved) {
   EXPECT_TRUE(UsesAreaLoading(record));
 }
 
+// A row whose stored chain was damaged, moved far from the row's street or cut short, gives no cells, as a chain that
+// cannot be read: fetched by its row or loaded by area, in either store. The other streets keep theirs.
+TEST(SAIndexRecord, AStoredChainThatDoesNotFitItsRowGivesNoCells) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> (*damage)(const std::vector<uint8_t>&);
+  } damages[] = {{"moved", test::MovedToTheOrigin}, {"cut short", test::CutToItsFirstHalf}};
+  for (const auto& [name, damage] : damages) {
+    for (const std::string_view file : {"town.lms", "town.gpkg"}) {
+      SCOPED_TRACE(testing::Message() << name << " in " << file);
+      const TemporaryFolder folder;
+      const TestNetwork town = Town(folder, file);
+      ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+      const Ref<Table> table = town.workspace()->OpenTable(BuildSAIndexTableName(L"Streets", town->Id()));
+      const Ref<Row> row = table->GetRow(IndexRows(town).begin()->second.row_id);
+      const int32_t damaged = row->Int(table->FieldIndex(L"SourceOID"));
+      row->Set(L"TS2", Bytes(damage(*row->Value(L"TS2").GetBytes())));
+      row->Store();
+      SAIndexRecord record;
+      ASSERT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
+      record.extent_envelope = town->Extent();
+      SelectGrid(record, 5.0);
+      for (const bool by_area : {false, true}) {
+        if (by_area) LoadAreaCells(record, town->Extent(), HeldCells::kReplaced);
+        const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+        for (Row& feature : *features) {
+          std::vector<ChainCell> cells;
+          GetFeatureCells(record, TestNetwork::kStreetsSource, feature.Id32(), cells, HeldCells::kReplaced);
+          const std::vector<ChainCell> expected = feature.Id32() == damaged
+                                                      ? std::vector<ChainCell>()
+                                                      : RasterizeLine(feature.Shape()->Vertices(), record.Grid(5.0));
+          EXPECT_EQ(cells, expected) << (by_area ? "by area, " : "by row, ") << feature.Id();
+        }
+      }
+    }
+  }
+}
+
 TEST(SAIndexRecord, OpensWithoutTheIndexAtAGivenCellSize) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.gpkg");

@@ -1381,6 +1381,75 @@ TEST(ServiceAreaSolver, EachFacilitysPolygonFollowsTheStoredCellsNearIt) {
   }
 }
 
+// Damage to the first bytes of every stored chain puts each some 2^30 cells from its street, where a polygon's window
+// would have to reach. The chains are refused: on either path, in either store, the straight streets are drawn between
+// the ends of their reached parts, and the polygon stays round them, about as large as on the sound index.
+TEST(ServiceAreaSolver, StoredChainsDamagedAtTheirStartAreNotDrawn) {
+  for (const std::string_view file : {"town.lms", "town.gpkg"}) {
+    const TemporaryFolder folder;
+    const TestNetwork town = GridStreets().Build(CreateWorkspace(PathText(folder.path() / file)));
+    sa::NetworkServiceAreaIndex index(*town.network());
+    index.Rebuild();
+    const auto polygon = [&](SolvePath path) -> Ref<Geometry> {
+      ServiceAreaAnalysis area(town, {1}, path);
+      Check(area->put_UseHierarchy(false));
+      Check(area->put_TrimPolygonDistance(5));
+      area.AddPlace(L"Facilities", town, town.At('M'));
+      EXPECT_OK(area.Solve());
+      const std::vector<Ref<Row>> rows = area.Rows(L"SAPolygons");
+      return rows.size() == 1 ? rows[0]->ShapeCopy() : nullptr;
+    };
+    std::vector<Ref<Geometry>> sound;
+    for (const SolvePath path : kBothPaths) sound.push_back(polygon(path));
+    const Ref<Cursor> rows = town.workspace()->OpenTable(index.TableNames().front())->Update();
+    for (Row& row : *rows) {
+      for (const wchar_t* field : {L"TS1", L"TS2"})
+        row.Set(field, Bytes(MovedToTheOrigin(*row.Value(field).GetBytes())));
+      row.Store();
+    }
+    GeosCheck geos;
+    const Envelope near = town->Extent().Expanded(100);
+    for (size_t p = 0; p < std::size(kBothPaths); ++p) {
+      SCOPED_TRACE(testing::Message() << file << " " << kBothPaths[p]);
+      const Ref<Geometry> damaged = polygon(kBothPaths[p]);
+      ASSERT_TRUE(damaged && sound[p]);
+      EXPECT_TRUE(near.Contains(damaged->Bounds()));
+      const double area = geos.Area(*sound[p]);
+      EXPECT_NEAR(geos.Area(*damaged), area, 0.15 * area);
+    }
+  }
+}
+
+// The index's tables are there, but its metadata, which places its grid, cannot be read: the classic cell path, which
+// draws on the index, fails and says so; the engine's polygons, which need no index, are drawn without it.
+TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {
+  const TemporaryFolder folder;
+  const TestNetwork town = GridStreets().Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  sa::NetworkServiceAreaIndex(*town.network()).Rebuild();
+  Workspace& workspace = *town.workspace();
+  const std::wstring document = L"ND_" + std::to_wstring(town->Id()) + L"_SAI";
+  const std::wstring metadata = workspace.FindDocument(document).value();
+  for (const std::wstring& damaged : {metadata.substr(0, 100), std::wstring(L"TS1 meters=25")}) {
+    workspace.PutDocument(document, damaged);
+    for (const SolvePath path : kBothPaths) {
+      SCOPED_TRACE(testing::Message() << ToUtf8(damaged) << " " << path);
+      ServiceAreaAnalysis area(town, {1}, path);
+      Check(area->put_UseHierarchy(false));
+      area.AddPlace(L"Facilities", town, town.At('M'));
+      if (path == SolvePath::kClassic) {
+        EXPECT_EQ(area.Solve(), E_FAIL);
+        EXPECT_EQ(GetErrorInfo().value().description,
+                  Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or damaged.",
+                         town->schema().name));
+        EXPECT_TRUE(area.Rows(L"SAPolygons").empty());
+      } else {
+        EXPECT_OK(area.Solve());
+        EXPECT_EQ(area.Rows(L"SAPolygons").size(), 1u);
+      }
+    }
+  }
+}
+
 // BC winds far from the line between its junctions: 30 m east along the road, 300 m north, east and back south. A
 // break a quarter of the way along it falls on the way north, while the point a quarter of the way from B to C lies on
 // the first stretch, where the street starts. With the index and without it, on either path, the polygon follows the

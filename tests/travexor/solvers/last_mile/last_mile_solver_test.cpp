@@ -1209,10 +1209,11 @@ TEST(LastMileSolver, AnOrderLeftOutByItsRuleIsNotCheckedForItsPlace) {
 }
 
 // An ignored order gives up its pre-assignment only once the problem is built, its costs included: a solve cancelled
-// or failed before leaves it the route and Sequence that it was to keep.
+// or failed before leaves it the route and Sequence that it was to keep, and one that fails after, as it writes its
+// answer, leaves it given up, as its message says.
 TEST(LastMileSolver, AnIgnoredOrderGivesUpItsPreassignmentOnlyOnceTheProblemIsBuilt) {
   LastMile lmd("BC", "A");
-  lmd.AddRoute(L"Van", 'A');
+  lmd.AddVanAlongTheStreets();
   lmd.settings()->put_IgnoreInvalidLocations(true);
   const int32_t far = lmd.AddUnlocated(
       L"Orders", OffTheMap(), {{L"Name", L"Far"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
@@ -1227,6 +1228,14 @@ TEST(LastMileSolver, AnIgnoredOrderGivesUpItsPreassignmentOnlyOnceTheProblemIsBu
   })),
             E_ABORT);
   EXPECT_TRUE(built_when_given_up);
+
+  // The way from C back to A takes two minutes.
+  lmd.Edit(L"Orders", far, {{L"RouteName", L"Van"}, {L"Sequence", 1}});
+  lmd.Override(L"RouteCutoff", 1.5);
+  EXPECT_EQ(lmd.Solve(), solver_error::kInternalRouteFailure);
+  EXPECT_EQ(lmd.CountMessages(L"will be nulled out"), 1);
+  EXPECT_TRUE(orders->GetRow(far)->IsNull(orders->FindField(L"RouteName")));
+  EXPECT_TRUE(orders->GetRow(far)->IsNull(orders->FindField(L"Sequence")));
 }
 
 TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {

@@ -937,21 +937,24 @@ std::optional<int32_t> RuleOf(const Row& row, int field) {
 
 std::wstring TextOf(const Row& row, int field) { return field < 0 ? std::wstring() : row.Text(field); }
 
-/// Whether each route name is that of an excluded route, as the routes are read: the first row of each name that is
-/// not refused for its blanks.
-std::map<std::wstring, bool> ExclusionOfRoutes(SolveSession& session) {
-  std::map<std::wstring, bool> excluded;
+/// The route of each name as the routes are read, the first row of each name that is not refused for its blanks, with
+/// the object ID of its row when it is excluded.
+using ExcludedRoutes = std::map<std::wstring, std::optional<int64_t>>;
+
+ExcludedRoutes ExclusionOfRoutes(SolveSession& session) {
+  ExcludedRoutes excluded;
   const Ref<Table> routes = session.GetInputClass(kRoutesClass);
   const int name_field = routes->FindField(kNameField);
   const int rule_field = routes->FindField(L"AssignmentRule");
   for (const Row& row : routes->Search()) {
     const std::wstring name = TextOf(row, name_field);
-    if (!name.empty() && !HasSurroundingSpace(name)) excluded.try_emplace(name, RuleOf(row, rule_field) == 2);
+    if (name.empty() || HasSurroundingSpace(name)) continue;
+    excluded.try_emplace(name, RuleOf(row, rule_field) == 2 ? std::optional(row.Id()) : std::nullopt);
   }
   return excluded;
 }
 
-bool NamesExcludedRoute(const std::map<std::wstring, bool>& excluded, const std::wstring& route_name) {
+bool NamesExcludedRoute(const ExcludedRoutes& excluded, const std::wstring& route_name) {
   const auto route = excluded.find(route_name);
   return route != excluded.end() && route->second;
 }
@@ -959,7 +962,7 @@ bool NamesExcludedRoute(const std::map<std::wstring, bool>& excluded, const std:
 }  // namespace
 
 std::set<int32_t> OrdersLeftOutByRule(SolveSession& session) {
-  const std::map<std::wstring, bool> route_is_excluded = ExclusionOfRoutes(session);
+  const ExcludedRoutes route_is_excluded = ExclusionOfRoutes(session);
   std::set<int32_t> left_out;
   const Ref<Table> orders = session.GetInputClass(kOrdersClass);
   const int order_route = orders->FindField(kRouteNameField);
@@ -971,8 +974,25 @@ std::set<int32_t> OrdersLeftOutByRule(SolveSession& session) {
   return left_out;
 }
 
+std::vector<KeptRows> RowsOfExcludedRoutes(SolveSession& session) {
+  const ExcludedRoutes excluded = ExclusionOfRoutes(session);
+  KeptRows routes{.class_name = std::wstring(kRoutesClass)};
+  for (const std::optional<int64_t>& id : excluded | std::views::values) {
+    if (id) routes.ids.insert(*id);
+  }
+  KeptRows orders{.class_name = std::wstring(kOrdersClass)};
+  if (!routes.ids.empty()) {
+    const Ref<Table> table = session.GetInputClass(kOrdersClass);
+    const int route_field = table->FindField(kRouteNameField);
+    for (const Row& row : table->Search()) {
+      if (NamesExcludedRoute(excluded, TextOf(row, route_field))) orders.ids.insert(row.Id());
+    }
+  }
+  return {std::move(routes), std::move(orders)};
+}
+
 void ClearEarlierAssignments(SolveSession& session) {
-  const std::map<std::wstring, bool> route_is_excluded = ExclusionOfRoutes(session);
+  const ExcludedRoutes route_is_excluded = ExclusionOfRoutes(session);
   const Ref<Table> orders = session.GetInputClass(kOrdersClass);
   const int name_field = orders->FindField(kNameField);
   const int route_field = orders->FindField(kRouteNameField);

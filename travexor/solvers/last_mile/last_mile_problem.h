@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "travexor/search/location_record.h"
+#include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/vrp/cached_costs.h"
 #include "travexor/solvers/framework/vrp/date_range.h"
 #include "travexor/solvers/framework/vrp/engine_coordinates.h"
@@ -171,6 +172,10 @@ using Locations = std::map<int32_t, LocationRecord>;
 /// The orders that their own rule or their route's keeps out of the solve, whose places therefore do not matter: those
 /// to be unassigned, and those whose RouteName names an excluded route.
 std::set<int32_t> OrdersLeftOutByRule(SolveSession& session);
+
+/// The rows that keep what an earlier solve wrote, as an excluded route is not read: the route's own, and those of the
+/// orders that name it.
+std::vector<KeptRows> RowsOfExcludedRoutes(SolveSession& session);
 
 /// The orders give up the routes and places that an earlier solve wrote, as the reading of the orders does, before
 /// anything can stop the solve: once the routes' outputs are emptied, no order may stay on a route.

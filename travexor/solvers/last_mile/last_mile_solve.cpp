@@ -1072,7 +1072,7 @@ Locations Located(SolveSession& session, std::wstring_view class_name, const std
 /// Clears the previous result and checks the settings and the network, before any input is read.
 SolveUnits PrepareSolve(SolveSession& session, const RZLastMileDeliverySolver& solver) {
   InvalidatePreviousResult(session.context());
-  PrepareContextForSolve(session.context());
+  PrepareContextForSolve(session.context(), true, RowsOfExcludedRoutes(session));
   ClearEarlierAssignments(session);
   SolveUnits units = CheckSettings(session, solver);
   RefuseTransitImpedance(session.impedance(), session.messages());
@@ -1255,10 +1255,11 @@ void SolveLastMileDelivery(SolveSession& session, RZLastMileDeliverySolver& solv
   const bool routed = exported.unassigned.orders.size() < problem.orders().size();
   std::optional<vrp::InternalRoutes> paths = PathsOfRoutes(session, units, routed);
   // A solve that fails once it has begun to write its answer, as where the streets cannot follow a route, leaves no
-  // order on a route: the orders keep the routes and places that they had.
+  // order on a route: the orders keep the routes and places that they had, and excluded routes what they hold.
   GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField}}};
-  WriteAnswer(session.context(), given,
-              [&] { WriteSolution(session, lmp, exported, solved, paths ? &*paths : nullptr); });
+  WriteAnswer(
+      session.context(), given, [&] { WriteSolution(session, lmp, exported, solved, paths ? &*paths : nullptr); },
+      RowsOfExcludedRoutes(session));
   ReportLeftOutOrders(session, lmp, exported.unassigned);
   lmp.statistics.order_count = static_cast<int32_t>(problem.orders().size());
   lmp.statistics.route_count = static_cast<int32_t>(problem.routes().size());

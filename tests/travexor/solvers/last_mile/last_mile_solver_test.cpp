@@ -630,6 +630,76 @@ TEST(LastMileSolver, ASolveThatFailsBeforeItReadsItsOrdersLeavesThemOnlyTheRoute
   EXPECT_EQ(lmd.Visits(L"Van").size(), 2u);
 }
 
+/// Whether two values of a field are the same; a time with its offset is a new object each time it is written.
+bool SameValue(const Variant& a, const Variant& b) {
+  const auto time_a = As<TimestampOffset>(a.GetObject());
+  const auto time_b = As<TimestampOffset>(b.GetObject());
+  if (time_a && time_b) {
+    return time_a->Local().days == time_b->Local().days && time_a->OffsetMinutes() == time_b->OffsetMinutes();
+  }
+  return a == b;
+}
+
+/// The names of the fields whose values in `row` are not `values`, those of a row of the same table; the shape aside.
+std::vector<std::wstring> ChangedFields(const Row& row, const std::vector<Variant>& values) {
+  std::vector<std::wstring> changed;
+  const Fields& fields = row.GetFields();
+  for (int field = 0; field < fields.Count(); ++field) {
+    if (field != fields.ShapeIndex() && !SameValue(row.Value(field), values[static_cast<size_t>(field)])) {
+      changed.push_back(fields[field].name);
+    }
+  }
+  return changed;
+}
+
+// A route that its AssignmentRule excludes is not read, nor are the orders that name it: the route and its orders keep
+// what the solve before wrote in them, the route's shape included, whether the solve succeeds, fails before it reads
+// its inputs or fails as it writes its answer. Only its visits go, with those of every route.
+TEST(LastMileSolver, AnExcludedRouteAndItsOrdersKeepWhatTheSolveBeforeWrote) {
+  LastMile lmd("BCD", "A");
+  lmd.AddVanAlongTheStreets();
+  const int32_t spare = lmd.AddRoute(L"Spare", 'A');
+  lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+  lmd.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+  lmd.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Spare"}, {L"Sequence", 1}});
+  ASSERT_OK(lmd.Solve());
+  ASSERT_EQ(lmd.Visits(L"Spare"), L"D");
+  const Ref<Table> routes = lmd.table(L"Routes");
+  const Ref<Table> orders = lmd.table(L"Orders");
+  ASSERT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(2, 1));
+  ASSERT_THAT(lmd.Column<double>(L"Orders", L"FromPrevTravelTime"), testing::Each(testing::Gt(0)));
+  const Ref<Geometry> path = routes->GetRow(spare)->ShapeCopy();
+  ASSERT_TRUE(path && !path->IsEmpty());
+  lmd.Edit(L"Routes", spare, {{L"AssignmentRule", 2}});
+  const std::vector<Variant> route_written = routes->GetRow(spare)->Values();
+  const std::vector<Variant> order_written = orders->GetRow(3)->Values();
+
+  const auto expect_kept = [&] {
+    EXPECT_THAT(ChangedFields(*routes->GetRow(spare), route_written), testing::IsEmpty());
+    EXPECT_THAT(ChangedFields(*orders->GetRow(3), order_written), testing::IsEmpty());
+    const Ref<Geometry> shape = routes->GetRow(spare)->Shape();
+    EXPECT_TRUE(shape && shape->Equals(*path));
+    EXPECT_THAT(lmd.Column<std::wstring>(L"DepotVisits", L"RouteName"), testing::Each(L"Van"));
+  };
+  ASSERT_OK(lmd.Solve());
+  expect_kept();
+  EXPECT_EQ(lmd.Visits(L"Van").size(), 2u);
+  EXPECT_EQ(lmd.Rows(L"DepotVisits").size(), 2u);
+
+  lmd.solver()->SetEngineLibrary("/nonexistent/libtravexorvrpengines.so");
+  EXPECT_EQ(lmd.Solve(), solver_error::kEngineFailure);
+  expect_kept();
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1, 1));
+  lmd.solver()->SetEngineLibrary({});
+
+  // The way from C back to A takes two minutes.
+  lmd.Override(L"RouteCutoff", 1.5);
+  EXPECT_EQ(lmd.Solve(), solver_error::kInternalRouteFailure);
+  expect_kept();
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1, 1));
+  EXPECT_TRUE(lmd.Rows(L"DepotVisits").empty());
+}
+
 /// Asks `go_on` at each poll of a solve, which is cancelled at the first poll that it answers false.
 class PollWatch final : public TrackCancel {
  public:
@@ -1139,10 +1209,11 @@ TEST(LastMileSolver, AnOrderLeftOutByItsRuleIsNotCheckedForItsPlace) {
 }
 
 // An ignored order gives up its pre-assignment only once the problem is built, its costs included: a solve cancelled
-// or failed before leaves it the route and Sequence that it was to keep.
+// or failed before leaves it the route and Sequence that it was to keep, and one that fails after, as it writes its
+// answer, leaves it given up, as its message says.
 TEST(LastMileSolver, AnIgnoredOrderGivesUpItsPreassignmentOnlyOnceTheProblemIsBuilt) {
   LastMile lmd("BC", "A");
-  lmd.AddRoute(L"Van", 'A');
+  lmd.AddVanAlongTheStreets();
   lmd.settings()->put_IgnoreInvalidLocations(true);
   const int32_t far = lmd.AddUnlocated(
       L"Orders", OffTheMap(), {{L"Name", L"Far"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
@@ -1157,6 +1228,14 @@ TEST(LastMileSolver, AnIgnoredOrderGivesUpItsPreassignmentOnlyOnceTheProblemIsBu
   })),
             E_ABORT);
   EXPECT_TRUE(built_when_given_up);
+
+  // The way from C back to A takes two minutes.
+  lmd.Edit(L"Orders", far, {{L"RouteName", L"Van"}, {L"Sequence", 1}});
+  lmd.Override(L"RouteCutoff", 1.5);
+  EXPECT_EQ(lmd.Solve(), solver_error::kInternalRouteFailure);
+  EXPECT_EQ(lmd.CountMessages(L"will be nulled out"), 1);
+  EXPECT_TRUE(orders->GetRow(far)->IsNull(orders->FindField(L"RouteName")));
+  EXPECT_TRUE(orders->GetRow(far)->IsNull(orders->FindField(L"Sequence")));
 }
 
 TEST(LastMileSolver, NamesTheRowAndTheReasonOfAnInvalidValue) {

@@ -42,11 +42,19 @@ bool IsGivenBySolve(LocationStatus status) {
   return status != kOk && status != kNotLocated && status != kNotLocatedOnClosest;
 }
 
-void PrepareClass(Table& table, IRZClassHelper& helper, bool reset_status) {
+/// The IDs of the rows of a class that are kept; none when `kept` does not name the class.
+const std::set<int64_t>& KeptOf(std::span<const KeptRows> kept, std::wstring_view class_name) {
+  static const std::set<int64_t> kNone;
+  const auto rows =
+      std::ranges::find_if(kept, [&](const KeptRows& of) { return EqualsNoCase(of.class_name, class_name); });
+  return rows == kept.end() ? kNone : rows->ids;
+}
+
+void PrepareClass(Table& table, IRZClassHelper& helper, bool reset_status, const std::set<int64_t>& kept) {
   const auto definition = As<RZClassDefinition>(Get(helper, &IRZClassHelper::GetClassDefinition, &table));
   if (!definition) return;
   if (definition->IsInput()) {
-    ResetOutputFields(table, *definition, reset_status);
+    ResetOutputFields(table, *definition, reset_status, {}, kept);
   } else if (definition->IsOutput()) {
     Check(helper.DeleteAllRows(&table));
   }
@@ -54,12 +62,12 @@ void PrepareClass(Table& table, IRZClassHelper& helper, bool reset_status) {
 
 }  // namespace
 
-void PrepareContextForSolve(IRZContext& context, bool reset_status) {
+void PrepareContextForSolve(IRZContext& context, bool reset_status, std::span<const KeptRows> kept) {
   const Ref<IRZClassHelper> helper = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_ClassHelper);
   std::exception_ptr first_failure;
   for (const auto& [name, table] : MembersOf<Table>(Get(context, &IRZContext::get_Classes))) {
     try {
-      PrepareClass(*table, *helper, reset_status);
+      PrepareClass(*table, *helper, reset_status, KeptOf(kept, name));
     } catch (const HrException&) {
       if (!first_failure) first_failure = std::current_exception();
     }
@@ -73,11 +81,11 @@ Ref<IRZResult> TakeContextResult(IRZContext& context) {
   return result;
 }
 
-void ClearContextResult(IRZContext& context) noexcept {
+void ClearContextResult(IRZContext& context, std::span<const KeptRows> kept) noexcept {
   const PreserveErrorInfo preserved;
   Guard([&] {
     Require<IRZContextEdit>(&context)->putref_Result(nullptr);
-    PrepareContextForSolve(context, false);
+    PrepareContextForSolve(context, false, kept);
   });
 }
 
@@ -109,12 +117,14 @@ void GivenValues::PutBack() noexcept {
   }
 }
 
-void ResetOutputFields(Table& table, const RZClassDefinition& definition, bool reset_status, std::wstring_view where) {
+void ResetOutputFields(Table& table, const RZClassDefinition& definition, bool reset_status, std::wstring_view where,
+                       const std::set<int64_t>& kept) {
   const std::vector<FieldReset> resets = OutputFieldResets(*table.GetFields(), definition);
   const int status = reset_status ? table.FindField(kStatusField) : -1;
   if (resets.empty() && status < 0) return;
 
   for (Row& row : table.Update({.where = std::wstring(where)})) {
+    if (kept.contains(row.Id())) continue;
     bool changed = status >= 0 && IsGivenBySolve(LocationStatus{row.Int(status)});
     if (changed) row.Set(status, static_cast<int32_t>(LocationStatus::kOk));
     for (const auto& [index, value] : resets) {

@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,15 +22,23 @@ class RZClassDefinition;
 struct IRZContext;
 struct IRZResult;
 
-/// Empties the output classes and resets the output fields of the input classes. With `reset_status`, the statuses that
-/// a solve gave go too. A failure is thrown after all classes have had their turn.
-void PrepareContextForSolve(IRZContext& context, bool reset_status = true);
+/// Rows of an input class that keep what an earlier solve wrote in them: a solver that reads them passes them over, as
+/// it does the rows of a route that it leaves out.
+struct KeptRows {
+  std::wstring class_name;
+  std::set<int64_t> ids;
+};
+
+/// Empties the output classes and resets the output fields of the input classes, but for the `kept` rows. With
+/// `reset_status`, the statuses that a solve gave go too. A failure is thrown after all classes have had their turn.
+void PrepareContextForSolve(IRZContext& context, bool reset_status = true, std::span<const KeptRows> kept = {});
 
 /// Takes the result, if there is one, out of the context.
 Ref<IRZResult> TakeContextResult(IRZContext& context);
 
-/// After a failed search: drops the result and the output, but keeps the statuses and the error info. Never fails.
-void ClearContextResult(IRZContext& context) noexcept;
+/// After a failed search: drops the result and the output, but for the `kept` rows, and keeps the statuses and the
+/// error info. Never fails.
+void ClearContextResult(IRZContext& context, std::span<const KeptRows> kept = {}) noexcept;
 
 /// The values of fields that a solve both reads and writes, as the rows of a table hold them before the solve writes
 /// any: a solve that fails once it has begun to write its answer puts them back, so that no row keeps what it planned.
@@ -48,23 +58,24 @@ class GivenValues {
 };
 
 /// Runs `write`, which writes a solve's answer into the rows of the context. Where that fails on the way for another
-/// reason than a cancel, the answer goes as after a failed search, and the rows take `given` back.
+/// reason than a cancel, the answer goes as after a failed search, the `kept` rows aside, and the rows take `given`
+/// back.
 template <class Write>
-void WriteAnswer(IRZContext& context, std::span<GivenValues> given, Write write) {
+void WriteAnswer(IRZContext& context, std::span<GivenValues> given, Write write, std::span<const KeptRows> kept = {}) {
   try {
     write();
   } catch (...) {
     if (HResultFromCurrentException() != E_ABORT) {
-      ClearContextResult(context);
+      ClearContextResult(context, kept);
       for (GivenValues& values : given) values.PutBack();
     }
     throw;
   }
 }
 
-/// Gives the fields that only a solve writes their defaults, in the rows that meet `where`.
+/// Gives the fields that only a solve writes their defaults, in the rows that meet `where` and are not `kept`.
 void ResetOutputFields(Table& table, const RZClassDefinition& definition, bool reset_status,
-                       std::wstring_view where = {});
+                       std::wstring_view where = {}, const std::set<int64_t>& kept = {});
 
 /// Loads a table in one go, for as long as the result lives, when more rows are expected than the setting
 /// "MaxRowsBeforeLoadOnlyMode" allows.

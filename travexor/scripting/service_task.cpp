@@ -243,6 +243,7 @@ class SolverObjectJob {
 
   HRESULT Run(const std::vector<gp::JobInput>& inputs, Ref<ServiceJobResult>& result) {
     if (!job_.server) throw HrException(E_UNEXPECTED);
+    // A script's job runs to its own end: the user's cancel neither stops the run nor reaches the service.
     job_.server->SetCancel(nullptr);
     options_.output_reference = job_.layer_reference;
     Submit(inputs);

@@ -100,10 +100,11 @@ std::wstring ReachableServicesRoot(const std::wstring& services_root) {
   return private_root && !private_root->empty() ? *std::move(private_root) : services_root;
 }
 
-/// Final statuses of a job: those of its end, and of a job that the service dropped.
+/// Final statuses of a job: succeeded, failed and timed out, and every status from "cancelled" on, since a status
+/// beyond those that the protocol names would otherwise keep the run polling for ever.
 bool EndsPolling(JobStatus status) {
   return status == JobStatus::kSucceeded || status == JobStatus::kFailed || status == JobStatus::kTimedOut ||
-         status == JobStatus::kCancelled || status == JobStatus::kDeleted;
+         static_cast<int32_t>(status) >= static_cast<int32_t>(JobStatus::kCancelled);
 }
 
 /// The pause before the next status query, by the time waited so far.
@@ -242,6 +243,7 @@ class SolverObjectJob {
 
   HRESULT Run(const std::vector<gp::JobInput>& inputs, Ref<ServiceJobResult>& result) {
     if (!job_.server) throw HrException(E_UNEXPECTED);
+    // A script's job runs to its own end: the user's cancel neither stops the run nor reaches the service.
     job_.server->SetCancel(nullptr);
     options_.output_reference = job_.layer_reference;
     Submit(inputs);

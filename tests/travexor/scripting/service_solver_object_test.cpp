@@ -15,6 +15,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/framework/track_cancel.h"
 #include "platform/geoprocessing/tool_messages.h"
 #include "platform/http/http_client.h"
 #include "platform/store/catalog.h"
@@ -37,6 +38,7 @@
 #include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 #include "travexor/scripting/service_area/service_area_solver_object.h"
+#include "travexor/scripting/service_task.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"
 
 namespace kovu::test {
@@ -129,6 +131,22 @@ class ServiceSolverObject : public testing::Test {
       points->Insert(*row);
     }
     return points;
+  }
+
+  /// A fleet of the older schema bound to `source`: one route from B that serves orders at A, C and E.
+  Ref<GPRZVehicleRoutingProblemSolver> Fleet(IUnknown* source) const {
+    const auto fleet = kovu::Make<GPRZVehicleRoutingProblemSolver>();
+    Check(Require<IGPRZVersionedSolver>(fleet)->InitializeWithVersion(source, nullptr, 1));
+    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kOrders), GappedPoints("ACE"), nullptr, false,
+                      kNoRowLimit));
+    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kDepots), Points("B"), nullptr, false, kNoRowLimit));
+    TableDefinition definition{.name = L"Routes"};
+    for (const wchar_t* field : {L"Name", L"StartDepotName", L"EndDepotName"})
+      definition.fields.push_back({.name = field, .type = FieldType::kString});
+    const Ref<Table> routes = CreateMemoryWorkspace(L"Routes")->CreateTable(std::move(definition));
+    routes->Insert({{L"Name", L"R1"}, {L"StartDepotName", L"B"}, {L"EndDepotName", L"B"}});
+    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kRoutes), routes, nullptr, false, kNoRowLimit));
+    return fleet;
   }
 
   static Ref<GPRZRouteSolverResult> Solve(IUnknown* source, const Ref<Table>& stops) {
@@ -510,19 +528,8 @@ TEST_F(ServiceSolverObject, AResultSavesTheLayerPackageThatTheServiceMadeAndDrop
 TEST_F(ServiceSolverObject, AFleetOfTheOlderSchemaSolvedOnTheServiceHasTheStopsAndRoutesOfTheSameSolveHere) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const auto solve = [&](IUnknown* source) {
-    const auto fleet = kovu::Make<GPRZVehicleRoutingProblemSolver>();
-    Check(Require<IGPRZVersionedSolver>(fleet)->InitializeWithVersion(source, nullptr, 1));
-    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kOrders), GappedPoints("ACE"), nullptr, false,
-                      kNoRowLimit));
-    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kDepots), Points("B"), nullptr, false, kNoRowLimit));
-    TableDefinition definition{.name = L"Routes"};
-    for (const wchar_t* field : {L"Name", L"StartDepotName", L"EndDepotName"})
-      definition.fields.push_back({.name = field, .type = FieldType::kString});
-    const Ref<Table> routes = CreateMemoryWorkspace(L"Routes")->CreateTable(std::move(definition));
-    routes->Insert({{L"Name", L"R1"}, {L"StartDepotName", L"B"}, {L"EndDepotName", L"B"}});
-    Check(fleet->Load(static_cast<int32_t>(VehicleRoutingInput::kRoutes), routes, nullptr, false, kNoRowLimit));
     Ref<IGPRZSolverResult> result;
-    Check(fleet->Solve(&result));
+    Check(Fleet(source)->Solve(&result));
     return Require<GPRZSolverResultBase>(result);
   };
   const Ref<GPRZSolverResultBase> here = solve(town_.network());
@@ -845,6 +852,63 @@ TEST_F(ServiceSolverObject, FieldsOfTheNewerTypesAreNoCandidatesForAServiceBefor
   }
 }
 
+TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndNoCancelOfTheUsersStopsIt) {
+  ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
+  enum class User { kWaits, kCancels };
+  const struct {
+    const char* behaviour;
+    User user;
+    bool succeeded;  ///< Whether the result says that the analysis succeeded; the solve itself does in every row.
+  } rows[] = {
+      {"normal", User::kWaits, true},
+      {"failed", User::kWaits, false},
+      {"timed_out", User::kWaits, false},
+      {"cancelling", User::kWaits, true},
+      {"cancelled", User::kWaits, false},
+      {"deleted", User::kWaits, false},
+      {"huge_status", User::kWaits, false},
+      // The job runs to its own end: the service, which would take a cancel, is sent none.
+      {"cancel_reaches_service", User::kCancels, true},
+      {"cancel_ignored", User::kCancels, true},
+  };
+  const auto route = [&](IUnknown* source, TrackCancel& cancel) {
+    const auto route = kovu::Make<GPRZRouteSolver>();
+    Check(route->Initialize(source, nullptr, nullptr));
+    Check(route->Load(kStops, Points("AC"), nullptr, false, kNoRowLimit));
+    Check(route->putref_TrackCancel(&cancel));
+    Ref<IGPRZSolverResult> result;
+    return std::pair(route->Solve(&result), result);
+  };
+  const auto fleet = [&](IUnknown* source, TrackCancel& cancel) {
+    const Ref<GPRZVehicleRoutingProblemSolver> fleet = Fleet(source);
+    Check(fleet->putref_TrackCancel(&cancel));
+    Ref<IGPRZSolverResult> result;
+    return std::pair(fleet->Solve(&result), result);
+  };
+  const http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
+  for (const auto& row : rows) {
+    const std::unique_ptr<LocalServer> server = Behaving(row.behaviour);
+    const std::wstring address = FromUtf8(server->Address(true));
+    const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(address + L"/portal"));
+    for (const auto& [kind, solve] :
+         {std::pair("route", std::function(route)), std::pair("fleet", std::function(fleet))}) {
+      SCOPED_TRACE(std::string(row.behaviour) + " of a " + kind);
+      const auto cancel = kovu::Make<TrackCancel>();
+      if (row.user == User::kCancels) cancel->Cancel();
+      const auto [solved, result] = solve(Service(address), *cancel);
+      EXPECT_EQ(solved, S_OK) << (result ? Log(*Require<GPRZSolverResultBase>(result)) : "");
+      ASSERT_TRUE(result);
+      EXPECT_EQ(Get(result, &IGPRZSolverResult::get_SolveSucceeded), row.succeeded)
+          << Log(*Require<GPRZSolverResultBase>(result));
+      // The job's outputs are read exactly when it succeeded.
+      const ServiceJobResult* job = Require<GPRZSolverResultBase>(result)->service_result();
+      ASSERT_TRUE(job);
+      EXPECT_EQ(job->status() == gp::JobStatus::kSucceeded, row.succeeded);
+      EXPECT_EQ(job->outputs().empty(), !row.succeeded);
+    }
+  }
+}
+
 TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
   const struct {
@@ -864,6 +928,8 @@ TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
       {"timed_out", S_OK, false, 0, 0, L"", {}, L"The routing service ended the job j1 when its time ran out"},
       {"cancelled", S_OK, false, 0, 0, L"", {}, L"The routing service ended the job j1 as cancelled"},
       {"cancelling", S_OK, true, 0, 0, L""},
+      // A status beyond those of the protocol is an end, and no success.
+      {"huge_status", S_OK, false, 0, 0, L""},
       {"failed_results", S_OK, true, 0, 2, L""},
       {"no_results", E_FAIL, false, 0, 5, L"Failed to get the job results for the routing service. Code: "},
       {"refused", gp::E_JOB_REFUSED, false, 0, 0, L"The job could not be given to the routing service"},

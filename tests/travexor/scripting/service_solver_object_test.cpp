@@ -929,7 +929,7 @@ TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
       {"cancelled", S_OK, false, 0, 0, L"", {}, L"The routing service ended the job j1 as cancelled"},
       {"cancelling", S_OK, true, 0, 0, L""},
       // A status beyond those of the protocol is an end, and no success.
-      {"huge_status", S_OK, false, 0, 0, L""},
+      {"huge_status", S_OK, false, 0, 0, L"", {}, L"The routing service ended the job j1 with the status 2147483647"},
       {"failed_results", S_OK, true, 0, 2, L""},
       {"no_results", E_FAIL, false, 0, 5, L"Failed to get the job results for the routing service. Code: "},
       {"refused", gp::E_JOB_REFUSED, false, 0, 0, L"The job could not be given to the routing service"},

@@ -249,10 +249,14 @@ class ServiceJob {
 }  // namespace
 
 GPMessage UnsolvedJobEnd(std::wstring_view job_id, JobStatus status) {
-  std::wstring_view how = L"as failed";
+  std::wstring how = L"as failed";
   if (status == JobStatus::kTimedOut) how = L"when its time ran out";
   if (status == JobStatus::kCancelled) how = L"as cancelled";
   if (status == JobStatus::kDeleted) how = L"as deleted";
+  // A status that the protocol does not name is told as it came.
+  if (static_cast<int32_t>(status) > static_cast<int32_t>(JobStatus::kDeleted)) {
+    how = L"with the status " + std::to_wstring(static_cast<int32_t>(status));
+  }
   return gp::Error(gp::msg::kServiceJobEndedUnsolved, job_id, how);
 }
 

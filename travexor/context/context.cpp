@@ -9,6 +9,7 @@
 #include "travexor/context/data_transfer.h"
 #include "travexor/context/errors.h"
 #include "travexor/context/locate_settings.h"
+#include "travexor/context/locator_copy.h"
 #include "travexor/context/messages.h"
 #include "travexor/interfaces/agent.h"
 #include "travexor/interfaces/class_ids/context.h"
@@ -203,7 +204,10 @@ HRESULT RZContext::GetClassName(std::wstring_view dataset_name, std::wstring* cl
 
 HRESULT RZContext::CopyClassDataFrom(IRZContext* source) {
   if (!source) return E_POINTER;
-  return Guard([&] { TransferContextData(*this, *source); });
+  return Guard([&] {
+    TransferContextData(*this, *source);
+    CopyLocators(*this, *source);
+  });
 }
 
 HRESULT RZContext::GetClassLocator(std::wstring_view class_name, Ref<IRZLocator>* locator, bool* is_default) {

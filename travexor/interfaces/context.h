@@ -94,7 +94,8 @@ struct IRZContextImpl : virtual IUnknown {
   /// The input classes other than the barriers.
   virtual HRESULT get_InputClasses(std::vector<Ref<Table>>* classes) = 0;
   virtual HRESULT get_BarrierClasses(std::vector<Ref<Table>>* classes) = 0;
-  /// Appends the rows of the source's classes to the classes of the same names.
+  /// Appends the rows of the source's classes to the classes of the same names, then takes over copies of its
+  /// locators. Rows that fail leave the locators as they were.
   virtual HRESULT CopyClassDataFrom(IRZContext* source) = 0;
   virtual HRESULT get_ClassHelper(Ref<IRZClassHelper>* helper) = 0;
   /// The settings of all locators. With service names a class is called "point_barriers" rather than "barriers".

@@ -138,6 +138,66 @@ TEST_F(LocateSettingsTest, SourcesThatAreAllSwitchedOffAreReadBackSo) {
   }
 }
 
+// A copy is made on the same network, either bound to it at once or later, as a package's is when it opens.
+TEST_F(LocateSettingsTest, ACopyOfTheContextTakesOverCopiesOfItsLocators) {
+  const Ref<IRZLocator> locator = Get(context_, &IRZContext::get_Locator);
+  const auto first_round = [](IRZLocator* of) {
+    return Get(Require<IRZLocatorDefinition>(of), &IRZLocatorDefinition::get_SnapTolerance);
+  };
+  const auto copy_of_context = [&](bool bound) {
+    const auto copy = Make<RZContext>();
+    Check(copy->Initialize(L"Copy", network_->Describe()));
+    if (bound) Check(copy->Bind(network_, nullptr));
+    Check(copy->PutLocateSettingsJSON(Settings(LR"({"point_barriers":{"tolerance":1}})"), true));
+    EXPECT_OK(copy->CopyClassDataFrom(context_));
+    return copy;
+  };
+  const auto expect_copied = [&](const char* setup) {
+    for (const bool bound : {true, false}) {
+      SCOPED_TRACE(std::string(setup) + (bound ? ", bound" : ", unbound"));
+      const Ref<RZContext> copy = copy_of_context(bound);
+      EXPECT_EQ(SettingsOf(*copy), SettingsOf(*context_));
+      const Ref<IRZLocator> copied = Get(copy, &IRZContext::get_Locator);
+      EXPECT_NE(copied, locator);
+      EXPECT_EQ(first_round(copied), first_round(locator));
+      Ref<IRZLocator> stops;
+      bool is_default = true;
+      ASSERT_OK(copy->GetClassLocator(L"Stops", &stops, &is_default));
+      EXPECT_FALSE(is_default);
+      EXPECT_EQ(Get(stops, &IRZLocator::get_NetworkDataset), bound ? network_ : nullptr);
+    }
+  };
+
+  ASSERT_OK(context_->PutLocateSettingsJSON(
+      Settings(LR"({"stops":{"tolerance":123,"sources":[{"name":"Streets","where":"ObjectID > 1"}]}})"), true));
+  // Not in the locate settings.
+  ASSERT_OK(Require<IRZLocatorDefinition>(locator)->put_SnapTolerance(7));
+  expect_copied("as put");
+
+  // Settings that cannot be put back as they read: no source is searched, yet inputs may be moved.
+  ASSERT_OK(context_->PutLocateSettingsJSON(
+      Json::Parse(LR"({"default":{"tolerance":5,"toleranceUnits":"kovuMeters","allowAutoRelocate":false,"sources":[]},
+                       "overrides":{"stops":{}}})"),
+      true));
+  ASSERT_OK(Require<IRZLocatorDefinition>(locator)->put_AllowAutoRelocate(true));
+  expect_copied("searching nothing");
+
+  // The copy's own locator does not change the original's.
+  const Ref<RZContext> copy = copy_of_context(true);
+  ASSERT_OK(Require<IRZLocatorDefinition>(Get(copy, &IRZContext::get_Locator))->put_MaxSnapTolerance(99));
+  EXPECT_EQ(Get(Require<IRZLocatorDefinition>(locator), &IRZLocatorDefinition::get_MaxSnapTolerance), 5);
+
+  // Rows that cannot be copied leave the locators as they were.
+  const auto fleet = Make<TestSolver>();
+  fleet->name = L"Vehicle Routing Problem Solver";
+  const auto refused = Make<RZContext>();
+  Check(refused->Initialize(L"Fleet", network_->Describe()));
+  Check(refused->putref_Solver(fleet));
+  const std::string before = SettingsOf(*refused);
+  EXPECT_EQ(refused->CopyClassDataFrom(context_), E_UNEXPECTED);
+  EXPECT_EQ(SettingsOf(*refused), before);
+}
+
 struct RoutingService final : Implements<NetworkDescription, IRoutingServiceDescription> {
   bool IsService() const override { return true; }
   HRESULT GetParameterJSON(std::wstring_view, std::wstring* json) override {

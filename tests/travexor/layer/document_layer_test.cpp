@@ -11,9 +11,11 @@
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/class_ids/solvers.h"
+#include "travexor/interfaces/locator.h"
 #include "travexor/layer/document/auxiliary_layers.h"
 #include "travexor/layer/document/layer.h"
 #include "travexor/layer/document/layer_events_helper.h"
+#include "travexor/layer/document/older_fleet_context.h"
 #include "travexor/layer/document/stop_renderer.h"
 #include "travexor/layer/symbology/markers.h"
 
@@ -288,6 +290,26 @@ TEST_F(DocumentLayer, StopsAreDrawnByStatusWithTheirSequence) {
   EXPECT_EQ(renderer->SymbolByFeature(*stop).text, L"2");
   stop->Set(L"Sequence", Variant::Null());
   EXPECT_EQ(renderer->SymbolByFeature(*stop).text, L"?");
+}
+
+// A fleet's analysis that still keeps its specialties in lists opens as a new one in the numbered layout, and locates
+// as it did.
+TEST(OlderFleetContext, IsUpgradedWithItsLocators) {
+  const test::TestNetwork town = test::Streets("A---B---C").Build();
+  test::Analysis fleet(town.network(), Create<IRZSolver>(CLSID_RZVRPSolver));
+  IRZContext& older = fleet.context();
+  Check(Get(&older, &IRZContext::get_Classes)
+            ->Add(kOlderSpecialtiesClass, CreateMemoryWorkspace()->CreateTable({L"Specialties", {{L"Name"}}})));
+  const auto tolerance_of = [](IRZContext& context) {
+    return Get(Require<IRZLocatorDefinition>(Get(&context, &IRZContext::get_Locator)),
+               &IRZLocatorDefinition::get_MaxSnapTolerance);
+  };
+  Check(Require<IRZLocatorDefinition>(Get(&older, &IRZContext::get_Locator))->put_MaxSnapTolerance(123));
+
+  const Ref<IRZContext> upgraded = UpgradeOlderFleetContext(older, town.network());
+  ASSERT_NE(upgraded.get(), &older);
+  EXPECT_FALSE(FindMember<IUnknown>(Get(upgraded, &IRZContext::get_Classes), kOlderSpecialtiesClass));
+  EXPECT_EQ(tolerance_of(*upgraded), 123);
 }
 
 TEST(StopRenderer, KeepsItsLegendFromDocumentVersion2AndRefusesBadPositions) {

@@ -22,6 +22,7 @@
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/enums/solver_settings.h"
 #include "travexor/interfaces/layer.h"
+#include "travexor/layer/analysis_map_layer.h"
 #include "travexor/scripting/closest_facility/closest_facility_result_object.h"
 #include "travexor/scripting/closest_facility/closest_facility_solver_object.h"
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
@@ -329,6 +330,34 @@ TEST(LayerFiles, AResultSavesItsLayerAsAFileOrAPackageThatOpensAgain) {
   ASSERT_OK(result->put_AllowSaveLayerFile(false));
   EXPECT_EQ(ErrorDescription(result->SaveAsLayerFile(PathText(folder.path() / "again.lyr"))),
             L"The layer cannot be saved since 'allowSaveLayerFile' was not set to true.");
+}
+
+TEST(LayerFiles, APackageOpensWithTheLocateSettingsOfTheScript) {
+  const TestNetwork town = HoursAndFeet();
+  const auto route = Make<GPRZRouteSolver>();
+  Check(route->Initialize(town.network(), nullptr, nullptr));
+  const auto stops = static_cast<int32_t>(RouteInput::kStops);
+  ASSERT_OK(route->put_SearchTolerance(123));
+  ASSERT_OK(route->put_SearchToleranceUnits(Units::kFeet));
+  const auto query = Make<gp::ValueTable>(2);
+  query->rows = {{L"Streets", L"ObjectID > 0"}};
+  ASSERT_OK(route->put_SearchQuery(query));
+  ASSERT_OK(route->SetLocateSettingsOverrides(stops, nullptr, false, 40, Units::kMeters));
+  ASSERT_OK(route->Load(stops, Points(town, "AFD"), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  ASSERT_OK(route->Solve(&result));
+  const std::wstring settings = Get(route, &IGPRZSolver::get_LocateSettingsJson);
+  ASSERT_THAT(ToUtf8(settings),
+              testing::AllOf(HasSubstr(R"("tolerance":123,"toleranceUnits":"kovuFeet")"),
+                             HasSubstr(R"("where":"ObjectID > 0")"), HasSubstr(R"("stops":{"tolerance":40)")));
+
+  TemporaryFolder folder;
+  ASSERT_OK(result->SaveAsLayerFile(PathText(folder.path() / "route.lpkx")));
+  const auto layer =
+      Require<AnalysisMapLayer>(carto::OpenLayerPackage(folder.path() / "route.lpkx", folder.path() / "open").at(0));
+  EXPECT_EQ(Get(Require<IRZContextImpl>(&layer->Context()), &IRZContextImpl::GetLocateSettingsJSON, false).ToString(),
+            settings);
+  EXPECT_EQ(Get(route, &IGPRZSolver::get_LocateSettingsJson), settings);
 }
 
 TEST(LayerFiles, AFieldThatAScriptsMappingsGaveTheStopsOpensWithTheLayerAndTakesTheNextLoadsAndSolves) {

@@ -2546,7 +2546,8 @@ TEST(VRPSolver, RowsWithoutAPlaceAndFleetsWithoutARouteAreCheckedAsAnyInput) {
 
 // Every class is read to its end before the input is refused, in its turn: depots, routes, their zones, orders,
 // point barriers, breaks, the specialties of orders and of routes, renewals, then pairs. A row that names a depot,
-// route or order refused for its own values is not told of as naming an unknown one, nor checked against it.
+// route or order refused for its own values is not told of as naming an unknown one, nor checked against it, but its
+// own values are checked.
 TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
   const Variant ten(OleDate{Date(6, 1, 10)});
   const Variant nine(OleDate{Date(6, 1, 9)});
@@ -2622,7 +2623,7 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
       {"rows that name a refused depot or order",
        {bad_yard, bad_b,
         [](Fleet& f) {
-          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Yard"}});
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Yard"}, {L"ServiceTime", -1.0}});
         },
         [](Fleet& f) {
           f.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"Fridge"}});
@@ -2634,8 +2635,9 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
         }},
        {L"Depots (Name = \"Yard\") has a TimeWindowStart value later than its TimeWindowEnd value.",
         L"Orders (Name = \"B\") has a negative ServiceTime value.",
+        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Yard\") has a negative ServiceTime value.",
         L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
-       {L"unknown", L"RouteRenewals (", L"OrderSpecialties (", L"different AssignmentRule"}},
+       {L"unknown", L"OrderSpecialties (", L"different AssignmentRule"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

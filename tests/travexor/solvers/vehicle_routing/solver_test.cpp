@@ -3202,15 +3202,19 @@ class ForeignOrderEngine final : public ForwardingEngine {
 };
 
 // An engine that leaves out an order that the solve did not give it is faulty: the solve fails, and takes back what it
-// wrote.
+// wrote, or writes nothing where it routed no order, whose orders would otherwise be told why they were left out.
 TEST(VRPSolver, AnEngineThatLeavesOutAnOrderItWasNotGivenFailsTheSolve) {
-  Fleet fleet("BC");
-  fleet.Van(L"Van", 10);
-  fleet.settings<RZVRPSolver>()->set_engine_maker(
-      [](std::pmr::memory_resource* resource) { return std::make_unique<ForeignOrderEngine>(resource); });
-  EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
-  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"", L""));
-  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1));
+  for (const double capacity : {10.0, 0.0}) {
+    SCOPED_TRACE(capacity);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", capacity);
+    fleet.settings<RZVRPSolver>()->set_engine_maker(
+        [](std::pmr::memory_resource* resource) { return std::make_unique<ForeignOrderEngine>(resource); });
+    EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"", L""));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1));
+  }
 }
 
 // One van that serves the fleet's orders, its routes drawn along the streets.

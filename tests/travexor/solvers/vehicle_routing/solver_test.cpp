@@ -1443,7 +1443,9 @@ TEST(VRPSolver, ASolveThatCanFollowOnlySomeOfItsRoutesFails) {
   EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
   EXPECT_EQ(fleet.CountMessages(L"SolveRouteContext: partial solution (SolversLib\\RZVRPSolver, line "), 1);
   EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1));
   EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1, -1));
+  EXPECT_TRUE(fleet.Rows(L"DepotVisits").empty());
 
   fleet.Override(L"RouteCutoff", 100.0);
   ASSERT_OK(fleet.Solve());

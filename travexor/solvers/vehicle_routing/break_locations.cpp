@@ -168,7 +168,11 @@ Ref<IRZContext> BreakPlacer::SolvePartwayRoutes(const Clock& clock) const {
     paths.Add(partway.to);
     paths.StartRoute(partway.from.route, clock.ToUtcDate(departures_[k]), partway.break_id);
   }
-  return paths.Solve();
+  bool partial = false;
+  const Ref<IRZContext> context = paths.Solve(&partial);
+  // A break whose drive cannot be followed would have no place.
+  if (partial) FailInternal(L"FindBreaksRZLocation: partial solution");
+  return context;
 }
 
 int32_t BreakPlacer::NetworkSourceOf(RZTraversalResult& result, int32_t traversal_source) const {

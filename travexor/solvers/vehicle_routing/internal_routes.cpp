@@ -117,7 +117,7 @@ void InternalRoutes::WriteStops(IRZContext& context) {
   inserted.Flush();
 }
 
-Ref<IRZContext> InternalRoutes::Solve() {
+Ref<IRZContext> InternalRoutes::Solve(bool* partial_out) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
   const auto messages = Make<Messages>();
   context_ = CreateOwnedContext(session_, *solver, L"Internal Route", *messages, [&] { Configure(*solver); });
@@ -126,9 +126,10 @@ Ref<IRZContext> InternalRoutes::Solve() {
   bool partial = false;
   const HRESULT outcome = solver->RunSolve(context_, messages, session_.cancel(), &partial);
   if (outcome == E_ABORT) throw HrException(outcome);
+  if (partial_out) *partial_out = partial && !Failed(outcome);
   // The fleet's solve fails as one whose routes cannot be followed, also where only some of them cannot; the route
   // solve's own reason goes before it.
-  if (Failed(outcome) || partial) {
+  if (Failed(outcome) || (partial && !partial_out)) {
     const HRESULT code = Failed(outcome) ? outcome : E_UNEXPECTED;
     const std::wstring reason = Failed(outcome) ? ErrorDescription(outcome)
                                                 : kReports.InternalErrorText(L"SolveRouteContext: partial solution",

@@ -48,8 +48,10 @@ class InternalRoutes {
   /// The route's row in the context's Routes keeps the object ID of its row in the fleet's Routes.
   void StartRoute(const std::wstring& route, double utc_start, int32_t route_id);
 
-  /// Solves the routes; the context then holds their paths.
-  Ref<IRZContext> Solve();
+  /// Solves the routes; the context then holds their paths. A solve that fails, or that follows only some of the
+  /// routes, fails the fleet's as one whose routes cannot be followed, after a warning with its reason; with `partial`,
+  /// one that follows only some is told there instead, for the caller to fail as it must.
+  Ref<IRZContext> Solve(bool* partial = nullptr);
   /// Gives the result the context of the solved routes, none before a solve, and which row each stop stands for.
   void HandTo(RZVRPResult& result) const;
   /// The performance metrics of the solve, when it returned them.

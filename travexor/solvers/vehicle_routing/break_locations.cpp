@@ -161,7 +161,7 @@ void BreakPlacer::Walk(const VRP::Route_export& exported) {
 }
 
 Ref<IRZContext> BreakPlacer::SolvePartwayRoutes(const Clock& clock) const {
-  InternalRoutes paths(session_);
+  InternalRoutes paths(session_, kReports);
   for (size_t k = 0; k < partway_breaks_.size(); ++k) {
     const PartwayBreak& partway = partway_breaks_[k];
     paths.Add(partway.from);

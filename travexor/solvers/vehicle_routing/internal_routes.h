@@ -8,6 +8,7 @@
 #include "travexor/search/location_record.h"
 #include "travexor/solvers/framework/solve/barrier_loader.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 
 namespace kovu {
 class RZVRPResult;
@@ -39,9 +40,10 @@ class InternalRoutes {
     std::optional<LocationRecord> location;
   };
 
-  /// `barrier_units`: for barrier classes whose cost fields are fixed ones, in these units, rather than one a
-  /// network attribute.
-  explicit InternalRoutes(SolveSession& session, std::optional<SharedBarriers::FieldUnits> barrier_units = {});
+  /// `reports`: the solver's, which words its internal errors. `barrier_units`: for barrier classes whose cost fields
+  /// are fixed ones, in these units, rather than one a network attribute.
+  InternalRoutes(SolveSession& session, const VrpSolverReports& reports,
+                 std::optional<SharedBarriers::FieldUnits> barrier_units = {});
 
   void Add(const Stop& stop) { stops_.push_back(stop); }
   bool empty() const { return stops_.empty(); }
@@ -66,6 +68,7 @@ class InternalRoutes {
   void WriteStops(IRZContext& context);
 
   SolveSession& session_;
+  VrpSolverReports reports_;
   std::optional<SharedBarriers::FieldUnits> barrier_units_;
   std::vector<Stop> stops_;
   struct Start {

@@ -2660,6 +2660,21 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
         L"RouteRenewals (RouteName = \"Van\", DepotName = \"Yard\") has a negative ServiceTime value.",
         L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
        {L"unknown", L"OrderSpecialties (", L"different AssignmentRule"}},
+      {"rows that name what no row has, beside a refused depot and order",
+       {bad_yard, bad_b,
+        [](Fleet& f) {
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Nowhere"}});
+          f.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Nowhere"}, {L"SpecialtyName", L"Fridge"}});
+          f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"Nowhere"}, {L"SecondOrderName", L"C"}});
+        }},
+       {L"Depots (Name = \"Yard\") has a TimeWindowStart value later than its TimeWindowEnd value.",
+        L"Orders (Name = \"B\") has a negative ServiceTime value.",
+        L"OrderSpecialties (OrderName = \"Nowhere\", SpecialtyName = \"Fridge\") has an OrderName value for an unknown "
+        L"order.",
+        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Nowhere\") has a DepotName value for an unknown depot.",
+        L"OrderPairs (FirstOrderName = \"Nowhere\", SecondOrderName = \"C\") has a FirstOrderName value for an unknown "
+        L"order."},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1172,7 +1172,7 @@ std::optional<vrp::InternalRoutes> PathsOfRoutes(SolveSession& session, const So
   const bool directions = Get(Require<IRZSolverDirectionsDefinition>(&session.solver()),
                               &IRZSolverDirectionsDefinition::get_DirectionsEnabled);
   std::optional<vrp::InternalRoutes> paths;
-  if (routed && (true_shapes || directions)) paths.emplace(session, units.settings.BarrierFieldUnits());
+  if (routed && (true_shapes || directions)) paths.emplace(session, kReports, units.settings.BarrierFieldUnits());
   return paths;
 }
 

@@ -161,14 +161,18 @@ void BreakPlacer::Walk(const VRP::Route_export& exported) {
 }
 
 Ref<IRZContext> BreakPlacer::SolvePartwayRoutes(const Clock& clock) const {
-  InternalRoutes paths(session_);
+  InternalRoutes paths(session_, kReports);
   for (size_t k = 0; k < partway_breaks_.size(); ++k) {
     const PartwayBreak& partway = partway_breaks_[k];
     paths.Add(partway.from);
     paths.Add(partway.to);
     paths.StartRoute(partway.from.route, clock.ToUtcDate(departures_[k]), partway.break_id);
   }
-  return paths.Solve();
+  bool partial = false;
+  const Ref<IRZContext> context = paths.Solve(&partial);
+  // A break whose drive cannot be followed would have no place.
+  if (partial) FailInternal(L"FindBreaksRZLocation: partial solution");
+  return context;
 }
 
 int32_t BreakPlacer::NetworkSourceOf(RZTraversalResult& result, int32_t traversal_source) const {

@@ -23,8 +23,6 @@ namespace kovu::vrp {
 
 namespace {
 
-constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
-
 /// The paths carry measures unless a fleet asks for lines along the streets without them.
 OutputLineType LinesOfPaths(RZSolver& solver) {
   OutputLineType lines = OutputLineType::kTrueShapeWithMeasure;
@@ -34,8 +32,9 @@ OutputLineType LinesOfPaths(RZSolver& solver) {
 
 }  // namespace
 
-InternalRoutes::InternalRoutes(SolveSession& session, std::optional<SharedBarriers::FieldUnits> barrier_units)
-    : session_(session), barrier_units_(barrier_units) {}
+InternalRoutes::InternalRoutes(SolveSession& session, const VrpSolverReports& reports,
+                               std::optional<SharedBarriers::FieldUnits> barrier_units)
+    : session_(session), reports_(reports), barrier_units_(barrier_units) {}
 
 void InternalRoutes::StartRoute(const std::wstring& route, double utc_start, int32_t route_id) {
   starts_.push_back({route, utc_start, route_id});
@@ -117,7 +116,7 @@ void InternalRoutes::WriteStops(IRZContext& context) {
   inserted.Flush();
 }
 
-Ref<IRZContext> InternalRoutes::Solve() {
+Ref<IRZContext> InternalRoutes::Solve(bool* partial_out) {
   const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZRouteSolver);
   const auto messages = Make<Messages>();
   context_ = CreateOwnedContext(session_, *solver, L"Internal Route", *messages, [&] { Configure(*solver); });
@@ -126,12 +125,13 @@ Ref<IRZContext> InternalRoutes::Solve() {
   bool partial = false;
   const HRESULT outcome = solver->RunSolve(context_, messages, session_.cancel(), &partial);
   if (outcome == E_ABORT) throw HrException(outcome);
+  if (partial_out) *partial_out = partial && !Failed(outcome);
   // The fleet's solve fails as one whose routes cannot be followed, also where only some of them cannot; the route
   // solve's own reason goes before it.
-  if (Failed(outcome) || partial) {
+  if (Failed(outcome) || (partial && !partial_out)) {
     const HRESULT code = Failed(outcome) ? outcome : E_UNEXPECTED;
     const std::wstring reason = Failed(outcome) ? ErrorDescription(outcome)
-                                                : kReports.InternalErrorText(L"SolveRouteContext: partial solution",
+                                                : reports_.InternalErrorText(L"SolveRouteContext: partial solution",
                                                                              std::source_location::current().line());
     if (!reason.empty()) session_.messages().Add(Severity::kWarning, code, reason);
     throw HrException(solver_error::kInternalRouteFailure, Message::VrpInternalRouteFailure);

@@ -8,6 +8,7 @@
 #include "travexor/search/location_record.h"
 #include "travexor/solvers/framework/solve/barrier_loader.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 
 namespace kovu {
 class RZVRPResult;
@@ -39,17 +40,20 @@ class InternalRoutes {
     std::optional<LocationRecord> location;
   };
 
-  /// `barrier_units`: for barrier classes whose cost fields are fixed ones, in these units, rather than one a
-  /// network attribute.
-  explicit InternalRoutes(SolveSession& session, std::optional<SharedBarriers::FieldUnits> barrier_units = {});
+  /// `reports`: the solver's, which words its internal errors. `barrier_units`: for barrier classes whose cost fields
+  /// are fixed ones, in these units, rather than one a network attribute.
+  InternalRoutes(SolveSession& session, const VrpSolverReports& reports,
+                 std::optional<SharedBarriers::FieldUnits> barrier_units = {});
 
   void Add(const Stop& stop) { stops_.push_back(stop); }
   bool empty() const { return stops_.empty(); }
   /// The route's row in the context's Routes keeps the object ID of its row in the fleet's Routes.
   void StartRoute(const std::wstring& route, double utc_start, int32_t route_id);
 
-  /// Solves the routes; the context then holds their paths.
-  Ref<IRZContext> Solve();
+  /// Solves the routes; the context then holds their paths. A solve that fails, or that follows only some of the
+  /// routes, fails the fleet's as one whose routes cannot be followed, after a warning with its reason; with `partial`,
+  /// one that follows only some is told there instead, for the caller to fail as it must.
+  Ref<IRZContext> Solve(bool* partial = nullptr);
   /// Gives the result the context of the solved routes, none before a solve, and which row each stop stands for.
   void HandTo(RZVRPResult& result) const;
   /// The performance metrics of the solve, when it returned them.
@@ -64,6 +68,7 @@ class InternalRoutes {
   void WriteStops(IRZContext& context);
 
   SolveSession& session_;
+  VrpSolverReports reports_;
   std::optional<SharedBarriers::FieldUnits> barrier_units_;
   std::vector<Stop> stops_;
   struct Start {

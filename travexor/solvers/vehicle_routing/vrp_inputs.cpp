@@ -1704,15 +1704,16 @@ void AddRenewals(Reading& reading) {
     const std::wstring depot_name = reader.Text(L"DepotName");
     if (IsBlank(depot_name)) return reader.RefuseRow(Message::VRPNoDepotName);
     const DepotInput* depot = inputs.FindDepot(depot_name);
-    // A depot refused for its own values, or without a place, is known, and told of under its own row.
-    if (!depot && inputs.depot_by_name.contains(NameKey(depot_name))) return;
-    if (!depot) return reader.RefuseRow(Message::VRPUnknownDepot);
+    // A depot refused for its own values, or without a place, is known, and told of under its own row; the row's own
+    // values are still checked, as they are for a refused route.
+    if (!depot && !inputs.depot_by_name.contains(NameKey(depot_name)))
+      return reader.RefuseRow(Message::VRPUnknownDepot);
     const std::optional<std::vector<int32_t>> sequences = ReadRenewalSequences(reader);
     const double service = reader
                                .Duration(L"ServiceTime", reading.SecondsPerField(), Message::VRPNegativeRenewalService,
                                          Message::VRPRenewalServiceOverYear)
                                .value_or(0);
-    if (!route || !sequences || reader.bad()) return;
+    if (!route || !depot || !sequences || reader.bad()) return;
     if (const auto first = inputs.renewal_rows.find({route->object_id, depot->object_id});
         first != inputs.renewal_rows.end()) {
       return reader.Refuse(Message::VRPDuplicateRenewal(reader.class_name(), std::to_wstring(reader.row().Id()),

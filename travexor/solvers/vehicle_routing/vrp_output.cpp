@@ -434,10 +434,12 @@ void RouteCopy::SetRouteLine(Row& row) const {
 
 /// Every order left out is not reached. When pre-assignments broke, the rows of the orders left out keep what the
 /// checks wrote; otherwise they say why the engine could not route them. An engine that leaves out an order that the
-/// solve did not give it is faulty.
+/// solve did not give it is faulty: then no row is written.
 void WriteUnassigned(const Inputs& inputs, const VRP::Unassigned_export& unassigned, bool partial) {
+  for (const auto& order : unassigned.orders) {
+    if (!inputs.OrderById(order.first)) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+  }
   for (const auto& [id, flags] : unassigned.orders) {
-    if (!inputs.OrderById(id)) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
     if (partial) {
       const Ref<Row> row = inputs.orders_table->GetRow(id);
       Writer(*row).Put(kStatusField, static_cast<int32_t>(LocationStatus::kNotReached));

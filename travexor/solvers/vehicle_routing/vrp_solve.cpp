@@ -451,7 +451,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
                        EngineOutcome::kPreassignmentsBroken;
   if (!partial) RefuseWhenNoOrderRouted(inputs, *solution);
   std::optional<InternalRoutes> paths;
-  if (solver.FollowsRoutes()) paths.emplace(session);
+  if (solver.FollowsRoutes()) paths.emplace(session, kReports);
   const CopyBackCounts counts =
       WriteFleetAnswer(session, solver, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
   if (!partial && counts.unassigned_orders > 0) ReportOrdersNotRouted(session);

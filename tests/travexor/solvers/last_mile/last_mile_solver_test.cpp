@@ -876,6 +876,27 @@ TEST(LastMileSolver, ASolveThatCannotFollowItsRoutesLeavesNoOrderOnARoute) {
   EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(3));
 }
 
+// So does one whose streets can follow only some of its routes, here the van to B but not the one to E; the warning
+// is the last-mile solver's.
+TEST(LastMileSolver, ASolveThatCanFollowOnlySomeOfItsRoutesLeavesNoOrderOnARoute) {
+  LastMile lmd("BE", "A");
+  lmd.AddRoute(L"Near", 'A');
+  lmd.AddRoute(L"Far", 'A');
+  ASSERT_OK(lmd.solver()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+  lmd.Edit(L"Orders", 1, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Near")}, {L"Sequence", 1}});
+  lmd.Edit(L"Orders", 2, {{L"AssignmentRule", 1}, {L"RouteName", std::wstring(L"Far")}, {L"Sequence", 1}});
+  lmd.Override(L"RouteCutoff", 2.5);
+  EXPECT_EQ(lmd.Solve(), solver_error::kInternalRouteFailure);
+  EXPECT_EQ(lmd.CountMessages(L"SolveRouteContext: partial solution (SolversLib\\RZLastMileDeliverySolver, line "), 1);
+  EXPECT_THAT(lmd.Column<int32_t>(L"Routes", L"OrderCount"), ElementsAre(-1, -1));
+  EXPECT_TRUE(lmd.Rows(L"DepotVisits").empty());
+
+  lmd.Override(L"RouteCutoff", 100.0);
+  ASSERT_OK(lmd.Solve());
+  EXPECT_EQ(lmd.Visits(L"Near"), L"B");
+  EXPECT_EQ(lmd.Visits(L"Far"), L"E");
+}
+
 TEST(LastMileSolver, AnOrderGoesOnlyOnARouteThatHasAllItsSpecialties) {
   // Without specialties one van serves all: the lorry costs more to send out.
   LastMile lmd("BCF", "A");

@@ -1431,23 +1431,45 @@ TEST(VRPSolver, ASolveThatCannotFollowItsRoutesKeepsTheStatusesAndSequencesGiven
 }
 
 // A solve whose streets can follow some of its routes but not all fails as one that cannot follow them, and takes back
-// what it wrote: here the van to E has legs longer than the cutoff of a path, and the van to B none.
+// what it wrote: here the van to E has legs longer than the cutoff of a path, and the van to B none. Where that is
+// found as the places of breaks partway along the drives are searched for, before anything is written, it fails as an
+// internal error.
 TEST(VRPSolver, ASolveThatCanFollowOnlySomeOfItsRoutesFails) {
-  Fleet fleet("BE");
-  fleet.Van(L"Near", 10);
-  fleet.Van(L"Far", 10);
-  fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Near"}});
-  fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Far"}});
-  ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape));
-  fleet.Override(L"RouteCutoff", 2.5);
-  EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
-  EXPECT_EQ(fleet.CountMessages(L"SolveRouteContext: partial solution (SolversLib\\RZVRPSolver, line "), 1);
-  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
-  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1, -1));
+  for (const bool breaks : {false, true}) {
+    SCOPED_TRACE(breaks ? "the drives of breaks" : "the routes");
+    Fleet fleet("BE");
+    fleet.Van(L"Near", 10);
+    fleet.Van(L"Far", 10);
+    fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Near"}});
+    fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Far"}});
+    if (breaks) {
+      // Each rests on its way home: Near halfway from B, Far a minute after E.
+      for (const auto& [route, limit] : {std::pair{L"Near", 1.5}, std::pair{L"Far", 5.0}})
+        AddBreak(fleet, route, 1, {L"MaxTravelTimeBetweenBreaks", limit});
+    }
+    ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape));
+    fleet.Override(L"RouteCutoff", 2.5);
+    if (breaks) {
+      EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
+      EXPECT_THAT(ErrorDescription(E_UNEXPECTED),
+                  testing::StartsWith(L"FindBreaksRZLocation: partial solution (SolversLib\\RZVRPSolver, line "));
+      EXPECT_EQ(fleet.CountMessages(L"partial solution"), 0);
+    } else {
+      EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
+      EXPECT_EQ(fleet.CountMessages(L"SolveRouteContext: partial solution (SolversLib\\RZVRPSolver, line "), 1);
+    }
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1));
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1, -1));
+    EXPECT_TRUE(fleet.Rows(L"DepotVisits").empty());
 
-  fleet.Override(L"RouteCutoff", 100.0);
-  ASSERT_OK(fleet.Solve());
-  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({2, 8}));
+    fleet.Override(L"RouteCutoff", 100.0);
+    ASSERT_OK(fleet.Solve());
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({2, 8}));
+    if (breaks) {
+      EXPECT_THAT(fleet.Column<double>(L"Breaks", L"RelativePosition"), AreNear({0.5, 0.25}));
+    }
+  }
 }
 
 Ref<Geometry> SquareAroundHome() {
@@ -2546,7 +2568,8 @@ TEST(VRPSolver, RowsWithoutAPlaceAndFleetsWithoutARouteAreCheckedAsAnyInput) {
 
 // Every class is read to its end before the input is refused, in its turn: depots, routes, their zones, orders,
 // point barriers, breaks, the specialties of orders and of routes, renewals, then pairs. A row that names a depot,
-// route or order refused for its own values is not told of as naming an unknown one, nor checked against it.
+// route or order refused for its own values is not told of as naming an unknown one, nor checked against it, but its
+// own values are checked.
 TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
   const Variant ten(OleDate{Date(6, 1, 10)});
   const Variant nine(OleDate{Date(6, 1, 9)});
@@ -2622,7 +2645,7 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
       {"rows that name a refused depot or order",
        {bad_yard, bad_b,
         [](Fleet& f) {
-          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Yard"}});
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Yard"}, {L"ServiceTime", -1.0}});
         },
         [](Fleet& f) {
           f.table(L"OrderSpecialties")->Insert({{L"OrderName", L"B"}, {L"SpecialtyName", L"Fridge"}});
@@ -2634,8 +2657,24 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
         }},
        {L"Depots (Name = \"Yard\") has a TimeWindowStart value later than its TimeWindowEnd value.",
         L"Orders (Name = \"B\") has a negative ServiceTime value.",
+        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Yard\") has a negative ServiceTime value.",
         L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
-       {L"unknown", L"RouteRenewals (", L"OrderSpecialties (", L"different AssignmentRule"}},
+       {L"unknown", L"OrderSpecialties (", L"different AssignmentRule"}},
+      {"rows that name what no row has, beside a refused depot and order",
+       {bad_yard, bad_b,
+        [](Fleet& f) {
+          f.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Nowhere"}});
+          f.table(L"OrderSpecialties")->Insert({{L"OrderName", L"Nowhere"}, {L"SpecialtyName", L"Fridge"}});
+          f.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"Nowhere"}, {L"SecondOrderName", L"C"}});
+        }},
+       {L"Depots (Name = \"Yard\") has a TimeWindowStart value later than its TimeWindowEnd value.",
+        L"Orders (Name = \"B\") has a negative ServiceTime value.",
+        L"OrderSpecialties (OrderName = \"Nowhere\", SpecialtyName = \"Fridge\") has an OrderName value for an unknown "
+        L"order.",
+        L"RouteRenewals (RouteName = \"Van\", DepotName = \"Nowhere\") has a DepotName value for an unknown depot.",
+        L"OrderPairs (FirstOrderName = \"Nowhere\", SecondOrderName = \"C\") has a FirstOrderName value for an unknown "
+        L"order."},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -3200,15 +3239,19 @@ class ForeignOrderEngine final : public ForwardingEngine {
 };
 
 // An engine that leaves out an order that the solve did not give it is faulty: the solve fails, and takes back what it
-// wrote.
+// wrote, or writes nothing where it routed no order, whose orders would otherwise be told why they were left out.
 TEST(VRPSolver, AnEngineThatLeavesOutAnOrderItWasNotGivenFailsTheSolve) {
-  Fleet fleet("BC");
-  fleet.Van(L"Van", 10);
-  fleet.settings<RZVRPSolver>()->set_engine_maker(
-      [](std::pmr::memory_resource* resource) { return std::make_unique<ForeignOrderEngine>(resource); });
-  EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
-  EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"", L""));
-  EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1));
+  for (const double capacity : {10.0, 0.0}) {
+    SCOPED_TRACE(capacity);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", capacity);
+    fleet.settings<RZVRPSolver>()->set_engine_maker(
+        [](std::pmr::memory_resource* resource) { return std::make_unique<ForeignOrderEngine>(resource); });
+    EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
+    EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"", L""));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
+    EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1));
+  }
 }
 
 // One van that serves the fleet's orders, its routes drawn along the streets.

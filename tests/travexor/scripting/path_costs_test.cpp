@@ -21,8 +21,8 @@ using testing::HasSubstr;
 
 LocationKey At(int32_t source_oid, double position) { return {1, source_oid, position, SideOfEdge::kLeft}; }
 
-/// Two origins, two destinations; costs in minutes and kilometres.
-Ref<GPRZPathCosts> MakePathCosts() {
+/// Two origins, two destinations; costs in minutes and kilometres, unless `attributes` says otherwise.
+Ref<GPRZPathCosts> MakePathCosts(PathCostAttributes attributes = {0, Units::kMinutes, 1, Units::kKilometers}) {
   const Ref<RZODCostMatrixResult> matrix = Make<RZODCostMatrixResult>();
   matrix->Setup({L"Minutes", L"Kilometers"}, -1);
   for (const LocationKey& key : {At(10, 0.5), At(11, 0.25)}) matrix->AddOriginIndex(key);
@@ -30,7 +30,7 @@ Ref<GPRZPathCosts> MakePathCosts() {
   matrix->SetOriginCosts(0, std::vector<uint32_t>{0, 1}, {{1.0, 2.0}, {0.5, 1.0}}, RowOverlap::kNone);
   matrix->SetOriginCosts(1, std::vector<uint32_t>{1}, {{4.5}, {2.25}}, RowOverlap::kNone);
   auto costs = Make<GPRZPathCosts>();
-  costs->Initialize(matrix, {0, Units::kMinutes, 1, Units::kKilometers}, 1234);
+  costs->Initialize(matrix, attributes, 1234);
   return costs;
 }
 
@@ -86,6 +86,32 @@ TEST(PathCosts, APairIsWrittenOnlyWhileNoOtherWriterHoldsTheFolder) {
   other_writer.reset();
   EXPECT_OK(writing.get());
   EXPECT_NE(Bytes(folder.path() / "od.arrow"), costs);
+}
+
+// The locations are whole before the costs fail: times in metres are not seconds.
+TEST(PathCosts, AFailedWriteLeavesThePairBeforeIt) {
+  const TemporaryFolder folder;
+  const std::wstring target = PathText(folder.path());
+  ASSERT_OK(MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1));
+  const std::string locations = Bytes(folder.path() / "loc.arrow");
+  const std::string costs = Bytes(folder.path() / "od.arrow");
+
+  const Ref<GPRZPathCosts> unwritable = MakePathCosts({0, Units::kMeters, 1, Units::kKilometers});
+  EXPECT_THAT(OutcomeOf([&] { return unwritable->WriteArrowFiles(target, L"loc", L"od", -1); }).description,
+              HasSubstr("convert_units"));
+  EXPECT_EQ(Bytes(folder.path() / "loc.arrow"), locations);
+  EXPECT_EQ(Bytes(folder.path() / "od.arrow"), costs);
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_THAT(files, testing::UnorderedElementsAre("loc.arrow", "od.arrow"));
+
+  // A folder in the place of the costs is not replaced, and the locations are not written either.
+  fs::remove(folder.path() / "od.arrow");
+  fs::create_directory(folder.path() / "od.arrow");
+  EXPECT_THAT(OutcomeOf([&] { return MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1); }).description,
+              HasSubstr("Failed to delete existing file"));
+  EXPECT_EQ(Bytes(folder.path() / "loc.arrow"), locations);
 }
 
 TEST(PathCosts, ReportWhatIsMissingBeforeReading) {

@@ -66,12 +66,56 @@ void ReadFilter(const std::vector<Ref<Table>>& tables,
 }
 
 /// Where a file lies, with the links of its folders followed, so that two names of one file give one place. The file
-/// itself is deleted before it is written, and a link that it is stands for no other file.
+/// itself is replaced, not written through, so a link that it is stands for no other file.
 fs::path PlaceOf(const fs::path& file) {
   std::error_code error;
   const fs::path folder = fs::weakly_canonical(file.parent_path(), error);
   return ((error ? file.parent_path() : folder) / file.filename()).lexically_normal();
 }
+
+/// The two files of a new pair, written under names of their own beside the pair that they replace. Only once both are
+/// whole do they take its place, so that a write that fails leaves the pair before it as it was; dropped without a
+/// commit, the drafts are removed.
+class PairDrafts {
+ public:
+  /// Throws "Failed to delete existing file" for a folder in the place of either file, which no file replaces.
+  PairDrafts(fs::path locations, fs::path costs) : targets_{std::move(locations), std::move(costs)} {
+    for (size_t i = 0; i < 2; ++i) {
+      std::error_code error;
+      if (fs::is_directory(fs::symlink_status(targets_[i], error)))
+        FailWith(Message::CannotDeleteExistingFile, targets_[i], std::make_error_code(std::errc::is_a_directory));
+      drafts_[i] = PathBeside(targets_[i], kDraftSuffix);
+    }
+  }
+  PairDrafts(const PairDrafts&) = delete;
+  PairDrafts& operator=(const PairDrafts&) = delete;
+  ~PairDrafts() {
+    for (const fs::path& draft : drafts_) {
+      std::error_code ignored;
+      if (!committed_) fs::remove(draft, ignored);
+    }
+  }
+
+  /// The names in the folder that the writer writes the pair under.
+  std::wstring LocationsName() const { return PathText(drafts_[0].filename()); }
+  std::wstring CostsName() const { return PathText(drafts_[1].filename()); }
+
+  void Commit() {
+    for (size_t i = 0; i < 2; ++i) {
+      std::error_code error;
+      fs::rename(drafts_[i], targets_[i], error);
+      if (error) FailWith(Message::CannotDeleteExistingFile, targets_[i], error);
+    }
+    committed_ = true;
+  }
+
+ private:
+  static constexpr std::string_view kDraftSuffix = ".writing";
+
+  fs::path targets_[2];
+  fs::path drafts_[2];
+  bool committed_ = false;
+};
 
 }  // namespace
 
@@ -150,21 +194,18 @@ HRESULT GPRZPathCosts::WriteArrowFiles(std::wstring_view folder, std::wstring_vi
     }
     // Another process may be writing a pair into the folder too; the two files of one pair go together.
     const FolderLock writing_pair(path);
-    for (const std::wstring& name : {locations_name, costs_name}) {
-      std::error_code error;
-      fs::remove(path / ToPath(name), error);
-      if (error) FailWith(Message::CannotDeleteExistingFile, path / ToPath(name), error);
-    }
+    PairDrafts drafts(path / ToPath(locations_name), path / ToPath(costs_name));
 
     // A negative size counts as unsigned, so it writes one batch; a size below one origin's rows is raised to them.
     PathCostTablesWriter writer(*store_,
                                 {{attributes_.time_attribute, attributes_.time_units, Units::kSeconds},
                                  {attributes_.distance_attribute, attributes_.distance_units, Units::kMeters}},
-                                FolderPrefix(path), locations_name, costs_name, static_cast<uint64_t>(max_batch_size),
-                                build_time_);
+                                FolderPrefix(path), drafts.LocationsName(), drafts.CostsName(),
+                                static_cast<uint64_t>(max_batch_size), build_time_);
     writer.populate_location_ids_and_lookups();
     writer.write_locations_table();
     writer.write_costs_table();
+    drafts.Commit();
   });
 }
 

@@ -50,6 +50,7 @@
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
+#include "travexor/snap/messages.h"
 
 namespace kovu {
 
@@ -674,7 +675,7 @@ void GPRZSolverResultBase::WriteEmptyOutput(std::wstring_view path, GeometryType
   Field shape{.name = L"Shape", .type = FieldType::kGeometry};
   shape.geometry = {.type = type,
                     .spatial_reference = OutputSpatialReference(dataset ? dataset->GetSpatialReference() : nullptr)};
-  WriteOutputTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}}, [](Table&) {});
+  WriteResultTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}}, [](Table&) {});
 }
 
 Ref<Table> GPRZSolverResultBase::OutputOrEmptyDirections(int32_t output) const {
@@ -692,6 +693,14 @@ Ref<Table> GPRZSolverResultBase::OutputOrEmptyDirections(int32_t output) const {
     }
   }
   return no_directions_->OpenTable(name);
+}
+
+void WriteResultTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill) {
+  const CatalogPathParts parts = SplitOutputPath(path);
+  const std::wstring name =
+      parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
+  if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
+  WriteOutputTable(path, std::move(definition), fill);
 }
 
 std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields) {
@@ -712,7 +721,7 @@ void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table,
   // The output's fields come in the order of the rows' values, the shape after them.
   std::vector<std::wstring> names;
   for (size_t field = 0; field < rows.fields.size(); ++field) names.push_back(definition.fields[field].name);
-  WriteOutputTable(path, std::move(definition), [&](Table& target) {
+  WriteResultTable(path, std::move(definition), [&](Table& target) {
     // One transaction for all the rows, written many to a statement: committing each on its own takes minutes for a
     // million.
     RowLoader loader(target);

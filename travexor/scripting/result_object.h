@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,10 @@ std::shared_ptr<const OidIdMap> MakeOidIdMap(const InputOidMap* ids);
 /// The fields of an export to `path` under the names that its workspace takes: a shapefile's or dBASE table's are
 /// short, each with its own name as its alias (FieldsForWorkspace).
 std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields);
+
+/// Writes an output of a result at `path` as WriteOutputTable does, once its name is one that the tools take too: else
+/// "Invalid dataset name" (4802), before anything is written. A table of a folder is named without its extension.
+void WriteResultTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill);
 
 /// The name of a unit in output field names, such as "Minutes"; "Other" for none.
 std::wstring_view UnitName(Units units);
@@ -167,7 +172,7 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
 
   /// Every field but the shape, and every row, of a table as it is stored.
   static OutputRows StoredRows(Table& table);
-  /// Writes the rows into a table at `path`, which replaces one that is there (WriteOutputTable); the shapes in the
+  /// Writes the rows into a table at `path`, which replaces one that is there (WriteResultTable); the shapes in the
   /// output coordinate system; `table` is the output that they were read from, which gives the shape field. The fields
   /// take names that the workspace accepts (OutputFieldsAt).
   void WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const;

@@ -124,6 +124,28 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
   }
 }
 
+// The names that the tools refuse: a digit first, a blank or a dash, a word of SQL, and a shapefile's stem so.
+TEST(ODCostMatrixSolverObject, RefusesOutputNamesThatTheToolsRefuseBeforeWritingAnything) {
+  const Solved od = SolveMatrix("AH", "DE");
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "out.gpkg";
+  for (const auto& [place, name] : {std::pair{database, L"2lines"},
+                                    {database, L"od lines"},
+                                    {database, L"od-lines"},
+                                    {database, L"Order"},
+                                    {folder.path(), L"2lines.shp"}}) {
+    for (const int32_t output : {kLines, kOriginsOut}) {
+      const Outcome refused = OutcomeOf([&] { return od.result->Export(output, PathText(place / name)); });
+      EXPECT_EQ(refused.code, E_FAIL) << ToUtf8(name);
+      EXPECT_EQ(refused.description, "Invalid dataset name: \"" + ToUtf8(name) + "\"");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(database)) << "no GeoPackage is made for a refused name";
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  ASSERT_OK(od.result->Export(kLines, PathText(database / L"lines_2")));
+  EXPECT_EQ(OpenTable(PathText(database / L"lines_2"))->RowCount(), 4);
+}
+
 // Four names shorten to "Destinatio": the later three take seven characters and "_1" to "_3", each with its values.
 TEST(ODCostMatrixSolverObject, ExportsItsLinesToAShapefileUnderShortUniqueNames) {
   const Solved od = SolveMatrix("AHC", "DEGB");

@@ -425,7 +425,7 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
     ODLineRowSource lines(this, reference);
     TableDefinition definition = LinesDefinitionAt(path, lines, reference, line_shape == 1);
     const std::vector<std::wstring> names = NamesOfLineValues(lines, definition);
-    WriteOutputTable(path, std::move(definition),
+    WriteResultTable(path, std::move(definition),
                      [&](Table& target) { LoadLines(target, lines, names, line_shape == 1); });
   });
 }

@@ -372,22 +372,42 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
     if (package) {
       // The package takes a copy of the rows, which need a home only while it is written.
       const TemporaryFolder scratch;
-      CopyLayerData(*context_, *CreateWorkspace(PathText(scratch.path() / "package.gpkg")), file);
+      CopyLayerData(*context_, *CreateWorkspace(PathText(scratch.path() / "package.gpkg")), file,
+                    [&](IRZContext& copy) { AddKeptRows(copy); });
       return;
     }
-    // A layer file holds the context with its rows, and a sublayer or table for each of its classes.
-    const Ref<RZLayer> layer = Create<RZLayer>(CLSID_RZLayer);
-    layer->Definition().name = PathText(file.stem());
-    Check(layer->putref_Context(context_));
-    for (const auto& member : MembersOf<Table>(Get(context_, &IRZContext::get_Classes))) {
-      if (member.object->GetGeometryDef()) {
-        Check(layer->AddSublayer(carto::MakeFeatureLayer(*member.object, member.name)));
-      } else {
-        Check(layer->AddStandaloneTable(carto::MakeStandaloneTable(*member.object)));
-      }
-    }
-    carto::WriteLayerFile(*layer, file);
+    WriteLayerFile(file);
   });
+}
+
+void GPRZSolverResultBase::WriteLayerFile(const std::filesystem::path& file) const {
+  const Ref<IRZSolver> solver = Get(context_, &IRZContext::get_Solver);
+  if (!solver) throw HrException(E_UNEXPECTED);
+  // A layer file holds the context with its rows, and a sublayer or table for each of its classes. Rows that the result
+  // keeps outside the classes go into a copy of the context with them, as into a package, and the layer holds that.
+  Ref<IRZContext> saved = context_;
+  if (KeepsRowsOutsideClasses()) {
+    const auto element = Get(Require<IRZContextImpl>(context_), &IRZContextImpl::get_NetworkElement);
+    saved = Get(Require<IRZSolverImpl>(solver), &IRZSolverImpl::CreateContextInWorkspace, element,
+                Get(context_, &IRZContext::get_Name), nullptr, context_.get());
+    Check(Require<IRZContextImpl>(saved)->CopyClassDataFrom(context_));
+    Json locate_settings;
+    Check(Require<IRZContextImpl>(context_)->GetLocateSettingsJSON(false, &locate_settings));
+    Check(Require<IRZContextImpl>(saved)->PutLocateSettingsJSON(locate_settings, false));
+    AddKeptRows(*saved);
+  }
+  const Ref<RZLayer> layer = Create<RZLayer>(CLSID_RZLayer);
+  layer->Definition().name = PathText(file.stem());
+  Check(layer->putref_Context(saved));
+  for (const auto& member : MembersOf<Table>(Get(saved, &IRZContext::get_Classes))) {
+    if (member.object->GetGeometryDef()) {
+      Check(layer->AddSublayer(carto::MakeFeatureLayer(*member.object, member.name)));
+    } else {
+      Check(layer->AddStandaloneTable(carto::MakeStandaloneTable(*member.object)));
+    }
+  }
+  const ODLinesSettingsScope lines(*solver);
+  carto::WriteLayerFile(*layer, file);
 }
 
 HRESULT GPRZSolverResultBase::get_NetworkSpatialReference(Ref<SpatialReference>* spatial_reference) {

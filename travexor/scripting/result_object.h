@@ -119,6 +119,12 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   virtual std::vector<int32_t> OutputCodes() const = 0;
   /// Whether its analysis can be saved only as a layer package, which holds the data, and not as a layer file.
   virtual bool SavesOnlyAsPackage() const { return false; }
+  /// Whether the result keeps the rows of an output outside the context's classes, which a saved layer must then be
+  /// given (AddKeptRows).
+  virtual bool KeepsRowsOutsideClasses() const { return false; }
+  /// Writes those rows into `saved`, the copy of the context that a layer file or package takes, as the solver would
+  /// have written them into its classes.
+  virtual void AddKeptRows(IRZContext& /*saved*/) const {}
   /// Whether the result can write route data, and so keeps the barriers of its solve for it.
   virtual bool WritesRouteData() const { return false; }
   /// Fields of an output that scripts do not see, such as "StopOID".
@@ -167,6 +173,9 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   };
   KeptDirections DirectionsOfSolver() const;
 
+  /// Writes a layer file of the context, with a sublayer or table for each class and the rows that the result keeps
+  /// outside them (AddKeptRows); an OD solver is saved as one that writes lines (ODLinesSettingsScope).
+  void WriteLayerFile(const std::filesystem::path& file) const;
   /// Copies the layer package that the job made to `target`, over a file that is there.
   void CopyServiceLayerPackage(const std::filesystem::path& target) const;
 

@@ -343,11 +343,12 @@ void GPRZSolverResultBase::CopyServiceLayerPackage(const std::filesystem::path& 
   }
   const std::filesystem::path made = service_result_->LocalFile(*package);
   if (made.empty()) throw HrException(E_FAIL, Message::ResultNotAvailable());
-  std::error_code failed;
-  std::filesystem::copy_file(made, target, std::filesystem::copy_options::overwrite_existing, failed);
-  if (failed) {
-    throw HrException(E_FAIL, L"Cannot write \"" + PathText(target) + L"\": " + FromUtf8(failed.message()) + L".");
-  }
+  std::ifstream source(made, std::ios::binary);
+  if (!source) throw HrException(E_FAIL, Message::ResultNotAvailable());
+  // Copied beside the file that it replaces, which stays as it was when the disk has no room for the copy.
+  WriteFile(target, [&](std::ostream& copy) {
+    if (source.peek() != std::ifstream::traits_type::eof()) copy << source.rdbuf();
+  });
 }
 
 HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {

@@ -13,6 +13,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/clone.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
@@ -385,16 +386,11 @@ void GPRZSolverResultBase::WriteLayerFile(const std::filesystem::path& file) con
   const Ref<IRZSolver> solver = Get(context_, &IRZContext::get_Solver);
   if (!solver) throw HrException(E_UNEXPECTED);
   // A layer file holds the context with its rows, and a sublayer or table for each of its classes. Rows that the result
-  // keeps outside the classes go into a copy of the context with them, as into a package, and the layer holds that.
+  // keeps outside the classes go into a whole copy of the context, which names its network and keeps its traversal
+  // result and settings as the context does, and the layer holds that.
   Ref<IRZContext> saved = context_;
   if (KeepsRowsOutsideClasses()) {
-    const auto element = Get(Require<IRZContextImpl>(context_), &IRZContextImpl::get_NetworkElement);
-    saved = Get(Require<IRZSolverImpl>(solver), &IRZSolverImpl::CreateContextInWorkspace, element,
-                Get(context_, &IRZContext::get_Name), nullptr, context_.get());
-    Check(Require<IRZContextImpl>(saved)->CopyClassDataFrom(context_));
-    Json locate_settings;
-    Check(Require<IRZContextImpl>(context_)->GetLocateSettingsJSON(false, &locate_settings));
-    Check(Require<IRZContextImpl>(saved)->PutLocateSettingsJSON(locate_settings, false));
+    saved = Require<IRZContext>(CloneThroughStream(context_.get()));
     AddKeptRows(*saved);
   }
   const Ref<RZLayer> layer = Create<RZLayer>(CLSID_RZLayer);
@@ -408,6 +404,9 @@ void GPRZSolverResultBase::WriteLayerFile(const std::filesystem::path& file) con
     }
   }
   const ODLinesSettingsScope lines(*solver);
+  // A copy has a solver of its own, which is the one saved.
+  std::optional<ODLinesSettingsScope> copy_lines;
+  if (saved != context_) copy_lines.emplace(*Require<IRZSolver>(Get(saved, &IRZContext::get_Solver)));
   carto::WriteLayerFile(*layer, file);
 }
 

@@ -91,8 +91,10 @@ TEST_F(ODCostMatrixAgainstTools, ALayerSavedFromTheScriptHoldsTheLinesOfTheTools
     EXPECT_TRUE(Get(solver, &IRZODCostMatrixSolver::get_PopulateODLines));
     EXPECT_EQ(Get(solver, &IRZODCostMatrixSolver::get_MatrixResultType), ODCostMatrixType::kNone);
   }
-  // The layer file's copy of the analysis locates as the script's does.
+  // The layer file's copy of the analysis locates as the script's does, opens on its network and keeps its result.
   EXPECT_EQ(LocateSettings(*from_file), LocateSettings(*result->context()));
+  EXPECT_TRUE(Get(from_file, &IRZContext::get_NetworkDataset));
+  EXPECT_TRUE(Get(from_file, &IRZContext::get_Result));
   // The script's own analysis is as it was: it still keeps a matrix, and no lines.
   const auto own = Require<IRZODCostMatrixSolver>(Get(result->context(), &IRZContext::get_Solver));
   EXPECT_FALSE(Get(own, &IRZODCostMatrixSolver::get_PopulateODLines));

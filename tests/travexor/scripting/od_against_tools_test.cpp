@@ -51,6 +51,20 @@ class ODCostMatrixAgainstTools : public ScriptingProject {
     return packages_.back()->Context();
   }
 
+  /// The lines of a package of the tools' analysis of the places, in a layer made with `arguments`.
+  LineTexts ToolsLines(const Arguments& arguments) {
+    MakeLayer(L"MakeODCostMatrixAnalysisLayer", arguments);
+    AddLocations(L"Origins", origins_);
+    AddLocations(L"Destinations", destinations_);
+    SolveLayer();
+    const fs::path tools = folder_.path() / "Tools.lpkx";
+    {
+      const auto layer = As<AnalysisMapLayer>(Make<carto::Map>(folder_.path())->FindLayer(L"L"));
+      CopyLayerData(layer->Context(), layer->GetWorkspace(), tools);
+    }
+    return SavedLines(Unpacked(tools));
+  }
+
   std::wstring origins_ = Places(L"Homes", {"AB", "EF"});
   std::wstring destinations_ = Places(L"Shops", {"BC", "DE", "CF"});
   std::vector<Ref<AnalysisMapLayer>> packages_;
@@ -59,16 +73,12 @@ class ODCostMatrixAgainstTools : public ScriptingProject {
 // The script's lines are in its matrix, not in the class; a layer saved from it holds them in the class, as one saved
 // from the tools' layer does, with a solver that writes them there.
 TEST_F(ODCostMatrixAgainstTools, ALayerSavedFromTheScriptHoldsTheLinesOfTheToolsLayer) {
-  MakeLayer(L"MakeODCostMatrixAnalysisLayer");
-  AddLocations(L"Origins", origins_);
-  AddLocations(L"Destinations", destinations_);
-  SolveLayer();
-  const fs::path tools = folder_.path() / "Tools.lpkx";
-  {
-    const auto layer = As<AnalysisMapLayer>(Make<carto::Map>(folder_.path())->FindLayer(L"L"));
-    CopyLayerData(layer->Context(), layer->GetWorkspace(), tools);
+  // A destination without a name takes the one that loading gives it, in the lines of both.
+  for (Row& row : OpenTable(destinations_)->Update()) {
+    if (row.Value(L"Name").ToString() == L"CF") row.Set(L"Name", Variant::Null());
+    row.Store();
   }
-  const LineTexts expected = SavedLines(Unpacked(tools));
+  const LineTexts expected = ToolsLines({});
   ASSERT_EQ(expected.size(), 6u);
   ASSERT_GT(expected[0].size(), 5u) << "the tools' lines are drawn";
 
@@ -100,6 +110,29 @@ TEST_F(ODCostMatrixAgainstTools, ALayerSavedFromTheScriptHoldsTheLinesOfTheTools
   EXPECT_FALSE(Get(own, &IRZODCostMatrixSolver::get_PopulateODLines));
   EXPECT_EQ(Get(own, &IRZODCostMatrixSolver::get_MatrixResultType), ODCostMatrixType::kFull);
   EXPECT_TRUE(SavedLines(*result->context()).empty());
+}
+
+// A cutoff and a count leave out lines as the tools' solve does; without shapes neither draws any.
+TEST_F(ODCostMatrixAgainstTools, ALayerSavedFromTheScriptHoldsOnlyTheLinesWithinItsLimits) {
+  const LineTexts expected =
+      ToolsLines({{L"cutoff", L"1.5"}, {L"number_of_destinations_to_find", L"2"}, {L"line_shape", L"NO_LINES"}});
+  ASSERT_GT(expected.size(), 0u);
+  ASSERT_LT(expected.size(), 4u) << "the cutoff leaves out lines that the count lets in";
+  ASSERT_EQ(expected[0].size(), 5u) << "the tools' lines have no shapes";
+
+  const auto object = Script<GPRZODCostMatrixSolver>();
+  ASSERT_OK(object->put_DefaultCutoff(1.5));
+  ASSERT_OK(object->put_DefaultTargetDestinationCount(2));
+  ASSERT_OK(object->put_OutputLines(0));
+  ASSERT_OK(object->Load(kOrigins, OpenTable(origins_), nullptr, false, kNoRowLimit));
+  ASSERT_OK(object->Load(kDestinations, OpenTable(destinations_), nullptr, false, kNoRowLimit));
+  const Ref<Result> result = Solve<Result>(*object);
+  ASSERT_OK(result->SaveAsLayerFile(PathText(folder_.path() / "Script.lpkx")));
+  ASSERT_OK(result->SaveAsLayerFile(PathText(folder_.path() / "Script.lyr")));
+  EXPECT_EQ(SavedLines(Unpacked(folder_.path() / "Script.lpkx")), expected);
+  EXPECT_EQ(
+      SavedLines(*Get(Require<IRZLayer>(carto::OpenLayerFile(folder_.path() / "Script.lyr")), &IRZLayer::get_Context)),
+      expected);
 }
 
 }  // namespace

@@ -51,7 +51,6 @@
 #include "travexor/scripting/cursors/result_search_cursor.h"
 #include "travexor/scripting/input_field_mapping.h"
 #include "travexor/scripting/messages.h"
-#include "travexor/snap/messages.h"
 
 namespace kovu {
 

@@ -73,49 +73,20 @@ fs::path PlaceOf(const fs::path& file) {
   return ((error ? file.parent_path() : folder) / file.filename()).lexically_normal();
 }
 
-/// The two files of a new pair, written under names of their own beside the pair that they replace. Only once both are
-/// whole do they take its place, so that a write that fails leaves the pair before it as it was; dropped without a
-/// commit, the drafts are removed.
-class PairDrafts {
- public:
-  /// Throws "Failed to delete existing file" for a folder in the place of either file, which no file replaces.
-  PairDrafts(fs::path locations, fs::path costs) : targets_{std::move(locations), std::move(costs)} {
-    for (size_t i = 0; i < 2; ++i) {
-      std::error_code error;
-      if (fs::is_directory(fs::symlink_status(targets_[i], error)))
-        FailWith(Message::CannotDeleteExistingFile, targets_[i], std::make_error_code(std::errc::is_a_directory));
-      drafts_[i] = PathBeside(targets_[i], kDraftSuffix);
-    }
+/// Readies the places of the files of a new pair, which take them only once both are whole. A link there is deleted, as
+/// the file would be, so that the file takes its place rather than that of the file it leads to; a folder there, which
+/// no file replaces, fails with "Failed to delete existing file".
+void ClearPlacesOfPair(std::initializer_list<fs::path> files) {
+  for (const fs::path& file : files) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    if (fs::is_directory(status))
+      FailWith(Message::CannotDeleteExistingFile, file, std::make_error_code(std::errc::is_a_directory));
+    if (!fs::is_symlink(status)) continue;
+    fs::remove(file, error);
+    if (error) FailWith(Message::CannotDeleteExistingFile, file, error);
   }
-  PairDrafts(const PairDrafts&) = delete;
-  PairDrafts& operator=(const PairDrafts&) = delete;
-  ~PairDrafts() {
-    for (const fs::path& draft : drafts_) {
-      std::error_code ignored;
-      if (!committed_) fs::remove(draft, ignored);
-    }
-  }
-
-  /// The names in the folder that the writer writes the pair under.
-  std::wstring LocationsName() const { return PathText(drafts_[0].filename()); }
-  std::wstring CostsName() const { return PathText(drafts_[1].filename()); }
-
-  void Commit() {
-    for (size_t i = 0; i < 2; ++i) {
-      std::error_code error;
-      fs::rename(drafts_[i], targets_[i], error);
-      if (error) FailWith(Message::CannotDeleteExistingFile, targets_[i], error);
-    }
-    committed_ = true;
-  }
-
- private:
-  static constexpr std::string_view kDraftSuffix = ".writing";
-
-  fs::path targets_[2];
-  fs::path drafts_[2];
-  bool committed_ = false;
-};
+}
 
 }  // namespace
 
@@ -194,18 +165,18 @@ HRESULT GPRZPathCosts::WriteArrowFiles(std::wstring_view folder, std::wstring_vi
     }
     // Another process may be writing a pair into the folder too; the two files of one pair go together.
     const FolderLock writing_pair(path);
-    PairDrafts drafts(path / ToPath(locations_name), path / ToPath(costs_name));
+    ClearPlacesOfPair({path / ToPath(locations_name), path / ToPath(costs_name)});
 
     // A negative size counts as unsigned, so it writes one batch; a size below one origin's rows is raised to them.
     PathCostTablesWriter writer(*store_,
                                 {{attributes_.time_attribute, attributes_.time_units, Units::kSeconds},
                                  {attributes_.distance_attribute, attributes_.distance_units, Units::kMeters}},
-                                FolderPrefix(path), drafts.LocationsName(), drafts.CostsName(),
-                                static_cast<uint64_t>(max_batch_size), build_time_);
+                                FolderPrefix(path), locations_name, costs_name, static_cast<uint64_t>(max_batch_size),
+                                build_time_);
     writer.populate_location_ids_and_lookups();
     writer.write_locations_table();
     writer.write_costs_table();
-    drafts.Commit();
+    writer.commit_tables();
   });
 }
 

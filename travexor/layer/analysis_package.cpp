@@ -10,38 +10,42 @@
 namespace kovu {
 namespace {
 
+void WriteLines(IRZODCostMatrixSolver& solver, bool lines) {
+  solver.put_PopulateODLines(lines);
+  solver.put_MatrixResultType(lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull);
+}
+
 /// While it lives the solver is as a layer needs it: one whose inputs are marked as prepared names its network's build
 /// instead, and an OD solver writes lines.
 class LayerSettingsScope {
  public:
   LayerSettingsScope(IRZSolver& solver, const NetworkDataset& network)
       : definition_(Require<IRZSolverDefinition>(&solver)),
-        matrix_solver_(As<IRZODCostMatrixSolver>(&solver)),
-        build_hash_(Get(definition_, &IRZSolverDefinition::get_NetworkBuildHash)) {
+        build_hash_(Get(definition_, &IRZSolverDefinition::get_NetworkBuildHash)),
+        lines_(solver) {
     if (build_hash_ == kInputsArePrepared) definition_->put_NetworkBuildHash(static_cast<int32_t>(network.BuildHash()));
-    WriteLines(true);
   }
   LayerSettingsScope(const LayerSettingsScope&) = delete;
-  ~LayerSettingsScope() {
-    definition_->put_NetworkBuildHash(build_hash_);
-    WriteLines(false);
-  }
+  ~LayerSettingsScope() { definition_->put_NetworkBuildHash(build_hash_); }
 
  private:
-  void WriteLines(bool lines) {
-    if (!matrix_solver_) return;
-    matrix_solver_->put_PopulateODLines(lines);
-    matrix_solver_->put_MatrixResultType(lines ? ODCostMatrixType::kNone : ODCostMatrixType::kFull);
-  }
-
   Ref<IRZSolverDefinition> definition_;
-  Ref<IRZODCostMatrixSolver> matrix_solver_;
   int32_t build_hash_;
+  ODLinesSettingsScope lines_;
 };
 
 }  // namespace
 
-void CopyLayerData(IRZContext& context, Workspace& data_workspace, const std::filesystem::path& file) {
+ODLinesSettingsScope::ODLinesSettingsScope(IRZSolver& solver) : matrix_solver_(As<IRZODCostMatrixSolver>(&solver)) {
+  if (matrix_solver_) WriteLines(*matrix_solver_, true);
+}
+
+ODLinesSettingsScope::~ODLinesSettingsScope() {
+  if (matrix_solver_) WriteLines(*matrix_solver_, false);
+}
+
+void CopyLayerData(IRZContext& context, Workspace& data_workspace, const std::filesystem::path& file,
+                   const std::function<void(IRZContext& copy)>& add_kept_rows) {
   const Ref<IRZSolver> solver = Get(context, &IRZContext::get_Solver);
   const Ref<NetworkDataset> network = Get(context, &IRZContext::get_NetworkDataset);
   const auto element = Get(Require<IRZContextImpl>(&context), &IRZContextImpl::get_NetworkElement);
@@ -51,6 +55,7 @@ void CopyLayerData(IRZContext& context, Workspace& data_workspace, const std::fi
   const Ref<IRZContext> copy = Get(Require<IRZSolverImpl>(solver), &IRZSolverImpl::CreateContextInWorkspace, element,
                                    name, &data_workspace, &context);
   Check(Require<IRZContextImpl>(copy)->CopyClassDataFrom(&context));
+  if (add_kept_rows) add_kept_rows(*copy);
 
   const LayerSettingsScope settings(*solver, *network);
   const auto map = Make<carto::Map>();

@@ -13,6 +13,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/clone.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/framework/number_text.h"
@@ -342,11 +343,12 @@ void GPRZSolverResultBase::CopyServiceLayerPackage(const std::filesystem::path& 
   }
   const std::filesystem::path made = service_result_->LocalFile(*package);
   if (made.empty()) throw HrException(E_FAIL, Message::ResultNotAvailable());
-  std::error_code failed;
-  std::filesystem::copy_file(made, target, std::filesystem::copy_options::overwrite_existing, failed);
-  if (failed) {
-    throw HrException(E_FAIL, L"Cannot write \"" + PathText(target) + L"\": " + FromUtf8(failed.message()) + L".");
-  }
+  std::ifstream source(made, std::ios::binary);
+  if (!source) throw HrException(E_FAIL, Message::ResultNotAvailable());
+  // Copied beside the file that it replaces, which stays as it was when the disk has no room for the copy.
+  WriteFile(target, [&](std::ostream& copy) {
+    if (source.peek() != std::ifstream::traits_type::eof()) copy << source.rdbuf();
+  });
 }
 
 HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
@@ -371,22 +373,40 @@ HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
     if (package) {
       // The package takes a copy of the rows, which need a home only while it is written.
       const TemporaryFolder scratch;
-      CopyLayerData(*context_, *CreateWorkspace(PathText(scratch.path() / "package.gpkg")), file);
+      CopyLayerData(*context_, *CreateWorkspace(PathText(scratch.path() / "package.gpkg")), file,
+                    [&](IRZContext& copy) { AddKeptRows(copy); });
       return;
     }
-    // A layer file holds the context with its rows, and a sublayer or table for each of its classes.
-    const Ref<RZLayer> layer = Create<RZLayer>(CLSID_RZLayer);
-    layer->Definition().name = PathText(file.stem());
-    Check(layer->putref_Context(context_));
-    for (const auto& member : MembersOf<Table>(Get(context_, &IRZContext::get_Classes))) {
-      if (member.object->GetGeometryDef()) {
-        Check(layer->AddSublayer(carto::MakeFeatureLayer(*member.object, member.name)));
-      } else {
-        Check(layer->AddStandaloneTable(carto::MakeStandaloneTable(*member.object)));
-      }
-    }
-    carto::WriteLayerFile(*layer, file);
+    WriteLayerFile(file);
   });
+}
+
+void GPRZSolverResultBase::WriteLayerFile(const std::filesystem::path& file) const {
+  const Ref<IRZSolver> solver = Get(context_, &IRZContext::get_Solver);
+  if (!solver) throw HrException(E_UNEXPECTED);
+  // A layer file holds the context with its rows, and a sublayer or table for each of its classes. Rows that the result
+  // keeps outside the classes go into a whole copy of the context, which names its network and keeps its traversal
+  // result and settings as the context does, and the layer holds that.
+  Ref<IRZContext> saved = context_;
+  if (KeepsRowsOutsideClasses()) {
+    saved = Require<IRZContext>(CloneThroughStream(context_.get()));
+    AddKeptRows(*saved);
+  }
+  const Ref<RZLayer> layer = Create<RZLayer>(CLSID_RZLayer);
+  layer->Definition().name = PathText(file.stem());
+  Check(layer->putref_Context(saved));
+  for (const auto& member : MembersOf<Table>(Get(saved, &IRZContext::get_Classes))) {
+    if (member.object->GetGeometryDef()) {
+      Check(layer->AddSublayer(carto::MakeFeatureLayer(*member.object, member.name)));
+    } else {
+      Check(layer->AddStandaloneTable(carto::MakeStandaloneTable(*member.object)));
+    }
+  }
+  const ODLinesSettingsScope lines(*solver);
+  // A copy has a solver of its own, which is the one saved.
+  std::optional<ODLinesSettingsScope> copy_lines;
+  if (saved != context_) copy_lines.emplace(*Require<IRZSolver>(Get(saved, &IRZContext::get_Solver)));
+  carto::WriteLayerFile(*layer, file);
 }
 
 HRESULT GPRZSolverResultBase::get_NetworkSpatialReference(Ref<SpatialReference>* spatial_reference) {
@@ -674,7 +694,7 @@ void GPRZSolverResultBase::WriteEmptyOutput(std::wstring_view path, GeometryType
   Field shape{.name = L"Shape", .type = FieldType::kGeometry};
   shape.geometry = {.type = type,
                     .spatial_reference = OutputSpatialReference(dataset ? dataset->GetSpatialReference() : nullptr)};
-  WriteOutputTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}}, [](Table&) {});
+  WriteResultTable(path, {.fields = {{.name = L"ObjectID", .type = FieldType::kOid}, std::move(shape)}}, [](Table&) {});
 }
 
 Ref<Table> GPRZSolverResultBase::OutputOrEmptyDirections(int32_t output) const {
@@ -692,6 +712,14 @@ Ref<Table> GPRZSolverResultBase::OutputOrEmptyDirections(int32_t output) const {
     }
   }
   return no_directions_->OpenTable(name);
+}
+
+void WriteResultTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill) {
+  const CatalogPathParts parts = SplitOutputPath(path);
+  const std::wstring name =
+      parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
+  if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
+  WriteOutputTable(path, std::move(definition), fill);
 }
 
 std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields) {
@@ -712,7 +740,7 @@ void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table,
   // The output's fields come in the order of the rows' values, the shape after them.
   std::vector<std::wstring> names;
   for (size_t field = 0; field < rows.fields.size(); ++field) names.push_back(definition.fields[field].name);
-  WriteOutputTable(path, std::move(definition), [&](Table& target) {
+  WriteResultTable(path, std::move(definition), [&](Table& target) {
     // One transaction for all the rows, written many to a statement: committing each on its own takes minutes for a
     // million.
     RowLoader loader(target);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,10 @@ std::shared_ptr<const OidIdMap> MakeOidIdMap(const InputOidMap* ids);
 /// The fields of an export to `path` under the names that its workspace takes: a shapefile's or dBASE table's are
 /// short, each with its own name as its alias (FieldsForWorkspace).
 std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields);
+
+/// Writes an output of a result at `path` as WriteOutputTable does, once its name is one that the tools take too: else
+/// "Invalid dataset name" (4802), before anything is written. A table of a folder is named without its extension.
+void WriteResultTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill);
 
 /// The name of a unit in output field names, such as "Minutes"; "Other" for none.
 std::wstring_view UnitName(Units units);
@@ -114,6 +119,12 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   virtual std::vector<int32_t> OutputCodes() const = 0;
   /// Whether its analysis can be saved only as a layer package, which holds the data, and not as a layer file.
   virtual bool SavesOnlyAsPackage() const { return false; }
+  /// Whether the result keeps the rows of an output outside the context's classes, which a saved layer must then be
+  /// given (AddKeptRows).
+  virtual bool KeepsRowsOutsideClasses() const { return false; }
+  /// Writes those rows into `saved`, the copy of the context that a layer file or package takes, as the solver would
+  /// have written them into its classes.
+  virtual void AddKeptRows(IRZContext& /*saved*/) const {}
   /// Whether the result can write route data, and so keeps the barriers of its solve for it.
   virtual bool WritesRouteData() const { return false; }
   /// Fields of an output that scripts do not see, such as "StopOID".
@@ -162,12 +173,15 @@ class GPRZSolverResultBase : public Implements<Unknown, IGPRZSolverResult, IGPRZ
   };
   KeptDirections DirectionsOfSolver() const;
 
+  /// Writes a layer file of the context, with a sublayer or table for each class and the rows that the result keeps
+  /// outside them (AddKeptRows); an OD solver is saved as one that writes lines (ODLinesSettingsScope).
+  void WriteLayerFile(const std::filesystem::path& file) const;
   /// Copies the layer package that the job made to `target`, over a file that is there.
   void CopyServiceLayerPackage(const std::filesystem::path& target) const;
 
   /// Every field but the shape, and every row, of a table as it is stored.
   static OutputRows StoredRows(Table& table);
-  /// Writes the rows into a table at `path`, which replaces one that is there (WriteOutputTable); the shapes in the
+  /// Writes the rows into a table at `path`, which replaces one that is there (WriteResultTable); the shapes in the
   /// output coordinate system; `table` is the output that they were read from, which gives the shape field. The fields
   /// take names that the workspace accepts (OutputFieldsAt).
   void WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const;

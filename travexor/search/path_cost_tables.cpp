@@ -245,7 +245,7 @@ void PathCostTablesWriter::populate_location_ids_and_lookups() {
   }
 }
 
-void PathCostTablesWriter::write_locations_table() const {
+void PathCostTablesWriter::write_locations_table() {
   const size_t count = location_records_.size();
   std::vector<uint32_t> ids(count);
   std::vector<uint32_t> sources(count);
@@ -262,23 +262,24 @@ void PathCostTablesWriter::write_locations_table() const {
     sides[row] = AsStored(static_cast<int32_t>(key.SideOfEdge));
     approaches[row] = AsStored(static_cast<int32_t>(key.CurbApproach));
   }
-  ArrowFileWriter writer(folder_.native() + ToUtf8(locations_table_), LocationsSchema(),
-                         BuildTimeMetadata(build_time_));
+  ArrowFileWriter& writer = locations_file_.emplace(folder_.native() + ToUtf8(locations_table_), LocationsSchema(),
+                                                    BuildTimeMetadata(build_time_));
   const ArrowColumnView columns[] = {std::span<const uint32_t>(ids),         std::span<const uint32_t>(sources),
                                      std::span<const uint32_t>(source_oids), std::span<const double>(positions),
                                      std::span<const uint32_t>(sides),       std::span<const uint32_t>(approaches)};
   writer.WriteBatch(columns);
-  writer.Close();
+  writer.Finish();
 }
 
-void PathCostTablesWriter::write_costs_table() const {
+void PathCostTablesWriter::write_costs_table() {
   const uint32_t origins = matrix_.GetOriginCount();
   uint64_t longest = 0;
   for (uint32_t origin = 0; origin < origins; ++origin)
     longest = std::max<uint64_t>(longest, matrix_.GetRowSize(origin));
   const uint64_t capacity = std::max(batch_capacity_, longest);
 
-  ArrowFileWriter writer(folder_.native() + ToUtf8(costs_table_), CostsSchema(), BuildTimeMetadata(build_time_));
+  ArrowFileWriter& writer =
+      costs_file_.emplace(folder_.native() + ToUtf8(costs_table_), CostsSchema(), BuildTimeMetadata(build_time_));
   std::vector<uint32_t> origin_column;
   std::vector<uint32_t> destination_column;
   std::vector<double> seconds_column;
@@ -310,7 +311,13 @@ void PathCostTablesWriter::write_costs_table() const {
     meters_column.insert(meters_column.end(), meters.begin(), meters.end());
   }
   flush();
-  writer.Close();
+  writer.Finish();
+}
+
+void PathCostTablesWriter::commit_tables() {
+  if (!locations_file_ || !costs_file_) throw HrException(E_UNEXPECTED);
+  locations_file_->Commit();
+  costs_file_->Commit();
 }
 
 // Reading.

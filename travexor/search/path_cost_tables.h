@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/com/ref.h"
+#include "platform/framework/arrow/arrow_file.h"
 #include "platform/framework/units.h"
 #include "travexor/search/location_index_table.h"
 #include "travexor/search/rows/row.h"
@@ -52,7 +53,8 @@ struct AttributeUnitConversion {
 /// match one for one, or a pair of units cannot be converted.
 bool convert_units(const std::vector<AttributeUnitConversion>& conversions, CostLists& costs);
 
-/// One write of a matrix. Run the three steps in order; each throws on failure.
+/// One write of a matrix. Run the steps in order; each throws on failure. The two tables take the place of those of
+/// their names only at `commit_tables`, both whole, so that a write that fails leaves the pair before it as it was.
 class PathCostTablesWriter {
  public:
   /// The first conversion names the time attribute and must end in seconds, the second the distance in meters. A
@@ -62,8 +64,9 @@ class PathCostTablesWriter {
                        uint64_t batch_capacity, std::optional<int32_t> build_time);
 
   void populate_location_ids_and_lookups();
-  void write_locations_table() const;
-  void write_costs_table() const;
+  void write_locations_table();
+  void write_costs_table();
+  void commit_tables();
 
   const std::vector<LocationKey>& location_records() const { return location_records_; }
   const std::vector<uint32_t>& origin_location_ids() const { return origin_ids_; }
@@ -81,6 +84,9 @@ class PathCostTablesWriter {
   std::vector<LocationKey> location_records_;  ///< The record at position k has ID k + 1.
   std::vector<uint32_t> origin_ids_;           ///< By origin index.
   std::vector<uint32_t> destination_ids_;      ///< By destination index.
+  /// Written whole, and not in place yet.
+  std::optional<ArrowFileWriter> locations_file_;
+  std::optional<ArrowFileWriter> costs_file_;
 };
 
 /// What to read, and what the read found out on the way.

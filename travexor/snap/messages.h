@@ -2,6 +2,7 @@
 
 // The texts of snapping GPS tracks to roads.
 
+#include "travexor/base/messages.h"
 #include "travexor/context/messages.h"
 #include "travexor/solvers/framework/messages.h"
 
@@ -25,6 +26,5 @@ TRAVEXOR_MESSAGE(20009, MissingRoadPropertyKeys,
                  L"The road properties definition is missing required fromTo or toFrom keys.");
 TRAVEXOR_MESSAGE(20010, NeedTwoValidPoints, L"Need at least 2 valid points.");
 TRAVEXOR_MESSAGE(20011, InvalidOutputWorkspace, L"Invalid workspace: \"%1\"");
-TRAVEXOR_MESSAGE(4802, InvalidOutputDatasetName, L"Invalid dataset name: \"%1\"");
 
 }  // namespace kovu::Message

@@ -142,7 +142,7 @@ ArrowFileWriter::ArrowFileWriter(std::filesystem::path path, ArrowSchema schema,
 ArrowFileWriter::~ArrowFileWriter() = default;
 
 void ArrowFileWriter::WriteBatch(std::span<const ArrowColumnView> columns) {
-  if (closed_) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" is already closed.");
+  if (finished_) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" is already closed.");
   if (columns.size() != schema_.fields.size()) {
     throw HrException(E_INVALIDARG, L"A batch for " + Describe(path_) + L" must have one column for each field.");
   }
@@ -178,7 +178,12 @@ void ArrowFileWriter::WriteBatch(std::span<const ArrowColumnView> columns) {
 }
 
 void ArrowFileWriter::Close() {
-  if (closed_) return;
+  Finish();
+  Commit();
+}
+
+void ArrowFileWriter::Finish() {
+  if (finished_) return;
   std::string end_of_stream;
   PutLittleEndian(end_of_stream, kContinuation);
   PutLittleEndian(end_of_stream, int32_t{0});
@@ -199,13 +204,28 @@ void ArrowFileWriter::Close() {
   trailer.append(kMagic);
   Write(trailer);
   try {
+    file_->Flush();
+  } catch (const HrException& refused) {
+    GiveUp(refused);
+  }
+  finished_ = true;
+}
+
+void ArrowFileWriter::Commit() {
+  if (closed_) return;
+  Finish();
+  try {
     file_->Commit();
   } catch (const HrException& refused) {
-    file_.reset();
-    throw HrException(E_FAIL,
-                      L"The Arrow file " + Describe(path_) + L" cannot be written. " + refused.GetErrorDescription());
+    GiveUp(refused);
   }
   closed_ = true;
+}
+
+void ArrowFileWriter::GiveUp(const HrException& refused) {
+  file_.reset();
+  throw HrException(E_FAIL,
+                    L"The Arrow file " + Describe(path_) + L" cannot be written. " + refused.GetErrorDescription());
 }
 
 void ArrowFileWriter::WriteMessage(std::string_view metadata, std::string_view body, int64_t body_length) {

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
 
 // Tables in Arrow's random-access file format: a schema, record batches and a footer that locates them, so that any
@@ -61,7 +62,13 @@ class ArrowFileWriter {
 
   /// One column per field, in schema order, of the field's type and all of one length.
   void WriteBatch(std::span<const ArrowColumnView> columns);
+  /// Finish, then Commit.
   void Close();
+  /// Writes the footer and puts the whole file on the disk, without its taking the place of the old one yet, so that
+  /// several files can be known whole before any of them does. Nothing more can be written to it.
+  void Finish();
+  /// Puts the finished file in the place of the old one.
+  void Commit();
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -72,6 +79,8 @@ class ArrowFileWriter {
     int64_t body_length;
   };
   void WriteMessage(std::string_view metadata, std::string_view body, int64_t body_length);
+  /// Drops the draft, and throws an error that names the file.
+  [[noreturn]] void GiveUp(const HrException& refused);
   void Write(std::string_view bytes);
 
   std::filesystem::path path_;
@@ -80,6 +89,7 @@ class ArrowFileWriter {
   std::optional<FileReplacement> file_;
   int64_t offset_ = 0;
   std::vector<Block> batches_;
+  bool finished_ = false;
   bool closed_ = false;
 };
 

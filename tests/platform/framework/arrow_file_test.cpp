@@ -250,6 +250,27 @@ TEST(ArrowFile, AWriteThatStopsOrFailsKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
+// So that several files can be known whole before any of them takes the place of its old one.
+TEST(ArrowFile, AFinishedFileTakesThePlaceOfTheOldOneOnlyAtItsCommit) {
+  const TemporaryFolder folder;
+  const auto file = folder.path() / "pairs.arrow";
+  WritePairs(file);
+  const std::string old = ReadFile(file);
+  const std::vector<uint32_t> ids{7};
+  const std::vector<double> seconds{0.5};
+  const ArrowColumnView columns[] = {std::span<const uint32_t>(ids), std::span<const double>(seconds)};
+  for (const bool commits : {false, true}) {
+    ArrowFileWriter writer(file, kPairs);
+    writer.WriteBatch(columns);
+    writer.Finish();
+    EXPECT_EQ(ReadFile(file), old);
+    EXPECT_THROW(writer.WriteBatch(columns), HrException);
+    if (commits) writer.Commit();
+  }
+  EXPECT_THAT(ArrowFileReader(file).ReadBatch(0).Values<uint32_t>("ID"), ElementsAre(7));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
 TEST(ArrowFile, AFileThatCannotBeMadeOrPutInPlaceSaysWhy) {
   const TemporaryFolder folder;
   std::filesystem::create_directory(folder.path() / "taken.arrow");

@@ -5,20 +5,24 @@
 #include <map>
 #include <thread>
 
+#include "platform/cartography/layer_package.h"
 #include "platform/framework/arrays.h"
 #include "platform/framework/arrow/arrow_file.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "platform/store/write_faults.h"
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/basics/write_ahead_log.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/plain_dijkstra.h"
+#include "travexor/context/named_set.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/scripting/insert_cursor.h"
 #include "travexor/interfaces/scripting/path_costs.h"
 #include "travexor/interfaces/scripting/search_cursor.h"
+#include "travexor/layer/analysis_map_layer.h"
 #include "travexor/scripting/od/od_cost_matrix_result_object.h"
 #include "travexor/scripting/od/od_cost_matrix_solver_object.h"
 #include "travexor/scripting/od/path_costs.h"
@@ -122,6 +126,96 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
     // Making the table takes a commit or two; the rows take one between them.
     EXPECT_LT(CommitsInLog(database) - before, 5) << name;
   }
+}
+
+// The names that the tools refuse: a digit first, a blank or a dash, a word of SQL, and a shapefile's stem so.
+TEST(ODCostMatrixSolverObject, RefusesOutputNamesThatTheToolsRefuseBeforeWritingAnything) {
+  const Solved od = SolveMatrix("AH", "DE");
+  const TemporaryFolder folder;
+  const std::filesystem::path database = folder.path() / "out.gpkg";
+  for (const auto& [place, name] : {std::pair{database, L"2lines"},
+                                    {database, L"od lines"},
+                                    {database, L"od-lines"},
+                                    {database, L"Order"},
+                                    {folder.path(), L"2lines.shp"}}) {
+    for (const int32_t output : {kLines, kOriginsOut}) {
+      const Outcome refused = OutcomeOf([&] { return od.result->Export(output, PathText(place / name)); });
+      EXPECT_EQ(refused.code, E_FAIL) << ToUtf8(name);
+      EXPECT_EQ(refused.description, "Invalid dataset name: \"" + ToUtf8(name) + "\"");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(database)) << "no GeoPackage is made for a refused name";
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  ASSERT_OK(od.result->Export(kLines, PathText(database / L"lines_2")));
+  EXPECT_EQ(OpenTable(PathText(database / L"lines_2"))->RowCount(), 4);
+}
+
+/// Whether the file is a whole layer package of an analysis with so many lines.
+bool IsPackageOfLines(const std::filesystem::path& package, int64_t count) {
+  const TemporaryFolder unpacked;
+  const auto layer = Require<AnalysisMapLayer>(carto::OpenLayerPackage(package, unpacked.path() / "package").at(0));
+  return FindMember<Table>(Get(&layer->Context(), &IRZContext::get_Classes), L"ODLines")->RowCount() == count;
+}
+
+// A write of the store is made to fail; one that the store does without, as the switch to a write-ahead log, lets the
+// operation succeed whole. Every write of an export fails in turn; a package makes some hundred, most of them to make
+// its databases, and a few across them stand for all.
+TEST(ODCostMatrixSolverObject, AnExportOrAPackageWhoseWriteFailsLeavesWhatWasThere) {
+  const Solved before = SolveMatrix("AHC", "DEGB");
+  const Solved after = SolveMatrix("AH", "DE");
+  const TemporaryFolder folder;
+  const std::wstring lines = PathText(folder.path() / "out.gpkg" / "Lines");
+  const std::filesystem::path package = folder.path() / "od.lpkx";
+
+  struct Operation {
+    std::function<void()> reset;
+    std::function<HRESULT()> write;
+    std::function<bool()> is_before, is_after;
+  };
+  // Whether the write failed.
+  const auto fail_at = [](const Operation& operation, int64_t write) {
+    operation.reset();
+    HRESULT written = S_OK;
+    bool failed = false;
+    {
+      const WriteFaults fault(write);
+      written = operation.write();
+      failed = fault.Failed();
+    }
+    if (written == S_OK) {
+      EXPECT_TRUE(operation.is_after()) << write;
+    } else {
+      EXPECT_TRUE(failed) << write;
+      EXPECT_TRUE(operation.is_before()) << write;
+    }
+    return failed;
+  };
+
+  const Operation exporting{
+      [&] { Check(before.result->Export(kLines, lines)); }, [&] { return after.result->Export(kLines, lines); },
+      [&] { return OpenTable(lines)->RowCount() == 12; }, [&] { return OpenTable(lines)->RowCount() == 4; }};
+  for (int64_t write = 1; fail_at(exporting, write); ++write) {
+  }
+
+  std::string packed_before;
+  const Operation packaging{[&] {
+                              Check(before.result->SaveAsLayerFile(PathText(package)));
+                              packed_before = ReadFile(package);
+                            },
+                            [&] { return after.result->SaveAsLayerFile(PathText(package)); },
+                            [&] { return ReadFile(package) == packed_before; },
+                            [&] { return IsPackageOfLines(package, 4); }};
+  const int64_t writes = [&] {
+    packaging.reset();
+    const WriteFaults counting;
+    Check(packaging.write());
+    return counting.Tried();
+  }();
+  ASSERT_GT(writes, 10);
+  for (const int64_t write : {int64_t{1}, writes / 4, writes / 2, writes * 3 / 4, writes}) {
+    EXPECT_TRUE(fail_at(packaging, write)) << write;
+  }
+  EXPECT_FALSE(fail_at(packaging, writes + 1));
 }
 
 // Four names shorten to "Destinatio": the later three take seven characters and "_1" to "_3", each with its values.

@@ -1,6 +1,10 @@
 #include "travexor/scripting/od/path_costs.h"
 #include "travexor/interfaces/class_ids/scripting.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <optional>
@@ -11,6 +15,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/framework/folder_lock.h"
+#include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
 
 namespace kovu::test {
@@ -21,8 +26,8 @@ using testing::HasSubstr;
 
 LocationKey At(int32_t source_oid, double position) { return {1, source_oid, position, SideOfEdge::kLeft}; }
 
-/// Two origins, two destinations; costs in minutes and kilometres.
-Ref<GPRZPathCosts> MakePathCosts() {
+/// Two origins, two destinations; costs in minutes and kilometres, unless `attributes` says otherwise.
+Ref<GPRZPathCosts> MakePathCosts(PathCostAttributes attributes = {0, Units::kMinutes, 1, Units::kKilometers}) {
   const Ref<RZODCostMatrixResult> matrix = Make<RZODCostMatrixResult>();
   matrix->Setup({L"Minutes", L"Kilometers"}, -1);
   for (const LocationKey& key : {At(10, 0.5), At(11, 0.25)}) matrix->AddOriginIndex(key);
@@ -30,7 +35,7 @@ Ref<GPRZPathCosts> MakePathCosts() {
   matrix->SetOriginCosts(0, std::vector<uint32_t>{0, 1}, {{1.0, 2.0}, {0.5, 1.0}}, RowOverlap::kNone);
   matrix->SetOriginCosts(1, std::vector<uint32_t>{1}, {{4.5}, {2.25}}, RowOverlap::kNone);
   auto costs = Make<GPRZPathCosts>();
-  costs->Initialize(matrix, {0, Units::kMinutes, 1, Units::kKilometers}, 1234);
+  costs->Initialize(matrix, attributes, 1234);
   return costs;
 }
 
@@ -86,6 +91,84 @@ TEST(PathCosts, APairIsWrittenOnlyWhileNoOtherWriterHoldsTheFolder) {
   other_writer.reset();
   EXPECT_OK(writing.get());
   EXPECT_NE(Bytes(folder.path() / "od.arrow"), costs);
+}
+
+// The locations are whole before the costs fail: times in metres are not seconds.
+TEST(PathCosts, AFailedWriteLeavesThePairBeforeIt) {
+  const TemporaryFolder folder;
+  const std::wstring target = PathText(folder.path());
+  ASSERT_OK(MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1));
+  const std::string locations = Bytes(folder.path() / "loc.arrow");
+  const std::string costs = Bytes(folder.path() / "od.arrow");
+
+  const Ref<GPRZPathCosts> unwritable = MakePathCosts({0, Units::kMeters, 1, Units::kKilometers});
+  EXPECT_THAT(OutcomeOf([&] { return unwritable->WriteArrowFiles(target, L"loc", L"od", -1); }).description,
+              HasSubstr("convert_units"));
+  EXPECT_EQ(Bytes(folder.path() / "loc.arrow"), locations);
+  EXPECT_EQ(Bytes(folder.path() / "od.arrow"), costs);
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_THAT(files, testing::UnorderedElementsAre("loc.arrow", "od.arrow"));
+
+  // A folder in the place of the costs is not replaced, and the locations are not written either.
+  fs::remove(folder.path() / "od.arrow");
+  fs::create_directory(folder.path() / "od.arrow");
+  EXPECT_THAT(OutcomeOf([&] { return MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1); }).description,
+              HasSubstr("Failed to delete existing file"));
+  EXPECT_EQ(Bytes(folder.path() / "loc.arrow"), locations);
+
+  // A link there gives way to the file, and what it leads to is left as it was.
+  fs::remove(folder.path() / "od.arrow");
+  std::ofstream(folder.path() / "elsewhere") << "kept";
+  fs::create_symlink("elsewhere", folder.path() / "od.arrow");
+  ASSERT_OK(MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1));
+  EXPECT_FALSE(fs::is_symlink(folder.path() / "od.arrow"));
+  EXPECT_EQ(Bytes(folder.path() / "od.arrow"), costs);
+  EXPECT_EQ(Bytes(folder.path() / "elsewhere"), "kept");
+}
+
+// Killed while it writes the costs, as for a file larger than the system lets it make, a writer leaves the pair before
+// it and no file of its own, though its locations were whole.
+TEST(PathCosts, AWriterKilledOnTheWayLeavesThePairBeforeIt) {
+  const TemporaryFolder folder;
+  const std::wstring target = PathText(folder.path());
+  ASSERT_OK(MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1));
+  const std::string locations = Bytes(folder.path() / "loc.arrow");
+  const std::string costs = Bytes(folder.path() / "od.arrow");
+
+  // Every cost between two origins and forty destinations: far more costs than locations.
+  const Ref<RZODCostMatrixResult> matrix = Make<RZODCostMatrixResult>();
+  matrix->Setup({L"Minutes", L"Kilometers"}, -1);
+  for (const LocationKey& key : {At(10, 0.5), At(11, 0.25)}) matrix->AddOriginIndex(key);
+  std::vector<uint32_t> all;
+  for (uint32_t destination = 0; destination < 40; ++destination) {
+    matrix->AddDestinationIndex(At(static_cast<int32_t>(100 + destination), 0.5));
+    all.push_back(destination);
+  }
+  for (uint32_t origin = 0; origin < 2; ++origin)
+    matrix->SetOriginCosts(origin, all, {std::vector(40, 1.0), std::vector(40, 2.0)}, RowOverlap::kNone);
+  const auto many = Make<GPRZPathCosts>();
+  many->Initialize(matrix, {0, Units::kMinutes, 1, Units::kKilometers}, 1234);
+  const TemporaryFolder sizes;
+  ASSERT_OK(many->WriteArrowFiles(PathText(sizes.path()), L"loc", L"od", -1));
+  const uintmax_t locations_size = fs::file_size(sizes.path() / "loc.arrow");
+  ASSERT_LT(locations_size, fs::file_size(sizes.path() / "od.arrow"));
+
+  const int status = StatusOfChild([&] {
+    const rlimit room{.rlim_cur = locations_size, .rlim_max = RLIM_INFINITY};
+    const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
+    if (setrlimit(RLIMIT_FSIZE, &room) != 0 || setrlimit(RLIMIT_CORE, &no_core) != 0) _exit(3);
+    many->WriteArrowFiles(target, L"loc", L"od", -1);
+    _exit(1);
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(Bytes(folder.path() / "loc.arrow"), locations);
+  EXPECT_EQ(Bytes(folder.path() / "od.arrow"), costs);
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_THAT(files, testing::UnorderedElementsAre("loc.arrow", "od.arrow"));
 }
 
 TEST(PathCosts, ReportWhatIsMissingBeforeReading) {

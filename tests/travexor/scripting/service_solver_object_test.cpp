@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "platform/http/http_client.h"
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
+#include "tests/support/basics/child_process.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/base/server_environment.h"
@@ -495,6 +498,16 @@ TEST_F(ServiceSolverObject, AResultSavesTheLayerPackageThatTheServiceMadeAndDrop
   EXPECT_THAT(bytes, testing::HasSubstr("layer.json"));
   // Saved again over the first.
   Check(result->SaveAsLayerFile(PathText(package)));
+  // A copy that the disk has no room for leaves the package that was there.
+  const int status = StatusOfChild([&] {
+    const rlimit room{.rlim_cur = 64, .rlim_max = RLIM_INFINITY};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &room) != 0) _exit(3);
+    const Outcome outcome = OutcomeOf([&] { return result->SaveAsLayerFile(PathText(package)); });
+    _exit(outcome.code == E_FAIL && outcome.description.find("File too large") != std::string::npos ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(package), bytes);
   // Not over a pipe; a copy that fails says where and why.
   const std::filesystem::path pipe = folder_.path() / "pipe.lpkx";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

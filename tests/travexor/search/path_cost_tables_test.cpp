@@ -47,6 +47,7 @@ void Write(const HybridRows& matrix, const fs::path& folder, uint64_t capacity, 
   writer.populate_location_ids_and_lookups();
   writer.write_locations_table();
   writer.write_costs_table();
+  writer.commit_tables();
 }
 
 std::string Rows(const HybridRows& matrix) {
@@ -75,6 +76,8 @@ TEST(PathCostTables, AWrittenMatrixReadsBackInSecondsAndMeters) {
   EXPECT_THAT(writer.destination_location_ids(), ElementsAre(2, 4, 5));
   writer.write_locations_table();
   writer.write_costs_table();
+  EXPECT_TRUE(fs::is_empty(folder.path())) << "neither table takes its place before the other is whole";
+  writer.commit_tables();
 
   const ArrowFileReader costs(folder.path() / "costs.arrow");
   EXPECT_EQ(costs.file_metadata(), (ArrowMetadata{{"NetworkBuildTime", "-42"}}));

@@ -8,6 +8,7 @@
 #include "platform/network/output_table.h"
 #include "platform/store/catalog.h"
 #include "platform/store/row_loader.h"
+#include "travexor/context/named_set.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/solver.h"
@@ -336,6 +337,57 @@ HRESULT GPRZODCostMatrixSolverResult::OnSolveSucceeded() {
   });
 }
 
+void GPRZODCostMatrixSolverResult::AddKeptRows(IRZContext& saved) const {
+  const Ref<Table> lines = FindMember<Table>(Get(&saved, &IRZContext::get_Classes), L"ODLines");
+  if (!KeepsRowsOutsideClasses() || !lines) return;
+  ReadNamesAndPoints();
+  // The fields that the solver writes: a line's name, its ends, its rank and the totals of the matrix's attributes, in
+  // the attributes' own units.
+  const int name = lines->FindField(L"Name");
+  const int origin = lines->FindField(L"OriginID");
+  const int destination = lines->FindField(L"DestinationID");
+  const int rank = lines->FindField(L"DestinationRank");
+  std::vector<std::pair<int, uint32_t>> totals;
+  const std::vector<std::wstring>& attributes = matrix_->AttributeNames();
+  for (uint32_t attribute = 0; attribute < attributes.size(); ++attribute) {
+    if (const int field = lines->FindField(L"Total_" + attributes[attribute]); field >= 0)
+      totals.emplace_back(field, attribute);
+  }
+  const auto matrix_solver = As<IRZODCostMatrixSolver>(Get(&saved, &IRZContext::get_Solver));
+  const GeometryDef* shape = lines->GetGeometryDef();
+  const bool draws_lines =
+      shape && matrix_solver && Get(matrix_solver, &IRZODCostMatrixSolver::get_OutputLines) != OutputLineType::kNone;
+
+  const auto set = [](Row& row, int field, Variant value) {
+    if (field >= 0) row.Set(field, std::move(value));
+  };
+  RowLoader loader(*lines);
+  Row& row = loader.buffer();
+  for (ODLineWalk walk(*matrix_, *lookups_); walk.Next();) {
+    const auto from = origin_names_.find(walk.origin_id());
+    const auto to = destination_names_.find(walk.destination_id());
+    const bool named =
+        from != origin_names_.end() && to != destination_names_.end() && !from->second.empty() && !to->second.empty();
+    set(row, name, named ? Variant(from->second + L" - " + to->second) : Variant::Null());
+    set(row, origin, walk.origin_id());
+    set(row, destination, walk.destination_id());
+    set(row, rank, walk.rank());
+    for (const auto& [field, attribute] : totals) row.Set(field, walk.cost(attribute));
+    if (draws_lines) {
+      const auto start = origin_points_.find(walk.origin_id());
+      const auto end = destination_points_.find(walk.destination_id());
+      Ref<Geometry> line;
+      if (start != origin_points_.end() && end != destination_points_.end()) {
+        line = MakePolyline({start->second, end->second}, shape->spatial_reference);
+        line->SetHasZ(shape->has_z);
+      }
+      row.SetShape(line);
+    }
+    loader.Insert();
+  }
+  loader.Flush();
+}
+
 void GPRZODCostMatrixSolverResult::ReadNamesAndPoints() const {
   if (names_and_points_read_) return;
   const auto read = [&](int32_t output, std::unordered_map<int32_t, std::wstring>& names,
@@ -425,7 +477,7 @@ HRESULT GPRZODCostMatrixSolverResult::Export(int32_t output, std::wstring_view p
     ODLineRowSource lines(this, reference);
     TableDefinition definition = LinesDefinitionAt(path, lines, reference, line_shape == 1);
     const std::vector<std::wstring> names = NamesOfLineValues(lines, definition);
-    WriteOutputTable(path, std::move(definition),
+    WriteResultTable(path, std::move(definition),
                      [&](Table& target) { LoadLines(target, lines, names, line_shape == 1); });
   });
 }

@@ -44,6 +44,9 @@ class GPRZODCostMatrixSolverResult final : public Implements<GPRZSolverResultBas
   std::vector<int32_t> OutputCodes() const override;
   void AddClassOutputFields(int32_t output, std::wstring_view class_name,
                             std::vector<OutputField>& fields) const override;
+  /// The lines, which only the matrix holds.
+  bool KeepsRowsOutsideClasses() const override { return matrix_ && lookups_; }
+  void AddKeptRows(IRZContext& saved) const override;
 
  private:
   struct LineField {

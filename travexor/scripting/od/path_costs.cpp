@@ -66,11 +66,26 @@ void ReadFilter(const std::vector<Ref<Table>>& tables,
 }
 
 /// Where a file lies, with the links of its folders followed, so that two names of one file give one place. The file
-/// itself is deleted before it is written, and a link that it is stands for no other file.
+/// itself is replaced, not written through, so a link that it is stands for no other file.
 fs::path PlaceOf(const fs::path& file) {
   std::error_code error;
   const fs::path folder = fs::weakly_canonical(file.parent_path(), error);
   return ((error ? file.parent_path() : folder) / file.filename()).lexically_normal();
+}
+
+/// Readies the places of the files of a new pair, which take them only once both are whole. A link there is deleted, as
+/// the file would be, so that the file takes its place rather than that of the file it leads to; a folder there, which
+/// no file replaces, fails with "Failed to delete existing file".
+void ClearPlacesOfPair(std::initializer_list<fs::path> files) {
+  for (const fs::path& file : files) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    if (fs::is_directory(status))
+      FailWith(Message::CannotDeleteExistingFile, file, std::make_error_code(std::errc::is_a_directory));
+    if (!fs::is_symlink(status)) continue;
+    fs::remove(file, error);
+    if (error) FailWith(Message::CannotDeleteExistingFile, file, error);
+  }
 }
 
 }  // namespace
@@ -150,11 +165,7 @@ HRESULT GPRZPathCosts::WriteArrowFiles(std::wstring_view folder, std::wstring_vi
     }
     // Another process may be writing a pair into the folder too; the two files of one pair go together.
     const FolderLock writing_pair(path);
-    for (const std::wstring& name : {locations_name, costs_name}) {
-      std::error_code error;
-      fs::remove(path / ToPath(name), error);
-      if (error) FailWith(Message::CannotDeleteExistingFile, path / ToPath(name), error);
-    }
+    ClearPlacesOfPair({path / ToPath(locations_name), path / ToPath(costs_name)});
 
     // A negative size counts as unsigned, so it writes one batch; a size below one origin's rows is raised to them.
     PathCostTablesWriter writer(*store_,
@@ -165,6 +176,7 @@ HRESULT GPRZPathCosts::WriteArrowFiles(std::wstring_view folder, std::wstring_vi
     writer.populate_location_ids_and_lookups();
     writer.write_locations_table();
     writer.write_costs_table();
+    writer.commit_tables();
   });
 }
 

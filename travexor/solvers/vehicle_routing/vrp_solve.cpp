@@ -9,6 +9,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
+#include "travexor/context/class_table.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
@@ -363,10 +364,26 @@ void WarnOfInternalRouteContext(SolveSession& session, const RZVRPSolver& solver
   }
 }
 
-/// Clears the previous result and checks the settings and the network, before any input is read.
-EngineCoordinates PrepareSolve(SolveSession& session, const VRPSettings& settings) {
+/// The routes and orders that their AssignmentRule keeps out of the solve: they keep what an earlier solve wrote in
+/// them. A row without a rule takes part, as it does in the solve.
+std::vector<KeptRows> RowsExcludedByRule(IRZContext& context) {
+  std::vector<KeptRows> kept;
+  for (const std::wstring_view class_name : {kRoutesClass, kOrdersClass}) {
+    const Ref<Table> table = GetContextClassTable(&context, class_name);
+    if (!table || table->FindField(L"AssignmentRule") < 0) continue;
+    KeptRows rows{.class_name = std::wstring(class_name)};
+    for (const Row& row : table->Search({.where = L"AssignmentRule = 0", .fields = L"AssignmentRule"}))
+      rows.ids.insert(row.Id());
+    kept.push_back(std::move(rows));
+  }
+  return kept;
+}
+
+/// Clears the previous result, but for the `excluded` rows, and checks the settings and the network, before any input
+/// is read.
+EngineCoordinates PrepareSolve(SolveSession& session, const VRPSettings& settings, std::span<const KeptRows> excluded) {
   InvalidatePreviousResult(session.context());
-  PrepareContextForSolve(session.context());
+  PrepareContextForSolve(session.context(), true, excluded);
   session.RequireValidContext();
   ValidateVRPSettings(session, settings);
   RefuseTransitImpedance(session.impedance(), session.messages());
@@ -410,18 +427,22 @@ NoUTurnSides SidesOfSolve(Inputs& inputs, const VRPSettings& settings) {
 
 /// Writes the routes into the classes and, with `paths`, solves the paths along the streets. A solve that fails once
 /// it has begun to write its answer, as where the streets cannot follow a route, leaves no order on a route: the rows
-/// keep the routes, places and statuses that they had.
+/// keep the routes, places and statuses that they had, and the `excluded` ones all that they hold.
 CopyBackCounts WriteFleetAnswer(SolveSession& session, const RZVRPSolver& solver, const Clock& clock, Inputs& inputs,
-                                const VRP::Solution& solution, InternalRoutes* paths, bool partial) {
+                                const VRP::Solution& solution, InternalRoutes* paths, bool partial,
+                                std::span<const KeptRows> excluded) {
   GivenValues given[] = {{session.GetInputClass(kOrdersClass), {kRouteNameField, kSequenceField, kStatusField}},
                          {session.GetInputClass(kBreaksClass), {kSequenceField}},
                          {session.GetInputClass(kRouteRenewalsClass), {L"Sequences"}}};
   CopyBackCounts counts;
-  WriteAnswer(session.context(), given, [&] {
-    counts = CopyBack(session, solver.settings(), clock, inputs, solution, paths, partial);
-    if (paths && !counts.routes_with_stops.empty()) SolvePaths(solver, inputs, counts, *paths);
-    MarkVRPResultAsValid(session.context(), kReports, paths);
-  });
+  WriteAnswer(
+      session.context(), given,
+      [&] {
+        counts = CopyBack(session, solver.settings(), clock, inputs, solution, paths, partial);
+        if (paths && !counts.routes_with_stops.empty()) SolvePaths(solver, inputs, counts, *paths);
+        MarkVRPResultAsValid(session.context(), kReports, paths);
+      },
+      excluded);
   return counts;
 }
 
@@ -429,7 +450,8 @@ CopyBackCounts WriteFleetAnswer(SolveSession& session, const RZVRPSolver& solver
 
 void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   const VRPSettings& settings = solver.settings();
-  const EngineCoordinates coordinates = PrepareSolve(session, settings);
+  const std::vector<KeptRows> excluded = RowsExcludedByRule(session.context());
+  const EngineCoordinates coordinates = PrepareSolve(session, settings, excluded);
 
   // Everything the engine makes for this solve comes from the pool, which goes last.
   std::pmr::unsynchronized_pool_resource pool;
@@ -453,7 +475,7 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   std::optional<InternalRoutes> paths;
   if (solver.FollowsRoutes()) paths.emplace(session, kReports);
   const CopyBackCounts counts =
-      WriteFleetAnswer(session, solver, clock, inputs, *solution, paths ? &*paths : nullptr, partial);
+      WriteFleetAnswer(session, solver, clock, inputs, *solution, paths ? &*paths : nullptr, partial, excluded);
   if (!partial && counts.unassigned_orders > 0) ReportOrdersNotRouted(session);
   if (paths) statistics.route_metrics = paths->performance_metrics();
   WriteDebugDumps(session, coordinates);

@@ -1223,6 +1223,83 @@ TEST(VRPSolver, TheRowsOfAnExcludedRouteArePassedOver) {
   }
 }
 
+/// The names of the fields whose values in `row` are not `values`, those of a row of the same table; the shape aside.
+std::vector<std::wstring> ChangedFields(const Row& row, const std::vector<Variant>& values) {
+  std::vector<std::wstring> changed;
+  const Fields& fields = row.GetFields();
+  for (int field = 0; field < fields.Count(); ++field) {
+    if (field != fields.ShapeIndex() && !(row.Value(field) == values[static_cast<size_t>(field)]))
+      changed.push_back(fields[field].name);
+  }
+  return changed;
+}
+
+// A route and an order that their AssignmentRule excludes keep what the solve before wrote in them, the route's line
+// included, whether the solve succeeds, fails before its answer or fails as it writes it; the solve's own routes and
+// orders are emptied as ever. The break of the excluded route gives up its times, as every break does, but keeps its
+// Sequence, and the route has no visits.
+TEST(VRPSolver, AnExcludedRouteAndOrderKeepWhatTheSolveBeforeWrote) {
+  struct Case {
+    std::string_view name;
+    std::function<void(Fleet&)> setup;
+    HRESULT result;
+  };
+  const Case cases[] = {
+      {"the solve succeeds", [](Fleet&) {}, S_OK},
+      {"the solve fails before its answer",
+       [](Fleet& fleet) {
+         fleet.Edit(L"Orders", 1, {{L"ServiceTime", -1.0}});
+       },
+       vrp_error::kInvalidInput},
+      // The way between home and E takes four minutes.
+      {"the solve fails as it writes its answer", [](Fleet& fleet) { fleet.Override(L"RouteCutoff", 2.5); },
+       solver_error::kInternalRouteFailure},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Fleet fleet("BCDE");
+    fleet.Van(L"Van", 10);
+    const int32_t spare = fleet.Van(L"Spare", 10);
+    for (const int32_t id : {1, 2, 4}) fleet.Edit(L"Orders", id, {{L"AssignmentRule", 2}, {L"RouteName", L"Van"}});
+    fleet.Edit(L"Orders", 3, {{L"AssignmentRule", 1}, {L"RouteName", L"Spare"}, {L"Sequence", 1}});
+    fleet.table(L"Breaks")->Insert({{L"RouteName", L"Spare"},
+                                    {L"ServiceTime", 5.0},
+                                    {L"TimeWindowStart", Variant(Clock(8))},
+                                    {L"TimeWindowEnd", Variant(Clock(9))}});
+    ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+    ASSERT_OK(fleet.Solve());
+    ASSERT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({3, 1}));
+    ASSERT_THAT(fleet.Column<int32_t>(L"Breaks", kSequenceField), ElementsAre(testing::Gt(1)));
+    const Ref<Table> routes = fleet.table(L"Routes");
+    const Ref<Table> orders = fleet.table(L"Orders");
+    const Ref<Geometry> line = routes->GetRow(spare)->ShapeCopy();
+    ASSERT_TRUE(line && !line->IsEmpty());
+    fleet.Edit(L"Routes", spare, {{L"AssignmentRule", 0}});
+    fleet.Edit(L"Orders", 3, {{L"AssignmentRule", 0}});
+    const std::vector<Variant> route_written = routes->GetRow(spare)->Values();
+    const std::vector<Variant> order_written = orders->GetRow(3)->Values();
+    const std::vector<int32_t> break_sequence = fleet.Column<int32_t>(L"Breaks", kSequenceField);
+
+    test.setup(fleet);
+    EXPECT_EQ(fleet.Solve(), test.result);
+    EXPECT_THAT(ChangedFields(*routes->GetRow(spare), route_written), testing::IsEmpty());
+    EXPECT_THAT(ChangedFields(*orders->GetRow(3), order_written), testing::IsEmpty());
+    const Ref<Geometry> kept_line = routes->GetRow(spare)->Shape();
+    EXPECT_TRUE(kept_line && kept_line->Equals(*line));
+    EXPECT_EQ(fleet.Column<int32_t>(L"Breaks", kSequenceField), break_sequence);
+    EXPECT_THAT(fleet.Column<double>(L"Breaks", L"ArriveTime"), AreNear({-1}));
+    EXPECT_THAT(fleet.Column<std::wstring>(L"DepotVisits", L"RouteName"), testing::Each(L"Van"));
+    if (test.result == S_OK) {
+      EXPECT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({3, 1}));
+      EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Spare", L"Van"));
+    } else {
+      EXPECT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({-1, 1}));
+      EXPECT_THAT(fleet.Column<double>(L"Orders", L"ArriveTime"), ElementsAre(-1, -1, testing::Gt(0), -1));
+      EXPECT_TRUE(fleet.Rows(L"DepotVisits").empty());
+    }
+  }
+}
+
 // An AssignmentRule out of range is warned of and taken for the default: the order is placed by the solve, and the
 // route is solved.
 TEST(VRPSolver, AnAssignmentRuleOutOfRangeIsWarnedOfAndTakenForTheDefault) {

@@ -83,6 +83,17 @@ void MakeServiceAreaIndex(NetworkDataset& network, Messages& messages) {
   edit.Commit();
 }
 
+/// Whether every edge source of the network has its table of the service-area index, as an index that can be opened
+/// has.
+bool HasServiceAreaIndexTables(IServiceAreaIndex& index, const NetworkDataset& network) {
+  Ref<StringArray> names;
+  Check(index.GetIndexTableNames(network.Id(), &network.schema().sources, &names));
+  Workspace& workspace = *network.GetWorkspace();
+  return !names->empty() && std::ranges::all_of(names->Items(), [&](const std::wstring& name) {
+    return workspace.FindTable(name) != nullptr;
+  });
+}
+
 /// A network that carries a service-area index gets it brought up to date with what the build took in, and one whose
 /// template asks for an index gets one. A build takes in the whole network, so the index is written anew.
 void KeepServiceAreaIndex(NetworkDataset& network, Messages& messages) {
@@ -92,6 +103,12 @@ void KeepServiceAreaIndex(NetworkDataset& network, Messages& messages) {
     return;
   }
   const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
+  // The index holds nothing but the cells of the network's lines. Where its tables are there but the metadata that
+  // places its grid cannot be read, it cannot be opened, and no build would bring it up to date: it is made anew.
+  if (!network.ServiceAreaIndexMetadata() && HasServiceAreaIndexTables(*index, network)) {
+    messages.Add(gp::Warning(msg::kServiceAreaIndexMadeAnew, network.schema().name));
+    return MakeServiceAreaIndex(network, messages);
+  }
   bool indexed = false;
   Check(index->OpenIndex(&network, &indexed));
   if (indexed) {

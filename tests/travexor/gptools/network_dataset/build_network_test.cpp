@@ -119,5 +119,49 @@ TEST(BuildNetwork, AServiceAreaIndexThatCannotBeWrittenWhollyIsNotMadeAtAll) {
   EXPECT_EQ(FineChains(town).size(), 7u);
 }
 
+// The index's tables are there but its metadata, which places its grid, is gone or cannot be read, so that the index
+// cannot be opened: the build says so and makes the index anew, rows and all, where the template asks for one and where
+// it was made without.
+TEST(BuildNetwork, MakesAnewAServiceAreaIndexWhoseMetadataCannotBeRead) {
+  for (const bool wants_index : {true, false}) {
+    const TemporaryFolder folder;
+    const TestNetwork town = Town(wants_index).Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+    gp::Environment environment(folder.path());
+    if (!wants_index) {
+      const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
+      Ref<StringArray> names;
+      Check(index->CreateIndexTables(town.network().get(), &town->schema().sources, &names));
+      Ref<PropertySet> metadata;
+      Check(index->CreateIndexMetadata(town->Describe().get(), town.workspace().get(), &metadata));
+      town->StoreServiceAreaIndexMetadata(*metadata);
+    }
+    ASSERT_TRUE(BuildNetwork(town, environment).succeeded);
+    const std::map<int32_t, Bytes> sound = FineChains(town);
+    ASSERT_EQ(sound.size(), 7u);
+    Workspace& workspace = *town.workspace();
+    const std::wstring document = L"ND_" + std::to_wstring(town->Id()) + L"_SAI";
+    const std::wstring metadata = workspace.FindDocument(document).value();
+    for (const std::optional<std::wstring>& damaged :
+         {std::optional(metadata.substr(0, 100)), std::optional<std::wstring>()}) {
+      SCOPED_TRACE(testing::Message() << wants_index << " " << (damaged ? ToUtf8(*damaged) : "deleted"));
+      if (damaged) {
+        workspace.PutDocument(document, *damaged);
+      } else {
+        workspace.DeleteDocument(document);
+      }
+      const Ref<Cursor> rows = workspace.OpenTable(sa::BuildSAIndexTableName(L"Streets", town->Id()))->Update();
+      for (Row& row : *rows) {
+        row.Set(L"TS2", Bytes{1, 2, 3});
+        row.Store();
+      }
+      const ToolOutcome outcome = BuildNetwork(town, environment);
+      ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+      EXPECT_EQ(outcome.Codes(Severity::kWarning), std::vector<int32_t>{30389}) << outcome.Log();
+      EXPECT_NE(town->ServiceAreaIndexMetadata(), nullptr);
+      EXPECT_EQ(FineChains(town), sound);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -38,6 +38,13 @@ bool HasSurroundingSpace(const std::wstring& text) {
   return !text.empty() && (std::iswspace(text.front()) || std::iswspace(text.back()));
 }
 
+/// A name of the row as the rows are read: blanks alone name nothing.
+std::wstring TextOf(const Row& row, int field) {
+  std::wstring text = field < 0 ? std::wstring() : row.Text(field);
+  if (std::ranges::all_of(text, [](wchar_t c) { return std::iswspace(c) != 0; })) text.clear();
+  return text;
+}
+
 std::wstring RowText(const std::wstring& name, int64_t id) {
   return name.empty() ? L"ObjectID = " + std::to_wstring(id) : L"Name = \"" + name + L"\"";
 }
@@ -104,12 +111,7 @@ class RowReader {
     return date ? std::optional(date->days) : std::nullopt;
   }
   /// A name of the row, or the empty text where it holds blanks alone: those name nothing.
-  std::wstring Text(const Row& row, std::wstring_view name) const {
-    const int field = Field(name);
-    std::wstring text = field < 0 ? std::wstring() : row.Text(field);
-    if (std::ranges::all_of(text, [](wchar_t c) { return std::iswspace(c) != 0; })) text.clear();
-    return text;
-  }
+  std::wstring Text(const Row& row, std::wstring_view name) const { return TextOf(row, Field(name)); }
 
   /// A time of the row, which enters the date range. False when it is out of range; some fields have messages of
   /// their own for that.
@@ -935,8 +937,6 @@ std::optional<int32_t> RuleOf(const Row& row, int field) {
   return field < 0 || row.IsNull(field) ? std::nullopt : row.Value(field).TryInt32();
 }
 
-std::wstring TextOf(const Row& row, int field) { return field < 0 ? std::wstring() : row.Text(field); }
-
 /// The route of each name as the routes are read, the first row of each name that is not refused for its blanks, with
 /// the object ID of its row when it is excluded.
 using ExcludedRoutes = std::map<std::wstring, std::optional<int64_t>>;
@@ -999,16 +999,21 @@ void ClearEarlierAssignments(SolveSession& session) {
   const int rule_field = orders->FindField(L"AssignmentRule");
   std::set<std::wstring> names;
   for (Row& row : orders->Update()) {
-    // As the orders are read: rows refused for their names, and those on an excluded route, are not reset. A route
-    // name with blanks names no route, and stays to be refused.
+    // As the orders are read: rows refused for their names, and those on an excluded route, are not reset.
     const std::wstring name = TextOf(row, name_field);
     if (name.empty() || HasSurroundingSpace(name) || !names.insert(name).second) continue;
     const std::wstring route_name = TextOf(row, route_field);
-    if (HasSurroundingSpace(route_name) || NamesExcludedRoute(route_is_excluded, route_name)) continue;
+    if (NamesExcludedRoute(route_is_excluded, route_name)) continue;
     const std::optional<int32_t> rule = RuleOf(row, rule_field);
     const bool preserving = rule == static_cast<int32_t>(VRP::Assignment_rule::kPreserveRouteAndSequence) ||
                             rule == static_cast<int32_t>(VRP::Assignment_rule::kPreserveRoute);
-    ClearEarlierAssignment(row, rule == kUnassignRule, preserving, route_name);
+    if (HasSurroundingSpace(route_name)) {
+      // A route name with blanks names no route, and stays to be refused; the place of an order that no rule keeps
+      // goes all the same.
+      if (!preserving) ClearFields(row, std::array{kSequenceField});
+    } else {
+      ClearEarlierAssignment(row, rule == kUnassignRule, preserving, route_name);
+    }
     row.Store();
   }
 }

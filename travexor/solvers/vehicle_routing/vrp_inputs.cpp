@@ -710,6 +710,9 @@ void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord
   const std::optional<double> sequence = reader.Number(kSequenceField);
   reading.excluded_order_places.try_emplace(NameKey(name), route.value_or(-1),
                                             sequence && *sequence >= 0 ? static_cast<int32_t>(*sequence) : -1);
+  // The row keeps what an earlier solve wrote in it, but not a refusal of its values that no longer holds.
+  if (!reader.bad() && HasLocationStatus(reader.row(), LocationStatus::kInvalidFieldValues))
+    WriteLocationStatus(reader.row(), LocationStatus::kOk);
   reader.MarkStatus();
 }
 

@@ -630,6 +630,64 @@ TEST(LastMileSolver, ASolveThatFailsBeforeItReadsItsOrdersLeavesThemOnlyTheRoute
   EXPECT_EQ(lmd.Visits(L"Van").size(), 2u);
 }
 
+// An order gives up the route and place of the answer before as a solve starts, before anything can stop it, row for
+// row as the reading of the orders does later: refused rows and the orders of an excluded route keep theirs, and so do
+// the orders whose rule keeps them. A route name of blanks alone names no route; one with surrounding blanks stays
+// until the reading has refused it.
+TEST(LastMileSolver, AnOrderGivesUpTheAnswerBeforeAsItsRowIsRead) {
+  struct Given {
+    std::wstring name;
+    std::optional<int32_t> rule;
+    std::wstring route;
+  };
+  const Given given[] = {{L"B", std::nullopt, L"Van"},
+                         {L"C", 2, L"Van"},
+                         {L"D", std::nullopt, L"   "},
+                         {L"E", std::nullopt, L" Van"},
+                         {L"F", 3, L"Van"},
+                         {L"G", std::nullopt, L"Spare"},
+                         {L"H", 1, L"Nowhere"},
+                         {L"B", std::nullopt, L"Van"},
+                         {L"I", 7, L"Van"},
+                         {L"", std::nullopt, L"Van"}};
+  LastMile lmd("BCDEFGBCDE", "A");
+  lmd.AddRoute(L"Van", 'A');
+  lmd.AddRoute(L"Spare", 'A', {{L"AssignmentRule", 2}});
+  const auto give = [&] {
+    for (int32_t k = 0; k < std::ssize(given); ++k) {
+      const Given& order = given[k];
+      lmd.Edit(L"Orders", k + 1,
+               {{L"Name", order.name},
+                {L"AssignmentRule", order.rule ? Variant(*order.rule) : Variant::Null()},
+                {L"RouteName", order.route},
+                {L"Sequence", k + 1}});
+    }
+  };
+  using Assignments = std::pair<std::vector<std::wstring>, std::vector<int32_t>>;
+  const auto assignments = [&] {
+    return Assignments{lmd.Column<std::wstring>(L"Orders", L"RouteName"), lmd.Column<int32_t>(L"Orders", L"Sequence")};
+  };
+
+  give();
+  lmd.solver()->SetEngineLibrary("/nonexistent/libtravexorvrpengines.so");
+  ASSERT_EQ(lmd.Solve(), solver_error::kEngineFailure);
+  const Assignments before_reading = assignments();
+  EXPECT_THAT(before_reading.first,
+              ElementsAre(L"", L"Van", L"", L" Van", L"", L"Spare", L"Nowhere", L"Van", L"", L"Van"));
+  EXPECT_THAT(before_reading.second, ElementsAre(-1, 2, -1, -1, -1, 6, 7, 8, -1, 10));
+
+  give();
+  lmd.solver()->SetEngineLibrary({});
+  ASSERT_EQ(lmd.Solve(), solver_error::kInvalidInputRows);
+  ASSERT_EQ(lmd.CountMessages(L"An order has a RouteName field value with leading or trailing spaces.  Orders: Name = "
+                              L"\"E\"."),
+            1);
+  Assignments read = assignments();
+  EXPECT_EQ(read.first[3], L"");
+  read.first[3] = L" Van";
+  EXPECT_EQ(read, before_reading);
+}
+
 /// Whether two values of a field are the same; a time with its offset is a new object each time it is written.
 bool SameValue(const Variant& a, const Variant& b) {
   const auto time_a = As<TimestampOffset>(a.GetObject());

@@ -1300,6 +1300,24 @@ TEST(VRPSolver, AnExcludedRouteAndOrderKeepWhatTheSolveBeforeWrote) {
   }
 }
 
+// An excluded order keeps the status that an earlier solve gave it, as "not reached", but not that of values refused
+// by a solve before once the solve finds them sound: an excluded order may name only an excluded route.
+TEST(VRPSolver, AnExcludedOrderGivesUpTheStatusOfARefusalThatNoLongerHolds) {
+  Fleet fleet("BCD");
+  fleet.Van(L"Van", 10);
+  fleet.Edit(L"Orders", 3, {{L"DeliveryQuantity_1", 20.0}});
+  ASSERT_OK(fleet.Solve());
+  ASSERT_THAT(fleet.Column<int32_t>(L"Orders", kStatusField), ElementsAre(0, 0, 5));
+  fleet.Edit(L"Orders", 3, {{L"AssignmentRule", 0}});
+  fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 0}, {L"RouteName", L"Van"}});
+  EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", kStatusField), ElementsAre(0, 4, 5));
+
+  fleet.Edit(L"Orders", 2, {{L"RouteName", Variant::Null()}, {kSequenceField, Variant::Null()}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<int32_t>(L"Orders", kStatusField), ElementsAre(0, 0, 5));
+}
+
 // An AssignmentRule out of range is warned of and taken for the default: the order is placed by the solve, and the
 // route is solved.
 TEST(VRPSolver, AnAssignmentRuleOutOfRangeIsWarnedOfAndTakenForTheDefault) {

@@ -27,7 +27,6 @@
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/directions_engine.h"
 #include "travexor/interfaces/layer.h"
-#include "travexor/interfaces/locator.h"
 #include "travexor/interfaces/server_arrays.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
@@ -141,17 +140,14 @@ void AppendErrorToMessages(HRESULT code, Messages& messages, std::wstring_view d
   messages.AddError(code, description.empty() ? L"The solve failed." : description);
 }
 
-/// A context of its own, in memory, with copies of the solver, the locator and the rows of the original, bound to the
-/// same network.
+/// A context of its own, in memory, with copies of the solver, the locators and the rows of the original, bound to the
+/// same network. The copy of the rows brings copies of the locators with it.
 Ref<IRZContext> CopyOfContext(IRZContext& original, NetworkDataset& network) {
   const auto solver = Require<IRZSolver>(CloneThroughStream(Get(&original, &IRZContext::get_Solver)));
   const Ref<IRZContext> copy =
       Get(solver, &IRZSolver::CreateContext, network.Describe(), Get(&original, &IRZContext::get_Name));
   const auto edit = Require<IRZContextEdit>(copy);
   Check(edit->putref_Solver(solver));
-  if (const Ref<IRZLocator> locator = Get(&original, &IRZContext::get_Locator)) {
-    Check(edit->putref_Locator(Require<IRZLocator>(CloneThroughStream(locator))));
-  }
   Check(edit->Bind(&network, Make<Messages>()));
   Check(Require<IRZContextImpl>(copy)->CopyClassDataFrom(&original));
   return copy;

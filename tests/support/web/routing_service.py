@@ -68,6 +68,7 @@ BEHAVIOURS = {
     "cancelled": {"statuses": [1, 3, 8]},
     "cancel_reaches_service": {"statuses": [1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4]},
     "cancel_ignored": {"statuses": [1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4], "honour_cancel": False},
+    "cancel_ignored_then_failed": {"statuses": [1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 5], "honour_cancel": False},
     "deleted": {"statuses": [1, 3, 9]},
     "promoted_warning": {"messages": [(1, "WARNING 30089: Some stops are not located."),
                                       (1, "WARNING 30088: Nothing that stops the solve.")]},

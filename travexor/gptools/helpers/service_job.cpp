@@ -110,14 +110,16 @@ class ServiceJob {
     return FetchResults();
   }
 
-  /// The failure with which the job ends unread, or none when it is done and its results are read. A job that failed
-  /// or timed out fails. A layer's task is cancelled by its user alone: once the user cancels, nothing of the job is
-  /// read into the layer, and a job that the service cancelled of itself is done like any other. A fleet's job is
-  /// cancelled when the service says so, and a user's cancel that came too late for the service leaves its answer.
+  /// The failure with which the job ends unread, or none when it is done and its results are read. A layer's task is
+  /// cancelled by its user alone: once the user cancels, nothing of the job is read into the layer, however the service
+  /// then ends it, and a job that the service cancelled of itself is done like any other. Otherwise a job that failed
+  /// or timed out fails. A fleet's job is cancelled when the service says so, and a user's cancel that came too late
+  /// for the service leaves its answer.
   std::optional<HRESULT> EndWithoutResults() const {
+    const bool fleet = IsFleetKind(context_.solver_kind);
+    if (!fleet && user_cancelled_) return E_ABORT;
     if (status_ == JobStatus::kFailed || status_ == JobStatus::kTimedOut) return E_FAIL;
-    const bool cancelled = IsFleetKind(context_.solver_kind) ? status_ == JobStatus::kCancelled : user_cancelled_;
-    if (cancelled) return E_ABORT;
+    if (fleet && status_ == JobStatus::kCancelled) return E_ABORT;
     return std::nullopt;
   }
 

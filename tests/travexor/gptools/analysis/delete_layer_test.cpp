@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 
 #include "platform/framework/track_cancel.h"
 #include "tests/travexor/gptools/analysis/town_project.h"
@@ -82,6 +83,9 @@ TEST_F(DeleteLayer, ACancelDuringTheSecondOfThreeLayersEndsTheRunAfterItWithTheT
     if (state.message.ends_with(L"(2 of 3).")) cancel->Cancel();
   });
   cancel = Make<TrackCancel>(progressor);
+  std::map<std::wstring, std::wstring> data;
+  for (const wchar_t* name : {L"One", L"Two", L"Three"})
+    data[name] = Reopen(name)->Definition().layers.front()->data.dataset;
   gp::Environment environment(folder_.path());
   const ToolOutcome outcome = RunTool(*Require<gp::Tool>(gp::FindTool(L"DeleteNetworkAnalysisLayer")),
                                       {{L"in_network_analysis_layers", L"One;Two;Three"}}, environment, cancel);
@@ -94,6 +98,9 @@ TEST_F(DeleteLayer, ACancelDuringTheSecondOfThreeLayersEndsTheRunAfterItWithTheT
   EXPECT_EQ(Reopen(L"Two"), nullptr);
   ASSERT_TRUE(Reopen(L"Three"));
   EXPECT_TRUE(HasAllClassLayerData(*Reopen(L"Three")));
+  const Ref<Workspace> project = OpenWorkspace(PathText(folder_.path() / "network_analysis.lms"));
+  for (const auto& [name, dataset] : data)
+    EXPECT_EQ(project->Contains(dataset, DatasetType::kFeatureClass), name == L"Three") << ToUtf8(name);
 }
 
 TEST_F(DeleteLayer, NeedsNoNetwork) {

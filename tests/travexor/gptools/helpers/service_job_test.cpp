@@ -272,6 +272,8 @@ TEST(ServiceJob, EachEndOfAJobIsReadAsTheLayersTaskOrTheFleetsJobTakesIt) {
       // The user cancelled, and the service took the cancel; or finished the job first.
       {"cancel_reaches_service", CancelAtOnce::kYes, gp::JobStatus::kCancelled, E_ABORT, E_ABORT},
       {"cancel_ignored", CancelAtOnce::kYes, gp::JobStatus::kSucceeded, E_ABORT, S_OK},
+      // The user cancelled, and the service failed the job as it went on.
+      {"cancel_ignored_then_failed", CancelAtOnce::kYes, gp::JobStatus::kFailed, E_ABORT, E_FAIL},
   };
   for (const auto& c : cases) {
     for (const auto& [kind, expected] :
@@ -282,8 +284,9 @@ TEST(ServiceJob, EachEndOfAJobIsReadAsTheLayersTaskOrTheFleetsJobTakesIt) {
       EXPECT_EQ(outcome.final_status, c.final_status);
       // The results are read exactly when the job counts as done.
       EXPECT_EQ(outcome.outputs.size(), Succeeded(expected) ? 1u : 0u);
+      // Of the jobs that fail, only "failed" gives a reason of its own.
       EXPECT_EQ(outcome.Has(gp::msg::kServiceJobEndedUnsolved, Severity::kError),
-                expected == E_FAIL && c.final_status == gp::JobStatus::kTimedOut);
+                expected == E_FAIL && std::string_view(c.behaviour) != "failed");
     }
   }
 }

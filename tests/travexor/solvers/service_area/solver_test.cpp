@@ -1571,5 +1571,58 @@ TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) 
   }
 }
 
+// Every field of the lines, the polygons, the facilities and the traversal result, in memory or in a workspace, on
+// both paths and for lines, polygons of each kind and both: a first solve's cancel leaves them as they were, a later
+// one's as they were or emptied of the earlier answer.
+TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
+  struct Case {
+    const char* name;
+    OutputLineType lines;
+    OutputPolygonType polygons;
+    bool overlap;
+    bool merge;
+    bool hierarchy;
+  };
+  const Case cases[] = {
+      {"lines split", OutputLineType::kTrueShape, OutputPolygonType::kNone, false, false, false},
+      {"detailed polygons apart", OutputLineType::kNone, OutputPolygonType::kDetailed, false, false, false},
+      {"polygons merged", OutputLineType::kNone, OutputPolygonType::kSimplified, false, true, false},
+      {"polygons and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false, false},
+      {"polygons on a TIN and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false, true},
+  };
+  const std::vector<std::wstring> classes{L"SALines", L"SAPolygons", L"Facilities"};
+  const TemporaryFolder folder;
+  int stores = 0;
+  for (const bool stored : {false, true}) {
+    for (const SolvePath path : kBothPaths) {
+      for (const Case& mode : cases) {
+        SCOPED_TRACE(testing::Message() << mode.name << " " << path << (stored ? ", stored" : ", in memory"));
+        const Ref<Workspace> workspace =
+            stored ? CreateWorkspace(PathText(folder.path() / (std::to_string(++stores) + ".lms"))) : nullptr;
+        const auto made = workspace ? std::make_unique<ServiceArea>(Grid(), std::vector{1.0, 2.0}, *workspace)
+                                    : std::make_unique<ServiceArea>(Grid(), std::vector{1.0, 2.0});
+        ServiceArea& area = *made;
+        area.UsePath(path);
+        Check(area->put_UseHierarchy(mode.hierarchy));
+        Check(area->put_OutputLines(mode.lines));
+        Check(area->put_OutputPolygons(mode.polygons));
+        Check(area->put_OverlapLines(mode.overlap));
+        Check(area->put_OverlapPolygons(mode.overlap));
+        Check(area->put_MergeSimilarPolygonRanges(mode.merge));
+        for (const char letter : std::string("GS")) {
+          area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+        }
+        const auto none = area.StatesOf(classes);
+        const auto first = area.ExpectEachCancelBeforeOrWhole(classes);
+        EXPECT_GT(first.before, 0);
+        ASSERT_NE(area.StatesOf(classes), none);
+        Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.5}).get()));
+        const auto next = area.ExpectEachCancelBeforeOrWhole(classes, &none);
+        EXPECT_GT(next.cleared, 0);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -1420,6 +1420,28 @@ TEST(ServiceAreaSolver, StoredChainsDamagedAtTheirStartAreNotDrawn) {
   }
 }
 
+// Polygons that the classic cell path draws on the stored cells of the service-area index, cancelled at any poll,
+// leave the polygons, the lines, the facilities and the result as they were, emptied of the earlier answer or whole.
+TEST(ServiceAreaSolver, CancelledAtAnyPollOnTheIndexWritesTheWholeAnswerOrNone) {
+  const TemporaryFolder folder;
+  const TestNetwork town = GridStreets().Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  sa::NetworkServiceAreaIndex index(*town.network());
+  index.Rebuild();
+  const std::vector<std::wstring> classes{L"SALines", L"SAPolygons", L"Facilities"};
+  ServiceAreaAnalysis area(town, {1, 2}, SolvePath::kClassic);
+  Check(area->put_UseHierarchy(false));
+  Check(area->put_TrimPolygonDistance(5));
+  Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  area.AddPlace(L"Facilities", town, town.At('M'));
+  const auto none = area.StatesOf(classes);
+  EXPECT_GT(area.ExpectEachCancelBeforeOrWhole(classes).before, 0);
+  ASSERT_EQ(area.Rows(L"SAPolygons").size(), 2u);
+  Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.5}).get()));
+  EXPECT_GT(area.ExpectEachCancelBeforeOrWhole(classes, &none).cleared, 0);
+  EXPECT_EQ(area.Rows(L"SAPolygons").size(), 1u);
+}
+
 // The index's tables are there, but its metadata, which places its grid, cannot be read: the classic cell path, which
 // draws on the index, fails and says so; the engine's polygons, which need no index, are drawn without it.
 TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {

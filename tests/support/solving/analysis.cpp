@@ -2,9 +2,12 @@
 
 #include <stdexcept>
 
+#include "platform/com/utf8.h"
 #include "platform/framework/arrays.h"
+#include "platform/geometry/geometry.h"
 #include "travexor/interfaces/location.h"
 #include "travexor/interfaces/locator.h"
+#include "travexor/interfaces/result.h"
 #include "travexor/solvers/framework/solve/context_preparation.h"
 #include "travexor/solvers/framework/solver.h"
 
@@ -116,6 +119,85 @@ int Analysis::CancelAtEachPoll(const std::function<void()>& check) {
     }
     check();
   }
+}
+
+std::vector<std::wstring> Analysis::RowTexts(std::wstring_view class_name) const {
+  std::vector<std::wstring> texts;
+  for (const Ref<Row>& row : Rows(class_name)) {
+    std::wstring text = std::to_wstring(row->Id());
+    const Fields& fields = row->GetFields();
+    for (int k = 0; k < fields.Count(); ++k) {
+      text += L" " + fields[k].name + L"=";
+      if (k != fields.ShapeIndex()) {
+        text += row->Text(k);
+      } else if (const Ref<Geometry> shape = row->Shape(); shape && !shape->IsEmpty()) {
+        text += std::to_wstring(shape->PartCount()) + L"/" + std::to_wstring(shape->VertexCount());
+      }
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+Analysis::ClassStates Analysis::StatesOf(const std::vector<std::wstring>& class_names) const {
+  ClassStates classes;
+  for (const std::wstring& name : class_names) classes.push_back(RowTexts(name));
+  classes.push_back(ResultTexts());
+  return classes;
+}
+
+std::vector<std::wstring> Analysis::ResultTexts() const {
+  const Ref<IRZResult> result = Get(context_, &IRZContext::get_Result);
+  if (!result) return {};
+  std::vector<std::wstring> texts{Get(result, &IRZResult::get_HasValidResult) ? L"valid" : L"not valid"};
+  if (const Ref<IRZTraversalResult> traversal = As<IRZTraversalResult>(result)) {
+    for (int32_t k = 0; k < Get(traversal, &IRZTraversalResult::get_SourceCount); ++k) {
+      const Ref<IRZTraversalResultSource> source = Get(traversal, &IRZTraversalResult::get_Source, k);
+      const Ref<Table> rows = Get(source, &IRZTraversalResultSource::get_Dataset);
+      texts.push_back(Get(source, &IRZTraversalResultSource::get_Name) + L" " +
+                      std::to_wstring(rows ? rows->RowCount() : -1));
+    }
+  }
+  return texts;
+}
+
+Analysis::CancelledStates Analysis::ExpectEachCancelBeforeOrWhole(const std::vector<std::wstring>& class_names,
+                                                                  const ClassStates* cleared) {
+  const ClassStates before = StatesOf(class_names);
+  // Any failed solve marks the context's result as no longer valid, the earlier answer's too.
+  ClassStates stale = before;
+  if (!stale.back().empty()) stale.back().front() = L"not valid";
+  std::vector<ClassStates> cancelled;
+  CancelAtEachPoll([&] { cancelled.push_back(StatesOf(class_names)); });
+  const ClassStates whole = StatesOf(class_names);
+  CancelledStates seen;
+  for (size_t poll = 0; poll < cancelled.size(); ++poll) {
+    const ClassStates& left = cancelled[poll];
+    if (left == whole) {
+      ++seen.whole;
+    } else if (left == before || left == stale) {
+      ++seen.before;
+    } else if (cleared && left == *cleared) {
+      ++seen.cleared;
+    } else {
+      std::string told;
+      for (size_t k = 0; k < left.size(); ++k) {
+        told += "\n  " + (k < class_names.size() ? ToUtf8(class_names[k]) : std::string("the context's result"));
+        if (left[k] == before[k] || left[k] == stale[k]) {
+          told += " as before";
+        } else if (left[k] == whole[k]) {
+          told += " whole";
+        } else if (cleared && left[k] == (*cleared)[k]) {
+          told += " cleared";
+        } else {
+          told += " neither: " + testing::PrintToString(left[k]) + "\n    before " + testing::PrintToString(before[k]) +
+                  "\n    whole " + testing::PrintToString(whole[k]);
+        }
+      }
+      ADD_FAILURE() << "cancel at poll " << poll << ":" << told;
+    }
+  }
+  return seen;
 }
 
 int Analysis::CountMessages(std::wstring_view text) const {

@@ -79,6 +79,24 @@ class Analysis {
   /// Solves again and again, cancelling one poll later each time, until a solve comes through. Calls `check` after each
   /// that was aborted, and answers their number; any other failure is thrown.
   int CancelAtEachPoll(const std::function<void()>& check);
+  /// The rows of each class named, as RowTexts gives them, then the context's result: none, or whether it is valid and
+  /// the row count of each of its traversed sources.
+  using ClassStates = std::vector<std::vector<std::wstring>>;
+  ClassStates StatesOf(const std::vector<std::wstring>& class_names) const;
+  /// Cancels at each poll as CancelAtEachPoll does, and expects the classes named and the result to hold after each
+  /// abort one of these, all the same one: what they held before the sweep (the result may be marked not valid, as any
+  /// failed solve leaves it), the whole answer of the solve that came through, or `cleared` where one is given (what a
+  /// solve leaves once it has emptied the earlier answer). No class is half written, and none written beside one left
+  /// as it was. Answers how many aborts left each.
+  struct CancelledStates {
+    int before = 0;
+    int cleared = 0;
+    int whole = 0;
+  };
+  CancelledStates ExpectEachCancelBeforeOrWhole(const std::vector<std::wstring>& class_names,
+                                                const ClassStates* cleared = nullptr);
+  /// Every row of the class as the text of its values; a shape as its part and vertex counts.
+  std::vector<std::wstring> RowTexts(std::wstring_view class_name) const;
   bool partial() const { return partial_; }
   const Messages& messages() const { return *messages_; }
   /// How many messages hold the text.
@@ -106,6 +124,7 @@ class Analysis {
   }
 
  private:
+  std::vector<std::wstring> ResultTexts() const;
   /// The text after a metric's key, up to the end of its message.
   std::optional<std::wstring> MetricText(std::wstring_view key) const;
 

@@ -35,6 +35,16 @@ const TestNetwork& Town() {
 struct HighStreet : FacilityAnalysis {
   HighStreet(SolvePath path, std::string_view incidents, std::string_view facilities)
       : FacilityAnalysis(Town().network(), path) {
+    Place(incidents, facilities);
+  }
+  /// With its classes kept in a workspace.
+  HighStreet(Workspace& workspace, SolvePath path, std::string_view incidents, std::string_view facilities)
+      : FacilityAnalysis(Town().network(), workspace) {
+    UsePath(path);
+    Place(incidents, facilities);
+  }
+
+  void Place(std::string_view incidents, std::string_view facilities) {
     for (const auto& [name, letters] : {std::pair(L"Incidents", incidents), {L"Facilities", facilities}}) {
       for (const char letter : letters) AddPlace(name, Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
     }
@@ -270,6 +280,49 @@ TEST_P(FacilityOnBothPaths, ACancelAtAnyPointAbortsAndLeavesNoRoutes) {
   HighStreet cf(GetParam(), "AB", "D");
   EXPECT_GT(cf.CancelAtEachPoll([&] { EXPECT_THAT(cf.Names(), IsEmpty()); }), 5);
   EXPECT_EQ(cf.Names().size(), 2u);
+}
+
+// Wherever a solve is cancelled, the routes, the incidents, the facilities and the traversal result, in memory or
+// in a workspace, hold the whole answer or none of it: a first solve's cancel leaves them as they were, a later one's
+// as they were or emptied of the earlier answer.
+TEST_P(FacilityOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
+  struct Case {
+    const char* name;
+    OutputLineType lines;
+    TravelDirection direction;
+    TimeOfDayUsage time;
+  };
+  const Case cases[] = {
+      {"straight", OutputLineType::kStraight, TravelDirection::kToFacility, TimeOfDayUsage::kNotUsed},
+      {"measured from the facilities", OutputLineType::kTrueShapeWithMeasure, TravelDirection::kFromFacility,
+       TimeOfDayUsage::kStartTime},
+      {"arriving by", OutputLineType::kTrueShape, TravelDirection::kToFacility, TimeOfDayUsage::kEndTime},
+  };
+  const std::vector<std::wstring> classes{L"CFRoutes", L"Incidents", L"Facilities"};
+  const TemporaryFolder folder;
+  for (const bool stored : {false, true}) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(testing::Message() << test.name << (stored ? ", stored" : ", in memory"));
+      const Ref<Workspace> workspace =
+          stored ? CreateWorkspace(PathText(folder.path() / (std::string(test.name) + ".lms"))) : nullptr;
+      const auto made = workspace ? std::make_unique<HighStreet>(*workspace, GetParam(), "ABX", "DE")
+                                  : std::make_unique<HighStreet>(GetParam(), "ABX", "DE");
+      HighStreet& cf = *made;
+      cf->put_DefaultTargetFacilityCount(2);
+      cf->put_OutputLines(test.lines);
+      cf->put_TravelDirection(test.direction);
+      cf->put_TimeOfDayUsage(test.time);
+      cf->put_TimeOfDay(Date(3, 4, 9));
+      const auto none = cf.StatesOf(classes);
+      const auto first = cf.ExpectEachCancelBeforeOrWhole(classes);
+      EXPECT_GT(first.before, 5);
+      EXPECT_EQ(cf.Names().size(), 4u);
+      cf->put_DefaultTargetFacilityCount(1);
+      const auto next = cf.ExpectEachCancelBeforeOrWhole(classes, &none);
+      EXPECT_GT(next.cleared, 5);
+      EXPECT_EQ(cf.Names().size(), 2u);
+    }
+  }
 }
 
 auto SettingsOf(const IUnknown* object) {

@@ -211,5 +211,34 @@ TEST(ClassicClosestFacility, ThroughTheRouteIndexMeetsOnTheEdgesAndJunctionsOfIt
   }
 }
 
+// Through the route index too, a cancel at any poll leaves the routes, the incidents, the facilities and the result
+// as they were, emptied of the earlier answer or whole.
+TEST(ClassicClosestFacility, CancelledAtAnyPollThroughTheRouteIndexWritesTheWholeAnswerOrNone) {
+  const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
+  const TemporaryFolder folder;
+  const TestNetwork town =
+      Streets(R"(
+        A---B---C
+        |       |
+        D-------E)")
+          .Adapt([](NetworkSchema& schema, Workspace&) { schema.indexed_travel_modes = {L"Driving Time"}; })
+          .Build(CreateWorkspace(PathText(folder.path() / "city.lms")));
+  FacilityAnalysis cf(town.network(), SolvePath::kClassic);
+  cf.UseTravelMode(L"Driving Time");
+  Check(cf->put_DefaultTargetFacilityCount(2));
+  Check(cf->put_OutputLines(OutputLineType::kTrueShape));
+  for (const char letter : std::string("AD")) cf.AddPlace(L"Incidents", town, town.At(letter));
+  for (const char letter : std::string("CE")) cf.AddPlace(L"Facilities", town, town.At(letter));
+  const std::vector<std::wstring> classes{L"CFRoutes", L"Incidents", L"Facilities"};
+  const auto none = cf.StatesOf(classes);
+  EXPECT_GT(cf.ExpectEachCancelBeforeOrWhole(classes).before, 4);
+  ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_EQ(cf.Rows(L"CFRoutes").size(), 4u);
+  Check(cf->put_DefaultTargetFacilityCount(1));
+  EXPECT_GT(cf.ExpectEachCancelBeforeOrWhole(classes, &none).cleared, 0);
+  ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_EQ(cf.Rows(L"CFRoutes").size(), 2u);
+}
+
 }  // namespace
 }  // namespace kovu::test

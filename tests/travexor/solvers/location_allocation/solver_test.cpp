@@ -9,6 +9,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/track_cancel.h"
+#include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
@@ -33,6 +34,15 @@ class LocationAllocation : public Analysis {
  public:
   LocationAllocation(std::string_view facilities, std::string_view demand)
       : Analysis(Town().network(), Make<RZLocationAllocationSolver>()) {
+    Place(facilities, demand);
+  }
+  /// With its classes kept in a workspace.
+  LocationAllocation(Workspace& workspace, std::string_view facilities, std::string_view demand)
+      : Analysis(Town().network(), Make<RZLocationAllocationSolver>(), workspace) {
+    Place(facilities, demand);
+  }
+
+  void Place(std::string_view facilities, std::string_view demand) {
     for (const auto& [name, letters] : {std::pair(L"Facilities", facilities), {L"DemandPoints", demand}}) {
       for (const char letter : letters) AddPlace(name, Town(), Town().At(letter), {{L"Name", std::wstring(1, letter)}});
     }
@@ -193,6 +203,57 @@ TEST(LocationAllocationSolver, EndsACancelledSolveWithAnAbortAndWithoutHalfAnAns
   }),
             23);
   EXPECT_EQ(Written(la), earlier);
+}
+
+// Every field of the lines, the demand points and the facilities, on both paths, in memory for problems that write
+// their answer in different ways and in a workspace: a first solve's cancel leaves them as they were, a later one's as
+// they were or emptied of the earlier answer, its chosen facilities' types kept.
+TEST(LocationAllocationSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
+  const std::vector<std::wstring> classes{L"LALines", L"DemandPoints", L"Facilities"};
+  const auto prepare = [](LocationAllocation& la, SolvePath path, Problem type) {
+    la.UsePath(path);
+    la->put_ProblemType(type);
+    la->put_NumberFacilitiesToLocate(2);
+    la->put_DefaultCutoff(2.5);
+    if (type == Problem::kTargetMarketShare) {
+      la->put_TargetMarketSharePercentage(99.0);
+      la.Edit(L"Facilities", 3, {{L"FacilityType", 2}});
+    }
+  };
+  struct Case {
+    Problem type;
+    bool stored;
+  };
+  const TemporaryFolder folder;
+  int stores = 0;
+  for (const SolvePath path : kBothPaths) {
+    for (const Case test : {Case{Problem::kMinimizeWeightedImpedance, false}, Case{Problem::kTargetMarketShare, false},
+                            Case{Problem::kMinimizeWeightedImpedance, true}}) {
+      SCOPED_TRACE(testing::Message() << path << " " << static_cast<int>(test.type)
+                                      << (test.stored ? ", stored" : ", in memory"));
+      const auto make = [&] {
+        if (!test.stored) return std::make_unique<LocationAllocation>("ABCDE", "ABCDEDCBA");
+        const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / (std::to_string(++stores) + ".lms")));
+        return std::make_unique<LocationAllocation>(*workspace, "ABCDE", "ABCDEDCBA");
+      };
+      const auto made = make();
+      LocationAllocation& la = *made;
+      prepare(la, path, test.type);
+      const auto first = la.ExpectEachCancelBeforeOrWhole(classes);
+      EXPECT_GT(first.before, 23);
+      ASSERT_FALSE(la.Rows(L"LALines").empty());
+      // Emptied of the first answer, the facilities keep the types that it gave them.
+      const auto cleared = make();
+      prepare(*cleared, path, test.type);
+      for (const Ref<Row>& row : la.Rows(L"Facilities")) {
+        cleared->Edit(L"Facilities", row->Id32(), {{L"FacilityType", row->Int(row->FindField(L"FacilityType"))}});
+      }
+      const auto none = cleared->StatesOf(classes);
+      la->put_NumberFacilitiesToLocate(1);
+      const auto next = la.ExpectEachCancelBeforeOrWhole(classes, &none);
+      EXPECT_GT(next.cleared, 23);
+    }
+  }
 }
 
 TEST(LocationAllocationSolver, ReportsRefusedRowsAndImpossibleRequests) {

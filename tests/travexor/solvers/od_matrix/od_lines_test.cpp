@@ -26,6 +26,16 @@ struct HighStreet : MatrixAnalysis {
 
   HighStreet(SolvePath path, std::string_view origins, std::string_view destinations)
       : MatrixAnalysis(Town().network(), path) {
+    Place(origins, destinations);
+  }
+  /// With its classes kept in a workspace.
+  HighStreet(Workspace& workspace, SolvePath path, std::string_view origins, std::string_view destinations)
+      : MatrixAnalysis(Town().network(), workspace) {
+    UsePath(path);
+    Place(origins, destinations);
+  }
+
+  void Place(std::string_view origins, std::string_view destinations) {
     for (const char letter : origins) AddAt(L"Origins", letter);
     for (const char letter : destinations) AddAt(L"Destinations", letter);
   }
@@ -141,6 +151,33 @@ TEST_P(MatrixOnBothPaths, ACancelAtAnyPointAbortsAndLeavesNoLines) {
   HighStreet od(GetParam(), "ABC", "DE");
   EXPECT_GT(od.CancelAtEachPoll([&] { EXPECT_THAT(od.Names(), IsEmpty()); }), 5);
   EXPECT_EQ(od.Names().size(), 6u);
+}
+
+// Wherever a solve is cancelled, the lines, the origins and the destinations, in memory or in a workspace, hold the
+// whole answer or none of it: a first solve's cancel leaves them as they were, a later one's as they were or emptied
+// of the earlier answer.
+TEST_P(MatrixOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
+  const std::vector<std::wstring> classes{L"ODLines", L"Origins", L"Destinations"};
+  const TemporaryFolder folder;
+  for (const bool stored : {false, true}) {
+    for (const OutputLineType lines : {OutputLineType::kStraight, OutputLineType::kNone}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(lines) << (stored ? ", stored" : ", in memory"));
+      const std::string file = "lines" + std::to_string(static_cast<int>(lines)) + ".lms";
+      const Ref<Workspace> workspace = stored ? CreateWorkspace(PathText(folder.path() / file)) : nullptr;
+      const auto made = workspace ? std::make_unique<HighStreet>(*workspace, GetParam(), "ABCX", "DE")
+                                  : std::make_unique<HighStreet>(GetParam(), "ABCX", "DE");
+      HighStreet& od = *made;
+      od->put_OutputLines(lines);
+      const auto none = od.StatesOf(classes);
+      const auto first = od.ExpectEachCancelBeforeOrWhole(classes);
+      EXPECT_GT(first.before, 5);
+      EXPECT_EQ(od.Names().size(), 6u);
+      od->put_DefaultTargetDestinationCount(1);
+      const auto next = od.ExpectEachCancelBeforeOrWhole(classes, &none);
+      EXPECT_GT(next.cleared, 5);
+      EXPECT_EQ(od.Names().size(), 3u);
+    }
+  }
 }
 
 TEST(MatrixUpdate, SearchesOnlyNewPairsUnlessTheAttributesChange) {

@@ -306,5 +306,23 @@ TEST(ClassicMatrix, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
   ExpectSameCosts(meters, analysis.LineCosts(L"Meters"));
 }
 
+// Through the route index too, a cancel at any poll leaves the lines, the origins and the destinations as they were,
+// emptied of the earlier answer or whole.
+TEST(ClassicMatrix, CancelledAtAnyPollThroughTheRouteIndexWritesTheWholeAnswerOrNone) {
+  IndexedMatrix matrix;
+  MatrixAnalysis& od = matrix.analysis;
+  od.AddPlace(L"Origins", matrix.town, matrix.town.At('B'));
+  od.AddPlace(L"Destinations", matrix.town, matrix.town.At('A'));
+  const std::vector<std::wstring> classes{L"ODLines", L"Origins", L"Destinations"};
+  const auto none = od.StatesOf(classes);
+  EXPECT_GT(od.ExpectEachCancelBeforeOrWhole(classes).before, 4);
+  ASSERT_EQ(od.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_EQ(od.Rows(L"ODLines").size(), 4u);
+  Check(od->put_DefaultTargetDestinationCount(1));
+  EXPECT_GT(od.ExpectEachCancelBeforeOrWhole(classes, &none).cleared, 0);
+  ASSERT_EQ(od.CountMessages(kRouteIndexUsed), 1);
+  EXPECT_EQ(od.Rows(L"ODLines").size(), 2u);
+}
+
 }  // namespace
 }  // namespace kovu::test

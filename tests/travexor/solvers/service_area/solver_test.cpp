@@ -1420,6 +1420,28 @@ TEST(ServiceAreaSolver, StoredChainsDamagedAtTheirStartAreNotDrawn) {
   }
 }
 
+// Polygons that the classic cell path draws on the stored cells of the service-area index, cancelled at any poll,
+// leave the polygons, the lines, the facilities and the result as they were, emptied of the earlier answer or whole.
+TEST(ServiceAreaSolver, CancelledAtAnyPollOnTheIndexWritesTheWholeAnswerOrNone) {
+  const TemporaryFolder folder;
+  const TestNetwork town = GridStreets().Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  sa::NetworkServiceAreaIndex index(*town.network());
+  index.Rebuild();
+  const std::vector<std::wstring> classes{L"SALines", L"SAPolygons", L"Facilities"};
+  ServiceAreaAnalysis area(town, {1, 2}, SolvePath::kClassic);
+  Check(area->put_UseHierarchy(false));
+  Check(area->put_TrimPolygonDistance(5));
+  Check(area->put_OutputPolygons(OutputPolygonType::kDetailed));
+  Check(area->put_OutputLines(OutputLineType::kTrueShape));
+  area.AddPlace(L"Facilities", town, town.At('M'));
+  const auto none = area.StatesOf(classes);
+  EXPECT_GT(area.ExpectEachCancelBeforeOrWhole(classes).before, 0);
+  ASSERT_EQ(area.Rows(L"SAPolygons").size(), 2u);
+  Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.5}).get()));
+  EXPECT_GT(area.ExpectEachCancelBeforeOrWhole(classes, &none).cleared, 0);
+  EXPECT_EQ(area.Rows(L"SAPolygons").size(), 1u);
+}
+
 // The index's tables are there, but its metadata, which places its grid, cannot be read: the classic cell path, which
 // draws on the index, fails and says so; the engine's polygons, which need no index, are drawn without it.
 TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {
@@ -1567,6 +1589,59 @@ TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) 
         EXPECT_TRUE(outputs(whole).empty() || outputs(whole) == earlier);
       });
       EXPECT_EQ(outputs(whole), earlier);
+    }
+  }
+}
+
+// Every field of the lines, the polygons, the facilities and the traversal result, in memory or in a workspace, on
+// both paths and for lines, polygons of each kind and both: a first solve's cancel leaves them as they were, a later
+// one's as they were or emptied of the earlier answer.
+TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
+  struct Case {
+    const char* name;
+    OutputLineType lines;
+    OutputPolygonType polygons;
+    bool overlap;
+    bool merge;
+    bool hierarchy;
+  };
+  const Case cases[] = {
+      {"lines split", OutputLineType::kTrueShape, OutputPolygonType::kNone, false, false, false},
+      {"detailed polygons apart", OutputLineType::kNone, OutputPolygonType::kDetailed, false, false, false},
+      {"polygons merged", OutputLineType::kNone, OutputPolygonType::kSimplified, false, true, false},
+      {"polygons and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false, false},
+      {"polygons on a TIN and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false, true},
+  };
+  const std::vector<std::wstring> classes{L"SALines", L"SAPolygons", L"Facilities"};
+  const TemporaryFolder folder;
+  int stores = 0;
+  for (const bool stored : {false, true}) {
+    for (const SolvePath path : kBothPaths) {
+      for (const Case& mode : cases) {
+        SCOPED_TRACE(testing::Message() << mode.name << " " << path << (stored ? ", stored" : ", in memory"));
+        const Ref<Workspace> workspace =
+            stored ? CreateWorkspace(PathText(folder.path() / (std::to_string(++stores) + ".lms"))) : nullptr;
+        const auto made = workspace ? std::make_unique<ServiceArea>(Grid(), std::vector{1.0, 2.0}, *workspace)
+                                    : std::make_unique<ServiceArea>(Grid(), std::vector{1.0, 2.0});
+        ServiceArea& area = *made;
+        area.UsePath(path);
+        Check(area->put_UseHierarchy(mode.hierarchy));
+        Check(area->put_OutputLines(mode.lines));
+        Check(area->put_OutputPolygons(mode.polygons));
+        Check(area->put_OverlapLines(mode.overlap));
+        Check(area->put_OverlapPolygons(mode.overlap));
+        Check(area->put_MergeSimilarPolygonRanges(mode.merge));
+        for (const char letter : std::string("GS")) {
+          area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+        }
+        const auto none = area.StatesOf(classes);
+        const auto first = area.ExpectEachCancelBeforeOrWhole(classes);
+        EXPECT_GT(first.before, 0);
+        ASSERT_NE(area.StatesOf(classes), none);
+        Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.5}).get()));
+        const auto next = area.ExpectEachCancelBeforeOrWhole(classes, &none);
+        EXPECT_GT(next.cleared, 0);
+      }
     }
   }
 }

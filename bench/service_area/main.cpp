@@ -1,4 +1,5 @@
-// Service areas on New York, on eight threads: lines and polygons of many facilities, and the polygons of one.
+// Service areas on New York, on eight threads: lines and polygons of many facilities, and the polygons of one, also on
+// the network with a service-area index.
 
 #include <random>
 
@@ -9,11 +10,13 @@
 #include "platform/framework/property_set.h"
 #include "platform/network/network_description.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/insert_cursor.h"
 #include "tests/support/streets/real_streets.h"
 #include "travexor/context/class_table.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
+#include "travexor/interfaces/service_area_index.h"
 #include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/solvers/framework/solver.h"
 
@@ -73,6 +76,21 @@ double Solve(NetworkDataset& network, const Run& run, int64_t& rows) {
   return seconds;
 }
 
+/// Gives the network a service-area index, as Build Network does where its template asks for one.
+void IndexServiceAreas(NetworkDataset& network) {
+  const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
+  EditScope edit(network.GetWorkspace().get());
+  Ref<StringArray> tables;
+  Check(index->CreateIndexTables(&network, &network.schema().sources, &tables));
+  Ref<PropertySet> metadata;
+  Check(index->CreateIndexMetadata(network.Describe().get(), network.GetWorkspace().get(), &metadata));
+  network.StoreServiceAreaIndexMetadata(*metadata);
+  bool indexed = false;
+  Check(index->OpenIndex(&network, &indexed));
+  Check(index->RebuildIndex());
+  edit.Commit();
+}
+
 int Main() {
   const Ref<NetworkDataset> network = test::RealStreets::CreateNetwork(NewYorkCopy("service_area"), NewYorkTemplate());
   int64_t rows = 0;
@@ -99,6 +117,11 @@ int Main() {
       Solve(*network, {.facilities = 1, .breaks = {15}, .polygons = OutputPolygonType::kSimplified, .classic = true},
             rows),
       2);
+  const Ref<NetworkDataset> indexed =
+      test::RealStreets::CreateNetwork(NewYorkCopy("service_area_indexed"), NewYorkTemplate());
+  IndexServiceAreas(*indexed);
+  ReportSweeps("service areas on a network with an index: polygons of one facility at 15 minutes",
+               Solve(*indexed, {1, {15}, OutputLineType::kNone, OutputPolygonType::kSimplified}, rows), 2);
   return 0;
 }
 

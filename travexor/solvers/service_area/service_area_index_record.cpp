@@ -158,7 +158,9 @@ void FeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::ve
   FeatureCells(record, source_id, oid, cells, true);
 }
 
-void ReadIndexRowsForArea(const SAIndexRecord& record, IndexedSource& source, const Envelope& envelope) {
+/// With kKept, a row whose feature is held already is passed over: it was read and checked before.
+void ReadIndexRowsForArea(const SAIndexRecord& record, IndexedSource& source, const Envelope& envelope,
+                          HeldCells held = HeldCells::kReplaced) {
   // The shape is read too: a chain is taken only where it keeps to it.
   std::wstring fields = source.index_table->IdFieldName() + L"," + source.index_table->ShapeFieldName();
   for (const int field : {source.active_blob_field, source.source_oid_field}) {
@@ -167,9 +169,10 @@ void ReadIndexRowsForArea(const SAIndexRecord& record, IndexedSource& source, co
   const Ref<Cursor> rows = source.index_table->Search({.fields = fields, .envelope = envelope});
   for (Row& row : *rows) {
     if (source.active_blob_field < 0) continue;
+    const int32_t key = source.source_oid_field >= 0 ? row.Int(source.source_oid_field) : row.Id32();
+    if (held == HeldCells::kKept && source.cells.contains(key)) continue;
     std::optional<std::vector<uint8_t>> bytes = StoredChainOf(record, source, row);
     if (!bytes) continue;
-    const int32_t key = source.source_oid_field >= 0 ? row.Int(source.source_oid_field) : row.Id32();
     source.cells[key] = std::move(*bytes);
   }
 }
@@ -324,14 +327,20 @@ std::vector<uint64_t> GetPartialEdgeCells(SAIndexRecord& record, const EdgePart&
   return CellsToIds(record, part_cells);
 }
 
-void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, HeldCells held) {
-  if (envelope.IsEmpty() || record.sources.empty()) return;
+/// The envelope grown by the margin within which an area's chains are loaded.
+Envelope NearArea(const SAIndexRecord& record, const Envelope& envelope) {
   const IndexedSource& first = record.sources.front();
   double margin =
       kAreaMarginCells *
       (first.native_sizes.empty() ? 0 : *std::max_element(first.native_sizes.begin(), first.native_sizes.end()));
   if (record.wide_margin) margin += std::max(record.area.Width(), record.area.Height()) * kWideMarginShare;
-  const Envelope near = envelope.Expanded(margin);
+  return envelope.Expanded(margin);
+}
+
+void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, HeldCells held) {
+  if (envelope.IsEmpty() || record.sources.empty()) return;
+  const IndexedSource& first = record.sources.front();
+  const Envelope near = NearArea(record, envelope);
   const bool rasterize = !first.index_table || record.no_row_read;
   if (rasterize && !first.feature_class) return;
   for (IndexedSource& source : record.sources) {
@@ -343,6 +352,15 @@ void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, HeldCells he
       if (source.cells.size() != before) continue;
     }
     if (source.feature_class) RasterizeFeaturesForArea(record, source, near, held);
+  }
+}
+
+void LoadAreaRows(SAIndexRecord& record, const Envelope& envelope) {
+  if (envelope.IsEmpty() || record.sources.empty()) return;
+  const Envelope near = NearArea(record, envelope);
+  for (IndexedSource& source : record.sources) {
+    source.loaded_by_area = true;
+    if (source.index_table) ReadIndexRowsForArea(record, source, near, HeldCells::kKept);
   }
 }
 

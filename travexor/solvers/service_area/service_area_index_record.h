@@ -150,6 +150,10 @@ std::vector<uint64_t> GetPartialEdgeCells(SAIndexRecord& record, const EdgePart&
 /// rasterizing; kReplaced first forgets those read before.
 void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, HeldCells held);
 
+/// Loads the index rows near the envelope beside those held, reading each row's chain once: a row whose feature is held
+/// is passed over. Features without a row near it have no chains; none are rasterized.
+void LoadAreaRows(SAIndexRecord& record, const Envelope& envelope);
+
 /// A search of a feature class: all rows or those whose shape meets `geometry`, with all fields, the given ones, or
 /// else the object ID and the shape.
 Ref<Cursor> OpenSourceCursor(Table& feature_class, const Geometry* geometry, bool all_fields,

@@ -245,9 +245,11 @@ class Searches {
   std::map<uint32_t, Shortfall> short_;
 };
 
-/// The network's stored service-area index on the grid that the polygons take, its chains read on the calling thread
-/// for all threads to share; null where the network has none. The engine's polygons need no index: one whose metadata
-/// cannot be read is passed over, where the classic cell path fails.
+/// The network's stored service-area index on the grid that the polygons take; null where the network has none. Its
+/// chains are read on the calling thread for all threads to share: for detailed polygons, whose outlines stop at the
+/// unreached network, all of them here, else those that the searches reach, as they reach them (`JobRunner`). The
+/// engine's polygons need no index: one whose metadata cannot be read is passed over, where the classic cell path
+/// fails.
 std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, const ServiceAreaSettings& settings) {
   if (!ReadSAIndexMetadata(network)) return nullptr;
   std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(network, nullptr);
@@ -256,7 +258,7 @@ std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, const
       settings.trim_outer_polygon ? ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters) : -1;
   if (!IndexDrawsTrim(trim_meters, *stored)) return nullptr;
   SelectIndexCellSize(settings, trim_meters, *stored);
-  stored->LoadAll();
+  if (settings.output_polygons == OutputPolygonType::kDetailed) stored->LoadAll();
   return stored;
 }
 
@@ -292,6 +294,8 @@ struct Raster {
 
   std::optional<StreetCells> street_cells;
   std::optional<IndexedEdgeCells> cells;
+  /// Where the stored index's chains are not all loaded, makes those of the parts' edges ready before they are drawn.
+  std::function<void(std::span<const ServiceAreaEdge>)> ready;
   rz::Sa_index index;
   rz::Sa_generator generator;
   /// How long this raster's thread spent drawing polygons.
@@ -408,6 +412,7 @@ void GenerateOverlappingServiceAreas(size_t member, const ServiceAreaJob& job, c
   if (outputs.alone_polygons) {
     rz::Sa_facility_info& polygons = result.polygons[member] =
         rz::Sa_facility_info{.facility = static_cast<int32_t>(f), .breaks = breaks[f].values};
+    if (raster->ready) raster->ready(parts);
     {
       const Stopwatch::Lap lap(raster->drawing);
       raster->generator.generate_facility(parts, outputs.rings, outputs.detailed, polygons);
@@ -440,6 +445,7 @@ void GenerateJobServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, 
                              const std::vector<BreakValues>& breaks, Raster* raster, JobResult& result) {
   result.shared_parts = searches.OfJob(job);
   if (outputs.shared_polygons) {
+    if (raster->ready) raster->ready(result.shared_parts);
     const Stopwatch::Lap lap(raster->drawing);
     for (const uint32_t f : job) {
       result.shared_polygons[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f),
@@ -455,6 +461,7 @@ void GenerateJobServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, 
 void GenerateMergedServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, Searches& searches,
                                 const MergedBreaks& merged, Raster* raster, JobResult& result) {
   result.shared_parts = searches.OfJob(job, {}, merged.extra, Outrun::kWithinMerged);
+  if (raster->ready) raster->ready(result.shared_parts);
   {
     const Stopwatch::Lap lap(raster->drawing);
     result.shared_polygons[-1] = {.facility = -1, .breaks = merged.values};
@@ -513,7 +520,9 @@ constexpr size_t kTasksFinishedAhead = 16;
 /// later tasks are still searched. `drawing` gains the time that the threads spent drawing polygons, summed.
 class JobRunner {
  public:
-  JobRunner(SolveSession& session, Solve_base& engine, const FacilityJobs& run, const TaskHandlers& handlers)
+  /// `stored` is the network's index, whose chains are loaded as the polygons need them; null where it has none.
+  JobRunner(SolveSession& session, Solve_base& engine, const FacilityJobs& run, const TaskHandlers& handlers,
+            StoredIndexCells* stored)
       : session_(session),
         engine_(engine),
         run_(run),
@@ -525,8 +534,11 @@ class JobRunner {
         surveyed_task_(FirstSurveyedTask()),
         searched_(tasks_.size(), false),
         done_(tasks_.size(), false),
-        surveyed_(surveyed_task_ == tasks_.size()) {
+        surveyed_(surveyed_task_ == tasks_.size()),
+        stored_(stored && !stored->AllLoaded() ? stored : nullptr) {
     for (const Task& task : tasks_) ++unfinished_[task.job];
+    drawing_tasks_ = static_cast<size_t>(std::ranges::count_if(
+        tasks_, [&](const Task& task) { return task.member ? outputs_.alone_polygons : outputs_.shared_polygons; }));
     for (size_t j = 0; j < run.jobs.size(); ++j) {
       if (outputs_.alone_polygons || outputs_.alone_lines) results_[j].parts.resize(run.jobs[j].size());
       if (outputs_.alone_polygons) results_[j].polygons.resize(run.jobs[j].size());
@@ -575,6 +587,7 @@ class JobRunner {
     std::unique_ptr<Raster> raster;
     try {
       if (outputs_.alone_polygons || outputs_.shared_polygons) raster = make_raster();
+      if (raster && stored_) raster->ready = [this](std::span<const ServiceAreaEdge> parts) { AskForChains(parts); };
       for (size_t t = next_++; t < tasks_.size(); t = next_++) {
         if (!RunTask(t, raster, drawing)) return;
       }
@@ -627,6 +640,9 @@ class JobRunner {
   void RunInTurn(const MakeRaster& make_raster, Stopwatch& drawing) {
     std::unique_ptr<Raster> raster;
     if (outputs_.alone_polygons || outputs_.shared_polygons) raster = make_raster();
+    if (raster && stored_) {
+      raster->ready = [this](std::span<const ServiceAreaEdge> parts) { LoadChains(ChainsNear(parts)); };
+    }
     for (size_t t = 0; t < tasks_.size(); ++t) {
       session_.ThrowIfCancelled();
       const Task& task = tasks_[t];
@@ -668,11 +684,69 @@ class JobRunner {
     return true;
   }
 
-  /// Waits for the task's flag; false when the run failed first.
+  /// Waits for the task's flag, loading the chains that the threads ask for meanwhile; false when the run failed
+  /// first.
   bool WaitFor(const std::vector<bool>& flags, size_t t) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return flags[t] || failure_; });
-    return !failure_;
+    for (;;) {
+      changed_.wait(lock, [&] { return flags[t] || failure_ || !chains_asked_.empty(); });
+      if (chains_asked_.empty() || failure_) return !failure_;
+      const AskedChains asked = chains_asked_.front();
+      chains_asked_.pop_front();
+      lock.unlock();
+      LoadChains(asked);
+      lock.lock();
+      ++chains_served_;
+      changed_.notify_all();
+    }
+  }
+
+  /// The chains that a raster asks for before it draws parts: those near the parts' edges.
+  struct AskedChains {
+    Envelope area;
+    size_t edges = 0;
+  };
+
+  AskedChains ChainsNear(std::span<const ServiceAreaEdge> parts) const {
+    const Graph& graph = engine_.view().graph();
+    AskedChains asked;
+    std::vector<EdgeIndex> edges;
+    for (const ServiceAreaEdge& part : parts) {
+      for (const JunctionIndex end : {graph.Tail(part.arc), graph.head[part.arc]}) {
+        const JunctionPoint& point = graph.junction_point[end];
+        asked.area.Add(Envelope{point.x, point.y, point.x, point.y});
+      }
+      edges.push_back(graph.EdgeOf(part.arc));
+    }
+    std::ranges::sort(edges);
+    asked.edges = static_cast<size_t>(std::unique(edges.begin(), edges.end()) - edges.begin());
+    return asked;
+  }
+
+  /// On a drawing thread: has the calling thread, which alone reads the network's workspace, load the chains near the
+  /// parts, and waits for them.
+  void AskForChains(std::span<const ServiceAreaEdge> parts) {
+    if (stored_->AllLoaded() || parts.empty()) return;
+    std::unique_lock lock(mutex_);
+    chains_asked_.push_back(ChainsNear(parts));
+    const size_t ticket = chains_served_ + chains_asked_.size();
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return chains_served_ >= ticket || stopping_ || failure_; });
+    if (chains_served_ < ticket) throw HrException(E_ABORT);
+  }
+
+  /// On the calling thread. As with the streets, all chains are read in one pass where the first polygons tell that an
+  /// eighth of the network's edges or more will be drawn, or once those asked for come to that; else those near the
+  /// parts, each row once.
+  void LoadChains(const AskedChains& asked) {
+    if (stored_->AllLoaded() || asked.area.IsEmpty()) return;
+    const size_t most = engine_.view().graph().EdgeCount() / kStreetsReachedToReadAll;
+    edges_asked_ += asked.edges;
+    if (asked.edges * drawing_tasks_ >= most || edges_asked_ >= most) {
+      stored_->LoadAll();
+    } else {
+      stored_->LoadNear(asked.area);
+    }
   }
 
   template <class Change>
@@ -707,7 +781,15 @@ class JobRunner {
   bool surveyed_;
   bool stopping_ = false;
   std::exception_ptr failure_;
+  /// The chains that the threads asked for and the calling thread has not loaded yet, and how many it has.
+  std::deque<AskedChains> chains_asked_;
+  size_t chains_served_ = 0;
   std::vector<std::thread> threads_;
+  /// Null where the chains are all loaded before the run.
+  StoredIndexCells* const stored_;
+  size_t drawing_tasks_ = 0;
+  /// On the calling thread alone.
+  size_t edges_asked_ = 0;
 };
 
 /// The lines of the parts cut on a few threads, a run of parts each, and handed to `take` in order: the first run as
@@ -1044,7 +1126,8 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   const TaskHandlers handlers = writing.Handlers();
   MergedBreaks merged{.values = SortedBreaks(settings.default_breaks).values};
   if (outputs.merged && outputs.shared_polygons) merged.extra = MergedExtraReach(session, settings, merged.values);
-  JobRunner(session, engine, {jobs, outputs, searches, breaks, merged}, handlers).Run(make_raster, outcome.timer);
+  JobRunner(session, engine, {jobs, outputs, searches, breaks, merged}, handlers, drawing.stored.get())
+      .Run(make_raster, outcome.timer);
   // The whole features that the facilities reach make no claim that each facility is served.
   outcome.incomplete = searches.partial() && !context.unreachable_lines;
   if (!context.unreachable_lines) {

@@ -23,7 +23,17 @@ void StoredIndexCells::Prepare(const Envelope& area) {
   if (loaded || UsesAreaLoading(record_)) LoadAreaCells(record_, area, HeldCells::kReplaced);
 }
 
-void StoredIndexCells::LoadAll() { LoadAreaCells(record_, record_.area, HeldCells::kReplaced); }
+void StoredIndexCells::LoadAll() {
+  const std::unique_lock lock(loading_);
+  if (all_loaded_) return;
+  LoadAreaCells(record_, record_.area, HeldCells::kReplaced);
+  all_loaded_ = true;
+}
+
+void StoredIndexCells::LoadNear(const Envelope& area) {
+  const std::unique_lock lock(loading_);
+  if (!all_loaded_) LoadAreaRows(record_, area);
+}
 
 CellGrid StoredIndexCells::Grid(const GroundFrame& frame) const {
   CellGrid grid = Grid();
@@ -56,6 +66,7 @@ IndexedEdgeCells::ChainReader StoredIndexCells::LoadedReader(const GroundFrame& 
 
 IndexedEdgeCells::ChainReader StoredIndexCells::LoadedChains() const {
   return [this](uint32_t source_id, uint32_t oid) {
+    const std::shared_lock lock(loading_);
     for (const IndexedSource& source : record_.sources) {
       if (source.source_id != static_cast<int32_t>(source_id)) continue;
       const auto bytes = source.cells.find(static_cast<int32_t>(oid));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
 #include "engines/polygons/service_area_index.h"
@@ -35,8 +37,13 @@ class StoredIndexCells {
 
   /// Makes ready the chains of the features near `area`, which holds the edges that the next polygons are drawn from.
   void Prepare(const Envelope& area);
-  /// Loads the chains of every feature, so that `LoadedCells` may read them from any thread.
+  /// Loads the chains of every feature, so that `LoadedReader` may read them from any thread.
   void LoadAll();
+  /// Loads the chains of the features near `area` beside those loaded, unless all are. Readers of loaded chains may
+  /// read on other threads meanwhile.
+  void LoadNear(const Envelope& area);
+  /// Whether every chain is loaded; any thread may ask.
+  bool AllLoaded() const { return all_loaded_; }
 
   /// Reads the chains through the record, on the thread that prepares it.
   IndexedEdgeCells::ChainReader Reader(const GroundFrame& frame = {});
@@ -49,6 +56,9 @@ class StoredIndexCells {
   IndexedEdgeCells::ChainReader InFrame(IndexedEdgeCells::ChainReader read, const GroundFrame& frame) const;
 
   SAIndexRecord record_;
+  /// Held shared by the readers of loaded chains, and alone while chains are loaded.
+  mutable std::shared_mutex loading_;
+  std::atomic<bool> all_loaded_ = false;
   /// Coarse first, as the grids of the record.
   std::vector<double> meters_sizes_, native_sizes_;
 };

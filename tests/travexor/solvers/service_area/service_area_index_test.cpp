@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -466,6 +468,58 @@ TEST(StoredIndexCells, DrawTrimsOfUpToAThousandCoarseCellsOnEitherGrid) {
                {1e300, false},
                {std::numeric_limits<double>::infinity(), false}};
   for (const auto& c : cases) EXPECT_EQ(IndexDrawsTrim(c.trim_meters, *stored), c.drawn) << c.trim_meters;
+}
+
+// Loaded by area, the chains of the streets near it are read and those of the others are not, until an area near them
+// or the whole index is loaded; the streets read before keep their chains.
+TEST(StoredIndexCells, LoadsTheChainsNearAnAreaBesideThoseLoadedBefore) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.lms");
+  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  const std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(*town.network(), nullptr);
+  ASSERT_TRUE(stored);
+  stored->SelectGrid(false);
+  const IndexedEdgeCells::ChainReader read = stored->LoadedReader();
+  std::map<int32_t, Envelope> streets;
+  std::map<int32_t, std::vector<ChainCell>> chains;
+  const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+  for (Row& feature : *features) {
+    streets[feature.Id32()] = feature.Shape()->Bounds();
+    chains[feature.Id32()] = RasterizeLine(feature.Shape()->Vertices(), stored->Grid());
+  }
+  // Round a street, and then round the street farthest from it.
+  const double reach = 8 * stored->CoarseCellSize();
+  const Envelope first = streets.begin()->second;
+  const auto distance = [&](const std::pair<const int32_t, Envelope>& street) {
+    return std::hypot(street.second.xmin - first.xmin, street.second.ymin - first.ymin);
+  };
+  const Envelope corners[] = {first, std::ranges::max_element(streets, {}, distance)->second};
+  std::set<int32_t> near;
+  for (const Envelope& corner : corners) {
+    stored->LoadNear(corner);
+    EXPECT_FALSE(stored->AllLoaded());
+    for (const auto& [oid, bounds] : streets) {
+      if (bounds.Intersects(corner.Expanded(reach))) near.insert(oid);
+    }
+    size_t loaded = 0;
+    for (const auto& [oid, bounds] : streets) {
+      const std::vector<ChainCell> chain = read(TestNetwork::kStreetsSource, static_cast<uint32_t>(oid));
+      if (near.contains(oid)) {
+        EXPECT_EQ(chain, chains[oid]) << oid;
+      }
+      // Beyond the margin and the fine cell by which a row's shape is grown, none is read.
+      if (!bounds.Intersects(corner.Expanded(reach + 2 * stored->FineCellSize())) && !near.contains(oid)) {
+        EXPECT_TRUE(chain.empty()) << oid;
+      }
+      loaded += !chain.empty();
+    }
+    EXPECT_GT(loaded, 0u);
+    EXPECT_LT(loaded, streets.size()) << "a few of the town's streets lie near";
+  }
+  stored->LoadAll();
+  EXPECT_TRUE(stored->AllLoaded());
+  for (const auto& [oid, chain] : chains)
+    EXPECT_EQ(read(TestNetwork::kStreetsSource, static_cast<uint32_t>(oid)), chain);
 }
 
 TEST(ChooseCellSize, ReadsTheIndexBetweenFiveMetresAndFortyCells) {

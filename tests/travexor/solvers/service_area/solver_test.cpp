@@ -1447,7 +1447,21 @@ TEST(ServiceAreaSolver, CancelledAtAnyPollOnTheIndexWritesTheWholeAnswerOrNone) 
 TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {
   const TemporaryFolder folder;
   const TestNetwork town = GridStreets().Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
-  sa::NetworkServiceAreaIndex(*town.network()).Rebuild();
+  sa::NetworkServiceAreaIndex index(*town.network());
+  index.Rebuild();
+  // The stored cells of IO make a detour east, which the polygons follow only where its chain is read.
+  const Junction i = town.JunctionOf('I'), o = town.JunctionOf('O'), j = town.JunctionOf('J');
+  const Ref<Table> stored = town.workspace()->OpenTable(index.TableNames().front());
+  const double far = i.X() + 0.9 * (j.X() - i.X());
+  const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+  for (Row& feature : *features) {
+    const Envelope bounds = feature.Shape()->Bounds();
+    if (!bounds.Contains(Vertex{i.X(), i.Y()}) || !bounds.Contains(Vertex{o.X(), o.Y()})) continue;
+    const Ref<Row> row = stored->GetRow(feature.Id());
+    row->Set(L"TS1", Bytes(EncodeCellChain(Detour(index.Grids()->Coarse(), i, o, far))));
+    row->Set(L"TS2", Bytes(EncodeCellChain(Detour(index.Grids()->Fine(), i, o, far))));
+    row->Store();
+  }
   Workspace& workspace = *town.workspace();
   const std::wstring document = L"ND_" + std::to_wstring(town->Id()) + L"_SAI";
   const std::wstring metadata = workspace.FindDocument(document).value();
@@ -1643,6 +1657,99 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
         EXPECT_GT(next.cleared, 0);
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace kovu::test
+
+namespace kovu::test {
+namespace {
+
+/// A town of 6 by 6 junctions, each street a minute long, in a store that can hold a service-area index.
+TestNetwork SquareTown(const TemporaryFolder& folder) {
+  const std::string_view names = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string drawing;
+  for (size_t row = 0; row < 6; ++row) {
+    if (row > 0) drawing += "\n|   |   |   |   |   |";
+    drawing += "\n";
+    for (size_t column = 0; column < 6; ++column) {
+      if (column > 0) drawing += "---";
+      drawing += names[row * 6 + column];
+    }
+  }
+  return Streets(drawing).Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+}
+
+// Facilities far apart, each reaching a part of one street, read only the stored chains near them, loaded on the
+// calling thread as the drawing threads ask; with four more, the first polygon reads every chain at once. The
+// overlapping polygons of the first facilities are the same either way, and every kind is the same on 8 threads and
+// on none.
+TEST(ServiceAreaSolver, PolygonsOnTheIndexAreTheSameWhetherTheChainsNearThemOrAllAreRead) {
+  const TemporaryFolder folder;
+  const TestNetwork town = SquareTown(folder);
+  sa::NetworkServiceAreaIndex index(*town.network());
+  index.Rebuild();
+  // The stored cells of IO make a detour east, which the polygons follow only where its chain is read.
+  const Junction i = town.JunctionOf('I'), o = town.JunctionOf('O'), j = town.JunctionOf('J');
+  const Ref<Table> stored = town.workspace()->OpenTable(index.TableNames().front());
+  const double far = i.X() + 0.9 * (j.X() - i.X());
+  const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+  for (Row& feature : *features) {
+    const Envelope bounds = feature.Shape()->Bounds();
+    if (!bounds.Contains(Vertex{i.X(), i.Y()}) || !bounds.Contains(Vertex{o.X(), o.Y()})) continue;
+    const Ref<Row> row = stored->GetRow(feature.Id());
+    row->Set(L"TS1", Bytes(EncodeCellChain(Detour(index.Grids()->Coarse(), i, o, far))));
+    row->Set(L"TS2", Bytes(EncodeCellChain(Detour(index.Grids()->Fine(), i, o, far))));
+    row->Store();
+  }
+  struct Case {
+    OutputPolygonType type;
+    bool overlap, merge, lines;
+  };
+  const std::vector<std::string> near = {"AB", "EF", "45", "89", "IO"}, more = {"CD", "YZ", "KQ", "U0"};
+  for (const Case c : {Case{OutputPolygonType::kSimplified, true, false, false},
+                       Case{OutputPolygonType::kSimplified, true, false, true},
+                       Case{OutputPolygonType::kSimplified, false, false, false},
+                       Case{OutputPolygonType::kSimplified, false, false, true},
+                       Case{OutputPolygonType::kSimplified, true, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "overlap " << c.overlap << ", merge " << c.merge << ", lines " << c.lines);
+    const auto solve = [&](bool all) {
+      ServiceArea area(town, {0.2});
+      area.Override(L"ThreadCount", 8);
+      Check(area->put_OutputPolygons(c.type));
+      Check(area->put_OverlapPolygons(c.overlap));
+      Check(area->put_MergeSimilarPolygonRanges(c.merge));
+      if (c.lines) Check(area->put_OutputLines(OutputLineType::kTrueShape));
+      std::vector<std::string> streets = near;
+      if (all) streets.insert(streets.end(), more.begin(), more.end());
+      for (const std::string& street : streets) {
+        area.AddPlace(L"Facilities", town, town.Midway(street),
+                      {{L"Name", std::wstring(street.begin(), street.end())}});
+      }
+      EXPECT_OK(area.Solve());
+      GeosCheck geos;
+      std::map<std::wstring, std::vector<double>> polygons;
+      for (const Ref<Row>& row : area.Rows(L"SAPolygons")) {
+        const Ref<Geometry> shape = row->ShapeCopy();
+        const Envelope bounds = shape->Bounds();
+        std::wstring name = row->Text(row->FindField(L"Name"));
+        std::vector<double>& held = polygons[name];
+        held.insert(held.end(), {geos.Area(*shape), bounds.xmin, bounds.ymin, bounds.xmax, bounds.ymax});
+      }
+      return polygons;
+    };
+    const auto by_area = solve(false);
+    EXPECT_EQ(by_area.size(), c.merge ? 1u : near.size());
+    // Polygons that may not overlap or are merged change with the facilities beside them.
+    if (c.overlap && !c.merge) {
+      const auto all = solve(true);
+      for (const auto& [name, polygon] : by_area) {
+        ASSERT_TRUE(all.contains(name));
+        EXPECT_EQ(all.at(name), polygon) << std::string(name.begin(), name.end());
+      }
+    }
+    EXPECT_EQ(WithoutThreads([&] { return solve(false); }), by_area);
   }
 }
 

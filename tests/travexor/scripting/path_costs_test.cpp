@@ -44,6 +44,12 @@ std::string Bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(stream), {}};
 }
 
+/// Writes a pair into `folder` as "loc" and "od", and gives the bytes of its locations and its costs.
+std::pair<std::string, std::string> WritePair(const fs::path& folder) {
+  Check(MakePathCosts()->WriteArrowFiles(PathText(folder), L"loc", L"od", -1));
+  return {Bytes(folder / "loc.arrow"), Bytes(folder / "od.arrow")};
+}
+
 TEST(PathCosts, FileNamesEndInArrow) {
   EXPECT_EQ(ArrowFileName(L"costs"), L"costs.arrow");
   EXPECT_EQ(ArrowFileName(L"costs.arrow"), L"costs.arrow");
@@ -78,9 +84,7 @@ TEST(PathCosts, RoundTripWithTheBuildTimeAndWriteTheSameFilesAgain) {
 TEST(PathCosts, APairIsWrittenOnlyWhileNoOtherWriterHoldsTheFolder) {
   const TemporaryFolder folder;
   const std::wstring target = PathText(folder.path());
-  ASSERT_OK(MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1));
-  const std::string locations = Bytes(folder.path() / "loc.arrow");
-  const std::string costs = Bytes(folder.path() / "od.arrow");
+  const auto [locations, costs] = WritePair(folder.path());
 
   std::optional<FolderLock> other_writer(std::in_place, folder.path());
   auto writing =
@@ -97,9 +101,7 @@ TEST(PathCosts, APairIsWrittenOnlyWhileNoOtherWriterHoldsTheFolder) {
 TEST(PathCosts, AFailedWriteLeavesThePairBeforeIt) {
   const TemporaryFolder folder;
   const std::wstring target = PathText(folder.path());
-  ASSERT_OK(MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1));
-  const std::string locations = Bytes(folder.path() / "loc.arrow");
-  const std::string costs = Bytes(folder.path() / "od.arrow");
+  const auto [locations, costs] = WritePair(folder.path());
 
   const Ref<GPRZPathCosts> unwritable = MakePathCosts({0, Units::kMeters, 1, Units::kKilometers});
   EXPECT_THAT(OutcomeOf([&] { return unwritable->WriteArrowFiles(target, L"loc", L"od", -1); }).description,
@@ -133,9 +135,7 @@ TEST(PathCosts, AFailedWriteLeavesThePairBeforeIt) {
 TEST(PathCosts, AWriterKilledOnTheWayLeavesThePairBeforeIt) {
   const TemporaryFolder folder;
   const std::wstring target = PathText(folder.path());
-  ASSERT_OK(MakePathCosts()->WriteArrowFiles(target, L"loc", L"od", -1));
-  const std::string locations = Bytes(folder.path() / "loc.arrow");
-  const std::string costs = Bytes(folder.path() / "od.arrow");
+  const auto [locations, costs] = WritePair(folder.path());
 
   // Every cost between two origins and forty destinations: far more costs than locations.
   const Ref<RZODCostMatrixResult> matrix = Make<RZODCostMatrixResult>();

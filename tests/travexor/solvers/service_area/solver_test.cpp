@@ -1271,6 +1271,24 @@ std::vector<ChainCell> Detour(const CellGrid& grid, const Junction& from, const 
   return cells;
 }
 
+// Rewrites the stored cells of the street between the junctions `from` and `to` into a detour east toward `east`,
+// which the polygons follow only where its chain is read. Returns how far east the detour runs.
+double StoreDetourEast(const TestNetwork& town, sa::NetworkServiceAreaIndex& index, char from, char to, char east) {
+  const Junction a = town.JunctionOf(from), b = town.JunctionOf(to);
+  const double far = a.X() + 0.9 * (town.JunctionOf(east).X() - a.X());
+  const Ref<Table> stored = town.workspace()->OpenTable(index.TableNames().front());
+  const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+  for (Row& feature : *features) {
+    const Envelope bounds = feature.Shape()->Bounds();
+    if (!bounds.Contains(Vertex{a.X(), a.Y()}) || !bounds.Contains(Vertex{b.X(), b.Y()})) continue;
+    const Ref<Row> row = stored->GetRow(feature.Id());
+    row->Set(L"TS1", Bytes(EncodeCellChain(Detour(index.Grids()->Coarse(), a, b, far))));
+    row->Set(L"TS2", Bytes(EncodeCellChain(Detour(index.Grids()->Fine(), a, b, far))));
+    row->Store();
+  }
+  return far;
+}
+
 TEST(ServiceAreaSolver, PolygonsAreDrawnFromTheStoredIndexWhereTheNetworkHasOne) {
   const TemporaryFolder folder;
   const TestNetwork town = Streets(R"(
@@ -1304,17 +1322,7 @@ TEST(ServiceAreaSolver, PolygonsAreDrawnFromTheStoredIndexWhereTheNetworkHasOne)
   const Junction h = town.JunctionOf('H'), m = town.JunctionOf('M'), i = town.JunctionOf('I');
   const double far = h.X() + 0.9 * (i.X() - h.X());
   EXPECT_FALSE(geos.Contains(*indexed, far, (h.Y() + m.Y()) / 2));
-  const Ref<Table> stored = town.workspace()->OpenTable(index.TableNames().front());
-  const Ref<Table> streets = town->SourceTable(TestNetwork::kStreetsSource);
-  const Ref<Cursor> features = streets->Search();
-  for (Row& feature : *features) {
-    const Envelope bounds = feature.Shape()->Bounds();
-    if (!bounds.Contains(Vertex{h.X(), h.Y()}) || !bounds.Contains(Vertex{m.X(), m.Y()})) continue;
-    const Ref<Row> row = stored->GetRow(feature.Id());
-    row->Set(L"TS1", Bytes(EncodeCellChain(Detour(index.Grids()->Coarse(), h, m, far))));
-    row->Set(L"TS2", Bytes(EncodeCellChain(Detour(index.Grids()->Fine(), h, m, far))));
-    row->Store();
-  }
+  ASSERT_EQ(StoreDetourEast(town, index, 'H', 'M', 'I'), far);
   const Ref<Geometry> detour = polygon();
   ASSERT_TRUE(detour);
   EXPECT_TRUE(geos.Contains(*detour, far, (h.Y() + m.Y()) / 2));
@@ -1450,18 +1458,7 @@ TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {
   sa::NetworkServiceAreaIndex index(*town.network());
   index.Rebuild();
   // The stored cells of IO make a detour east, which the polygons follow only where its chain is read.
-  const Junction i = town.JunctionOf('I'), o = town.JunctionOf('O'), j = town.JunctionOf('J');
-  const Ref<Table> stored = town.workspace()->OpenTable(index.TableNames().front());
-  const double far = i.X() + 0.9 * (j.X() - i.X());
-  const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
-  for (Row& feature : *features) {
-    const Envelope bounds = feature.Shape()->Bounds();
-    if (!bounds.Contains(Vertex{i.X(), i.Y()}) || !bounds.Contains(Vertex{o.X(), o.Y()})) continue;
-    const Ref<Row> row = stored->GetRow(feature.Id());
-    row->Set(L"TS1", Bytes(EncodeCellChain(Detour(index.Grids()->Coarse(), i, o, far))));
-    row->Set(L"TS2", Bytes(EncodeCellChain(Detour(index.Grids()->Fine(), i, o, far))));
-    row->Store();
-  }
+  StoreDetourEast(town, index, 'I', 'O', 'J');
   Workspace& workspace = *town.workspace();
   const std::wstring document = L"ND_" + std::to_wstring(town->Id()) + L"_SAI";
   const std::wstring metadata = workspace.FindDocument(document).value();
@@ -1691,18 +1688,7 @@ TEST(ServiceAreaSolver, PolygonsOnTheIndexAreTheSameWhetherTheChainsNearThemOrAl
   sa::NetworkServiceAreaIndex index(*town.network());
   index.Rebuild();
   // The stored cells of IO make a detour east, which the polygons follow only where its chain is read.
-  const Junction i = town.JunctionOf('I'), o = town.JunctionOf('O'), j = town.JunctionOf('J');
-  const Ref<Table> stored = town.workspace()->OpenTable(index.TableNames().front());
-  const double far = i.X() + 0.9 * (j.X() - i.X());
-  const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
-  for (Row& feature : *features) {
-    const Envelope bounds = feature.Shape()->Bounds();
-    if (!bounds.Contains(Vertex{i.X(), i.Y()}) || !bounds.Contains(Vertex{o.X(), o.Y()})) continue;
-    const Ref<Row> row = stored->GetRow(feature.Id());
-    row->Set(L"TS1", Bytes(EncodeCellChain(Detour(index.Grids()->Coarse(), i, o, far))));
-    row->Set(L"TS2", Bytes(EncodeCellChain(Detour(index.Grids()->Fine(), i, o, far))));
-    row->Store();
-  }
+  StoreDetourEast(town, index, 'I', 'O', 'J');
   struct Case {
     OutputPolygonType type;
     bool overlap, merge, lines;

@@ -50,6 +50,16 @@ std::pair<std::string, std::string> WritePair(const fs::path& folder) {
   return {Bytes(folder / "loc.arrow"), Bytes(folder / "od.arrow")};
 }
 
+/// The folder holds the pair "loc" and "od" with these bytes, and no other file.
+void ExpectOnlyThePair(const fs::path& folder, const std::string& locations, const std::string& costs) {
+  EXPECT_EQ(Bytes(folder / "loc.arrow"), locations);
+  EXPECT_EQ(Bytes(folder / "od.arrow"), costs);
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    files.push_back(entry.path().filename().string());
+  EXPECT_THAT(files, testing::UnorderedElementsAre("loc.arrow", "od.arrow"));
+}
+
 TEST(PathCosts, FileNamesEndInArrow) {
   EXPECT_EQ(ArrowFileName(L"costs"), L"costs.arrow");
   EXPECT_EQ(ArrowFileName(L"costs.arrow"), L"costs.arrow");
@@ -106,12 +116,7 @@ TEST(PathCosts, AFailedWriteLeavesThePairBeforeIt) {
   const Ref<GPRZPathCosts> unwritable = MakePathCosts({0, Units::kMeters, 1, Units::kKilometers});
   EXPECT_THAT(OutcomeOf([&] { return unwritable->WriteArrowFiles(target, L"loc", L"od", -1); }).description,
               HasSubstr("convert_units"));
-  EXPECT_EQ(Bytes(folder.path() / "loc.arrow"), locations);
-  EXPECT_EQ(Bytes(folder.path() / "od.arrow"), costs);
-  std::vector<std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
-    files.push_back(entry.path().filename().string());
-  EXPECT_THAT(files, testing::UnorderedElementsAre("loc.arrow", "od.arrow"));
+  ExpectOnlyThePair(folder.path(), locations, costs);
 
   // A folder in the place of the costs is not replaced, and the locations are not written either.
   fs::remove(folder.path() / "od.arrow");
@@ -163,12 +168,7 @@ TEST(PathCosts, AWriterKilledOnTheWayLeavesThePairBeforeIt) {
     _exit(1);
   });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-  EXPECT_EQ(Bytes(folder.path() / "loc.arrow"), locations);
-  EXPECT_EQ(Bytes(folder.path() / "od.arrow"), costs);
-  std::vector<std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
-    files.push_back(entry.path().filename().string());
-  EXPECT_THAT(files, testing::UnorderedElementsAre("loc.arrow", "od.arrow"));
+  ExpectOnlyThePair(folder.path(), locations, costs);
 }
 
 TEST(PathCosts, ReportWhatIsMissingBeforeReading) {

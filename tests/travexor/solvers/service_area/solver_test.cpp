@@ -1541,6 +1541,19 @@ TEST(ServiceAreaSolver, PolygonsFollowACurvedStreetToTheBreakWithAndWithoutTheIn
 
 // A cancel at each poll in turn, on both paths and for lines and polygons of every kind: a first solve cancelled writes
 // neither, and the solve after the last cancel writes what one never cancelled does.
+// Asks for the lines and polygons of a cancel sweep's case, and places its two facilities, at G and S of the grid.
+template <class Area>
+void SetOutputsAndPlaceGAndS(Area& area, OutputLineType lines, OutputPolygonType polygons, bool overlap, bool merge) {
+  Check(area->put_OutputLines(lines));
+  Check(area->put_OutputPolygons(polygons));
+  Check(area->put_OverlapLines(overlap));
+  Check(area->put_OverlapPolygons(overlap));
+  Check(area->put_MergeSimilarPolygonRanges(merge));
+  for (const char letter : std::string("GS")) {
+    area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+  }
+}
+
 TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) {
   struct Case {
     const char* name;
@@ -1562,14 +1575,7 @@ TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) 
       SCOPED_TRACE(std::string(mode.name) + (path == SolvePath::kEngine ? " engine" : " classic"));
       const auto prepare = [&](ServiceAreaAnalysis& area) {
         Check(area->put_UseHierarchy(false));
-        Check(area->put_OutputLines(mode.lines));
-        Check(area->put_OutputPolygons(mode.polygons));
-        Check(area->put_OverlapLines(mode.overlap));
-        Check(area->put_OverlapPolygons(mode.overlap));
-        Check(area->put_MergeSimilarPolygonRanges(mode.merge));
-        for (const char letter : std::string("GS")) {
-          area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
-        }
+        SetOutputsAndPlaceGAndS(area, mode.lines, mode.polygons, mode.overlap, mode.merge);
       };
       const auto outputs = [](const ServiceAreaAnalysis& area) {
         std::vector<std::pair<std::wstring, double>> rows;
@@ -1637,14 +1643,7 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
         ServiceArea& area = *made;
         area.UsePath(path);
         Check(area->put_UseHierarchy(mode.hierarchy));
-        Check(area->put_OutputLines(mode.lines));
-        Check(area->put_OutputPolygons(mode.polygons));
-        Check(area->put_OverlapLines(mode.overlap));
-        Check(area->put_OverlapPolygons(mode.overlap));
-        Check(area->put_MergeSimilarPolygonRanges(mode.merge));
-        for (const char letter : std::string("GS")) {
-          area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
-        }
+        SetOutputsAndPlaceGAndS(area, mode.lines, mode.polygons, mode.overlap, mode.merge);
         const auto none = area.StatesOf(classes);
         const auto first = area.ExpectEachCancelBeforeOrWhole(classes);
         EXPECT_GT(first.before, 0);

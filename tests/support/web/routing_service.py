@@ -921,7 +921,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.status(job)
         if rest == ["cancel"] and method == "POST":
             service.cancels += 1
-            if options["honour_cancel"] and self.current_status(job) == 3:
+            status = self.current_status(job)
+            # The job's messages tell each cancel that reached it, so that a client's test sees when it was sent.
+            job.messages.append((0, f"Asked to cancel at status {status}."))
+            if options["honour_cancel"] and status == 3:
                 job.cancelled = True
             return self.answer({"jobId": path[2], "jobStatus": self.current_status(job)})
         if rest == ["messages"]:

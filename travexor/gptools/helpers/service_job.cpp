@@ -74,12 +74,20 @@ class CancelAfterGrace final : public TrackCancel {
   std::optional<std::chrono::steady_clock::time_point> cancelled_at_;
 };
 
+/// Whose job it is, which decides how the user's cancel and the status "cancelled" are taken. A layer's task stops at
+/// the user's cancel: the service is asked once to cancel, whatever the job's status, and the polling ends; a job that
+/// the service cancelled of itself is done. A fleet's job (vehicle routing, last mile) goes on until the service tells
+/// how it ended: the cancel is sent each round while the job executes, since a job that has not started yet would lose
+/// it, and the status "cancelled" alone cancels the run.
+enum class JobOwner { kLayer, kFleet };
+
 /// One job, from its submission on.
 class ServiceJob {
  public:
   ServiceJob(ServiceConnectionContext& context, Messages* messages)
       : context_(context),
         messages_(context.messages ? messages : nullptr),
+        owner_(IsFleetKind(context.solver_kind) ? JobOwner::kFleet : JobOwner::kLayer),
         requests_cancel_(Make<CancelAfterGrace>(context.cancel)) {}
 
   HRESULT Run(const std::vector<gp::JobInput>& inputs) {
@@ -111,15 +119,13 @@ class ServiceJob {
   }
 
   /// The failure with which the job ends unread, or none when it is done and its results are read. A layer's task is
-  /// cancelled by its user alone: once the user cancels, nothing of the job is read into the layer, however the service
-  /// then ends it, and a job that the service cancelled of itself is done like any other. Otherwise a job that failed
-  /// or timed out fails. A fleet's job is cancelled when the service says so, and a user's cancel that came too late
-  /// for the service leaves its answer.
+  /// cancelled by its user alone: once the user cancels, nothing of the job is read into the layer. Otherwise a job
+  /// that failed or timed out fails. A fleet's job is cancelled when the service says so, and a user's cancel that came
+  /// too late for the service leaves its answer.
   std::optional<HRESULT> EndWithoutResults() const {
-    const bool fleet = IsFleetKind(context_.solver_kind);
-    if (!fleet && user_cancelled_) return E_ABORT;
+    if (owner_ == JobOwner::kLayer && user_cancelled_) return E_ABORT;
     if (status_ == JobStatus::kFailed || status_ == JobStatus::kTimedOut) return E_FAIL;
-    if (fleet && status_ == JobStatus::kCancelled) return E_ABORT;
+    if (owner_ == JobOwner::kFleet && status_ == JobStatus::kCancelled) return E_ABORT;
     return std::nullopt;
   }
 
@@ -149,7 +155,12 @@ class ServiceJob {
       http::Sleep(kRound);
       if (IsCancelled(context_.cancel)) {
         user_cancelled_ = true;
-        AskServiceToCancel();
+        if (owner_ == JobOwner::kLayer) {
+          // The polling ends as cancelled; the job's messages are still read.
+          CancelOnService();
+          return S_OK;
+        }
+        CancelOnServiceWhileExecuting();
         if (GraceIsOver()) return E_ABORT;
       }
       elapsed += kRound;
@@ -179,8 +190,16 @@ class ServiceJob {
     return S_OK;
   }
 
+  /// The job is left to the service whether or not the request reaches it: the user's cancel holds either way.
+  void CancelOnService() {
+    try {
+      context_.server->CancelJob(context_.task_name, job_id_);
+    } catch (const HrException&) {
+    }
+  }
+
   /// A job is stopped only while it runs; before that the request would be lost, so it is sent again each round.
-  void AskServiceToCancel() {
+  void CancelOnServiceWhileExecuting() {
     try {
       status_ = context_.server->Status(context_.task_name, job_id_);
       if (status_ == JobStatus::kExecuting) context_.server->CancelJob(context_.task_name, job_id_);
@@ -239,6 +258,7 @@ class ServiceJob {
 
   ServiceConnectionContext& context_;
   Messages* messages_;
+  const JobOwner owner_;
   gp::ResultOptions options_;
   std::wstring job_id_;
   JobStatus status_ = JobStatus::kNew;

@@ -397,7 +397,7 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
     const char* behaviour;
     HRESULT expected;
     bool trusted = true;
-    /// The user cancels while the job waits on the service, which stops the job once it runs.
+    /// The user cancels while the job waits on the service.
     bool cancel = false;
   } cases[] = {
       {"normal", S_OK},
@@ -413,7 +413,7 @@ TEST_F(ServiceEqualsLocal, EachBehaviourOfTheServiceEndsTheSolveAsItShouldAndAFa
       {"cancelled", S_OK},
       {"deleted", S_OK},
       {"cancel_reaches_service", E_ABORT, true, true},
-      // The user's cancel holds, though the service went on to finish the job.
+      // The user's cancel holds, though the service does not take it.
       {"cancel_ignored", E_ABORT, true, true},
       {"promoted_warning", S_OK},
       {"refused", gp::E_JOB_REFUSED},

@@ -269,19 +269,36 @@ TEST(ServiceJob, EachEndOfAJobIsReadAsTheLayersTaskOrTheFleetsJobTakesIt) {
       // The service cancelled the job of itself.
       {"cancelled", CancelAtOnce::kNo, gp::JobStatus::kCancelled, S_OK, E_ABORT},
       {"deleted", CancelAtOnce::kNo, gp::JobStatus::kDeleted, S_OK, S_OK},
-      // The user cancelled, and the service took the cancel; or finished the job first.
+      // The user cancelled before the job ran, and the fleet's service took the cancel once the job ran; or finished
+      // the job first.
       {"cancel_reaches_service", CancelAtOnce::kYes, gp::JobStatus::kCancelled, E_ABORT, E_ABORT},
       {"cancel_ignored", CancelAtOnce::kYes, gp::JobStatus::kSucceeded, E_ABORT, S_OK},
-      // The user cancelled, and the service failed the job as it went on.
+      // The user cancelled, and the fleet's service failed the job as it went on.
       {"cancel_ignored_then_failed", CancelAtOnce::kYes, gp::JobStatus::kFailed, E_ABORT, E_FAIL},
   };
   for (const auto& c : cases) {
     for (const auto& [kind, expected] :
          {std::pair(SolverKind::kRoute, c.layer), std::pair(SolverKind::kVRP, c.fleet)}) {
-      SCOPED_TRACE(std::string(c.behaviour) + (kind == SolverKind::kRoute ? " on a route layer" : " of a fleet"));
+      const bool layer = kind == SolverKind::kRoute;
+      SCOPED_TRACE(std::string(c.behaviour) + (layer ? " on a route layer" : " of a fleet"));
       const JobOutcome outcome = RunJob(c.behaviour, c.cancel, nullptr, kind);
       EXPECT_EQ(outcome.result, expected);
-      EXPECT_EQ(outcome.final_status, c.final_status);
+      std::vector<std::wstring> cancels;
+      for (const GPMessage& message : outcome.messages)
+        if (message.text.starts_with(L"Asked to cancel")) cancels.push_back(message.text);
+      if (layer && c.cancel == CancelAtOnce::kYes) {
+        // A layer's task is cancelled on the service at once, in the round that sees the user's cancel, before any
+        // status is read, and nothing more is asked of it but its messages.
+        EXPECT_EQ(cancels, std::vector<std::wstring>{L"Asked to cancel at status 1."});
+        EXPECT_EQ(outcome.Slept(), 250ms);
+        EXPECT_EQ(outcome.final_status, gp::JobStatus::kNew);
+      } else {
+        // A fleet's job hears of the cancel only while it executes.
+        EXPECT_EQ(cancels.empty(), c.cancel == CancelAtOnce::kNo);
+        EXPECT_TRUE(
+            std::ranges::all_of(cancels, [](const std::wstring& text) { return text.ends_with(L"status 3."); }));
+        EXPECT_EQ(outcome.final_status, c.final_status);
+      }
       // The results are read exactly when the job counts as done.
       EXPECT_EQ(outcome.outputs.size(), Succeeded(expected) ? 1u : 0u);
       // Of the jobs that fail, only "failed" gives a reason of its own.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "platform/framework/track_cancel.h"
 #include "tests/travexor/gptools/analysis/town_project.h"
@@ -76,31 +77,53 @@ TEST_F(DeleteLayer, ALayerThatFailsStaysWholeAndThoseBeforeItStayGone) {
   EXPECT_TRUE(HasClassLayerData(L"Stops", *Reopen(L"Two")));
 }
 
-TEST_F(DeleteLayer, ACancelDuringTheSecondOfThreeLayersEndsTheRunAfterItWithTheTwoGone) {
-  ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteAnalysisLayer", {}, L"Three"));
-  Ref<TrackCancel> cancel;
-  const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
-    if (state.message.ends_with(L"(2 of 3).")) cancel->Cancel();
-  });
-  cancel = Make<TrackCancel>(progressor);
-  std::map<std::wstring, std::wstring> data;
-  for (const wchar_t* name : {L"One", L"Two", L"Three"})
-    data[name] = Reopen(name)->Definition().layers.front()->data.dataset;
-  gp::Environment environment(folder_.path());
-  const ToolOutcome outcome = RunTool(*Require<gp::Tool>(gp::FindTool(L"DeleteNetworkAnalysisLayer")),
-                                      {{L"in_network_analysis_layers", L"One;Two;Three"}}, environment, cancel);
-  EXPECT_FALSE(outcome.succeeded);
-  EXPECT_TRUE(std::ranges::any_of(outcome.messages, [](const GPMessage& message) {
-    return message.severity == Severity::kAbort && message.code == E_ABORT;
-  })) << outcome.Log();
-  EXPECT_TRUE(outcome.parameters.Find(L"out_results")->Bool()) << "the layers that went are gone for good";
-  EXPECT_EQ(Reopen(L"One"), nullptr);
-  EXPECT_EQ(Reopen(L"Two"), nullptr);
-  ASSERT_TRUE(Reopen(L"Three"));
-  EXPECT_TRUE(HasAllClassLayerData(*Reopen(L"Three")));
-  const Ref<Workspace> project = OpenWorkspace(PathText(folder_.path() / "network_analysis.lms"));
-  for (const auto& [name, dataset] : data)
-    EXPECT_EQ(project->Contains(dataset, DatasetType::kFeatureClass), name == L"Three") << ToUtf8(name);
+TEST_F(DeleteLayer, ACancelEndsTheRunAfterTheLayerAtHandAndIsReportedOnlyWhereLayersAreLeft) {
+  const struct {
+    const wchar_t* list;
+    const wchar_t* cancelled_at;  ///< The end of the progress text while which the user cancels.
+    bool succeeded;
+    std::set<std::wstring> gone;
+  } cases[] = {
+      {L"One;Two;Three", L"(2 of 3).", false, {L"One", L"Two"}},
+      // All that was asked has gone by the time the cancel is seen: the run is done, not cancelled.
+      {L"One;Two;Three", L"(3 of 3).", true, {L"One", L"Two", L"Three"}},
+      {L"One", L"(1 of 1).", true, {L"One"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(std::wstring(c.list) + L" cancelled at " + c.cancelled_at));
+    std::map<std::wstring, std::wstring> data;
+    for (const wchar_t* name : {L"One", L"Two", L"Three"}) {
+      if (!Reopen(name)) {
+        ASSERT_SUCCEEDS(MakeLayer(L"MakeRouteAnalysisLayer", {}, name));
+      }
+      data[name] = Reopen(name)->Definition().layers.front()->data.dataset;
+    }
+    Ref<TrackCancel> cancel;
+    const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+      if (state.message.ends_with(c.cancelled_at)) cancel->Cancel();
+    });
+    cancel = Make<TrackCancel>(progressor);
+    gp::Environment environment(folder_.path());
+    const ToolOutcome outcome = RunTool(*Require<gp::Tool>(gp::FindTool(L"DeleteNetworkAnalysisLayer")),
+                                        {{L"in_network_analysis_layers", c.list}}, environment, cancel);
+    EXPECT_EQ(outcome.succeeded, c.succeeded) << outcome.Log();
+    EXPECT_EQ(std::ranges::any_of(outcome.messages,
+                                  [](const GPMessage& message) {
+                                    return message.severity == Severity::kAbort && message.code == E_ABORT;
+                                  }),
+              !c.succeeded)
+        << outcome.Log();
+    EXPECT_TRUE(outcome.parameters.Find(L"out_results")->Bool()) << "the layers that went are gone for good";
+    const Ref<Workspace> project = OpenWorkspace(PathText(folder_.path() / "network_analysis.lms"));
+    for (const auto& [name, dataset] : data) {
+      const bool gone = c.gone.contains(name);
+      EXPECT_EQ(Reopen(name) == nullptr, gone) << ToUtf8(name);
+      EXPECT_EQ(project->Contains(dataset, DatasetType::kFeatureClass), !gone) << ToUtf8(name);
+      if (!gone) {
+        EXPECT_TRUE(HasAllClassLayerData(*Reopen(name))) << ToUtf8(name);
+      }
+    }
+  }
 }
 
 TEST_F(DeleteLayer, NeedsNoNetwork) {

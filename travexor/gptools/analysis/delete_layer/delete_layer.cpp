@@ -59,7 +59,12 @@ void GPRZDeleteNetworkAnalysisLayerFunction::Execute(gp::Parameters& parameters,
   progressor->Start(std::ssize(layers));
   std::set<std::wstring> deleted_data;
   bool cancelled = false;
-  for (size_t i = 0; i < layers.size() && !cancelled; ++i) {
+  for (size_t i = 0; i < layers.size(); ++i) {
+    // A cancel is taken between layers. Once the last layer has gone the work is done, and the run says so.
+    if (i > 0 && IsCancelled(&run.track_cancel)) {
+      cancelled = true;
+      break;
+    }
     AnalysisMapLayer& layer = *layers[i];
     progressor->SetMessage(Message::DeletingLayer(layer.Name(), i + 1, layers.size()));
     if (deleted_data.insert(GetLayerDataKey(layer)).second)
@@ -68,9 +73,8 @@ void GPRZDeleteNetworkAnalysisLayerFunction::Execute(gp::Parameters& parameters,
     run.environment.GetMap().Remove(layer.Name());
     run.environment.SaveMap();
     progressor->Step();
-    cancelled = IsCancelled(&run.track_cancel);
   }
-  // A cancel stops after the layer at hand and leaves nothing half done: what has gone, has gone from the map too.
+  // A cancel leaves nothing half done: what has gone, has gone from the map too.
   parameters[kResult].Set(true);
   if (cancelled) ThrowIfCancelled(&run.track_cancel);
 }

@@ -8,8 +8,9 @@
 namespace kovu {
 
 /// Deletes analysis layers for good: their data, and then their place in the map. Each layer goes whole or not at all,
-/// and those that have gone stay gone when a later one fails. A cancel takes effect after the layer at hand: the run
-/// ends cancelled, with "out_results" true for the layers that went.
+/// and those that have gone stay gone when a later one fails. A cancel takes effect after the layer at hand: when
+/// layers are left, the run ends cancelled, with "out_results" true for the layers that went; a cancel during the last
+/// layer, or the only one, leaves a run that deleted them all.
 class GPRZDeleteNetworkAnalysisLayerFunction final : public GPRZFunctionBase {
  public:
   static constexpr ClassInfo kClass{CLSID_GPRZDeleteNetworkAnalysisLayerFunction,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <optional>
@@ -34,8 +35,8 @@ constexpr milliseconds kMiddlePollInterval{2000};
 constexpr milliseconds kLatePollInterval{5000};
 constexpr milliseconds kMiddleFrom{15000};
 constexpr milliseconds kLateFrom{60000};
-/// How long the service has, once the user cancels, to take the cancel and tell how the job ended.
-constexpr std::chrono::steady_clock::duration kCancelGrace = std::chrono::seconds(10);
+/// How long the service has, once the user cancels, to answer the requests of the job.
+std::atomic<milliseconds::rep> cancel_grace_ms{10000};
 
 /// Job warnings that keep a solve from giving a usable answer. Sorted.
 constexpr std::array<int32_t, 10> kPromotedWarnings{30023, 30089, 30090, 30091, 30092,
@@ -60,17 +61,18 @@ std::pair<std::wstring, std::wstring> FailureTexts(const HrException& error) {
 /// that its requests may wait.
 class CancelAfterGrace final : public TrackCancel {
  public:
-  explicit CancelAfterGrace(TrackCancel* user) : user_(user) {}
+  explicit CancelAfterGrace(TrackCancel* user) : user_(user), grace_(cancel_grace_ms.load()) {}
 
   bool Continue() override {
     if (!IsCancelled(user_)) return true;
     const auto now = std::chrono::steady_clock::now();
     if (!cancelled_at_) cancelled_at_ = now;
-    return now - *cancelled_at_ < kCancelGrace;
+    return now - *cancelled_at_ < grace_;
   }
 
  private:
   TrackCancel* user_;
+  const milliseconds grace_;
   std::optional<std::chrono::steady_clock::time_point> cancelled_at_;
 };
 
@@ -269,6 +271,11 @@ class ServiceJob {
 };
 
 }  // namespace
+
+ScopedServiceCancelGrace::ScopedServiceCancelGrace(milliseconds grace)
+    : previous_(cancel_grace_ms.exchange(grace.count())) {}
+
+ScopedServiceCancelGrace::~ScopedServiceCancelGrace() { cancel_grace_ms.store(previous_.count()); }
 
 GPMessage UnsolvedJobEnd(std::wstring_view job_id, JobStatus status) {
   std::wstring how = L"as failed";

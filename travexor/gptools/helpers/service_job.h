@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,19 @@ struct ServiceConnectionContext;
 /// the submission or of the fifth failed status query. Every other end of a job counts as done: its results are read.
 /// Messages are added only when both the context and `messages` are given.
 HRESULT RunServiceJob(ServiceConnectionContext& context, const std::vector<gp::JobInput>& inputs, Messages* messages);
+
+/// Gives the service another time than its ten seconds to answer the requests of a job once the user cancels, for as
+/// long as the object lives, so that a test of a service that stops answering need not wait the whole of it.
+class ScopedServiceCancelGrace {
+ public:
+  explicit ScopedServiceCancelGrace(std::chrono::milliseconds grace);
+  ScopedServiceCancelGrace(const ScopedServiceCancelGrace&) = delete;
+  ScopedServiceCancelGrace& operator=(const ScopedServiceCancelGrace&) = delete;
+  ~ScopedServiceCancelGrace();
+
+ private:
+  std::chrono::milliseconds previous_;
+};
 
 /// The stepped phase that progress texts open and close, carried from one text to the next.
 struct ServiceProgressState {

@@ -362,21 +362,26 @@ TEST(ServiceJob, ACancelIsSentOnceTheJobRuns) {
 }
 
 TEST(ServiceJob, ACancelEndsTheRunAGraceLaterWhenTheServiceStopsAnswering) {
-  RoutingService service("silent_jobs");
   http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
-  auto messages = Make<Messages>();
-  auto tracker = Make<TrackCancel>();
-  ServiceConnectionContext context(SolverKind::kVRP, service.Source(), nullptr, messages.get(), tracker.get());
-  context.task_name = L"Echo";
-  ReadVRPServiceConnection(context);
-  // The user cancels while the first status query waits; the service answers neither it nor the cancel.
-  std::jthread user([&] {
-    std::this_thread::sleep_for(500ms);
-    tracker->Cancel();
-  });
-  // Each query could otherwise wait out its read timeout of two minutes, be asked again four times and fail the run.
-  EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
-  EXPECT_FALSE(context.has_job_results);
+  const ScopedServiceCancelGrace short_grace(1s);
+  for (const SolverKind kind : {SolverKind::kRoute, SolverKind::kVRP}) {
+    SCOPED_TRACE(kind == SolverKind::kRoute ? "a route layer" : "a fleet");
+    RoutingService service("silent_jobs");
+    auto messages = Make<Messages>();
+    auto tracker = Make<TrackCancel>();
+    ServiceConnectionContext context(kind, service.Source(), nullptr, messages.get(), tracker.get());
+    context.task_name = L"Echo";
+    ReadVRPServiceConnection(context);
+    // The user cancels while the first status query waits; the service answers neither it nor the cancel.
+    std::jthread user([&] {
+      std::this_thread::sleep_for(500ms);
+      tracker->Cancel();
+    });
+    // Each query could otherwise wait out its read timeout of two minutes, be asked again four times and fail the
+    // run.
+    EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
+    EXPECT_FALSE(context.has_job_results);
+  }
 }
 
 TEST(ServiceJob, ProgressTextsMoveTheProgressor) {

@@ -1,5 +1,7 @@
 #include "tests/support/solving/analysis.h"
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/com/utf8.h"
@@ -119,6 +121,21 @@ int Analysis::CancelAtEachPoll(const std::function<void()>& check) {
     }
     check();
   }
+}
+
+Analysis::GivenCancel Analysis::SolveCancelledWhen(std::function<bool(const StepProgressor::State&)> given) {
+  struct Latch final : TrackCancel {
+    Latch(Ref<StepProgressor> progressor, std::shared_ptr<std::atomic<bool>> latched)
+        : TrackCancel(std::move(progressor)), given(std::move(latched)) {}
+    bool Continue() override { return !*given; }
+    std::shared_ptr<std::atomic<bool>> given;
+  };
+  const auto latched = std::make_shared<std::atomic<bool>>(false);
+  const auto show = [latched, given = std::move(given)](const StepProgressor::State& state) mutable {
+    if (!*latched && given(state)) *latched = true;
+  };
+  const HRESULT outcome = Solve(Make<Latch>(Make<StepProgressor>(std::move(show)), latched));
+  return {outcome, *latched};
 }
 
 std::vector<std::wstring> Analysis::RowTexts(std::wstring_view class_name) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -95,6 +96,14 @@ class Analysis {
   };
   CancelledStates ExpectEachCancelBeforeOrWhole(const std::vector<std::wstring>& class_names,
                                                 const ClassStates* cleared = nullptr);
+  /// Solves with a cancel that the user gives as the solve's progressor first shows a state for which `given` answers
+  /// true: from then on every poll is told to stop. `given` is told of each change of the progressor, one at a time, on
+  /// the thread that made it. Answers the solve's outcome, and whether the cancel was given.
+  struct GivenCancel {
+    HRESULT outcome = S_OK;
+    bool given = false;
+  };
+  GivenCancel SolveCancelledWhen(std::function<bool(const StepProgressor::State&)> given);
   /// Every row of the class as the text of its values; a shape as its part and vertex counts.
   std::vector<std::wstring> RowTexts(std::wstring_view class_name) const;
   bool partial() const { return partial_; }

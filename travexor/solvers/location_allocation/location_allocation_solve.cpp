@@ -147,7 +147,6 @@ void WriteLines(const Written& written) {
   line->SetHasZ(written.session.HasZ());
   const bool draws = written.settings.output_lines == OutputLineType::kStraight && count < most;
   for (const AllocationLine& allocation : lines) {
-    written.session.ThrowIfCancelled();
     const Ref<Row> facility = facility_rows.Get(written.FacilityId(allocation.facility));
     const Ref<Row> demand = demand_rows.Get(written.DemandId(allocation.demand));
     Row& row = inserted.buffer();
@@ -165,7 +164,6 @@ void WriteDemandPoints(const Written& written) {
   for (size_t d = 0; d < written.inputs.demand.records.size(); ++d) {
     const location_allocation::DemandOutput& demand = written.output.demand_points[d];
     if (!demand.allocated) continue;
-    written.session.ThrowIfCancelled();
     const Ref<Row> row = table.GetRow(written.DemandId(static_cast<int32_t>(d)));
     row->Set(weight_field, demand.allocated_weight);
     row->Set(facility_field, demand.facility >= 0 ? Variant(written.FacilityId(demand.facility)) : Variant::Null());
@@ -187,7 +185,6 @@ void WriteFacilities(const Written& written) {
   std::vector<int64_t> ids;
   for (const Row& row : table.Search()) ids.push_back(row.Id());
   for (const int64_t id : ids) {
-    written.session.ThrowIfCancelled();
     const Ref<Row> row = table.GetRow(id);
     const auto found = index_of.find(static_cast<int32_t>(id));
     const location_allocation::FacilityOutput facility =
@@ -205,8 +202,9 @@ void WriteFacilities(const Written& written) {
   }
 }
 
-/// The lines, then the allocation into the demand points and facilities. Each writer polls for a cancel at every row:
-/// a cancel or a failure on the way leaves none of this answer, and the facilities their types as they were.
+/// The lines, then the allocation into the demand points and facilities. Nothing polls for a cancel here: once the
+/// facilities are located the answer is written whole. A failed write leaves none of it, and the facilities their types
+/// as they were.
 void WriteAllocation(const Written& written) {
   GivenValues types(written.inputs.facilities.table, {L"FacilityType"});
   try {

@@ -55,7 +55,7 @@ std::vector<RZODCostMatrixOutput::LineEnd> RZODCostMatrixOutput::ReadLocationNam
 void RZODCostMatrixOutput::WriteRows(size_t origin_count) {
   const Stopwatch::Lap lap(job_.session.metrics().write_results);
   for (; origins_written_ < origin_count; ++origins_written_) {
-    job_.session.ThrowIfCancelled();
+    if (options_.polls_each_origin) job_.session.ThrowIfCancelled();
     WriteLinesFrom(job_.origins.records[origins_written_], origins_[origins_written_]);
   }
 }

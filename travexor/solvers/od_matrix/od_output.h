@@ -17,6 +17,8 @@ class RZODCostMatrixOutput {
     bool draw_lines = false;
     /// Whether a line has a name even though one of its ends has none.
     bool always_named = false;
+    /// Whether a cancel is heeded before the lines of each origin, as where they are written while others are searched.
+    bool polls_each_origin = false;
   };
 
   RZODCostMatrixOutput(MatrixJob& job, Options options);

@@ -561,7 +561,6 @@ class JobRunner {
     }
     Stop();
     if (failure_) std::rethrow_exception(failure_);
-    session_.ThrowIfCancelled();
   }
 
  private:
@@ -657,11 +656,10 @@ class JobRunner {
     KeepDrawingTime(raster, drawing);
   }
 
-  /// On the calling thread: surveys, streams and takes the tasks in their order, each once it is ready.
+  /// On the calling thread: surveys, streams and takes the tasks in their order, each once it is ready. Only the tasks
+  /// heed a cancel, as they search and draw: once the last is done, the rows of all are written, however many are left.
   void HandOverInOrder() {
     for (size_t t = 0; t < tasks_.size(); ++t) {
-      // The threads may have searched every facility long before their rows are written.
-      session_.ThrowIfCancelled();
       const Task& task = tasks_[t];
       JobResult& result = results_[task.job];
       if (t == surveyed_task_ && !Survey(t)) break;

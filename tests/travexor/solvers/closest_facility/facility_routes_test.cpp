@@ -284,8 +284,14 @@ TEST_P(FacilityOnBothPaths, ACancelAtAnyPointAbortsAndLeavesNoRoutes) {
 
 // Wherever a solve is cancelled, the routes, the incidents, the facilities and the traversal result, in memory or
 // in a workspace, hold the whole answer or none of it: a first solve's cancel leaves them as they were, a later one's
-// as they were or emptied of the earlier answer.
+// as they were or emptied of the earlier answer. A cancel given once the routes are being written, all searched, is
+// seen on the classic path after the route at hand, and by the drawing of true shapes; straight lines on the engine
+// path leave it to nobody, and the answer whole.
 TEST_P(FacilityOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
+  // The classic path tells of each incident whose routes it is to write, the engine of each whose routes it wrote.
+  const auto writing = [](const StepProgressor::State& state) {
+    return state.message.starts_with(L"Writing \"") || (state.message == L"Solving" && state.position > 0);
+  };
   struct Case {
     const char* name;
     OutputLineType lines;
@@ -317,10 +323,17 @@ TEST_P(FacilityOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       const auto first = cf.ExpectEachCancelBeforeOrWhole(classes);
       EXPECT_GT(first.before, 5);
       EXPECT_EQ(cf.Names().size(), 4u);
+      const auto answer = cf.StatesOf(classes);
       cf->put_DefaultTargetFacilityCount(1);
       const auto next = cf.ExpectEachCancelBeforeOrWhole(classes, &none);
       EXPECT_GT(next.cleared, 5);
       EXPECT_EQ(cf.Names().size(), 2u);
+      cf->put_DefaultTargetFacilityCount(2);
+      const auto late = cf.SolveCancelledWhen(writing);
+      EXPECT_TRUE(late.given);
+      const bool heeded = GetParam() == SolvePath::kClassic || test.lines != OutputLineType::kStraight;
+      EXPECT_EQ(late.outcome, heeded ? E_ABORT : S_OK);
+      EXPECT_EQ(cf.StatesOf(classes), heeded ? none : answer);
     }
   }
 }

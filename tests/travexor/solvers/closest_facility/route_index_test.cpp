@@ -212,7 +212,8 @@ TEST(ClassicClosestFacility, ThroughTheRouteIndexMeetsOnTheEdgesAndJunctionsOfIt
 }
 
 // Through the route index too, a cancel at any poll leaves the routes, the incidents, the facilities and the result
-// as they were, emptied of the earlier answer or whole.
+// as they were, emptied of the earlier answer or whole. With straight lines, a cancel given once the routes are being
+// written, all searched, reaches no poll and leaves the whole answer.
 TEST(ClassicClosestFacility, CancelledAtAnyPollThroughTheRouteIndexWritesTheWholeAnswerOrNone) {
   const ScopedSetting log(kRouteIndexKey, L"LogIndexUsage", 1);
   const TemporaryFolder folder;
@@ -238,6 +239,20 @@ TEST(ClassicClosestFacility, CancelledAtAnyPollThroughTheRouteIndexWritesTheWhol
   EXPECT_GT(cf.ExpectEachCancelBeforeOrWhole(classes, &none).cleared, 0);
   ASSERT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
   EXPECT_EQ(cf.Rows(L"CFRoutes").size(), 2u);
+
+  Check(cf->put_OutputLines(OutputLineType::kStraight));
+  Check(cf->put_DefaultTargetFacilityCount(2));
+  ASSERT_OK(cf.Solve());
+  const auto answer = cf.StatesOf(classes);
+  Check(cf->put_DefaultTargetFacilityCount(1));
+  ASSERT_OK(cf.Solve());
+  Check(cf->put_DefaultTargetFacilityCount(2));
+  const auto late =
+      cf.SolveCancelledWhen([](const StepProgressor::State& state) { return state.message.starts_with(L"Writing"); });
+  EXPECT_TRUE(late.given);
+  EXPECT_EQ(late.outcome, S_OK);
+  EXPECT_EQ(cf.StatesOf(classes), answer);
+  EXPECT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
 }
 
 }  // namespace

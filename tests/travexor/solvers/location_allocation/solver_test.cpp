@@ -187,9 +187,8 @@ TEST(LocationAllocationSolver, SolvesAfterAnotherTypeAsAFreshSolverWould) {
   }
 }
 
-// Each writer polls for every row, so a cancel while the lines, demand points or facilities are written fails the
-// solve too: one abort for each of the 9 lines, 9 demand points and 5 facilities at least. A cancelled solve leaves the
-// answer of the solve before, as it was, or none of either: no row of its own half-written answer.
+// The inner cost matrix and the heuristic poll many times. A cancelled solve leaves the answer of the solve before, as
+// it was, or none of either: no row of its own half-written answer.
 TEST(LocationAllocationSolver, EndsACancelledSolveWithAnAbortAndWithoutHalfAnAnswer) {
   LocationAllocation la("ABCDE", "ABCDEDCBA");
   la->put_NumberFacilitiesToLocate(2);
@@ -207,8 +206,16 @@ TEST(LocationAllocationSolver, EndsACancelledSolveWithAnAbortAndWithoutHalfAnAns
 
 // Every field of the lines, the demand points and the facilities, on both paths, in memory for problems that write
 // their answer in different ways and in a workspace: a first solve's cancel leaves them as they were, a later one's as
-// they were or emptied of the earlier answer, its chosen facilities' types kept.
+// they were or emptied of the earlier answer, its chosen facilities' types kept. Nothing polls once the facilities are
+// located, so that a cancel given then leaves the whole answer, as though it came after the solve.
 TEST(LocationAllocationSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
+  // The heuristic shows its progress while it locates the facilities, and hides it when it is done.
+  const auto located = [shown = false](const StepProgressor::State& state) mutable {
+    for (const std::wstring_view locating : {L"Locating Facilities", L"Estimating number of", L"Refining number of"}) {
+      shown |= state.visible && state.message.starts_with(locating);
+    }
+    return shown && !state.visible;
+  };
   const std::vector<std::wstring> classes{L"LALines", L"DemandPoints", L"Facilities"};
   const auto prepare = [](LocationAllocation& la, SolvePath path, Problem type) {
     la.UsePath(path);
@@ -242,6 +249,7 @@ TEST(LocationAllocationSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       const auto first = la.ExpectEachCancelBeforeOrWhole(classes);
       EXPECT_GT(first.before, 23);
       ASSERT_FALSE(la.Rows(L"LALines").empty());
+      const auto answer = la.StatesOf(classes);
       // Emptied of the first answer, the facilities keep the types that it gave them.
       const auto cleared = make();
       prepare(*cleared, path, test.type);
@@ -252,6 +260,11 @@ TEST(LocationAllocationSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       la->put_NumberFacilitiesToLocate(1);
       const auto next = la.ExpectEachCancelBeforeOrWhole(classes, &none);
       EXPECT_GT(next.cleared, 23);
+      la->put_NumberFacilitiesToLocate(2);
+      const auto late = la.SolveCancelledWhen(located);
+      EXPECT_TRUE(late.given);
+      EXPECT_EQ(late.outcome, S_OK);
+      EXPECT_EQ(la.StatesOf(classes), answer);
     }
   }
 }

@@ -155,8 +155,10 @@ TEST_P(MatrixOnBothPaths, ACancelAtAnyPointAbortsAndLeavesNoLines) {
 
 // Wherever a solve is cancelled, the lines, the origins and the destinations, in memory or in a workspace, hold the
 // whole answer or none of it: a first solve's cancel leaves them as they were, a later one's as they were or emptied
-// of the earlier answer.
+// of the earlier answer. A cancel given as the lines are written, all searched, reaches no poll and leaves the whole
+// answer: the classic path tells that it writes them where it draws them, the engine once it has written them.
 TEST_P(MatrixOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
+  const auto writing = [](const StepProgressor::State& state) { return state.message.starts_with(L"Writing"); };
   const std::vector<std::wstring> classes{L"ODLines", L"Origins", L"Destinations"};
   const TemporaryFolder folder;
   for (const bool stored : {false, true}) {
@@ -172,10 +174,16 @@ TEST_P(MatrixOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       const auto first = od.ExpectEachCancelBeforeOrWhole(classes);
       EXPECT_GT(first.before, 5);
       EXPECT_EQ(od.Names().size(), 6u);
+      const auto answer = od.StatesOf(classes);
       od->put_DefaultTargetDestinationCount(1);
       const auto next = od.ExpectEachCancelBeforeOrWhole(classes, &none);
       EXPECT_GT(next.cleared, 5);
       EXPECT_EQ(od.Names().size(), 3u);
+      od->put_DefaultTargetDestinationCount(2);
+      const auto late = od.SolveCancelledWhen(writing);
+      EXPECT_EQ(late.given, GetParam() == SolvePath::kEngine || lines != OutputLineType::kNone);
+      EXPECT_EQ(late.outcome, S_OK);
+      EXPECT_EQ(od.StatesOf(classes), answer);
     }
   }
 }

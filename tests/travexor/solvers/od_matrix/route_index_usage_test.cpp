@@ -307,7 +307,7 @@ TEST(ClassicMatrix, ThroughTheRouteIndexOfRealStreetsHasTheKnownCosts) {
 }
 
 // Through the route index too, a cancel at any poll leaves the lines, the origins and the destinations as they were,
-// emptied of the earlier answer or whole.
+// emptied of the earlier answer or whole; one given as the lines are written, all searched, leaves the whole answer.
 TEST(ClassicMatrix, CancelledAtAnyPollThroughTheRouteIndexWritesTheWholeAnswerOrNone) {
   IndexedMatrix matrix;
   MatrixAnalysis& od = matrix.analysis;
@@ -318,10 +318,18 @@ TEST(ClassicMatrix, CancelledAtAnyPollThroughTheRouteIndexWritesTheWholeAnswerOr
   EXPECT_GT(od.ExpectEachCancelBeforeOrWhole(classes).before, 4);
   ASSERT_EQ(od.CountMessages(kRouteIndexUsed), 1);
   EXPECT_EQ(od.Rows(L"ODLines").size(), 4u);
+  const auto answer = od.StatesOf(classes);
   Check(od->put_DefaultTargetDestinationCount(1));
   EXPECT_GT(od.ExpectEachCancelBeforeOrWhole(classes, &none).cleared, 0);
   ASSERT_EQ(od.CountMessages(kRouteIndexUsed), 1);
   EXPECT_EQ(od.Rows(L"ODLines").size(), 2u);
+  Check(od->put_DefaultTargetDestinationCount(2));
+  const auto late =
+      od.SolveCancelledWhen([](const StepProgressor::State& state) { return state.message.starts_with(L"Writing"); });
+  EXPECT_TRUE(late.given);
+  EXPECT_EQ(late.outcome, S_OK);
+  EXPECT_EQ(od.StatesOf(classes), answer);
+  EXPECT_EQ(od.CountMessages(kRouteIndexUsed), 1);
 }
 
 }  // namespace

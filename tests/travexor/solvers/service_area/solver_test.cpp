@@ -6,7 +6,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <thread>
 
 #include "engines/polygons/cell_chain_codec.h"
 #include "platform/framework/arrays.h"
@@ -22,6 +21,8 @@
 #include "tests/support/solving/text_numbers.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
+#include "travexor/base/connection_point_container.h"
+#include "travexor/interfaces/store_events.h"
 #include "travexor/solvers/framework/errors.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 #include "travexor/solvers/service_area/messages.h"
@@ -1034,13 +1035,18 @@ TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
   EXPECT_EQ(cancelled.Lines(), whole.Lines());
 }
 
+// The rows are written on the solve's own thread, which polls for no cancel: the searches do, and a cancel given while
+// some facilities are still to be searched ends the solve. One given once all are searched leaves the whole answer (the
+// sweep of ACancelAtAnyPollWritesTheWholeAnswerOrNone).
 TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
-  // Each facility of the grid has lines of its own, which the threads may have searched long before they are written.
+  // Each facility of the grid has lines of its own, and the threads search at most a few dozen ahead of the writing.
   const auto prepare = [](ServiceArea& area) {
     Check(area->put_OutputLines(OutputLineType::kTrueShape));
     Check(area->put_OutputPolygons(OutputPolygonType::kNone));
-    for (char letter = 'A'; letter <= 'Y'; ++letter) {
-      area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+    for (int round = 0; round < 4; ++round) {
+      for (char letter = 'A'; letter <= 'Y'; ++letter) {
+        area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+      }
     }
   };
   ServiceArea whole(Grid(), {4});
@@ -1048,24 +1054,24 @@ TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
   ASSERT_OK(whole.Solve());
   const auto all = static_cast<int64_t>(whole.Rows(L"SALines").size());
 
-  // Cancels as soon as the thread that writes the rows finds some written.
-  struct CancelOnceWritten final : TrackCancel {
-    explicit CancelOnceWritten(Ref<Table> lines) : TrackCancel(Make<StepProgressor>()), lines(std::move(lines)) {}
-    bool Continue() override {
-      if (std::this_thread::get_id() != writer) return true;
-      written = lines->RowCount();
-      return written == 0;
+  // Cancels as the first rows are stored.
+  struct CancelOnceWritten final : Implements<Object, IObjectClassEvents> {
+    HRESULT OnCreate(Row*) override {
+      if (++written == 1) cancel->Cancel();
+      return S_OK;
     }
-    const std::thread::id writer = std::this_thread::get_id();
-    const Ref<Table> lines;
+    HRESULT OnChange(Row*) override { return S_OK; }
+    HRESULT OnDelete(Row*) override { return S_OK; }
+    const Ref<TrackCancel> cancel = Make<TrackCancel>(Make<StepProgressor>());
     int64_t written = 0;
   };
   ServiceArea cancelled(Grid(), {4});
   prepare(cancelled);
-  const auto cancel = Make<CancelOnceWritten>(cancelled.table(L"SALines"));
-  EXPECT_EQ(cancelled.Solve(cancel.get()), E_ABORT);
-  EXPECT_GT(cancel->written, 0);
-  EXPECT_LT(cancel->written, all / 2) << all;
+  const auto sink = Make<CancelOnceWritten>();
+  const EventConnection rows(cancelled.table(L"SALines"), IObjectClassEvents::kIid, sink);
+  EXPECT_EQ(cancelled.Solve(sink->cancel.get()), E_ABORT);
+  EXPECT_GT(sink->written, 0);
+  EXPECT_LT(sink->written, all / 2) << all;
   EXPECT_TRUE(cancelled.Rows(L"SALines").empty());
 }
 
@@ -1612,8 +1618,13 @@ TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) 
 
 // Every field of the lines, the polygons, the facilities and the traversal result, in memory or in a workspace, on
 // both paths and for lines, polygons of each kind and both: a first solve's cancel leaves them as they were, a later
-// one's as they were or emptied of the earlier answer.
+// one's as they were or emptied of the earlier answer. On the engine, a cancel given once every job is searched and
+// drawn reaches no poll, however many rows are still to be written, and leaves the whole answer.
 TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
+  // The engine steps once for each job that is done.
+  const auto all_done = [](const StepProgressor::State& state) {
+    return state.message == L"Solving" && state.position == state.maximum;
+  };
   struct Case {
     const char* name;
     OutputLineType lines;
@@ -1648,9 +1659,17 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
         const auto first = area.ExpectEachCancelBeforeOrWhole(classes);
         EXPECT_GT(first.before, 0);
         ASSERT_NE(area.StatesOf(classes), none);
+        const auto answer = area.StatesOf(classes);
         Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.5}).get()));
         const auto next = area.ExpectEachCancelBeforeOrWhole(classes, &none);
         EXPECT_GT(next.cleared, 0);
+        // Polygons on a TIN and the classic lines poll as they are written.
+        if (path == SolvePath::kClassic || mode.hierarchy) continue;
+        Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.0, 2.0}).get()));
+        const auto late = area.SolveCancelledWhen(all_done);
+        EXPECT_TRUE(late.given);
+        EXPECT_EQ(late.outcome, S_OK);
+        EXPECT_EQ(area.StatesOf(classes), answer);
       }
     }
   }

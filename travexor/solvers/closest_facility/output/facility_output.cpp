@@ -116,7 +116,6 @@ Ref<Geometry> RZClosestFacilityOutput::ShapeOfEdgeRow(const TraversedEdge& edge)
 }
 
 bool RZClosestFacilityOutput::WriteRoute(const FoundRoute& route) {
-  job_.session.ThrowIfCancelled();
   const Stopwatch::Lap lap(job_.session.metrics().write_results);
   RouteEnd start = ReadEnd(*incidents_, route.incident);
   RouteEnd end = ReadEnd(*facilities_, route.facility);

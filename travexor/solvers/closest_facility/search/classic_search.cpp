@@ -201,6 +201,8 @@ class ClassicFacilitySearch {
         progressor_->Step();
         continue;
       }
+      // The routes of the matrix heed a cancel after each one; those of the index, which polled once it was searched,
+      // are written whole.
       int32_t rank = 0;
       for (const auto& [cost, facility] : NearestFacilities(chunk, incident)) {
         if (rank >= chunk.incidents[incident].target_count) break;
@@ -208,6 +210,7 @@ class ClassicFacilitySearch {
         if (output_.WriteRoute({chunk.incidents[incident], chunk.facilities[facility], rank + 1, cost,
                                 ToPathSteps(search_.PairPath(origin, goal))}))
           ++rank;
+        job_.session.ThrowIfCancelled();
       }
       progressor_->Step();
     }

@@ -85,8 +85,9 @@ void SolveRuntime(MatrixJob& job) {
   if (problem.uses_hierarchy && problem.has_generated_hierarchy) job.search_text = stages.back().code;
   if (!job.settings.populate_lines) return RunRuntimeODJobs(job, engine, stages, problem.thread_count, [](size_t) {});
 
-  RZODCostMatrixOutput output(
-      job, {.draw_lines = job.settings.output_lines == OutputLineType::kStraight, .always_named = true});
+  RZODCostMatrixOutput output(job, {.draw_lines = job.settings.output_lines == OutputLineType::kStraight,
+                                    .always_named = true,
+                                    .polls_each_origin = true});
   RunRuntimeODJobs(job, engine, stages, problem.thread_count,
                    [&](size_t origin_count) { output.WriteRows(origin_count); });
   engine.progressor()->SetMessage(Message::WritingODLines(kODLinesClass));

@@ -148,14 +148,15 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
   return std::move(created.object);
 }
 
-/// Runs a stage of the engine; a cancel ends the solve. `missing` tells that the engine could not make the stage,
-/// `step` that it failed.
+/// Runs a stage of the engine; a cancel or a want of memory ends the solve. `missing` tells that the engine could not
+/// make the stage, `step` that it failed.
 void RunStage(std::wstring_view missing, std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solution,
               std::initializer_list<VRP::Status> accepted = {VRP::Status::kOk},
               std::source_location where = std::source_location::current()) {
   if (!stage) throw HrException(E_OUTOFMEMORY, kReports.InternalErrorText(missing, where.line()));
   const VRP::Status status = stage->execute(solution);
   if (status == VRP::Status::kInterrupted) throw HrException(E_ABORT, Message::SolveCancelled);
+  if (status == VRP::Status::kOutOfMemory) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
   if (status == VRP::Status::kThreadNotStarted) kReports.Check(status);
   if (std::ranges::find(accepted, status) == accepted.end()) FailEngine(step, status);
 }

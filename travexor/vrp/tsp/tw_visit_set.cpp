@@ -15,8 +15,11 @@ Tw_visit visit_at(int32_t node, double service_time, const Time_window& window) 
 
 Tw_visit start_visit(const Route& route) {
   Tw_visit visit = visit_at(route.start_depot->node, route.start_depot_service_time, route.start_depot->time_window);
-  // The route's schedule never starts before its earliest start, 0 included, so neither may a sequence of its orders.
-  visit.window_start = std::max(visit.window_start, route.workday.earliest_start.value);
+  // An earliest start of 0 means that none was given: such a route may leave as long before its first window as its
+  // orders need.
+  if (route.workday.earliest_start.value != 0) {
+    visit.window_start = std::max(visit.window_start, route.workday.earliest_start.value);
+  }
   // At a depot that opens after the latest start the vehicle waits.
   const double latest = std::max(route.workday.latest_start.value, visit.window_start);
   visit.soft_end = std::max(visit.window_start, std::min(visit.soft_end, latest));

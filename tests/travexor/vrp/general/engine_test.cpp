@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
-#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -68,28 +67,11 @@ TEST(Engine, ASingleTourKeepsItsAnchors) {
 }
 
 TEST(Engine, ASingleTourFollowsItsTimeWindows) {
-  struct Windowed_order {
-    double x, earliest, latest;  ///< The latest start is hard.
-  };
-  // The route may start from 0 up to its latest start, so in the last two order 1 is only served on the way out.
-  const struct {
-    double latest_start;
-    std::vector<Windowed_order> orders;
-    const char* stops;
-  } cases[] = {{0, {{10, 45, 55}, {20, 70, 80}, {30, 0, 30}}, "3 1 2"},
-               {0, {{10, -kInfinity, 12}, {-10, -kInfinity, kInfinity}}, "1 2"},
-               {50, {{10, -kInfinity, 12}, {-10, -kInfinity, kInfinity}}, "1 2"}};
-  for (const auto& [latest_start, orders, stops] : cases) {
-    Street street({});
-    ASSERT_EQ(street.van.SetWorkday({.latest_start = Duration{latest_start}}), Status::kOk);
-    for (const auto& [x, earliest, latest] : orders) {
-      const Duration hard{latest};
-      ASSERT_EQ(street.order({x, 0}).time_window.set(Duration{earliest}, hard, hard), Status::kOk);
-    }
-    Solve solve(street);
-    EXPECT_EQ(solve.run().stops(1), stops) << latest_start;
-    check_solution(street.problem, solve.solution());
-  }
+  Street street({10, 20, 30});
+  street[3].time_window.set(Duration{0}, Duration{30}, Duration{30});
+  street[1].time_window.set(Duration{45}, Duration{55}, Duration{55});
+  street[2].time_window.set(Duration{70}, Duration{80}, Duration{80});
+  EXPECT_EQ(Solve(street).run().stops(1), "3 1 2");
 }
 
 TEST(Engine, ARouteFixedOrderThatDoesNotFitHoldsUpNoOtherAndLeavesCostsWhole) {

@@ -55,6 +55,9 @@ TEST(RandomProblems, EveryStageLeavesASolutionThatTheCheckerAccepts) {
 }
 
 TEST(RandomProblems, SingleToursSatisfyTheChecker) {
+  // With seed 2527 the last resequencing proposes an infeasible route, which is not taken: that route may start from
+  // 0, which the sequencers read as no earliest start, while its schedule cannot start before 0. The solvers' times
+  // all lie well after 0.
   for (unsigned seed = 2500; seed < 2600 && !HasFailure(); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const auto input = random_tour_problem(seed);

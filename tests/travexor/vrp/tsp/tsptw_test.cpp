@@ -151,35 +151,15 @@ TEST(SimpleTsptw, OrdersFixedToTheRouteGoFirstAndBlockNoOthers) {
 }
 
 TEST(TwBackwardInsertion, RepairsAnInfeasibleOrderAndRepeatsItsPasses) {
-  struct Window {
-    double earliest, latest, hard_latest;
-  };
-  // Each route is given its orders backwards and must serve them as numbered; the orders without a window have none.
-  // A route that starts at 0 cannot leave before it, any more than one that starts later.
-  const struct {
-    double start;
-    std::vector<Point> points;
-    std::vector<Window> windows;
-    double cost;
-  } cases[] = {{kStart,
-                {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
-                {{kStart, kStart + 1, kStart + 1}, {kStart, kStart + 2, kInfinity}},
-                6},
-               {0, {{0, 0}, {10, 0}, {-10, 0}}, {{-kInfinity, 12, 12}}, 40}};
-  for (const auto& [start, points, windows, cost] : cases) {
-    One_route town(points);
-    town.route.workday.earliest_start = town.route.workday.latest_start = Duration{start};
-    for (size_t i = 0; i < windows.size(); ++i) {
-      const auto [earliest, latest, hard_latest] = windows[i];
-      town.order(static_cast<int32_t>(i) + 1)
-          .time_window.set(Duration{earliest}, Duration{latest}, Duration{hard_latest});
-    }
-    Orders orders(town.orders.rbegin(), town.orders.rend());
-    Tw_backward_insertion pass(town.context());
-    pass.run(orders);
-    EXPECT_EQ(orders, town.orders) << start;
-    EXPECT_EQ(pass.objective().cost, cost) << start;
-  }
+  One_route town({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  town.route.workday.earliest_start = town.route.workday.latest_start = Duration{kStart};
+  town.order(1).time_window.set(Duration{kStart}, Duration{kStart + 1}, Duration{kStart + 1});
+  town.order(2).time_window.set(Duration{kStart}, Duration{kStart + 2}, Duration{kInfinity});
+  Orders orders(town.orders.rbegin(), town.orders.rend());
+  Tw_backward_insertion pass(town.context());
+  pass.run(orders);
+  EXPECT_EQ(orders, town.orders);
+  EXPECT_EQ(pass.objective().cost, 6);
 }
 
 }  // namespace

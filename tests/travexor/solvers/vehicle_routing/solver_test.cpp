@@ -3568,13 +3568,16 @@ TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressorAndImprovesUnlessOnlyCon
 
 TEST(VRPSolver, AStageThatFailsEndsTheSolveAsItsStatusSays) {
   using enum StageCountingEngine::Stage;
-  // A cancel while the routes are finished is no cancel, but an engine error.
+  // A cancel while the routes are prepared or finished is no cancel, but an engine error.
   const struct {
     StageCountingEngine::Failure failure;
     HRESULT code;
     std::vector<std::string> description;
   } cases[] = {
       {{kPreprocess, VRP::Status::kOutOfMemory}, E_OUTOFMEMORY, {"Out of memory."}},
+      {{kPreprocess, VRP::Status::kInterrupted},
+       vrp_error::kEngineError,
+       {"Preprocess: preprocess->execute", "error status 12)"}},
       {{kImprovement, VRP::Status::kOutOfMemory}, E_OUTOFMEMORY, {"Out of memory."}},
       {{kImprovement, VRP::Status::kInterrupted}, E_ABORT, {"Solve operation cancelled by user."}},
       {{kImprovement, VRP::Status::kRefused},

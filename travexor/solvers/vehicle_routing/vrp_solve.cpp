@@ -148,16 +148,17 @@ VRP::Handle<VRP::Environment> CreateEnvironment(SolveSession& session, VRP::Engi
   return std::move(created.object);
 }
 
-/// Runs a stage of the engine; a cancel ends the solve. `missing` tells that the engine could not make the stage,
+/// Runs a stage of the engine; a want of memory ends the solve, and so does a cancel of a `cancellable` stage, while
+/// the interrupt of any other stage is an engine error. `missing` tells that the engine could not make the stage,
 /// `step` that it failed.
 void RunStage(std::wstring_view missing, std::wstring_view step, VRP::Algorithm* stage, VRP::Solution& solution,
-              std::initializer_list<VRP::Status> accepted = {VRP::Status::kOk},
-              std::source_location where = std::source_location::current()) {
+              bool cancellable, std::source_location where = std::source_location::current()) {
   if (!stage) throw HrException(E_OUTOFMEMORY, kReports.InternalErrorText(missing, where.line()));
   const VRP::Status status = stage->execute(solution);
-  if (status == VRP::Status::kInterrupted) throw HrException(E_ABORT, Message::SolveCancelled);
+  if (status == VRP::Status::kInterrupted && cancellable) throw HrException(E_ABORT, Message::SolveCancelled);
+  if (status == VRP::Status::kOutOfMemory) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
   if (status == VRP::Status::kThreadNotStarted) kReports.Check(status);
-  if (std::ranges::find(accepted, status) == accepted.end()) FailEngine(step, status);
+  if (status != VRP::Status::kOk) FailEngine(step, status);
 }
 
 /// The stages of the engine, run in order on one solution.
@@ -171,7 +172,7 @@ class EnginePass {
   /// fails once all are told.
   void Preprocess() {
     RunStage(L"Preprocess: Preprocess construction out of memory", L"Preprocess: preprocess->execute",
-             engine_.create_preprocess(environment_).get(), solution_);
+             engine_.create_preprocess(environment_).get(), solution_, /*cancellable=*/false);
     const VRP::Routes_export routes = solution_.export_routes();
     if (routes.status != VRP::Status::kOk) FailEngine(L"Preprocess: solution.export_routes", routes.status);
     bool violated = false;
@@ -270,7 +271,7 @@ void ImproveRoutes(VRP::Engine& engine, VRP::Environment& environment, VRP::Solu
   {
     const Stopwatch::Lap lap(statistics.improvement);
     RunStage(L"ImproveRoutes: Improvement construction out of memory", L"ImproveRoutes: improvement->execute",
-             engine.create_improvement(environment).get(), solution);
+             engine.create_improvement(environment).get(), solution, /*cancellable=*/true);
   }
   // A cancel while the routes are finished is no cancel, but an engine error.
   const VRP::Handle<VRP::Postprocess> postprocess = engine.create_postprocess(environment);

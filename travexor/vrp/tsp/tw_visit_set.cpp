@@ -15,7 +15,8 @@ Tw_visit visit_at(int32_t node, double service_time, const Time_window& window) 
 
 Tw_visit start_visit(const Route& route) {
   Tw_visit visit = visit_at(route.start_depot->node, route.start_depot_service_time, route.start_depot->time_window);
-  // An earliest start of 0 means that none was given.
+  // An earliest start of 0 means that none was given: such a route may leave as long before its first window as its
+  // orders need.
   if (route.workday.earliest_start.value != 0) {
     visit.window_start = std::max(visit.window_start, route.workday.earliest_start.value);
   }

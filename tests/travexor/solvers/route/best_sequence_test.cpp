@@ -215,6 +215,26 @@ TEST_P(RouteOnBothPaths, TimeWindowsChangeTheOrderAndAreKept) {
   }
 }
 
+// Without a start time the route may leave at any time, even weeks before the first window, so a stop that takes
+// longer than that goes first.
+TEST_P(RouteOnBothPaths, WithoutAStartTimeTheRouteLeavesAsEarlyAsItsWindowsNeed) {
+  const TestNetwork town = Streets(kHighStreet).Minutes("ABCDE", 10).Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
+  route->put_UseTimeWindows(true);
+  route->put_UseStartTime(false);
+  route.AddStop(town.Point('A'));
+  route.AddStop(town.Point('B'), {{L"Attr_Minutes", 20.0 * 1440}});
+  for (int stop = 0; stop < 2; ++stop) {
+    route.AddStop(town.Point('C'), {{L"TimeWindowStart", Clock(8)}, {L"TimeWindowEnd", Clock(8, 30)}});
+  }
+  route.AddStop(town.Point('E'), {{L"TimeWindowStart", Clock(9)}, {L"TimeWindowEnd", Clock(9, 30)}});
+  ASSERT_OK(route.Solve());
+  EXPECT_THAT(route.OfStops(L"Sequence"), ElementsAre(1, 2, testing::AnyOf(3, 4), testing::AnyOf(3, 4), 5));
+  EXPECT_THAT(route.OfRoutes(L"TotalViolation_Minutes"), ElementsAre(0));
+  EXPECT_NEAR(route.Total(), 20 * 1440 + 50, 1e-6);
+}
+
 TEST_P(RouteOnBothPaths, OrdersStopsThatAllowNoUTurnByTheWayRound) {
   const TestNetwork town = Streets(kSquare).NoUTurns().Build();
   RouteAnalysis route(town.network(), GetParam());

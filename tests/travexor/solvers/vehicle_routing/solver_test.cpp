@@ -3240,42 +3240,59 @@ double TravelOf(std::wstring_view visits) {
   return travel + Blocks(previous, 'A');
 }
 
-/// Ends as if the engine had been interrupted.
-class InterruptedPostprocess final : public VRP::Disposable<InterruptedPostprocess, VRP::Postprocess> {
+/// Ends at once with its status, as a stage of an engine may.
+template <class Stage>
+class FailingStage final : public VRP::Disposable<FailingStage<Stage>, Stage> {
  public:
-  VRP::Status execute(VRP::Solution&) override { return VRP::Status::kInterrupted; }
+  explicit FailingStage(VRP::Status status) : status_(status) {}
+  VRP::Status execute(VRP::Solution&) override { return status_; }
+
+ private:
+  VRP::Status status_;
 };
 
-/// The built-in engine, counting the improving stages it makes; its postprocess may end as if interrupted.
+/// The built-in engine, counting the improving stages it makes; one of its stages may fail at once.
 class StageCountingEngine final : public ForwardingEngine {
  public:
   struct Made {
     int improvements = 0;
     int postprocesses = 0;
   };
+  enum class Stage { kNone, kPreprocess, kImprovement, kPostprocess };
+  struct Failure {
+    Stage stage = Stage::kNone;
+    VRP::Status status = VRP::Status::kOk;
+  };
 
-  StageCountingEngine(std::pmr::memory_resource* resource, Made& made, bool interrupts)
-      : ForwardingEngine(resource, L"Counting"), resource_(resource), made_(made), interrupts_(interrupts) {}
+  StageCountingEngine(std::pmr::memory_resource* resource, Made& made, Failure failure)
+      : ForwardingEngine(resource, L"Counting"), resource_(resource), made_(made), failure_(failure) {}
 
+  VRP::Handle<VRP::Preprocess> create_preprocess(VRP::Environment& e) override {
+    if (failure_.stage == Stage::kPreprocess) return FailingStage<VRP::Preprocess>::create(resource_, failure_.status);
+    return ForwardingEngine::create_preprocess(e);
+  }
   VRP::Handle<VRP::Improvement> create_improvement(VRP::Environment& e) override {
     ++made_.improvements;
+    if (failure_.stage == Stage::kImprovement)
+      return FailingStage<VRP::Improvement>::create(resource_, failure_.status);
     return ForwardingEngine::create_improvement(e);
   }
   VRP::Handle<VRP::Postprocess> create_postprocess(VRP::Environment& e) override {
     ++made_.postprocesses;
-    if (interrupts_) return InterruptedPostprocess::create(resource_);
+    if (failure_.stage == Stage::kPostprocess)
+      return FailingStage<VRP::Postprocess>::create(resource_, failure_.status);
     return ForwardingEngine::create_postprocess(e);
   }
 
  private:
   std::pmr::memory_resource* resource_;
   Made& made_;
-  bool interrupts_;
+  Failure failure_;
 };
 
-void UseCounting(Fleet& fleet, StageCountingEngine::Made& made, bool interrupts) {
-  fleet.settings<RZVRPSolver>()->set_engine_maker([&made, interrupts](std::pmr::memory_resource* resource) {
-    return std::make_unique<StageCountingEngine>(resource, made, interrupts);
+void UseCounting(Fleet& fleet, StageCountingEngine::Made& made, StageCountingEngine::Failure failure = {}) {
+  fleet.settings<RZVRPSolver>()->set_engine_maker([&made, failure](std::pmr::memory_resource* resource) {
+    return std::make_unique<StageCountingEngine>(resource, made, failure);
   });
 }
 
@@ -3524,7 +3541,7 @@ TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressorAndImprovesUnlessOnlyCon
     fleet.Van(L"Van", 10);
     fleet.Override(L"VrpConstructionOnly", construction_only);
     StageCountingEngine::Made made;
-    UseCounting(fleet, made, false);
+    UseCounting(fleet, made);
     using Shown = std::pair<std::wstring, int64_t>;
     std::vector<Shown> shown;
     const auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
@@ -3549,15 +3566,39 @@ TEST(VRPSolver, ShowsTheStagesOfTheEngineOnTheProgressorAndImprovesUnlessOnlyCon
   }
 }
 
-TEST(VRPSolver, AnInterruptWhileTheRoutesAreFinishedIsAnEngineError) {
-  Fleet fleet("BC");
-  fleet.Van(L"Van", 10);
-  StageCountingEngine::Made made;
-  UseCounting(fleet, made, true);
-  const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
-  EXPECT_EQ(outcome.code, vrp_error::kEngineError);
-  EXPECT_THAT(outcome.description, testing::HasSubstr("PostProcess: postprocess->execute"));
-  EXPECT_THAT(outcome.description, testing::HasSubstr("error status 12)"));
+TEST(VRPSolver, AStageThatFailsEndsTheSolveAsItsStatusSays) {
+  using enum StageCountingEngine::Stage;
+  // A cancel while the routes are prepared or finished is no cancel, but an engine error.
+  const struct {
+    StageCountingEngine::Failure failure;
+    HRESULT code;
+    std::vector<std::string> description;
+  } cases[] = {
+      {{kPreprocess, VRP::Status::kOutOfMemory}, E_OUTOFMEMORY, {"Out of memory."}},
+      {{kPreprocess, VRP::Status::kInterrupted},
+       vrp_error::kEngineError,
+       {"Preprocess: preprocess->execute", "error status 12)"}},
+      {{kImprovement, VRP::Status::kOutOfMemory}, E_OUTOFMEMORY, {"Out of memory."}},
+      {{kImprovement, VRP::Status::kInterrupted}, E_ABORT, {"Solve operation cancelled by user."}},
+      {{kImprovement, VRP::Status::kRefused},
+       vrp_error::kEngineError,
+       {"ImproveRoutes: improvement->execute", "error status 2)"}},
+      {{kPostprocess, VRP::Status::kInterrupted},
+       vrp_error::kEngineError,
+       {"PostProcess: postprocess->execute", "error status 12)"}},
+  };
+  for (const auto& [failure, code, description] : cases) {
+    SCOPED_TRACE(static_cast<int>(failure.stage));
+    SCOPED_TRACE(static_cast<int>(failure.status));
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    StageCountingEngine::Made made;
+    UseCounting(fleet, made, failure);
+    const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+    EXPECT_EQ(outcome.code, code);
+    for (const std::string& part : description) EXPECT_THAT(outcome.description, testing::HasSubstr(part));
+    EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1));
+  }
 }
 
 TEST(VRPSolver, ALargeProblemKeepsOnlyEachOrdersNearestLegsAndTheWaysHome) {

@@ -69,14 +69,21 @@ TEST(RandomProblems, SingleToursSatisfyTheChecker) {
 }
 
 TEST(RandomProblems, LocalOrdersModesServeEveryOrder) {
+  // The tours that the mode solves for each route know nothing of anchors, so a route that holds an anchored order
+  // keeps its sequence from them.
   for (const int mode : {1, 104}) {
-    for (unsigned seed = 0; seed < 3; ++seed) {
-      const auto input = random_local_problem(seed, 90);
-      input->overrides.values = {
-          {L"OptimizeForLocalOrders", mode}, {L"VrpNListMinCount", 12}, {L"VrpInsertionCandidateCount", 10}};
-      Solve solve(*input);
-      check_solution(input->problem, solve.run().solution());
-      EXPECT_EQ(solve.solution().summary().assigned_order_count, 90) << "mode " << mode << ", seed " << seed;
+    for (const int32_t anchored : {0, 4}) {
+      for (unsigned seed = 0; seed < 3; ++seed) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << anchored << " anchored, seed " << seed);
+        const auto input = random_local_problem(seed, 90);
+        for (int32_t id = 1; id <= anchored; ++id)
+          input->problem.find_order(id)->anchor_rule = id % 2 ? Anchor_rule::kFirst : Anchor_rule::kLast;
+        input->overrides.values = {
+            {L"OptimizeForLocalOrders", mode}, {L"VrpNListMinCount", 12}, {L"VrpInsertionCandidateCount", 10}};
+        Solve solve(*input);
+        check_solution(input->problem, solve.run().solution());
+        EXPECT_EQ(solve.solution().summary().assigned_order_count, 90);
+      }
     }
   }
 }

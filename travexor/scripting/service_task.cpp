@@ -322,13 +322,14 @@ class SolverObjectJob {
       } catch (const HrException& error) {
         const auto [code, description] = FailureTexts(error);
         messages_.Add(gp::Warning(gp::msg::kServiceJobResultsUnread, code, description));
+        // The last attempt, too, is given its pause before the run gives up.
+        http::Sleep(ResultBackOff(failures));
         if (failures == kResultAttempts) {
           throw HrException(error.Code(),
                             Format(L"Failed to get the job results for the routing service. Code: {}, Description: "
                                    L"\"{}\".",
                                    code, description));
         }
-        http::Sleep(ResultBackOff(failures));
       }
     }
   }

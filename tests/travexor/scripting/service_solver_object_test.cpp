@@ -943,8 +943,15 @@ TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
       {"cancelling", S_OK, true, 0, 0, L""},
       // A status beyond those of the protocol is an end, and no success.
       {"huge_status", S_OK, false, 0, 0, L"", {}, L"The routing service ended the job j1 with the status 2147483647"},
-      {"failed_results", S_OK, true, 0, 2, L""},
-      {"no_results", E_FAIL, false, 0, 5, L"Failed to get the job results for the routing service. Code: "},
+      {"failed_results", S_OK, true, 0, 2, L"", {1, 1, 1, 2, 3}},
+      // The fifth failed read, too, is followed by its pause before the solve gives up.
+      {"no_results",
+       E_FAIL,
+       false,
+       0,
+       5,
+       L"Failed to get the job results for the routing service. Code: ",
+       {1, 1, 1, 2, 3, 4, 5, 5}},
       {"refused", gp::E_JOB_REFUSED, false, 0, 0, L"The job could not be given to the routing service"},
       // No job can be asked of a task that takes no stops: the solve cannot run.
       {"task_without_stops", E_FAIL, false, 0, 0, L"The routing service could not be reached (-2147467259): "},

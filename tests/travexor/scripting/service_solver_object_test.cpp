@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <istream>
 #include <iterator>
 #include <map>
 
@@ -23,6 +24,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/basics/child_process.h"
+#include "tests/support/basics/failures.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/base/server_environment.h"
@@ -93,6 +95,20 @@ std::string Log(GPRZSolverResultBase& result) {
     log += std::to_string(message.code) + " " + ToUtf8(message.text) + "\n";
   return log;
 }
+
+/// Hands out its bytes and then fails to be read, as a file does whose disk fails under it.
+class FailingSource final : public std::streambuf {
+ public:
+  explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("Input/output error"); }
+
+ private:
+  std::string bytes_;
+};
 
 class ServiceSolverObject : public testing::Test {
  protected:
@@ -523,6 +539,30 @@ TEST_F(ServiceSolverObject, AResultSavesTheLayerPackageThatTheServiceMadeAndDrop
   ASSERT_TRUE(output);
   const std::filesystem::path downloaded = result->service_result()->LocalFile(*output);
   EXPECT_TRUE(std::filesystem::exists(downloaded));
+  // A download that cannot be read is no empty package: the copy fails and the package stays as it was.
+  std::filesystem::rename(downloaded, folder_.path() / "aside");
+  std::filesystem::create_directory(downloaded);
+  EXPECT_EQ(result->SaveAsLayerFile(PathText(package)), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Cannot read \"" + PathText(downloaded) + L"\" to its end.");
+  EXPECT_EQ(ReadFile(package), bytes);
+  std::filesystem::remove(downloaded);
+  std::filesystem::rename(folder_.path() / "aside", downloaded);
+  // Nor is one whose reading fails part-way a shorter package, where there was one and where there was none.
+  for (const size_t readable : {size_t{0}, size_t{100'000}}) {
+    for (const std::filesystem::path& target : {package, folder_.path() / "new.lpkx"}) {
+      SCOPED_TRACE(std::to_string(readable) + " bytes into " + target.filename().string());
+      FailingSource failing(std::string(readable, 'x'));
+      std::istream source(&failing);
+      const Outcome outcome = OutcomeOf([&] { CopyIntoFile(source, L"the download", target); });
+      EXPECT_EQ(outcome.code, E_FAIL);
+      EXPECT_EQ(outcome.description, "Cannot read \"the download\" to its end.");
+      if (target == package) {
+        EXPECT_EQ(ReadFile(package), bytes);
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(target));
+      }
+    }
+  }
   result = nullptr;
   EXPECT_FALSE(std::filesystem::exists(downloaded));
   EXPECT_TRUE(std::filesystem::exists(package));

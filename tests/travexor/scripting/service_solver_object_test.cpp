@@ -14,6 +14,7 @@
 #include <istream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
@@ -905,13 +906,14 @@ TEST_F(ServiceSolverObject, FieldsOfTheNewerTypesAreNoCandidatesForAServiceBefor
   }
 }
 
-TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndNoCancelOfTheUsersStopsIt) {
+TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndOnlyACancelBeforeTheServiceHasItStopsIt) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
-  enum class User { kWaits, kCancels };
+  enum class User { kWaits, kCancelsWhilePolled, kCancelsWhileSubmitting };
   const struct {
     const char* behaviour;
     User user;
-    bool succeeded;  ///< Whether the result says that the analysis succeeded; the solve itself does in every row.
+    bool succeeded;  ///< Whether the result says that the analysis succeeded.
+    HRESULT solve = S_OK;
   } rows[] = {
       {"normal", User::kWaits, true},
       {"failed", User::kWaits, false},
@@ -921,8 +923,10 @@ TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndNoCancel
       {"deleted", User::kWaits, false},
       {"huge_status", User::kWaits, false},
       // The job runs to its own end: the service, which would take a cancel, is sent none.
-      {"cancel_reaches_service", User::kCancels, true},
-      {"cancel_ignored", User::kCancels, true},
+      {"cancel_reaches_service", User::kCancelsWhilePolled, true},
+      {"cancel_ignored", User::kCancelsWhilePolled, true},
+      // A submission that the service holds gives way to the cancel, and no job is polled.
+      {"slow_submit", User::kCancelsWhileSubmitting, false, E_ABORT},
   };
   const auto route = [&](IUnknown* source, TrackCancel& cancel) {
     const auto route = kovu::Make<GPRZRouteSolver>();
@@ -938,7 +942,13 @@ TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndNoCancel
     Ref<IGPRZSolverResult> result;
     return std::pair(fleet->Solve(&result), result);
   };
-  const http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
+  // The first wait is that for the first status, once the service has the job.
+  Ref<TrackCancel> cancelled_while_polled;
+  int waits = 0;
+  const http::ScopedSleep no_waiting([&](std::chrono::milliseconds) {
+    ++waits;
+    if (cancelled_while_polled) cancelled_while_polled->Cancel();
+  });
   for (const auto& row : rows) {
     const std::unique_ptr<LocalServer> server = Behaving(row.behaviour);
     const std::wstring address = FromUtf8(server->Address(true));
@@ -947,10 +957,27 @@ TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndNoCancel
          {std::pair("route", std::function(route)), std::pair("fleet", std::function(fleet))}) {
       SCOPED_TRACE(std::string(row.behaviour) + " of a " + kind);
       const auto cancel = kovu::Make<TrackCancel>();
-      if (row.user == User::kCancels) cancel->Cancel();
+      cancelled_while_polled = row.user == User::kCancelsWhilePolled ? cancel : nullptr;
+      // Nothing before the submission heeds the cancel and the service never answers the submission: whenever the
+      // cancel comes, the submission has not ended.
+      std::jthread canceller;
+      if (row.user == User::kCancelsWhileSubmitting) {
+        canceller = std::jthread([cancel] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          cancel->Cancel();
+        });
+      }
+      waits = 0;
       const auto [solved, result] = solve(Service(address), *cancel);
-      EXPECT_EQ(solved, S_OK) << (result ? Log(*Require<GPRZSolverResultBase>(result)) : "");
+      EXPECT_EQ(solved, row.solve) << (result ? Log(*Require<GPRZSolverResultBase>(result)) : "");
       ASSERT_TRUE(result);
+      if (Failed(row.solve)) {
+        const std::optional<ErrorInfo> error = GetErrorInfo();
+        ASSERT_TRUE(error);
+        EXPECT_THAT(error->description, testing::StartsWith(L"The job could not be given to the routing service"));
+        EXPECT_EQ(waits, 0);
+        continue;
+      }
       EXPECT_EQ(Get(result, &IGPRZSolverResult::get_SolveSucceeded), row.succeeded)
           << Log(*Require<GPRZSolverResultBase>(result));
       // The job's outputs are read exactly when it succeeded.

@@ -345,10 +345,9 @@ void GPRZSolverResultBase::CopyServiceLayerPackage(const std::filesystem::path& 
   if (made.empty()) throw HrException(E_FAIL, Message::ResultNotAvailable());
   std::ifstream source(made, std::ios::binary);
   if (!source) throw HrException(E_FAIL, Message::ResultNotAvailable());
-  // Copied beside the file that it replaces, which stays as it was when the disk has no room for the copy.
-  WriteFile(target, [&](std::ostream& copy) {
-    if (source.peek() != std::ifstream::traits_type::eof()) copy << source.rdbuf();
-  });
+  // Copied beside the file that it replaces, which stays as it was when the disk has no room for the copy, or when the
+  // download cannot be read to its end.
+  CopyIntoFile(source, PathText(made), target);
 }
 
 HRESULT GPRZSolverResultBase::SaveAsLayerFile(std::wstring_view path) {
@@ -712,6 +711,21 @@ Ref<Table> GPRZSolverResultBase::OutputOrEmptyDirections(int32_t output) const {
     }
   }
   return no_directions_->OpenTable(name);
+}
+
+void CopyIntoFile(std::istream& source, std::wstring_view source_name, const std::filesystem::path& target) {
+  WriteFile(target, [&](std::ostream& copy) {
+    std::vector<char> chunk(size_t{1} << 16);
+    do {
+      source.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      copy.write(chunk.data(), source.gcount());
+    } while (source && copy);
+    // A failed write is reported as the file is put in place.
+    if (!copy) return;
+    // A source that fails to be read looks ended to a plain copy, which would put the part before in the file's place.
+    if (source.bad() || !source.eof())
+      throw HrException(E_FAIL, Format(L"Cannot read \"{}\" to its end.", source_name));
+  });
 }
 
 void WriteResultTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill) {

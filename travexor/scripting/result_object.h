@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,11 @@ std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fie
 /// Writes an output of a result at `path` as WriteOutputTable does, once its name is one that the tools take too: else
 /// "Invalid dataset name" (4802), before anything is written. A table of a folder is named without its extension.
 void WriteResultTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill);
+
+/// Copies all of `source`, which `source_name` names in errors, into the file at `target`, which it replaces in one
+/// step (WriteFile). A source that fails before its end fails the copy with E_FAIL and leaves `target` as it was, or
+/// absent where there was none.
+void CopyIntoFile(std::istream& source, std::wstring_view source_name, const std::filesystem::path& target);
 
 /// The name of a unit in output field names, such as "Minutes"; "Other" for none.
 std::wstring_view UnitName(Units units);

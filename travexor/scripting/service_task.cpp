@@ -236,6 +236,18 @@ void ServiceJobResult::FetchDataFiles(gp::GPServer& server, Messages& messages) 
 
 namespace {
 
+/// The cancel that the server's requests watch for as long as it lives; none afterwards.
+class CancelOfRequests {
+ public:
+  CancelOfRequests(gp::GPServer& server, TrackCancel* cancel) : server_(server) { server_.SetCancel(cancel); }
+  CancelOfRequests(const CancelOfRequests&) = delete;
+  CancelOfRequests& operator=(const CancelOfRequests&) = delete;
+  ~CancelOfRequests() { server_.SetCancel(nullptr); }
+
+ private:
+  gp::GPServer& server_;
+};
+
 /// One job of a solver object, from its submission to its results.
 class SolverObjectJob {
  public:
@@ -243,8 +255,6 @@ class SolverObjectJob {
 
   HRESULT Run(const std::vector<gp::JobInput>& inputs, Ref<ServiceJobResult>& result) {
     if (!job_.server) throw HrException(E_UNEXPECTED);
-    // A script's job runs to its own end: the user's cancel neither stops the run nor reaches the service.
-    job_.server->SetCancel(nullptr);
     options_.output_reference = job_.layer_reference;
     Submit(inputs);
     const JobStatus status = Poll();
@@ -267,6 +277,9 @@ class SolverObjectJob {
  private:
   void Submit(const std::vector<gp::JobInput>& inputs) {
     try {
+      // The user's cancel stops the submission, and nothing after it: a job that the service has runs to its own end,
+      // and the cancel never reaches the service.
+      const CancelOfRequests submitting(*job_.server, job_.cancel);
       job_id_ = job_.server->SubmitJob(job_.task_name, inputs, options_);
     } catch (const HrException& error) {
       const auto [code, description] = FailureTexts(error);
@@ -322,13 +335,14 @@ class SolverObjectJob {
       } catch (const HrException& error) {
         const auto [code, description] = FailureTexts(error);
         messages_.Add(gp::Warning(gp::msg::kServiceJobResultsUnread, code, description));
+        // The last attempt, too, is given its pause before the run gives up.
+        http::Sleep(ResultBackOff(failures));
         if (failures == kResultAttempts) {
           throw HrException(error.Code(),
                             Format(L"Failed to get the job results for the routing service. Code: {}, Description: "
                                    L"\"{}\".",
                                    code, description));
         }
-        http::Sleep(ResultBackOff(failures));
       }
     }
   }

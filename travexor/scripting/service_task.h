@@ -79,7 +79,8 @@ class ServiceJobResult final : public Object {
 /// Runs one job of a solver object's task and waits for its end. Polls at 1 s for the first 15 s of waiting, then at
 /// 2 s up to a minute, then at 5 s; a failed status query warns and waits 2 s more, and 1 s more again for each further
 /// one in a row up to 5 s, and the seventh in a row ends the run. A job that succeeds gives its outputs, read in up to
-/// five attempts; one that ends otherwise gives none and S_FALSE. No cancel of the user's stops the run or the job.
+/// five attempts; one that ends otherwise gives none and S_FALSE. The user's cancel (the job's `cancel`) stops the
+/// submission, with E_ABORT; once the service has the job, no cancel stops the run or the job.
 /// The job's messages go into `messages`. Throws, with the reason, when the job cannot be submitted, its status cannot
 /// be had or its results cannot be read.
 HRESULT RunSolverObjectJob(ServiceConnectionContext& job, const std::vector<gp::JobInput>& inputs, Messages& messages,

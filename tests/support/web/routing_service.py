@@ -46,6 +46,7 @@ NORMAL = {
     "failed_results": 0,  # the first result queries that answer HTTP 500
     "silent_jobs": False,  # every request about a submitted job waits without an answer
     "refuse_submit": False,  # submitJob answers the error code 413
+    "slow_submit": False,  # submitJob waits without an answer
     "honour_cancel": True,  # a cancel while executing ends the job with 8
     "messages": [],  # extra job messages: (type, text)
     "progress": [],  # progress texts of the executing job, in turn
@@ -80,6 +81,7 @@ BEHAVIOURS = {
     "echoed_token": {"statuses": [1, 3, 3, 4], "progress": ['{"message":"Solving for test-token"}'],
                      "messages": [(1, "WARNING 30088: The token test-token expires soon.")]},
     "refused": {"refuse_submit": True},
+    "slow_submit": {"slow_submit": True},
     "failed_results": {"failed_results": 2},
     "silent_jobs": {"silent_jobs": True},
     "no_results": {"failed_results": 99},
@@ -943,6 +945,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer({"error": {"code": 403, "message": "The user may not run network analyses."}}, 403)
         if options["refuse_submit"]:
             return self.answer({"error": {"code": 413, "message": "The job exceeds the service's limits."}})
+        if options["slow_submit"]:
+            time.sleep(serving.LIFETIME_SECONDS)
         if service.inputs:
             with service.lock, open(service.inputs, "a", encoding="utf-8") as file:
                 file.write(json.dumps({"task": task, "inputs": form}) + "\n")

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <istream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
@@ -23,6 +25,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/workspace.h"
 #include "tests/support/basics/child_process.h"
+#include "tests/support/basics/failures.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/web/local_server.h"
 #include "travexor/base/server_environment.h"
@@ -93,6 +96,20 @@ std::string Log(GPRZSolverResultBase& result) {
     log += std::to_string(message.code) + " " + ToUtf8(message.text) + "\n";
   return log;
 }
+
+/// Hands out its bytes and then fails to be read, as a file does whose disk fails under it.
+class FailingSource final : public std::streambuf {
+ public:
+  explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("Input/output error"); }
+
+ private:
+  std::string bytes_;
+};
 
 class ServiceSolverObject : public testing::Test {
  protected:
@@ -523,6 +540,30 @@ TEST_F(ServiceSolverObject, AResultSavesTheLayerPackageThatTheServiceMadeAndDrop
   ASSERT_TRUE(output);
   const std::filesystem::path downloaded = result->service_result()->LocalFile(*output);
   EXPECT_TRUE(std::filesystem::exists(downloaded));
+  // A download that cannot be read is no empty package: the copy fails and the package stays as it was.
+  std::filesystem::rename(downloaded, folder_.path() / "aside");
+  std::filesystem::create_directory(downloaded);
+  EXPECT_EQ(result->SaveAsLayerFile(PathText(package)), E_FAIL);
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"Cannot read \"" + PathText(downloaded) + L"\" to its end.");
+  EXPECT_EQ(ReadFile(package), bytes);
+  std::filesystem::remove(downloaded);
+  std::filesystem::rename(folder_.path() / "aside", downloaded);
+  // Nor is one whose reading fails part-way a shorter package, where there was one and where there was none.
+  for (const size_t readable : {size_t{0}, size_t{100'000}}) {
+    for (const std::filesystem::path& target : {package, folder_.path() / "new.lpkx"}) {
+      SCOPED_TRACE(std::to_string(readable) + " bytes into " + target.filename().string());
+      FailingSource failing(std::string(readable, 'x'));
+      std::istream source(&failing);
+      const Outcome outcome = OutcomeOf([&] { CopyIntoFile(source, L"the download", target); });
+      EXPECT_EQ(outcome.code, E_FAIL);
+      EXPECT_EQ(outcome.description, "Cannot read \"the download\" to its end.");
+      if (target == package) {
+        EXPECT_EQ(ReadFile(package), bytes);
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(target));
+      }
+    }
+  }
   result = nullptr;
   EXPECT_FALSE(std::filesystem::exists(downloaded));
   EXPECT_TRUE(std::filesystem::exists(package));
@@ -865,13 +906,14 @@ TEST_F(ServiceSolverObject, FieldsOfTheNewerTypesAreNoCandidatesForAServiceBefor
   }
 }
 
-TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndNoCancelOfTheUsersStopsIt) {
+TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndOnlyACancelBeforeTheServiceHasItStopsIt) {
   ASSERT_TRUE(finds_package_) << "the build has no Python package for the service to solve with";
-  enum class User { kWaits, kCancels };
+  enum class User { kWaits, kCancelsWhilePolled, kCancelsWhileSubmitting };
   const struct {
     const char* behaviour;
     User user;
-    bool succeeded;  ///< Whether the result says that the analysis succeeded; the solve itself does in every row.
+    bool succeeded;  ///< Whether the result says that the analysis succeeded.
+    HRESULT solve = S_OK;
   } rows[] = {
       {"normal", User::kWaits, true},
       {"failed", User::kWaits, false},
@@ -881,8 +923,10 @@ TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndNoCancel
       {"deleted", User::kWaits, false},
       {"huge_status", User::kWaits, false},
       // The job runs to its own end: the service, which would take a cancel, is sent none.
-      {"cancel_reaches_service", User::kCancels, true},
-      {"cancel_ignored", User::kCancels, true},
+      {"cancel_reaches_service", User::kCancelsWhilePolled, true},
+      {"cancel_ignored", User::kCancelsWhilePolled, true},
+      // A submission that the service holds gives way to the cancel, and no job is polled.
+      {"slow_submit", User::kCancelsWhileSubmitting, false, E_ABORT},
   };
   const auto route = [&](IUnknown* source, TrackCancel& cancel) {
     const auto route = kovu::Make<GPRZRouteSolver>();
@@ -898,7 +942,13 @@ TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndNoCancel
     Ref<IGPRZSolverResult> result;
     return std::pair(fleet->Solve(&result), result);
   };
-  const http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
+  // The first wait is that for the first status, once the service has the job.
+  Ref<TrackCancel> cancelled_while_polled;
+  int waits = 0;
+  const http::ScopedSleep no_waiting([&](std::chrono::milliseconds) {
+    ++waits;
+    if (cancelled_while_polled) cancelled_while_polled->Cancel();
+  });
   for (const auto& row : rows) {
     const std::unique_ptr<LocalServer> server = Behaving(row.behaviour);
     const std::wstring address = FromUtf8(server->Address(true));
@@ -907,10 +957,27 @@ TEST_F(ServiceSolverObject, EachEndOfAJobIsReadAlikeByARouteAndAFleetAndNoCancel
          {std::pair("route", std::function(route)), std::pair("fleet", std::function(fleet))}) {
       SCOPED_TRACE(std::string(row.behaviour) + " of a " + kind);
       const auto cancel = kovu::Make<TrackCancel>();
-      if (row.user == User::kCancels) cancel->Cancel();
+      cancelled_while_polled = row.user == User::kCancelsWhilePolled ? cancel : nullptr;
+      // Nothing before the submission heeds the cancel and the service never answers the submission: whenever the
+      // cancel comes, the submission has not ended.
+      std::jthread canceller;
+      if (row.user == User::kCancelsWhileSubmitting) {
+        canceller = std::jthread([cancel] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          cancel->Cancel();
+        });
+      }
+      waits = 0;
       const auto [solved, result] = solve(Service(address), *cancel);
-      EXPECT_EQ(solved, S_OK) << (result ? Log(*Require<GPRZSolverResultBase>(result)) : "");
+      EXPECT_EQ(solved, row.solve) << (result ? Log(*Require<GPRZSolverResultBase>(result)) : "");
       ASSERT_TRUE(result);
+      if (Failed(row.solve)) {
+        const std::optional<ErrorInfo> error = GetErrorInfo();
+        ASSERT_TRUE(error);
+        EXPECT_THAT(error->description, testing::StartsWith(L"The job could not be given to the routing service"));
+        EXPECT_EQ(waits, 0);
+        continue;
+      }
       EXPECT_EQ(Get(result, &IGPRZSolverResult::get_SolveSucceeded), row.succeeded)
           << Log(*Require<GPRZSolverResultBase>(result));
       // The job's outputs are read exactly when it succeeded.
@@ -943,8 +1010,15 @@ TEST_F(ServiceSolverObject, EachScriptedBehaviourOfAJobHasTheOutcomeOfItsRow) {
       {"cancelling", S_OK, true, 0, 0, L""},
       // A status beyond those of the protocol is an end, and no success.
       {"huge_status", S_OK, false, 0, 0, L"", {}, L"The routing service ended the job j1 with the status 2147483647"},
-      {"failed_results", S_OK, true, 0, 2, L""},
-      {"no_results", E_FAIL, false, 0, 5, L"Failed to get the job results for the routing service. Code: "},
+      {"failed_results", S_OK, true, 0, 2, L"", {1, 1, 1, 2, 3}},
+      // The fifth failed read, too, is followed by its pause before the solve gives up.
+      {"no_results",
+       E_FAIL,
+       false,
+       0,
+       5,
+       L"Failed to get the job results for the routing service. Code: ",
+       {1, 1, 1, 2, 3, 4, 5, 5}},
       {"refused", gp::E_JOB_REFUSED, false, 0, 0, L"The job could not be given to the routing service"},
       // No job can be asked of a task that takes no stops: the solve cannot run.
       {"task_without_stops", E_FAIL, false, 0, 0, L"The routing service could not be reached (-2147467259): "},

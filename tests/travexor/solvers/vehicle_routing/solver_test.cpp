@@ -677,22 +677,50 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
 }
 
 // A cost matrix that cannot be solved fails the fleet's solve as the failure of its internal cost matrix, and the
-// matrix's own reason is told: with a time of day, depots and orders in two zones are origins that it refuses.
+// matrix's own reason is told: with a time of day, depots and orders in two zones are origins that it refuses. The
+// matrix is solved only once every class is read and sound, so a bad row of a later class refuses the input first and
+// costs no solve.
 TEST(VRPSolver, ACostMatrixThatCannotBeSolvedFailsAsTheInternalCostMatrix) {
+  struct Case {
+    const char* name;
+    /// Adds a bad row of a class read after the orders; none for a sound input.
+    std::function<void(Analysis&)> add_later;
+    std::wstring told;
+  };
+  const Case cases[] = {
+      {"sound", nullptr, L"\"Origins\" has origins that are in different time zones."},
+      {"a bad break",
+       [](Analysis& f) {
+         f.table(L"Breaks")->Insert(
+             {{L"RouteName", L"Nobody"}, {L"Precedence", 1}, {L"ServiceTime", 5.0}, {L"MaxCumulWorkTime", 60.0}});
+       },
+       L"Breaks (RouteName = \"Nobody\", Precedence = 1) has a RouteName value for an unknown route."},
+      {"a bad pair",
+       [](Analysis& f) {
+         f.table(L"OrderPairs")->Insert({{L"SecondOrderName", L"London"}});
+       },
+       L"OrderPairs (ObjectID = 1) does not have a FirstOrderName value."}};
   static const TestNetwork zones = TwoZones();
-  Analysis fleet(zones.network(), Make<RZVRPSolver>());
-  fleet.UseTravelMode(L"Driving Time");
-  fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
-  fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
-  fleet.AddUnlocated(L"Routes", nullptr,
-                     {{L"Name", L"Van"}, {L"StartDepotName", L"Vaduz"}, {L"EndDepotName", L"Vaduz"}});
-  const auto timed = fleet.settings<IRZTimeAwareSolverSettings>();
-  ASSERT_OK(timed->put_TimeOfDay(Date(6, 1, 8)));
-  ASSERT_OK(timed->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
-  EXPECT_EQ(fleet.Solve(), solver_error::kInternalODFailure);
-  EXPECT_EQ(ErrorDescription(solver_error::kInternalODFailure),
-            L"Failure while working with internal OD cost matrix problem instance.");
-  EXPECT_EQ(fleet.CountMessages(L"\"Origins\" has origins that are in different time zones."), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Analysis fleet(zones.network(), Make<RZVRPSolver>());
+    fleet.UseTravelMode(L"Driving Time");
+    fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+    fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+    fleet.AddUnlocated(L"Routes", nullptr,
+                       {{L"Name", L"Van"}, {L"StartDepotName", L"Vaduz"}, {L"EndDepotName", L"Vaduz"}});
+    if (c.add_later) c.add_later(fleet);
+    const auto timed = fleet.settings<IRZTimeAwareSolverSettings>();
+    ASSERT_OK(timed->put_TimeOfDay(Date(6, 1, 8)));
+    ASSERT_OK(timed->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+    const HRESULT failure = c.add_later ? vrp_error::kInvalidInput : solver_error::kInternalODFailure;
+    EXPECT_EQ(fleet.Solve(), failure);
+    EXPECT_EQ(ErrorDescription(failure), c.add_later ? L"Invalid input in the RZ classes."
+                                                     : L"Failure while working with internal OD cost matrix problem "
+                                                       L"instance.");
+    EXPECT_EQ(fleet.CountMessages(c.told), 1);
+    EXPECT_EQ(fleet.CountMessages(L"in different time zones"), c.add_later ? 0 : 1);
+  }
 }
 
 // A window of times alone that ends on the clock before it starts ends at that time of the next day, also where the

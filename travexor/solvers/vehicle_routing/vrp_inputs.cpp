@@ -488,10 +488,12 @@ struct LocatedRow {
 };
 
 /// The rows of a class as a search gives them, by object ID, whether they could be placed or not: of two rows with
-/// one name, the later is refused, wherever each lies.
+/// one name, the later is refused, wherever each lies. A row whose location cannot be used has no record here, also
+/// where invalid locations are not ignored and the locator kept it.
 std::vector<LocatedRow> RowsInSearchOrder(const ClassLocations& located) {
   std::vector<LocatedRow> rows;
-  for (const LocationRecord& record : located.records) rows.push_back({record.object_id, &record});
+  for (const LocationRecord& record : located.records)
+    rows.push_back({record.object_id, located.invalid.contains(record.object_id) ? nullptr : &record});
   for (const int32_t id : located.invalid) {
     if (std::ranges::find(located.records, id, &LocationRecord::object_id) == located.records.end())
       rows.push_back({id, nullptr});
@@ -716,8 +718,9 @@ void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord
   reader.MarkStatus();
 }
 
-/// An order left out for its place is told of and known by name, so that a pair with it is left out rather than
-/// refused, and keeps its rule, which its pair must share. Its values are checked as any order's: a bad one fails the
+/// An order without a place is told of and known by name, so that a pair with it is left out rather than refused, and
+/// keeps its rule, which its pair must share. Where invalid locations are not ignored it fails the solve, once every
+/// class is read, as not located; else it is left out. Its values are checked as any order's: a bad one fails the
 /// solve, and gives the row the status of invalid values.
 void NoteUnplacedOrder(Reading& reading, RowReader& reader, DateMix& dates) {
   Row& row = reader.row();
@@ -731,11 +734,16 @@ void NoteUnplacedOrder(Reading& reading, RowReader& reader, DateMix& dates) {
                                              ? Message::VrpNotTraversable
                                              : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
                                         E_FAIL);
+  const bool left_out = reading.session.definition().ignore_invalid_locations;
+  if (!left_out) {
+    reading.any_bad = true;
+    MarkUnplaced(row);
+  }
   RefuseOrderCurbApproach(reader);
   // Without a place, its times are taken as they stand.
   ReadOrderValues(reading, reader, LocationRecord{.object_id = row.Id32()}, order, dates);
   reader.MarkStatus();
-  if (reader.bad()) return;
+  if (reader.bad() || !left_out) return;
   const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;
   const std::optional<double> sequence = reader.Number(kSequenceField);
   reading.ignored_orders.push_back(
@@ -2115,7 +2123,6 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   const std::vector<PendingOrder> orders = ReadOrders(reading);
   PlaceStartsAtOrders(reading, routes);
   CheckPointBarriers(reading);
-  session.RequireValidLocations();
   clock.FixBase();
   // The depots and orders take their nodes now. The costs between them are solved once every class is read and the
   // input has passed every check, so that a refused input costs no solve; the routes' calculators read them from the
@@ -2140,6 +2147,9 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddRenewals(reading);
   AddOrderPairs(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  // Every depot and order without a place has refused the input by now, unless invalid locations are ignored: then
+  // the solve goes on without them, as a partial one.
+  session.RequireValidLocations();
   CheckDatesAndZones(reading);
   RequireSomeRouteAndOrder(session, inputs);
   SortSequenceCheckLists(inputs);

@@ -1898,7 +1898,7 @@ TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgno
 
 // A depot or an order on a street that a barrier closes is told of as one that cannot be travelled, with its status,
 // rather than left to the cost matrix, which cannot reach it: the order is left out where invalid locations are
-// ignored, else it fails the solve; the depot fails it in either case.
+// ignored, else it refuses the input; the depot refuses it in either case.
 TEST(VRPSolver, ADepotOrAnOrderOnAStreetThatCannotBeTravelledIsToldOfByItsStatus) {
   for (const bool ignore : {true, false}) {
     SCOPED_TRACE(ignore ? "ignored" : "not ignored");
@@ -1913,21 +1913,21 @@ TEST(VRPSolver, ADepotOrAnOrderOnAStreetThatCannotBeTravelledIsToldOfByItsStatus
       EXPECT_TRUE(fleet.partial());
       EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L""));
     } else {
-      EXPECT_EQ(fleet.Solve(), solver_error::kInvalidLocations);
+      EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
     }
     EXPECT_EQ(fleet.CountMessages(L"\"Shop\" in \"Orders\" is on a non-traversable"), 1);
+    EXPECT_EQ(
+        fleet.CountMessages(L"Orders (Name = \"Shop\") location is on a non-traversable network element position."), 1);
     EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 3));
 
     fleet.table(L"Orders")->DeleteAllRows();
     fleet.AddPlace(L"Orders", Town(), Town().At('B'), {{L"Name", L"B"}, {L"DeliveryQuantity_1", 1.0}});
     fleet.AddPlace(L"Depots", Town(), Town().Midway("DE"), {{L"Name", L"Yard"}});
     fleet.Edit(L"Routes", 1, {{L"EndDepotName", L"Yard"}});
-    // Where they are not ignored, the solve ends with the invalid locations once the rows are read.
-    EXPECT_EQ(fleet.Solve(), ignore ? vrp_error::kInvalidInput : solver_error::kInvalidLocations);
+    EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
     EXPECT_EQ(fleet.CountMessages(L"\"Yard\" in \"Depots\" is on a non-traversable"), 1);
     EXPECT_EQ(
-        fleet.CountMessages(L"Depots (Name = \"Yard\") location is on a non-traversable network element position."),
-        ignore ? 1 : 0);
+        fleet.CountMessages(L"Depots (Name = \"Yard\") location is on a non-traversable network element position."), 1);
     EXPECT_EQ(fleet.CountMessages(L"is unlocated"), 0);
     EXPECT_THAT(fleet.Column<int32_t>(L"Depots", L"Status"), ElementsAre(0, 3));
   }
@@ -2708,6 +2708,7 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
     std::vector<std::function<void(Fleet&)>> setup;
     std::vector<std::wstring> told;  ///< In this order, each once.
     std::vector<std::wstring> untold;
+    std::vector<int32_t> order_statuses;  ///< Unchecked where empty.
   };
   const Case cases[] = {
       {"a bad row in every class",
@@ -2783,6 +2784,18 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
         L"RouteRenewals (RouteName = \"Van\", DepotName = \"Yard\") has a negative ServiceTime value.",
         L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
        {L"unknown", L"OrderSpecialties (", L"different AssignmentRule"}},
+      {"an order without a place, where invalid locations are not ignored",
+       {[](Fleet& f) {
+          f.settings()->put_IgnoreInvalidLocations(false);
+          f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+          f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"Y"}, {L"ServiceTime", -1.0}});
+        },
+        [=](Fleet& f) { AddBreak(f, L"Nowhere", 1, work); }},
+       {L"Orders (Name = \"X\") is unlocated.", L"Orders (Name = \"Y\") is unlocated.",
+        L"Orders (Name = \"Y\") has a negative ServiceTime value.",
+        L"Breaks (RouteName = \"Nowhere\", Precedence = 1) has a RouteName value for an unknown route."},
+       {L"Invalid locations detected.", L"will be ignored"},
+       {0, 0, 1, 4}},
       {"rows that name what no row has, beside a refused depot and order",
        {bad_yard, bad_b,
         [](Fleet& f) {
@@ -2812,6 +2825,9 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
     }
     EXPECT_EQ(told, c.told);
     for (const std::wstring& text : c.untold) EXPECT_EQ(fleet.CountMessages(text), 0) << text;
+    if (!c.order_statuses.empty()) {
+      EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"Status"), c.order_statuses);
+    }
   }
 }
 

@@ -1556,30 +1556,45 @@ TEST(VRPSolver, ASolveThatCannotFollowItsRoutesKeepsTheStatusesAndSequencesGiven
 // A solve whose streets can follow some of its routes but not all fails as one that cannot follow them, and takes back
 // what it wrote: here the van to E has legs longer than the cutoff of a path, and the van to B none. Where that is
 // found as the places of breaks partway along the drives are searched for, before anything is written, it fails as an
-// internal error.
+// internal error; where none of those drives can be followed, as the route solve failed.
 TEST(VRPSolver, ASolveThatCanFollowOnlySomeOfItsRoutesFails) {
-  for (const bool breaks : {false, true}) {
-    SCOPED_TRACE(breaks ? "the drives of breaks" : "the routes");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const wchar_t*, double>> breaks;  ///< Each rests on its way home after that much driving.
+    HRESULT failure;
+    std::wstring error;  ///< How the error info begins.
+    std::wstring warning;
+  };
+  // Near rests halfway from B, Far a minute after E.
+  const Case cases[] = {
+      {"the routes",
+       {},
+       solver_error::kInternalRouteFailure,
+       L"Failure while working with internal route problem instance.",
+       L"SolveRouteContext: partial solution (SolversLib\\RZVRPSolver, line "},
+      {"the drives of breaks",
+       {{L"Near", 1.5}, {L"Far", 5.0}},
+       E_UNEXPECTED,
+       L"FindBreaksRZLocation: partial solution (SolversLib\\RZVRPSolver, line ",
+       L""},
+      {"the one drive of a break", {{L"Far", 5.0}}, solver_error::kNoSolution, L"No solution found.", L""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Fleet fleet("BE");
     fleet.Van(L"Near", 10);
     fleet.Van(L"Far", 10);
     fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Near"}});
     fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Far"}});
-    if (breaks) {
-      // Each rests on its way home: Near halfway from B, Far a minute after E.
-      for (const auto& [route, limit] : {std::pair{L"Near", 1.5}, std::pair{L"Far", 5.0}})
-        AddBreak(fleet, route, 1, {L"MaxTravelTimeBetweenBreaks", limit});
-    }
+    for (const auto& [route, limit] : c.breaks) AddBreak(fleet, route, 1, {L"MaxTravelTimeBetweenBreaks", limit});
     ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape));
     fleet.Override(L"RouteCutoff", 2.5);
-    if (breaks) {
-      EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
-      EXPECT_THAT(ErrorDescription(E_UNEXPECTED),
-                  testing::StartsWith(L"FindBreaksRZLocation: partial solution (SolversLib\\RZVRPSolver, line "));
+    EXPECT_EQ(fleet.Solve(), c.failure);
+    EXPECT_THAT(ErrorDescription(c.failure), testing::StartsWith(c.error));
+    if (c.warning.empty()) {
       EXPECT_EQ(fleet.CountMessages(L"partial solution"), 0);
+      EXPECT_EQ(fleet.CountMessages(L"Failure while working with internal route"), 0);
     } else {
-      EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
-      EXPECT_EQ(fleet.CountMessages(L"SolveRouteContext: partial solution (SolversLib\\RZVRPSolver, line "), 1);
+      EXPECT_EQ(fleet.CountMessages(c.warning), 1);
     }
     EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
     EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1));
@@ -1589,7 +1604,7 @@ TEST(VRPSolver, ASolveThatCanFollowOnlySomeOfItsRoutesFails) {
     fleet.Override(L"RouteCutoff", 100.0);
     ASSERT_OK(fleet.Solve());
     EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({2, 8}));
-    if (breaks) {
+    if (c.breaks.size() == 2) {
       EXPECT_THAT(fleet.Column<double>(L"Breaks", L"RelativePosition"), AreNear({0.5, 0.25}));
     }
   }

@@ -125,10 +125,13 @@ Ref<IRZContext> InternalRoutes::Solve(bool* partial_out) {
   bool partial = false;
   const HRESULT outcome = solver->RunSolve(context_, messages, session_.cancel(), &partial);
   if (outcome == E_ABORT) throw HrException(outcome);
-  if (partial_out) *partial_out = partial && !Failed(outcome);
-  // The fleet's solve fails as one whose routes cannot be followed, also where only some of them cannot; the route
-  // solve's own reason goes before it.
-  if (Failed(outcome) || (partial && !partial_out)) {
+  if (partial_out) {
+    // The caller fails in its own words: a solve that fails passes on its own failure.
+    if (Failed(outcome)) throw HrException(outcome);
+    *partial_out = partial;
+  } else if (Failed(outcome) || partial) {
+    // The fleet's solve fails as one whose routes cannot be followed, also where only some of them cannot; the route
+    // solve's own reason goes before it.
     const HRESULT code = Failed(outcome) ? outcome : E_UNEXPECTED;
     const std::wstring reason = Failed(outcome) ? ErrorDescription(outcome)
                                                 : reports_.InternalErrorText(L"SolveRouteContext: partial solution",

@@ -51,8 +51,9 @@ class InternalRoutes {
   void StartRoute(const std::wstring& route, double utc_start, int32_t route_id);
 
   /// Solves the routes; the context then holds their paths. A solve that fails, or that follows only some of the
-  /// routes, fails the fleet's as one whose routes cannot be followed, after a warning with its reason; with `partial`,
-  /// one that follows only some is told there instead, for the caller to fail as it must.
+  /// routes, fails the fleet's as one whose routes cannot be followed, after a warning with its reason. With
+  /// `partial`, the caller fails in its own words: one that follows only some is told there, and one that fails
+  /// passes on its own failure, code and reason.
   Ref<IRZContext> Solve(bool* partial = nullptr);
   /// Gives the result the context of the solved routes, none before a solve, and which row each stop stands for.
   void HandTo(RZVRPResult& result) const;

@@ -31,6 +31,10 @@ class InternalCostMatrix {
     LocationRecord record;
   };
 
+  /// No costs yet. The routes' calculators may take the costs before they are solved: a matrix solved later is
+  /// assigned into this one, which keeps its place.
+  InternalCostMatrix() = default;
+
   /// Times stay in impedance units, rounded up to a multiple of `time_grain` so that their sums are exact; distances
   /// are converted by `distance_factor` into meters. A partial
   /// matrix keeps the depots' rows whole and computes the legs from every order into the depots apart, so that no

@@ -488,10 +488,12 @@ struct LocatedRow {
 };
 
 /// The rows of a class as a search gives them, by object ID, whether they could be placed or not: of two rows with
-/// one name, the later is refused, wherever each lies.
+/// one name, the later is refused, wherever each lies. A row whose location cannot be used has no record here, also
+/// where invalid locations are not ignored and the locator kept it.
 std::vector<LocatedRow> RowsInSearchOrder(const ClassLocations& located) {
   std::vector<LocatedRow> rows;
-  for (const LocationRecord& record : located.records) rows.push_back({record.object_id, &record});
+  for (const LocationRecord& record : located.records)
+    rows.push_back({record.object_id, located.invalid.contains(record.object_id) ? nullptr : &record});
   for (const int32_t id : located.invalid) {
     if (std::ranges::find(located.records, id, &LocationRecord::object_id) == located.records.end())
       rows.push_back({id, nullptr});
@@ -716,8 +718,9 @@ void NoteExcludedOrder(Reading& reading, RowReader& reader, const LocationRecord
   reader.MarkStatus();
 }
 
-/// An order left out for its place is told of and known by name, so that a pair with it is left out rather than
-/// refused, and keeps its rule, which its pair must share. Its values are checked as any order's: a bad one fails the
+/// An order without a place is told of and known by name, so that a pair with it is left out rather than refused, and
+/// keeps its rule, which its pair must share. Where invalid locations are not ignored it fails the solve, once every
+/// class is read, as not located; else it is left out. Its values are checked as any order's: a bad one fails the
 /// solve, and gives the row the status of invalid values.
 void NoteUnplacedOrder(Reading& reading, RowReader& reader, DateMix& dates) {
   Row& row = reader.row();
@@ -731,11 +734,16 @@ void NoteUnplacedOrder(Reading& reading, RowReader& reader, DateMix& dates) {
                                              ? Message::VrpNotTraversable
                                              : Message::VrpRowUnlocated)(reader.class_name(), reader.identity()),
                                         E_FAIL);
+  const bool left_out = reading.session.definition().ignore_invalid_locations;
+  if (!left_out) {
+    reading.any_bad = true;
+    MarkUnplaced(row);
+  }
   RefuseOrderCurbApproach(reader);
   // Without a place, its times are taken as they stand.
   ReadOrderValues(reading, reader, LocationRecord{.object_id = row.Id32()}, order, dates);
   reader.MarkStatus();
-  if (reader.bad()) return;
+  if (reader.bad() || !left_out) return;
   const RouteInput* route = KeepsRoute(rule) ? reading.inputs.FindRoute(reader.Text(kRouteNameField)) : nullptr;
   const std::optional<double> sequence = reader.Number(kSequenceField);
   reading.ignored_orders.push_back(
@@ -1190,12 +1198,6 @@ void AddDepots(Reading& reading, const std::vector<PendingDepot>& pending) {
   }
 }
 
-/// The costs of a problem that is only checked, never solved: its input is refused, or it has no route.
-const CachedCosts& NoCosts() {
-  static const CachedCosts none;
-  return none;
-}
-
 void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   Inputs& inputs = reading.inputs;
   VRP::Problem& problem = *inputs.problem;
@@ -1205,8 +1207,8 @@ void AddRoutes(Reading& reading, const std::vector<PendingRoute>& pending) {
   for (size_t k = 0; k < pending.size(); ++k) {
     const RouteInput& input = inputs.routes[k];
     const PendingRoute& limits = pending[k];
-    inputs.route_costs.push_back(std::make_unique<CachedImpedanceCalc>(
-        inputs.matrix ? inputs.matrix->costs() : NoCosts(), clock.Duration(limits.delay)));
+    inputs.route_costs.push_back(
+        std::make_unique<CachedImpedanceCalc>(inputs.matrix->costs(), clock.Duration(limits.delay)));
     VRP::Route* route = problem.add_route(input.object_id, *inputs.route_costs.back());
     if (!route) throw HrException(E_OUTOFMEMORY, Message::OutOfMemory);
     const Ref<Row> row = inputs.routes_table->GetRow(input.object_id);
@@ -2020,19 +2022,12 @@ void RequireSomeRouteAndOrder(SolveSession& session, const Inputs& inputs) {
   if (no_route || no_order) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 
-/// The costs between the depots and orders: solved on the network, or the ones that the caller injected.
-void MakeCostMatrix(SolveSession& session, const Clock& clock, const CostSource& source, double meters_per_distance,
-                    Inputs& inputs) {
-  if (source.injected_costs.empty()) {
-    const std::vector<InternalCostMatrix::Place> places = NumberNodes(inputs);
-    inputs.matrix =
-        std::make_unique<InternalCostMatrix>(session, places, clock.grain(), meters_per_distance, source.partial);
-  } else {
-    const std::vector<int32_t> depot_nodes = PlaceInjected(inputs, source.injected_locations);
-    inputs.matrix = std::make_unique<InternalCostMatrix>(source.injected_costs, depot_nodes, clock.grain(),
-                                                         meters_per_distance, source.partial);
-    CheckInjectedNodes(inputs);
-  }
+/// The costs that the engine supplied, and the nodes that it gave the depots and orders.
+void TakeInjectedCosts(const Clock& clock, const CostSource& source, double meters_per_distance, Inputs& inputs) {
+  const std::vector<int32_t> depot_nodes = PlaceInjected(inputs, source.injected_locations);
+  *inputs.matrix =
+      InternalCostMatrix(source.injected_costs, depot_nodes, clock.grain(), meters_per_distance, source.partial);
+  CheckInjectedNodes(inputs);
 }
 
 }  // namespace
@@ -2128,24 +2123,21 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   const std::vector<PendingOrder> orders = ReadOrders(reading);
   PlaceStartsAtOrders(reading, routes);
   CheckPointBarriers(reading);
-  session.RequireValidLocations();
   clock.FixBase();
-  // Where the input is refused already, or has no route, the costs between the places are not worth solving; the
-  // other classes are still read, and the input checked to the end, before it fails.
-  int32_t node_count = 0;
-  if (reading.any_bad || inputs.routes.empty()) {
-    node_count = static_cast<int32_t>(NumberNodes(inputs).size());
+  // The depots and orders take their nodes now. The costs between them are solved once every class is read and the
+  // input has passed every check, so that a refused input costs no solve; the routes' calculators read them from the
+  // matrix, which keeps its place. Costs that the engine supplied are taken at once.
+  const double meters_per_distance = distance ? MetersPer(distance->units) : 0;
+  inputs.matrix = std::make_unique<InternalCostMatrix>();
+  const bool injected = !source.injected_costs.empty() && !reading.any_bad && !inputs.routes.empty();
+  std::vector<InternalCostMatrix::Place> places;
+  if (injected) {
+    TakeInjectedCosts(clock, source, meters_per_distance, inputs);
   } else {
-    MakeCostMatrix(session, clock, source, distance ? MetersPer(distance->units) : 0, inputs);
-    node_count = inputs.matrix->node_count();
+    places = NumberNodes(inputs);
   }
 
   inputs.problem = std::make_unique<VRP::Problem>(resource, coordinates.projected, reading.capacity_count);
-  inputs.problem->set_impedance_calc_config({.largest_node = node_count - 1,
-                                             .time_tolerance = clock.grain(),
-                                             .has_distance = inputs.matrix ? inputs.matrix->has_distance() : false,
-                                             .time_units_per_second = clock.units_per_second(),
-                                             .distance_units_per_meter = 1});
   AddDepots(reading, depots);
   AddRoutes(reading, routes);
   AddRouteZones(reading, zones);
@@ -2155,10 +2147,20 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   AddRenewals(reading);
   AddOrderPairs(reading);
   if (reading.any_bad) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  // Every depot and order without a place has refused the input by now, unless invalid locations are ignored: then
+  // the solve goes on without them, as a partial one.
+  session.RequireValidLocations();
   CheckDatesAndZones(reading);
   RequireSomeRouteAndOrder(session, inputs);
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  if (!injected)
+    *inputs.matrix = InternalCostMatrix(session, places, clock.grain(), meters_per_distance, source.partial);
+  inputs.problem->set_impedance_calc_config({.largest_node = inputs.matrix->node_count() - 1,
+                                             .time_tolerance = clock.grain(),
+                                             .has_distance = inputs.matrix->has_distance(),
+                                             .time_units_per_second = clock.units_per_second(),
+                                             .distance_units_per_meter = 1});
   // Only a solve that goes on clears what its ignored orders were given: one with too little to solve keeps them.
   DropIgnoredPreassignments(reading);
   return inputs;

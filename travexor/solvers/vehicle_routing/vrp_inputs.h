@@ -138,9 +138,10 @@ struct CostSource {
 /// and a partial matrix for a large problem where the engine can take one.
 CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, const VRP::Engine& engine);
 
-/// Reads Depots, Orders and Routes, solves the internal cost matrix between the depots and orders, and builds the
-/// engine problem on `resource`, its points and zones in the engine's `coordinates`. Every bad value is a warning that
-/// names its row; after all rows have been read, any such warning fails the solve.
+/// Reads every class of the fleet and builds the engine problem on `resource`, its points and zones in the engine's
+/// `coordinates`. Every bad value is a warning that names its row; after all rows have been read, any such warning
+/// fails the solve. Only an input that has passed every check has the internal cost matrix between its depots and
+/// orders solved.
 Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
                     const EngineCoordinates& coordinates, std::pmr::memory_resource* resource);
 

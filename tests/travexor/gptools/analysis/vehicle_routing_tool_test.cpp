@@ -334,7 +334,7 @@ TEST_F(VehicleRoutingTool, ALineBarrierCannotScaleCostsAndItsRefusalNamesWhatCan
 }
 
 TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSaysWhy) {
-  // The orders lie further from the streets than the search goes.
+  // The orders lie further from the streets than the search goes, so the input is refused for them.
   const Ref<Table> orders = OpenTable(Path(L"Orders"));
   for (Row& order : orders->Update()) {
     const Ref<Geometry> shape = order.ShapeCopy();
@@ -346,7 +346,7 @@ TEST_F(VehicleRoutingTool, AProblemThatCannotBeSolvedStillWritesItsOutputsAndSay
   const ToolOutcome ran = Solve({{L"save_route_data", L"true"}, {L"maximum_snap_tolerance", L"20 Meters"}});
   ASSERT_TRUE(ran.succeeded) << ran.Log();
   EXPECT_EQ(Output(ran, L"solve_succeeded"), L"false");
-  EXPECT_THAT(ran.Codes(Severity::kWarning), testing::Contains(msg::kSolveFailed)) << ran.Log();
+  EXPECT_THAT(ran.Codes(Severity::kWarning), testing::Contains(msg::kInvalidInputRows)) << ran.Log();
   EXPECT_TRUE(Column(L"Stops", L"Name").empty());
   EXPECT_EQ(Column(L"UnassignedStops", L"Name"), (Texts{L"BC", L"CF", L"EF", L"DE"}));
   EXPECT_EQ(Column(L"UnassignedStops", L"Status"), Texts(4, L"1"));

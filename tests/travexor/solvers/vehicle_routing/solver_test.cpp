@@ -677,22 +677,50 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
 }
 
 // A cost matrix that cannot be solved fails the fleet's solve as the failure of its internal cost matrix, and the
-// matrix's own reason is told: with a time of day, depots and orders in two zones are origins that it refuses.
+// matrix's own reason is told: with a time of day, depots and orders in two zones are origins that it refuses. The
+// matrix is solved only once every class is read and sound, so a bad row of a later class refuses the input first and
+// costs no solve.
 TEST(VRPSolver, ACostMatrixThatCannotBeSolvedFailsAsTheInternalCostMatrix) {
+  struct Case {
+    const char* name;
+    /// Adds a bad row of a class read after the orders; none for a sound input.
+    std::function<void(Analysis&)> add_later;
+    std::wstring told;
+  };
+  const Case cases[] = {
+      {"sound", nullptr, L"\"Origins\" has origins that are in different time zones."},
+      {"a bad break",
+       [](Analysis& f) {
+         f.table(L"Breaks")->Insert(
+             {{L"RouteName", L"Nobody"}, {L"Precedence", 1}, {L"ServiceTime", 5.0}, {L"MaxCumulWorkTime", 60.0}});
+       },
+       L"Breaks (RouteName = \"Nobody\", Precedence = 1) has a RouteName value for an unknown route."},
+      {"a bad pair",
+       [](Analysis& f) {
+         f.table(L"OrderPairs")->Insert({{L"SecondOrderName", L"London"}});
+       },
+       L"OrderPairs (ObjectID = 1) does not have a FirstOrderName value."}};
   static const TestNetwork zones = TwoZones();
-  Analysis fleet(zones.network(), Make<RZVRPSolver>());
-  fleet.UseTravelMode(L"Driving Time");
-  fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
-  fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
-  fleet.AddUnlocated(L"Routes", nullptr,
-                     {{L"Name", L"Van"}, {L"StartDepotName", L"Vaduz"}, {L"EndDepotName", L"Vaduz"}});
-  const auto timed = fleet.settings<IRZTimeAwareSolverSettings>();
-  ASSERT_OK(timed->put_TimeOfDay(Date(6, 1, 8)));
-  ASSERT_OK(timed->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
-  EXPECT_EQ(fleet.Solve(), solver_error::kInternalODFailure);
-  EXPECT_EQ(ErrorDescription(solver_error::kInternalODFailure),
-            L"Failure while working with internal OD cost matrix problem instance.");
-  EXPECT_EQ(fleet.CountMessages(L"\"Origins\" has origins that are in different time zones."), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Analysis fleet(zones.network(), Make<RZVRPSolver>());
+    fleet.UseTravelMode(L"Driving Time");
+    fleet.AddPlace(L"Depots", zones, zones.At('A'), {{L"Name", L"Vaduz"}});
+    fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
+    fleet.AddUnlocated(L"Routes", nullptr,
+                       {{L"Name", L"Van"}, {L"StartDepotName", L"Vaduz"}, {L"EndDepotName", L"Vaduz"}});
+    if (c.add_later) c.add_later(fleet);
+    const auto timed = fleet.settings<IRZTimeAwareSolverSettings>();
+    ASSERT_OK(timed->put_TimeOfDay(Date(6, 1, 8)));
+    ASSERT_OK(timed->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
+    const HRESULT failure = c.add_later ? vrp_error::kInvalidInput : solver_error::kInternalODFailure;
+    EXPECT_EQ(fleet.Solve(), failure);
+    EXPECT_EQ(ErrorDescription(failure), c.add_later ? L"Invalid input in the RZ classes."
+                                                     : L"Failure while working with internal OD cost matrix problem "
+                                                       L"instance.");
+    EXPECT_EQ(fleet.CountMessages(c.told), 1);
+    EXPECT_EQ(fleet.CountMessages(L"in different time zones"), c.add_later ? 0 : 1);
+  }
 }
 
 // A window of times alone that ends on the clock before it starts ends at that time of the next day, also where the
@@ -1528,30 +1556,45 @@ TEST(VRPSolver, ASolveThatCannotFollowItsRoutesKeepsTheStatusesAndSequencesGiven
 // A solve whose streets can follow some of its routes but not all fails as one that cannot follow them, and takes back
 // what it wrote: here the van to E has legs longer than the cutoff of a path, and the van to B none. Where that is
 // found as the places of breaks partway along the drives are searched for, before anything is written, it fails as an
-// internal error.
+// internal error; where none of those drives can be followed, as the route solve failed.
 TEST(VRPSolver, ASolveThatCanFollowOnlySomeOfItsRoutesFails) {
-  for (const bool breaks : {false, true}) {
-    SCOPED_TRACE(breaks ? "the drives of breaks" : "the routes");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const wchar_t*, double>> breaks;  ///< Each rests on its way home after that much driving.
+    HRESULT failure;
+    std::wstring error;  ///< How the error info begins.
+    std::wstring warning;
+  };
+  // Near rests halfway from B, Far a minute after E.
+  const Case cases[] = {
+      {"the routes",
+       {},
+       solver_error::kInternalRouteFailure,
+       L"Failure while working with internal route problem instance.",
+       L"SolveRouteContext: partial solution (SolversLib\\RZVRPSolver, line "},
+      {"the drives of breaks",
+       {{L"Near", 1.5}, {L"Far", 5.0}},
+       E_UNEXPECTED,
+       L"FindBreaksRZLocation: partial solution (SolversLib\\RZVRPSolver, line ",
+       L""},
+      {"the one drive of a break", {{L"Far", 5.0}}, solver_error::kNoSolution, L"No solution found.", L""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Fleet fleet("BE");
     fleet.Van(L"Near", 10);
     fleet.Van(L"Far", 10);
     fleet.Edit(L"Orders", 1, {{L"AssignmentRule", 2}, {L"RouteName", L"Near"}});
     fleet.Edit(L"Orders", 2, {{L"AssignmentRule", 2}, {L"RouteName", L"Far"}});
-    if (breaks) {
-      // Each rests on its way home: Near halfway from B, Far a minute after E.
-      for (const auto& [route, limit] : {std::pair{L"Near", 1.5}, std::pair{L"Far", 5.0}})
-        AddBreak(fleet, route, 1, {L"MaxTravelTimeBetweenBreaks", limit});
-    }
+    for (const auto& [route, limit] : c.breaks) AddBreak(fleet, route, 1, {L"MaxTravelTimeBetweenBreaks", limit});
     ASSERT_OK(fleet.settings<RZVRPSolver>()->put_OutputLines(OutputLineType::kTrueShape));
     fleet.Override(L"RouteCutoff", 2.5);
-    if (breaks) {
-      EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
-      EXPECT_THAT(ErrorDescription(E_UNEXPECTED),
-                  testing::StartsWith(L"FindBreaksRZLocation: partial solution (SolversLib\\RZVRPSolver, line "));
+    EXPECT_EQ(fleet.Solve(), c.failure);
+    EXPECT_THAT(ErrorDescription(c.failure), testing::StartsWith(c.error));
+    if (c.warning.empty()) {
       EXPECT_EQ(fleet.CountMessages(L"partial solution"), 0);
+      EXPECT_EQ(fleet.CountMessages(L"Failure while working with internal route"), 0);
     } else {
-      EXPECT_EQ(fleet.Solve(), solver_error::kInternalRouteFailure);
-      EXPECT_EQ(fleet.CountMessages(L"SolveRouteContext: partial solution (SolversLib\\RZVRPSolver, line "), 1);
+      EXPECT_EQ(fleet.CountMessages(c.warning), 1);
     }
     EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
     EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Sequence"), ElementsAre(-1, -1));
@@ -1561,7 +1604,7 @@ TEST(VRPSolver, ASolveThatCanFollowOnlySomeOfItsRoutesFails) {
     fleet.Override(L"RouteCutoff", 100.0);
     ASSERT_OK(fleet.Solve());
     EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({2, 8}));
-    if (breaks) {
+    if (c.breaks.size() == 2) {
       EXPECT_THAT(fleet.Column<double>(L"Breaks", L"RelativePosition"), AreNear({0.5, 0.25}));
     }
   }
@@ -1870,7 +1913,7 @@ TEST(VRPSolver, ADepotWithoutAPlaceFailsTheSolveEvenWhereInvalidLocationsAreIgno
 
 // A depot or an order on a street that a barrier closes is told of as one that cannot be travelled, with its status,
 // rather than left to the cost matrix, which cannot reach it: the order is left out where invalid locations are
-// ignored, else it fails the solve; the depot fails it in either case.
+// ignored, else it refuses the input; the depot refuses it in either case.
 TEST(VRPSolver, ADepotOrAnOrderOnAStreetThatCannotBeTravelledIsToldOfByItsStatus) {
   for (const bool ignore : {true, false}) {
     SCOPED_TRACE(ignore ? "ignored" : "not ignored");
@@ -1885,21 +1928,21 @@ TEST(VRPSolver, ADepotOrAnOrderOnAStreetThatCannotBeTravelledIsToldOfByItsStatus
       EXPECT_TRUE(fleet.partial());
       EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L""));
     } else {
-      EXPECT_EQ(fleet.Solve(), solver_error::kInvalidLocations);
+      EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
     }
     EXPECT_EQ(fleet.CountMessages(L"\"Shop\" in \"Orders\" is on a non-traversable"), 1);
+    EXPECT_EQ(
+        fleet.CountMessages(L"Orders (Name = \"Shop\") location is on a non-traversable network element position."), 1);
     EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 3));
 
     fleet.table(L"Orders")->DeleteAllRows();
     fleet.AddPlace(L"Orders", Town(), Town().At('B'), {{L"Name", L"B"}, {L"DeliveryQuantity_1", 1.0}});
     fleet.AddPlace(L"Depots", Town(), Town().Midway("DE"), {{L"Name", L"Yard"}});
     fleet.Edit(L"Routes", 1, {{L"EndDepotName", L"Yard"}});
-    // Where they are not ignored, the solve ends with the invalid locations once the rows are read.
-    EXPECT_EQ(fleet.Solve(), ignore ? vrp_error::kInvalidInput : solver_error::kInvalidLocations);
+    EXPECT_EQ(fleet.Solve(), vrp_error::kInvalidInput);
     EXPECT_EQ(fleet.CountMessages(L"\"Yard\" in \"Depots\" is on a non-traversable"), 1);
     EXPECT_EQ(
-        fleet.CountMessages(L"Depots (Name = \"Yard\") location is on a non-traversable network element position."),
-        ignore ? 1 : 0);
+        fleet.CountMessages(L"Depots (Name = \"Yard\") location is on a non-traversable network element position."), 1);
     EXPECT_EQ(fleet.CountMessages(L"is unlocated"), 0);
     EXPECT_THAT(fleet.Column<int32_t>(L"Depots", L"Status"), ElementsAre(0, 3));
   }
@@ -2680,6 +2723,7 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
     std::vector<std::function<void(Fleet&)>> setup;
     std::vector<std::wstring> told;  ///< In this order, each once.
     std::vector<std::wstring> untold;
+    std::vector<int32_t> order_statuses;  ///< Unchecked where empty.
   };
   const Case cases[] = {
       {"a bad row in every class",
@@ -2755,6 +2799,18 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
         L"RouteRenewals (RouteName = \"Van\", DepotName = \"Yard\") has a negative ServiceTime value.",
         L"OrderPairs (FirstOrderName = \"B\", SecondOrderName = \"C\") has a zero or negative MaxTransitTime value."},
        {L"unknown", L"OrderSpecialties (", L"different AssignmentRule"}},
+      {"an order without a place, where invalid locations are not ignored",
+       {[](Fleet& f) {
+          f.settings()->put_IgnoreInvalidLocations(false);
+          f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"X"}, {L"DeliveryQuantity_1", 1.0}});
+          f.AddUnlocated(L"Orders", OffTheMap(), {{L"Name", L"Y"}, {L"ServiceTime", -1.0}});
+        },
+        [=](Fleet& f) { AddBreak(f, L"Nowhere", 1, work); }},
+       {L"Orders (Name = \"X\") is unlocated.", L"Orders (Name = \"Y\") is unlocated.",
+        L"Orders (Name = \"Y\") has a negative ServiceTime value.",
+        L"Breaks (RouteName = \"Nowhere\", Precedence = 1) has a RouteName value for an unknown route."},
+       {L"Invalid locations detected.", L"will be ignored"},
+       {0, 0, 1, 4}},
       {"rows that name what no row has, beside a refused depot and order",
        {bad_yard, bad_b,
         [](Fleet& f) {
@@ -2784,6 +2840,9 @@ TEST(VRPSolver, EveryClassIsReadInItsTurnBeforeTheInputIsRefused) {
     }
     EXPECT_EQ(told, c.told);
     for (const std::wstring& text : c.untold) EXPECT_EQ(fleet.CountMessages(text), 0) << text;
+    if (!c.order_statuses.empty()) {
+      EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"Status"), c.order_statuses);
+    }
   }
 }
 

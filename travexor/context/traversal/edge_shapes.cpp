@@ -74,7 +74,8 @@ void EdgeRowShapes::ReadAhead(FeatureIds ids, std::span<const Workspace* const> 
   }
   if (read->apart.empty()) return;
   const std::shared_future<void> before = ahead_.empty() ? std::shared_future<void>() : ahead_.back()->done;
-  // The calling thread polls for cancelling as it writes. Where no thread can start, it reads once it needs the shapes.
+  // Reading ahead heeds no cancel: it reads the streets of routes already searched, which are written whole. Where no
+  // thread can start, the calling thread reads once it needs the shapes.
   read->done = StartTask([&apart = read->apart, before] {
                  if (before.valid()) before.wait();
                  for (Unread& unread : apart)

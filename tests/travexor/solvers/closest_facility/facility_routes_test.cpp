@@ -285,8 +285,8 @@ TEST_P(FacilityOnBothPaths, ACancelAtAnyPointAbortsAndLeavesNoRoutes) {
 // Wherever a solve is cancelled, the routes, the incidents, the facilities and the traversal result, in memory or
 // in a workspace, hold the whole answer or none of it: a first solve's cancel leaves them as they were, a later one's
 // as they were or emptied of the earlier answer. A cancel given once the routes are being written, all searched, is
-// seen on the classic path after the route at hand, and by the drawing of true shapes; straight lines on the engine
-// path leave it to nobody, and the answer whole.
+// seen on the classic path after the route at hand; on the engine path nothing heeds it, and neither does the shaping
+// of the routes on either path: the answer is whole.
 TEST_P(FacilityOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
   // The classic path tells of each incident whose routes it is to write, the engine of each whose routes it wrote.
   const auto writing = [](const StepProgressor::State& state) {
@@ -331,9 +331,17 @@ TEST_P(FacilityOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       cf->put_DefaultTargetFacilityCount(2);
       const auto late = cf.SolveCancelledWhen(writing);
       EXPECT_TRUE(late.given);
-      const bool heeded = GetParam() == SolvePath::kClassic || test.lines != OutputLineType::kStraight;
+      const bool heeded = GetParam() == SolvePath::kClassic;
       EXPECT_EQ(late.outcome, heeded ? E_ABORT : S_OK);
       EXPECT_EQ(cf.StatesOf(classes), heeded ? none : answer);
+      if (GetParam() == SolvePath::kClassic && test.lines != OutputLineType::kStraight) {
+        // The classic path makes the true shapes once the routes are written, and tells so.
+        const auto shaping = cf.SolveCancelledWhen(
+            [](const StepProgressor::State& state) { return state.message.starts_with(L"Generating shapes"); });
+        EXPECT_TRUE(shaping.given);
+        EXPECT_EQ(shaping.outcome, S_OK);
+        EXPECT_EQ(cf.StatesOf(classes), answer);
+      }
     }
   }
 }

@@ -156,9 +156,15 @@ TEST_P(MatrixOnBothPaths, ACancelAtAnyPointAbortsAndLeavesNoLines) {
 // Wherever a solve is cancelled, the lines, the origins and the destinations, in memory or in a workspace, hold the
 // whole answer or none of it: a first solve's cancel leaves them as they were, a later one's as they were or emptied
 // of the earlier answer. A cancel given as the lines are written, all searched, reaches no poll and leaves the whole
-// answer: the classic path tells that it writes them where it draws them, the engine once it has written them.
+// answer: the classic path tells that it writes them where it draws them, the engine once it has written them. The
+// engine writes the lines of each origin while later ones may be searched, and heeds a cancel before each: one given
+// as its last search is done ends the solve.
 TEST_P(MatrixOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
   const auto writing = [](const StepProgressor::State& state) { return state.message.starts_with(L"Writing"); };
+  // The engine steps once for each search that it has taken, before it writes that search's lines.
+  const auto all_searched = [](const StepProgressor::State& state) {
+    return state.message == L"Solving" && state.position == state.maximum;
+  };
   const std::vector<std::wstring> classes{L"ODLines", L"Origins", L"Destinations"};
   const TemporaryFolder folder;
   for (const bool stored : {false, true}) {
@@ -184,6 +190,12 @@ TEST_P(MatrixOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       EXPECT_EQ(late.given, GetParam() == SolvePath::kEngine || lines != OutputLineType::kNone);
       EXPECT_EQ(late.outcome, S_OK);
       EXPECT_EQ(od.StatesOf(classes), answer);
+      if (GetParam() == SolvePath::kEngine) {
+        const auto last = od.SolveCancelledWhen(all_searched);
+        EXPECT_TRUE(last.given);
+        EXPECT_EQ(last.outcome, E_ABORT);
+        EXPECT_EQ(od.StatesOf(classes), none);
+      }
     }
   }
 }

@@ -1039,8 +1039,11 @@ TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
 // some facilities are still to be searched ends the solve. One given once all are searched leaves the whole answer (the
 // sweep of ACancelAtAnyPollWritesTheWholeAnswerOrNone).
 TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
-  // Each facility of the grid has lines of its own, and the threads search at most a few dozen ahead of the writing.
+  // Each facility of the grid has lines of its own. The threads search at most sixteen facilities ahead of the writing,
+  // and one more each: with a fixed number of them, on any machine, most are still to be searched when the first rows
+  // are stored.
   const auto prepare = [](ServiceArea& area) {
+    area.Override(L"ThreadCount", 4);
     Check(area->put_OutputLines(OutputLineType::kTrueShape));
     Check(area->put_OutputPolygons(OutputPolygonType::kNone));
     for (int round = 0; round < 4; ++round) {
@@ -1054,7 +1057,7 @@ TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
   ASSERT_OK(whole.Solve());
   const auto all = static_cast<int64_t>(whole.Rows(L"SALines").size());
 
-  // Cancels as the first rows are stored.
+  // Cancels as the first rows are stored, which the insert cursor does a batch at a time.
   struct CancelOnceWritten final : Implements<Object, IObjectClassEvents> {
     HRESULT OnCreate(Row*) override {
       if (++written == 1) cancel->Cancel();

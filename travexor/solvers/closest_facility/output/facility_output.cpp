@@ -82,7 +82,8 @@ void RZClosestFacilityOutput::BeginTraversal() {
   OpenTraversalInsertCursors();
 }
 
-void RZClosestFacilityOutput::ShapeEdgesAsWritten() { edge_shapes_.emplace(*TraversalResult(), job_.session.cancel()); }
+// Read as the routes are written, which heeds no cancel.
+void RZClosestFacilityOutput::ShapeEdgesAsWritten() { edge_shapes_.emplace(*TraversalResult(), nullptr); }
 
 EdgeRowShapes::FeatureIds RZClosestFacilityOutput::FeaturesOf(std::span<const Edge> edges) const {
   EdgeRowShapes::FeatureIds features;

@@ -20,7 +20,8 @@ void RouteShapes::BuildRouteShapes(Table& routes) {
   if (lines == OutputLineType::kStraight) {
     BuildStraightLines(routes);
   } else {
-    edge_missing_ |= !TryWriteTrueShapes(job_.session, routes, lines != OutputLineType::kTrueShape);
+    // Once the routes are written, their shapes are made whole: a cancel is heeded by the searches alone.
+    edge_missing_ |= !TryWriteTrueShapes(job_.session, routes, lines != OutputLineType::kTrueShape, nullptr);
   }
 }
 

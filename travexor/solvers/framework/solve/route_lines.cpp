@@ -26,13 +26,13 @@ void StoreLine(SolveSession& session, const Table& routes, Row& route, Geometry&
 }  // namespace
 
 void WriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward) {
-  if (!TryWriteTrueShapes(session, routes, with_measures, forward))
+  if (!TryWriteTrueShapes(session, routes, with_measures, session.cancel(), forward))
     session.Warn(S_OK, Message::TrueShapeMissing(routes.AliasName()));
 }
 
-bool TryWriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, bool forward) {
+bool TryWriteTrueShapes(SolveSession& session, Table& routes, bool with_measures, TrackCancel* cancel, bool forward) {
   const auto agent = Create<IRZDissolvePathAgent>(CLSID_RZDissolvePathAgent);
-  Check(agent->BeginDissolve(&session.context(), kRouteIDField, with_measures, forward, session.cancel()));
+  Check(agent->BeginDissolve(&session.context(), kRouteIDField, with_measures, forward, cancel));
 
   WriteBatch batch(routes);
   RandomAccessCursor rows(routes);
@@ -40,7 +40,7 @@ bool TryWriteTrueShapes(SolveSession& session, Table& routes, bool with_measures
   while (true) {
     Variant route_id;
     Ref<Geometry> line;
-    const HRESULT outcome = Check(agent->NextDissolvedPath(session.cancel(), &route_id, &line));
+    const HRESULT outcome = Check(agent->NextDissolvedPath(cancel, &route_id, &line));
     if (route_id.IsEmpty()) break;
     shape_missing |= outcome == S_FALSE;
     StoreLine(session, routes, *rows.Get(route_id.ToInt64()), *line);

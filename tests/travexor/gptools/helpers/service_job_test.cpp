@@ -381,6 +381,15 @@ TEST(ServiceJob, ACancelEndsTheRunAGraceLaterWhenTheServiceStopsAnswering) {
     // run.
     EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
     EXPECT_FALSE(context.has_job_results);
+    // The query gave way to the cancel once the grace was over; left to its read timeout it would fail otherwise.
+    const std::wstring aborted = L"(" + std::to_wstring(E_ABORT) + L": ";
+    const std::vector<GPMessage> all = messages->All();
+    EXPECT_EQ(std::ranges::count_if(all,
+                                    [&](const GPMessage& message) {
+                                      return message.code == gp::msg::kServiceJobStatusUnread &&
+                                             message.text.find(aborted) != std::wstring::npos;
+                                    }),
+              1);
   }
 }
 

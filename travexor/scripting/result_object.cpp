@@ -730,6 +730,12 @@ void CopyIntoFile(std::istream& source, std::wstring_view source_name, const std
 
 void WriteResultTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill) {
   const CatalogPathParts parts = SplitOutputPath(path);
+  // A GeoPackage that is not there yet is made.
+  const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && EndsWithNoCase(parts.workspace, L".gpkg");
+  if (!made_on_demand) {
+    const std::optional<CatalogItem> place = FindCatalogItem(parts.workspace);
+    if (!place || !place->workspace) throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parts.workspace));
+  }
   const std::wstring name =
       parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
   if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));

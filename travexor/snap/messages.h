@@ -25,6 +25,5 @@ TRAVEXOR_MESSAGE(20008, DuplicateRoadPropertyKeys,
 TRAVEXOR_MESSAGE(20009, MissingRoadPropertyKeys,
                  L"The road properties definition is missing required fromTo or toFrom keys.");
 TRAVEXOR_MESSAGE(20010, NeedTwoValidPoints, L"Need at least 2 valid points.");
-TRAVEXOR_MESSAGE(20011, InvalidOutputWorkspace, L"Invalid workspace: \"%1\"");
 
 }  // namespace kovu::Message

@@ -128,20 +128,31 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
   }
 }
 
-// The names that the tools refuse: a digit first, a blank or a dash, a word of SQL, and a shapefile's stem so.
-TEST(ODCostMatrixSolverObject, RefusesOutputNamesThatTheToolsRefuseBeforeWritingAnything) {
+// The names that the tools refuse: a digit first, a blank or a dash, a word of SQL, and a shapefile's stem so; and a
+// workspace that is not there, other than a GeoPackage, which an export makes. The workspace is looked at first.
+TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuseBeforeWritingAnything) {
   const Solved od = SolveMatrix("AH", "DE");
   const TemporaryFolder folder;
   const std::filesystem::path database = folder.path() / "out.gpkg";
-  for (const auto& [place, name] : {std::pair{database, L"2lines"},
-                                    {database, L"od lines"},
-                                    {database, L"od-lines"},
-                                    {database, L"Order"},
-                                    {folder.path(), L"2lines.shp"}}) {
+  const auto bad_name = [](std::wstring_view name) { return "Invalid dataset name: \"" + ToUtf8(name) + "\""; };
+  const auto bad_workspace = [](const std::filesystem::path& place) {
+    return "Invalid workspace: \"" + ToUtf8(PathText(place)) + "\"";
+  };
+  const std::filesystem::path nowhere = folder.path() / "nowhere";
+  for (const auto& [place, name, refusal] :
+       {std::tuple{database, L"2lines", bad_name(L"2lines")},
+        {database, L"od lines", bad_name(L"od lines")},
+        {database, L"od-lines", bad_name(L"od-lines")},
+        {database, L"Order", bad_name(L"Order")},
+        {folder.path(), L"2lines.shp", bad_name(L"2lines.shp")},
+        {nowhere, L"lines.shp", bad_workspace(nowhere)},
+        {nowhere, L"2lines.shp", bad_workspace(nowhere)},
+        {folder.path() / "out.loomstore", L"lines", bad_workspace(folder.path() / "out.loomstore")},
+        {folder.path() / "out.lms", L"2lines", bad_workspace(folder.path() / "out.lms")}}) {
     for (const int32_t output : {kLines, kOriginsOut}) {
       const Outcome refused = OutcomeOf([&] { return od.result->Export(output, PathText(place / name)); });
-      EXPECT_EQ(refused.code, E_FAIL) << ToUtf8(name);
-      EXPECT_EQ(refused.description, "Invalid dataset name: \"" + ToUtf8(name) + "\"");
+      EXPECT_EQ(refused.code, E_FAIL) << ToUtf8(PathText(place / name));
+      EXPECT_EQ(refused.description, refusal);
     }
   }
   EXPECT_FALSE(std::filesystem::exists(database)) << "no GeoPackage is made for a refused name";

@@ -33,8 +33,9 @@ TRAVEXOR_MESSAGE(4639, TemplateFeatureClass, L"Template Feature Class");
 // These two have no numbers of their own; 4640 and 4641 are the scripting objects' texts, so they take free ones.
 TRAVEXOR_MESSAGE(4682, SpatialReferenceParameter, L"Spatial Reference");
 TRAVEXOR_MESSAGE(4668, ConfigurationKeyword, L"Configuration Keyword");
-TRAVEXOR_MESSAGE(4643, OutputSpatialGrid2, L"Output Spatial Grid 2");
-TRAVEXOR_MESSAGE(4644, OutputSpatialGrid3, L"Output Spatial Grid 3");
+// These two have no numbers of their own; 4643 is "Invalid workspace", so they take free ones.
+TRAVEXOR_MESSAGE(4717, OutputSpatialGrid2, L"Output Spatial Grid 2");
+TRAVEXOR_MESSAGE(4742, OutputSpatialGrid3, L"Output Spatial Grid 3");
 TRAVEXOR_MESSAGE(4645, HasZ, L"Has Z");
 TRAVEXOR_MESSAGE(4647, InputTurnTable, L"Input Turn Table");
 TRAVEXOR_MESSAGE(4659, OutputSpatialGrid1, L"Output Spatial Grid 1");

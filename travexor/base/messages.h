@@ -10,9 +10,9 @@ TRAVEXOR_MESSAGE(71, InvalidPointer, L"Invalid pointer.");
 TRAVEXOR_MESSAGE(4277, True, L"True");
 TRAVEXOR_MESSAGE(4278, False, L"False");
 TRAVEXOR_MESSAGE(4559, Utc, L"UTC");
+TRAVEXOR_MESSAGE(4643, InvalidOutputWorkspace, L"Invalid workspace: \"%1\"");
 TRAVEXOR_MESSAGE(4652, Today, L"Today");
 TRAVEXOR_MESSAGE(4653, Now, L"Now");
-TRAVEXOR_MESSAGE(4643, InvalidOutputWorkspace, L"Invalid workspace: \"%1\"");
 TRAVEXOR_MESSAGE(4802, InvalidOutputDatasetName, L"Invalid dataset name: \"%1\"");
 
 TRAVEXOR_MESSAGE(8042, OutOfMemory, L"Out of memory.");

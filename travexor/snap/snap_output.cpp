@@ -51,7 +51,7 @@ void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& sch
   const CatalogPathParts parts = SplitOutputPath(path);
   // A GeoPackage that is not there yet is made.
   const std::optional<CatalogItem> parent = FindCatalogItem(parts.workspace);
-  const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && parts.workspace.ends_with(L".gpkg");
+  const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && EndsWithNoCase(parts.workspace, L".gpkg");
   if (!made_on_demand && (!parent || !parent->workspace))
     throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parts.workspace));
   // A shapefile or dBASE table of a folder is named with its extension.

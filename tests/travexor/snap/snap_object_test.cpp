@@ -185,6 +185,10 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
   for (Row& row : lines->Search()) length += row.Shape()->Length();
   EXPECT_NEAR(length, 80 + 100 + 50, 0.5);
   EXPECT_THROW(result->Export(352, database + L"/Other"), SnapToRoadsError);
+  // A GeoPackage is made whatever the case of its extension.
+  const std::wstring upper = PathText(folder.path() / "Upper.GPKG") + L"/Snapped";
+  result->Export(kSnapOutputPoints, upper);
+  EXPECT_EQ(OpenTable(upper)->RowCount(), 4);
 }
 
 // As the build and the locating of points do, the candidates of a point pass over a street whose stored shape cannot

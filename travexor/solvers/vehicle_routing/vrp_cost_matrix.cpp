@@ -47,6 +47,26 @@ void AddPlaces(IRZContext& context, std::wstring_view class_name, const std::vec
   inserted.Flush();
 }
 
+/// The context of a cost-matrix solve on the session's network and settings.
+InternalCostMatrix::LocatedPlaces OwnedMatrixContext(SolveSession& session) {
+  InternalCostMatrix::LocatedPlaces owned{.solver = Create<RZSolver>(CLSID_RZODCostMatrixSolver),
+                                          .messages = Make<Messages>()};
+  owned.context = CreateOwnedContext(session, *owned.solver, L"Internal OD", *owned.messages,
+                                     [&] { ConfigureOwnedCostMatrix(session, *owned.solver, Variant::Null()); });
+  return owned;
+}
+
+/// The fleet's solve fails as one without its costs; the cost matrix's own reason goes before it.
+[[noreturn]] void FailAsMatrix(SolveSession& session, HRESULT outcome) {
+  if (const std::wstring reason = ErrorDescription(outcome); !reason.empty())
+    session.messages().Add(Severity::kWarning, outcome, reason);
+  throw HrException(solver_error::kInternalODFailure, Message::InternalMatrixNotLoaded);
+}
+
+std::optional<int32_t> TargetOf(const std::optional<PartialMatrix>& partial) {
+  return partial ? std::optional(partial->destinations_per_order) : std::optional<int32_t>();
+}
+
 size_t LeadingDepots(const std::vector<InternalCostMatrix::Place>& places) {
   const auto first_order = std::ranges::find_if(
       places, [](const InternalCostMatrix::Place& place) { return place.class_name != kDepotsClass; });
@@ -55,8 +75,24 @@ size_t LeadingDepots(const std::vector<InternalCostMatrix::Place>& places) {
 
 }  // namespace
 
+InternalCostMatrix::LocatedPlaces InternalCostMatrix::Locate(SolveSession& session, const std::vector<Place>& places,
+                                                             const std::optional<PartialMatrix>& partial) {
+  LocatedPlaces located = OwnedMatrixContext(session);
+  AddPlaces(*located.context, kOriginsClass, places, TargetOf(partial), session);
+  AddPlaces(*located.context, kDestinationsClass, places, std::nullopt, session);
+  const Ref<IRZODCostMatrixSolverImpl> matrix = As<IRZODCostMatrixSolverImpl>(located.solver);
+  if (!matrix) throw HrException(E_UNEXPECTED, Message::InternalMatrixNotLoaded);
+  bool partial_places = false;
+  const HRESULT outcome = matrix->PrepareODInputs(located.context, located.messages, session.cancel(), &partial_places);
+  if (outcome == E_ABORT) throw HrException(outcome);
+  if (Failed(outcome) && outcome != solver_error::kInvalidLocations && outcome != solver_error::kTooFewLocations)
+    FailAsMatrix(session, outcome);
+  return located;
+}
+
 InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<Place>& places, double time_grain,
-                                       double distance_factor, const std::optional<PartialMatrix>& partial)
+                                       double distance_factor, const std::optional<PartialMatrix>& partial,
+                                       const std::optional<LocatedPlaces>& located_places)
     : time_grain_(time_grain), distance_factor_(distance_factor) {
   const auto count = static_cast<int32_t>(places.size());
   if (partial) {
@@ -65,11 +101,10 @@ InternalCostMatrix::InternalCostMatrix(SolveSession& session, const std::vector<
     costs_.MakeDense(count);
   }
   if (count == 0) return;
-  const std::optional<int32_t> target =
-      partial ? std::optional(partial->destinations_per_order) : std::optional<int32_t>();
   std::vector<int32_t> nodes(places.size());
   std::iota(nodes.begin(), nodes.end(), 0);
-  const std::vector<bool> located = Solve(session, {places, nodes, places, nodes, target, Fill::kRows});
+  const std::vector<bool> located = Solve(session, {places, nodes, places, nodes, TargetOf(partial), Fill::kRows,
+                                                    located_places ? &*located_places : nullptr});
   if (!partial) return;
   // The legs from the orders into the depots, between the places that the first solve could locate.
   const size_t depot_count = LeadingDepots(places);
@@ -103,13 +138,14 @@ std::vector<bool> InternalCostMatrix::Solve(SolveSession& session, const Block& 
 }
 
 Ref<RZODCostMatrixResult> InternalCostMatrix::RunMatrix(SolveSession& session, const Block& block) {
-  const Ref<RZSolver> solver = Create<RZSolver>(CLSID_RZODCostMatrixSolver);
-  const auto messages = Make<Messages>();
-  const Ref<IRZContext> context = CreateOwnedContext(session, *solver, L"Internal OD", *messages, [&] {
-    ConfigureOwnedCostMatrix(session, *solver, Variant::Null());
-  });
-  AddPlaces(*context, kOriginsClass, block.origins, block.target, session);
-  AddPlaces(*context, kDestinationsClass, block.destinations, std::nullopt, session);
+  const LocatedPlaces owned = block.located ? *block.located : OwnedMatrixContext(session);
+  const Ref<RZSolver>& solver = owned.solver;
+  const Ref<Messages>& messages = owned.messages;
+  const Ref<IRZContext>& context = owned.context;
+  if (!block.located) {
+    AddPlaces(*context, kOriginsClass, block.origins, block.target, session);
+    AddPlaces(*context, kDestinationsClass, block.destinations, std::nullopt, session);
+  }
   {
     Stopwatch own;
     const Stopwatch::Lap lap(session.metrics().search);
@@ -117,12 +153,7 @@ Ref<RZODCostMatrixResult> InternalCostMatrix::RunMatrix(SolveSession& session, c
     bool partial = false;
     const HRESULT outcome = solver->RunSolve(context, messages, session.cancel(), &partial);
     if (outcome == E_ABORT) throw HrException(outcome);
-    // The fleet's solve fails as one without its costs; the cost matrix's own reason goes before it.
-    if (Failed(outcome)) {
-      if (const std::wstring reason = ErrorDescription(outcome); !reason.empty())
-        session.messages().Add(Severity::kWarning, outcome, reason);
-      throw HrException(solver_error::kInternalODFailure, Message::InternalMatrixNotLoaded);
-    }
+    if (Failed(outcome)) FailAsMatrix(session, outcome);
     seconds_ += own.Seconds();
   }
   PassOnUnwrittenSearchLog(session, *messages);

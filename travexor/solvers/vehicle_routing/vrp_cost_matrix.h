@@ -31,16 +31,31 @@ class InternalCostMatrix {
     LocationRecord record;
   };
 
+  /// The places of the first solve, loaded and located on a context of their own, which that solve then takes as
+  /// they are.
+  struct LocatedPlaces {
+    Ref<RZSolver> solver;
+    Ref<Messages> messages;
+    Ref<IRZContext> context;
+  };
+
   /// No costs yet. The routes' calculators may take the costs before they are solved: a matrix solved later is
   /// assigned into this one, which keeps its place.
   InternalCostMatrix() = default;
 
+  /// Loads and locates the places ahead of the solve, so that what the cost matrix refuses in them fails the fleet's
+  /// solve before the classes that need no costs are read. Places that cannot be located, or too few of them, are
+  /// left for the solve to refuse.
+  static LocatedPlaces Locate(SolveSession& session, const std::vector<Place>& places,
+                              const std::optional<PartialMatrix>& partial);
+
   /// Times stay in impedance units, rounded up to a multiple of `time_grain` so that their sums are exact; distances
   /// are converted by `distance_factor` into meters. A partial
   /// matrix keeps the depots' rows whole and computes the legs from every order into the depots apart, so that no
-  /// route's way home is missing.
+  /// route's way home is missing. `located`, from `Locate` with the same places, is solved in place of a new context.
   InternalCostMatrix(SolveSession& session, const std::vector<Place>& places, double time_grain, double distance_factor,
-                     const std::optional<PartialMatrix>& partial = std::nullopt);
+                     const std::optional<PartialMatrix>& partial = std::nullopt,
+                     const std::optional<LocatedPlaces>& located = std::nullopt);
 
   /// The costs that an engine supplied: the records of each origin follow each other, and the origins are numbered
   /// from 0 in runs. Rows of `depot_nodes` stay whole in a partial matrix. Throws for a record out of that range.
@@ -73,6 +88,8 @@ class InternalCostMatrix {
     /// How many of its nearest destinations each origin's row keeps; none for all.
     std::optional<int32_t> target;
     Fill fill = Fill::kRows;
+    /// The context on which the block's places were located already; none for a context of its own.
+    const LocatedPlaces* located = nullptr;
   };
   /// The columns of the impedance, and of the distance when the solve accumulates one.
   struct CostColumns {

@@ -2124,17 +2124,22 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   PlaceStartsAtOrders(reading, routes);
   CheckPointBarriers(reading);
   clock.FixBase();
-  // The depots and orders take their nodes now. The costs between them are solved once every class is read and the
-  // input has passed every check, so that a refused input costs no solve; the routes' calculators read them from the
-  // matrix, which keeps its place. Costs that the engine supplied are taken at once.
+  // The depots and orders take their nodes now, and are located for the costs between them, so that a place that the
+  // cost matrix refuses fails the solve before the later classes are read. The costs are solved once every class is
+  // read and the input has passed every check, so that a refused input costs no solve; the routes' calculators read
+  // them from the matrix, which keeps its place. Costs that the engine supplied are taken at once. Where the input is
+  // refused already, or has no route, the places are not worth locating.
   const double meters_per_distance = distance ? MetersPer(distance->units) : 0;
   inputs.matrix = std::make_unique<InternalCostMatrix>();
-  const bool injected = !source.injected_costs.empty() && !reading.any_bad && !inputs.routes.empty();
+  const bool worth_costs = !reading.any_bad && !inputs.routes.empty();
+  const bool injected = !source.injected_costs.empty() && worth_costs;
   std::vector<InternalCostMatrix::Place> places;
+  std::optional<InternalCostMatrix::LocatedPlaces> located;
   if (injected) {
     TakeInjectedCosts(clock, source, meters_per_distance, inputs);
   } else {
     places = NumberNodes(inputs);
+    if (worth_costs && !places.empty()) located = InternalCostMatrix::Locate(session, places, source.partial);
   }
 
   inputs.problem = std::make_unique<VRP::Problem>(resource, coordinates.projected, reading.capacity_count);
@@ -2155,7 +2160,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
   if (!injected)
-    *inputs.matrix = InternalCostMatrix(session, places, clock.grain(), meters_per_distance, source.partial);
+    *inputs.matrix = InternalCostMatrix(session, places, clock.grain(), meters_per_distance, source.partial, located);
   inputs.problem->set_impedance_calc_config({.largest_node = inputs.matrix->node_count() - 1,
                                              .time_tolerance = clock.grain(),
                                              .has_distance = inputs.matrix->has_distance(),

@@ -677,18 +677,19 @@ TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
 }
 
 // A cost matrix that cannot be solved fails the fleet's solve as the failure of its internal cost matrix, and the
-// matrix's own reason is told: with a time of day, depots and orders in two zones are origins that it refuses. The
-// matrix is solved only once every class is read and sound, so a bad row of a later class refuses the input first and
-// costs no solve.
+// matrix's own reason is told: with a time of day, depots and orders in two zones are origins that it refuses. It
+// refuses them as it locates them, right after the orders, so a bad row of a later class is never read; a bad order
+// refuses the input before its places are located at all.
 TEST(VRPSolver, ACostMatrixThatCannotBeSolvedFailsAsTheInternalCostMatrix) {
   struct Case {
     const char* name;
-    /// Adds a bad row of a class read after the orders; none for a sound input.
-    std::function<void(Analysis&)> add_later;
-    std::wstring told;
+    /// Adds a bad row; none for a sound input.
+    std::function<void(Analysis&)> add;
+    std::wstring untold;
+    bool refused = false;  ///< The input is refused before its places are located.
   };
   const Case cases[] = {
-      {"sound", nullptr, L"\"Origins\" has origins that are in different time zones."},
+      {"sound", nullptr, L""},
       {"a bad break",
        [](Analysis& f) {
          f.table(L"Breaks")->Insert(
@@ -699,7 +700,12 @@ TEST(VRPSolver, ACostMatrixThatCannotBeSolvedFailsAsTheInternalCostMatrix) {
        [](Analysis& f) {
          f.table(L"OrderPairs")->Insert({{L"SecondOrderName", L"London"}});
        },
-       L"OrderPairs (ObjectID = 1) does not have a FirstOrderName value."}};
+       L"OrderPairs (ObjectID = 1) does not have a FirstOrderName value."},
+      {"a bad order",
+       [](Analysis& f) {
+         f.Edit(L"Orders", 1, {{L"ServiceTime", -1.0}});
+       },
+       L"in different time zones", true}};
   static const TestNetwork zones = TwoZones();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -709,17 +715,23 @@ TEST(VRPSolver, ACostMatrixThatCannotBeSolvedFailsAsTheInternalCostMatrix) {
     fleet.AddPlace(L"Orders", zones, zones.At('C'), {{L"Name", L"London"}});
     fleet.AddUnlocated(L"Routes", nullptr,
                        {{L"Name", L"Van"}, {L"StartDepotName", L"Vaduz"}, {L"EndDepotName", L"Vaduz"}});
-    if (c.add_later) c.add_later(fleet);
+    if (c.add) c.add(fleet);
     const auto timed = fleet.settings<IRZTimeAwareSolverSettings>();
     ASSERT_OK(timed->put_TimeOfDay(Date(6, 1, 8)));
     ASSERT_OK(timed->put_TimeOfDayUsage(TimeOfDayUsage::kStartTime));
-    const HRESULT failure = c.add_later ? vrp_error::kInvalidInput : solver_error::kInternalODFailure;
+    const HRESULT failure = c.refused ? vrp_error::kInvalidInput : solver_error::kInternalODFailure;
     EXPECT_EQ(fleet.Solve(), failure);
-    EXPECT_EQ(ErrorDescription(failure), c.add_later ? L"Invalid input in the RZ classes."
-                                                     : L"Failure while working with internal OD cost matrix problem "
-                                                       L"instance.");
-    EXPECT_EQ(fleet.CountMessages(c.told), 1);
-    EXPECT_EQ(fleet.CountMessages(L"in different time zones"), c.add_later ? 0 : 1);
+    EXPECT_EQ(ErrorDescription(failure), c.refused ? L"Invalid input in the RZ classes."
+                                                   : L"Failure while working with internal OD cost matrix problem "
+                                                     L"instance.");
+    if (c.refused) {
+      EXPECT_EQ(fleet.CountMessages(L"Orders (Name = \"London\") has a negative ServiceTime value."), 1);
+    } else {
+      EXPECT_EQ(fleet.CountMessages(L"\"Origins\" has origins that are in different time zones."), 1);
+    }
+    if (!c.untold.empty()) {
+      EXPECT_EQ(fleet.CountMessages(c.untold), 0) << c.untold;
+    }
   }
 }
 

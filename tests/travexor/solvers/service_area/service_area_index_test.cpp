@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -520,6 +521,62 @@ TEST(StoredIndexCells, LoadsTheChainsNearAnAreaBesideThoseLoadedBefore) {
   EXPECT_TRUE(stored->AllLoaded());
   for (const auto& [oid, chain] : chains)
     EXPECT_EQ(read(TestNetwork::kStreetsSource, static_cast<uint32_t>(oid)), chain);
+}
+
+// Loaded by feature, the chains of the streets asked for are read from the rows of their IDs and those of the others
+// are not. Where an asked street has no row of its ID, or the store appends its rows, the chains of the streets near
+// them all are read, as by area.
+TEST(StoredIndexCells, LoadsTheChainsOfTheStreetsAskedForFromTheirRowsElseNearThem) {
+  const struct {
+    std::string_view file;
+    bool row_deleted;
+    bool near_read;
+  } cases[] = {{"town.lms", false, false}, {"town.lms", true, true}, {"town.gpkg", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << (c.row_deleted ? ", a row deleted" : ""));
+    const TemporaryFolder folder;
+    const TestNetwork town = Town(folder, c.file);
+    ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+    std::map<int32_t, Envelope> streets;
+    const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+    for (Row& feature : *features) streets[feature.Id32()] = feature.Shape()->Bounds();
+    // The first two streets; the row of the second may be deleted.
+    const std::vector<SourceFeature> asked = {{TestNetwork::kStreetsSource, streets.begin()->first},
+                                              {TestNetwork::kStreetsSource, std::next(streets.begin())->first}};
+    Envelope area = streets.begin()->second;
+    area.Add(std::next(streets.begin())->second);
+    if (c.row_deleted) {
+      const Ref<Table> table = town.workspace()->OpenTable(BuildSAIndexTableName(L"Streets", town->Id()));
+      table->GetRow(IndexRows(town).at(asked[1].oid).row_id)->Delete();
+    }
+    const std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(*town.network(), nullptr);
+    ASSERT_TRUE(stored);
+    stored->SelectGrid(false);
+    stored->LoadFeatures(asked, area);
+    EXPECT_FALSE(stored->AllLoaded());
+    const IndexedEdgeCells::ChainReader read = stored->LoadedReader();
+    const double reach = 8 * stored->CoarseCellSize();
+    size_t loaded = 0;
+    for (const auto& [oid, bounds] : streets) {
+      const std::vector<ChainCell> chain = read(TestNetwork::kStreetsSource, static_cast<uint32_t>(oid));
+      const bool is_asked = std::ranges::find(asked, oid, &SourceFeature::oid) != asked.end();
+      const bool near = c.near_read && bounds.Intersects(area.Expanded(reach));
+      if (c.row_deleted && oid == asked[1].oid) {
+        EXPECT_TRUE(chain.empty()) << oid;
+      } else if (is_asked || near) {
+        const Ref<Row> feature = town->SourceTable(TestNetwork::kStreetsSource)->GetRow(oid);
+        EXPECT_EQ(chain, RasterizeLine(feature->Shape()->Vertices(), stored->Grid())) << oid;
+      } else if (!c.near_read) {
+        EXPECT_TRUE(chain.empty()) << oid;
+      }
+      loaded += !chain.empty();
+    }
+    EXPECT_GE(loaded, c.row_deleted ? 1u : asked.size());
+    // A mobile database's wider margin takes in the whole town.
+    if (c.file != "town.gpkg") {
+      EXPECT_LT(loaded, streets.size()) << "a few of the town's streets lie near";
+    }
+  }
 }
 
 TEST(ChooseCellSize, ReadsTheIndexBetweenFiveMetresAndFortyCells) {

@@ -373,6 +373,7 @@ void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> featu
   if (features.empty() || record.sources.empty()) return;
   // Where rows are appended, a feature's row is not the one of its ID.
   bool unfound = record.append_rows;
+  const Envelope near = NearArea(record, envelope);
   for (IndexedSource& source : record.sources) {
     if (unfound) break;
     std::vector<int64_t> ids;
@@ -390,11 +391,16 @@ void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> featu
     size_t found = 0;
     const Ref<Cursor> rows = source.index_table->Search({.fields = ChainRowFields(source), .ids = std::move(ids)});
     for (Row& row : *rows) {
+      // A row is taken only as the read by area would take it: its feature's, near the area, and with a chain that
+      // fits it. Any other leaves its feature to that read.
       const Variant& key = row.Value(source.source_oid_field);
       if (!key.HasValue() || key.ToInt64() != row.Id()) continue;
-      ++found;
+      const Ref<Geometry> shape = row.Shape();
+      if (!shape || !shape->Bounds().Intersects(near)) continue;
       std::optional<std::vector<uint8_t>> bytes = StoredChainOf(record, source, row);
-      if (bytes) source.cells[row.Id32()] = std::move(*bytes);
+      if (!bytes) continue;
+      source.cells[row.Id32()] = std::move(*bytes);
+      ++found;
     }
     unfound = found < wanted;
   }

@@ -163,8 +163,9 @@ struct SourceFeature {
   auto operator<=>(const SourceFeature&) const = default;
 };
 
-/// Loads the chains of the features beside those held, each from the row of its ID. Where a feature has no such row,
-/// or rows are appended rather than kept under their features' IDs, the rows near the envelope are loaded as
+/// Loads the chains of the features beside those held, each from the row of its ID where that row is the feature's,
+/// lies near the envelope and holds a chain that fits it, as `LoadAreaRows` would take it. Where a feature has no such
+/// row, or rows are appended rather than kept under their features' IDs, the rows near the envelope are loaded as
 /// `LoadAreaRows` does.
 void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> features, const Envelope& envelope);
 

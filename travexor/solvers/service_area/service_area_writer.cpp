@@ -739,7 +739,8 @@ class JobRunner {
     if (stored_->AllLoaded() || parts.empty()) return;
     std::unique_lock lock(mutex_);
     chains_asked_.push_back(ChainsNear(parts));
-    const size_t ticket = chains_served_ + chains_asked_.size();
+    // Counted over all asks: one that the calling thread is loading has left the queue and is not served yet.
+    const size_t ticket = ++chains_ever_asked_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return chains_served_ >= ticket || stopping_ || failure_; });
     if (chains_served_ < ticket) throw HrException(E_ABORT);
@@ -791,8 +792,10 @@ class JobRunner {
   bool surveyed_;
   bool stopping_ = false;
   std::exception_ptr failure_;
-  /// The chains that the threads asked for and the calling thread has not loaded yet, and how many it has.
+  /// The chains that the threads asked for and the calling thread has not loaded yet, how many were asked for in all,
+  /// and how many it has loaded. An ask is served once as many as its place in that count are.
   std::deque<AskedChains> chains_asked_;
+  size_t chains_ever_asked_ = 0;
   size_t chains_served_ = 0;
   std::vector<std::thread> threads_;
   /// Null where the chains are all loaded before the run.

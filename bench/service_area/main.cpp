@@ -1,5 +1,5 @@
 // Service areas on New York, on eight threads: lines and polygons of many facilities, and the polygons of one, also on
-// the network with a service-area index.
+// the network with a service-area index, where polygons that share no area are drawn too.
 
 #include <random>
 
@@ -29,6 +29,7 @@ struct Run {
   OutputLineType lines = OutputLineType::kNone;
   OutputPolygonType polygons = OutputPolygonType::kNone;
   bool overlap_lines = true;
+  bool overlap_polygons = true;
   bool classic = false;  ///< On the classic search rather than the engine.
 };
 
@@ -47,6 +48,7 @@ double Solve(NetworkDataset& network, const Run& run, int64_t& rows) {
   Check(area->put_OutputLines(run.lines));
   Check(area->put_OutputPolygons(run.polygons));
   Check(area->put_OverlapLines(run.overlap_lines));
+  Check(area->put_OverlapPolygons(run.overlap_polygons));
   const auto overrides = Make<PropertySet>();
   overrides->SetProperty(L"ThreadCount", 8);
   if (run.classic) overrides->SetProperty(L"UseRuntime", false);
@@ -122,6 +124,13 @@ int Main() {
   IndexServiceAreas(*indexed);
   ReportSweeps("service areas on a network with an index: polygons of one facility at 15 minutes",
                Solve(*indexed, {1, {15}, OutputLineType::kNone, OutputPolygonType::kSimplified}, rows), 2);
+  const Run apart{
+      .facilities = 100, .breaks = {5, 10, 15}, .polygons = OutputPolygonType::kSimplified, .overlap_polygons = false};
+  ReportSweeps("service areas: polygons of 100 facilities at 5, 10 and 15 minutes that share no area",
+               Solve(*network, apart, rows), 100);
+  ReportSweeps(
+      "service areas on a network with an index: polygons of 100 facilities at 5, 10 and 15 minutes that share no area",
+      Solve(*indexed, apart, rows), 100);
   return 0;
 }
 

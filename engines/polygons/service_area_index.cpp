@@ -177,7 +177,7 @@ IndexedEdgeCells::IndexedEdgeCells(ChainReader read, const CellGrid& grid, Ends 
     : read_(std::move(read)), grid_(grid), ends_(ends) {}
 
 const std::vector<ChainCell>& IndexedEdgeCells::FeatureCells(uint32_t source_id, uint32_t oid) const {
-  const auto key = std::pair{source_id, oid};
+  const uint64_t key = ChainKey(source_id, oid);
   if (const auto it = chains_.find(key); it != chains_.end()) return it->second;
   return chains_[key] = read_(source_id, oid);
 }
@@ -270,7 +270,7 @@ Envelope IndexedEdgeCells::PartExtent(const ServiceAreaLineRecord& record) const
 }
 
 Envelope IndexedEdgeCells::PartExtentOnce(const ServiceAreaLineRecord& record) const {
-  const auto kept = chains_.find({record.source_id, record.source_oid});
+  const auto kept = chains_.find(ChainKey(record.source_id, record.source_oid));
   if (kept != chains_.end()) return ChainPartExtent(kept->second, record);
   return ChainPartExtent(read_(record.source_id, record.source_oid), record);
 }

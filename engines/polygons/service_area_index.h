@@ -133,7 +133,10 @@ class IndexedEdgeCells : public EdgeCells {
   ChainReader read_;
   CellGrid grid_;
   Ends ends_;
-  mutable std::map<std::pair<uint32_t, uint32_t>, std::vector<ChainCell>> chains_;
+  static uint64_t ChainKey(uint32_t source_id, uint32_t oid) { return uint64_t{source_id} << 32 | oid; }
+
+  /// By source ID and object ID; asked for again by each pass over the parts, and never walked.
+  mutable std::unordered_map<uint64_t, std::vector<ChainCell>> chains_;
 };
 
 }  // namespace kovu

@@ -158,15 +158,20 @@ void FeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::ve
   FeatureCells(record, source_id, oid, cells, true);
 }
 
-/// With kKept, a row whose feature is held already is passed over: it was read and checked before.
-void ReadIndexRowsForArea(const SAIndexRecord& record, IndexedSource& source, const Envelope& envelope,
-                          HeldCells held = HeldCells::kReplaced) {
-  // The shape is read too: a chain is taken only where it keeps to it.
+/// The fields of the rows that an area or a list of features is read from. The shape is read too: a chain is taken
+/// only where it keeps to it.
+std::wstring ChainRowFields(const IndexedSource& source) {
   std::wstring fields = source.index_table->IdFieldName() + L"," + source.index_table->ShapeFieldName();
   for (const int field : {source.active_blob_field, source.source_oid_field}) {
     if (field > 0) fields += L"," + (*source.index_table->GetFields())[field].name;
   }
-  const Ref<Cursor> rows = source.index_table->Search({.fields = fields, .envelope = envelope});
+  return fields;
+}
+
+/// With kKept, a row whose feature is held already is passed over: it was read and checked before.
+void ReadIndexRowsForArea(const SAIndexRecord& record, IndexedSource& source, const Envelope& envelope,
+                          HeldCells held = HeldCells::kReplaced) {
+  const Ref<Cursor> rows = source.index_table->Search({.fields = ChainRowFields(source), .envelope = envelope});
   for (Row& row : *rows) {
     if (source.active_blob_field < 0) continue;
     const int32_t key = source.source_oid_field >= 0 ? row.Int(source.source_oid_field) : row.Id32();
@@ -362,6 +367,44 @@ void LoadAreaRows(SAIndexRecord& record, const Envelope& envelope) {
     source.loaded_by_area = true;
     if (source.index_table) ReadIndexRowsForArea(record, source, near, HeldCells::kKept);
   }
+}
+
+void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> features, const Envelope& envelope) {
+  if (features.empty() || record.sources.empty()) return;
+  // Where rows are appended, a feature's row is not the one of its ID.
+  bool unfound = record.append_rows;
+  const Envelope near = NearArea(record, envelope);
+  for (IndexedSource& source : record.sources) {
+    if (unfound) break;
+    std::vector<int64_t> ids;
+    for (const SourceFeature& feature : features) {
+      if (feature.source_id == source.source_id && !source.cells.contains(feature.oid)) ids.push_back(feature.oid);
+    }
+    if (ids.empty()) continue;
+    if (!source.index_table || source.active_blob_field < 0 || source.source_oid_field < 0) {
+      unfound = true;
+      break;
+    }
+    std::ranges::sort(ids);
+    ids.erase(std::ranges::unique(ids).begin(), ids.end());
+    const size_t wanted = ids.size();
+    size_t found = 0;
+    const Ref<Cursor> rows = source.index_table->Search({.fields = ChainRowFields(source), .ids = std::move(ids)});
+    for (Row& row : *rows) {
+      // A row is taken only as the read by area would take it: its feature's, near the area, and with a chain that
+      // fits it. Any other leaves its feature to that read.
+      const Variant& key = row.Value(source.source_oid_field);
+      if (!key.HasValue() || key.ToInt64() != row.Id()) continue;
+      const Ref<Geometry> shape = row.Shape();
+      if (!shape || !shape->Bounds().Intersects(near)) continue;
+      std::optional<std::vector<uint8_t>> bytes = StoredChainOf(record, source, row);
+      if (!bytes) continue;
+      source.cells[row.Id32()] = std::move(*bytes);
+      ++found;
+    }
+    unfound = found < wanted;
+  }
+  if (unfound) LoadAreaRows(record, envelope);
 }
 
 Ref<Cursor> OpenSourceCursor(Table& feature_class, const Geometry* geometry, bool all_fields,

@@ -3,8 +3,10 @@
 // An opened service-area index: the grid of the network's data, and the cells of each edge source's features, read
 // from its index table or, without one, rasterized from the features' lines.
 
+#include <compare>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -153,6 +155,19 @@ void LoadAreaCells(SAIndexRecord& record, const Envelope& envelope, HeldCells he
 /// Loads the index rows near the envelope beside those held, reading each row's chain once: a row whose feature is held
 /// is passed over. Features without a row near it have no chains; none are rasterized.
 void LoadAreaRows(SAIndexRecord& record, const Envelope& envelope);
+
+/// A feature of an edge source.
+struct SourceFeature {
+  int32_t source_id = 0;
+  int32_t oid = 0;
+  auto operator<=>(const SourceFeature&) const = default;
+};
+
+/// Loads the chains of the features beside those held, each from the row of its ID where that row is the feature's,
+/// lies near the envelope and holds a chain that fits it, as `LoadAreaRows` would take it. Where a feature has no such
+/// row, or rows are appended rather than kept under their features' IDs, the rows near the envelope are loaded as
+/// `LoadAreaRows` does.
+void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> features, const Envelope& envelope);
 
 /// A search of a feature class: all rows or those whose shape meets `geometry`, with all fields, the given ones, or
 /// else the object ID and the shape.

@@ -689,7 +689,7 @@ class JobRunner {
     for (;;) {
       changed_.wait(lock, [&] { return flags[t] || failure_ || !chains_asked_.empty(); });
       if (chains_asked_.empty() || failure_) return !failure_;
-      const AskedChains asked = chains_asked_.front();
+      const AskedChains asked = std::move(chains_asked_.front());
       chains_asked_.pop_front();
       lock.unlock();
       LoadChains(asked);
@@ -699,10 +699,12 @@ class JobRunner {
     }
   }
 
-  /// The chains that a raster asks for before it draws parts: those near the parts' edges.
+  /// The chains that a raster asks for before it draws parts: those of the parts' edges' features, which lie in
+  /// `area`.
   struct AskedChains {
     Envelope area;
     size_t edges = 0;
+    std::vector<SourceFeature> features;
   };
 
   AskedChains ChainsNear(std::span<const ServiceAreaEdge> parts) const {
@@ -717,7 +719,15 @@ class JobRunner {
       edges.push_back(graph.EdgeOf(part.arc));
     }
     std::ranges::sort(edges);
-    asked.edges = static_cast<size_t>(std::unique(edges.begin(), edges.end()) - edges.begin());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    asked.edges = edges.size();
+    asked.features.reserve(edges.size());
+    for (const EdgeIndex edge : edges) {
+      asked.features.push_back({.source_id = static_cast<int32_t>(graph.edge_source[edge]),
+                                .oid = static_cast<int32_t>(graph.edge_oid[edge])});
+    }
+    std::ranges::sort(asked.features);
+    asked.features.erase(std::ranges::unique(asked.features).begin(), asked.features.end());
     return asked;
   }
 
@@ -727,15 +737,16 @@ class JobRunner {
     if (stored_->AllLoaded() || parts.empty()) return;
     std::unique_lock lock(mutex_);
     chains_asked_.push_back(ChainsNear(parts));
-    const size_t ticket = chains_served_ + chains_asked_.size();
+    // Counted over all asks: one that the calling thread is loading has left the queue and is not served yet.
+    const size_t ticket = ++chains_ever_asked_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return chains_served_ >= ticket || stopping_ || failure_; });
     if (chains_served_ < ticket) throw HrException(E_ABORT);
   }
 
   /// On the calling thread. As with the streets, all chains are read in one pass where the first polygons tell that an
-  /// eighth of the network's edges or more will be drawn, or once those asked for come to that; else those near the
-  /// parts, each row once.
+  /// eighth of the network's edges or more will be drawn, or once those asked for come to that; else those of the
+  /// parts' features, each row once.
   void LoadChains(const AskedChains& asked) {
     if (stored_->AllLoaded() || asked.area.IsEmpty()) return;
     const size_t most = engine_.view().graph().EdgeCount() / kStreetsReachedToReadAll;
@@ -743,7 +754,7 @@ class JobRunner {
     if (asked.edges * drawing_tasks_ >= most || edges_asked_ >= most) {
       stored_->LoadAll();
     } else {
-      stored_->LoadNear(asked.area);
+      stored_->LoadFeatures(asked.features, asked.area);
     }
   }
 
@@ -779,8 +790,10 @@ class JobRunner {
   bool surveyed_;
   bool stopping_ = false;
   std::exception_ptr failure_;
-  /// The chains that the threads asked for and the calling thread has not loaded yet, and how many it has.
+  /// The chains that the threads asked for and the calling thread has not loaded yet, how many were asked for in all,
+  /// and how many it has loaded. An ask is served once as many as its place in that count are.
   std::deque<AskedChains> chains_asked_;
+  size_t chains_ever_asked_ = 0;
   size_t chains_served_ = 0;
   std::vector<std::thread> threads_;
   /// Null where the chains are all loaded before the run.

@@ -35,6 +35,11 @@ void StoredIndexCells::LoadNear(const Envelope& area) {
   if (!all_loaded_) LoadAreaRows(record_, area);
 }
 
+void StoredIndexCells::LoadFeatures(std::span<const SourceFeature> features, const Envelope& area) {
+  const std::unique_lock lock(loading_);
+  if (!all_loaded_) LoadFeatureRows(record_, features, area);
+}
+
 CellGrid StoredIndexCells::Grid(const GroundFrame& frame) const {
   CellGrid grid = Grid();
   grid.origin_x = frame.X(grid.origin_x);

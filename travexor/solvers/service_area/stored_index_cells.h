@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <shared_mutex>
+#include <span>
 #include <vector>
 
 #include "engines/polygons/service_area_index.h"
@@ -42,6 +43,10 @@ class StoredIndexCells {
   /// Loads the chains of the features near `area` beside those loaded, unless all are. Readers of loaded chains may
   /// read on other threads meanwhile.
   void LoadNear(const Envelope& area);
+  /// Loads the chains of the features beside those loaded, unless all are, each from its own row where it can be
+  /// found so, else with those near `area`, which holds the features. Readers of loaded chains may read on other
+  /// threads meanwhile.
+  void LoadFeatures(std::span<const SourceFeature> features, const Envelope& area);
   /// Whether every chain is loaded; any thread may ask.
   bool AllLoaded() const { return all_loaded_; }
 

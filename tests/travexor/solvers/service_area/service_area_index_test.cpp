@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -520,6 +521,175 @@ TEST(StoredIndexCells, LoadsTheChainsNearAnAreaBesideThoseLoadedBefore) {
   EXPECT_TRUE(stored->AllLoaded());
   for (const auto& [oid, chain] : chains)
     EXPECT_EQ(read(TestNetwork::kStreetsSource, static_cast<uint32_t>(oid)), chain);
+}
+
+// Loaded by feature, the chains of the streets asked for are read from the rows of their IDs and those of the others
+// are not. Where an asked street has no row of its ID, or the store appends its rows, the chains of the streets near
+// them all are read, as by area.
+TEST(StoredIndexCells, LoadsTheChainsOfTheStreetsAskedForFromTheirRowsElseNearThem) {
+  const struct {
+    std::string_view file;
+    bool row_deleted;
+    bool near_read;
+  } cases[] = {{"town.lms", false, false}, {"town.lms", true, true}, {"town.gpkg", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << (c.row_deleted ? ", a row deleted" : ""));
+    const TemporaryFolder folder;
+    const TestNetwork town = Town(folder, c.file);
+    ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+    std::map<int32_t, Envelope> streets;
+    const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+    for (Row& feature : *features) streets[feature.Id32()] = feature.Shape()->Bounds();
+    // The first two streets; the row of the second may be deleted.
+    const std::vector<SourceFeature> asked = {{TestNetwork::kStreetsSource, streets.begin()->first},
+                                              {TestNetwork::kStreetsSource, std::next(streets.begin())->first}};
+    Envelope area = streets.begin()->second;
+    area.Add(std::next(streets.begin())->second);
+    if (c.row_deleted) {
+      const Ref<Table> table = town.workspace()->OpenTable(BuildSAIndexTableName(L"Streets", town->Id()));
+      table->GetRow(IndexRows(town).at(asked[1].oid).row_id)->Delete();
+    }
+    const std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(*town.network(), nullptr);
+    ASSERT_TRUE(stored);
+    stored->SelectGrid(false);
+    stored->LoadFeatures(asked, area);
+    EXPECT_FALSE(stored->AllLoaded());
+    const IndexedEdgeCells::ChainReader read = stored->LoadedReader();
+    const double reach = 8 * stored->CoarseCellSize();
+    size_t loaded = 0;
+    for (const auto& [oid, bounds] : streets) {
+      const std::vector<ChainCell> chain = read(TestNetwork::kStreetsSource, static_cast<uint32_t>(oid));
+      const bool is_asked = std::ranges::find(asked, oid, &SourceFeature::oid) != asked.end();
+      const bool near = c.near_read && bounds.Intersects(area.Expanded(reach));
+      if (c.row_deleted && oid == asked[1].oid) {
+        EXPECT_TRUE(chain.empty()) << oid;
+      } else if (is_asked || near) {
+        const Ref<Row> feature = town->SourceTable(TestNetwork::kStreetsSource)->GetRow(oid);
+        EXPECT_EQ(chain, RasterizeLine(feature->Shape()->Vertices(), stored->Grid())) << oid;
+      } else if (!c.near_read) {
+        EXPECT_TRUE(chain.empty()) << oid;
+      }
+      loaded += !chain.empty();
+    }
+    EXPECT_GE(loaded, c.row_deleted ? 1u : asked.size());
+    // A mobile database's wider margin takes in the whole town.
+    if (c.file != "town.gpkg") {
+      EXPECT_LT(loaded, streets.size()) << "a few of the town's streets lie near";
+    }
+  }
+}
+
+/// The streets whose both ends lie in the envelope of the junctions named, and that envelope.
+std::pair<std::vector<SourceFeature>, Envelope> StreetsWithin(const TestNetwork& town, std::string_view junctions) {
+  Envelope area;
+  for (const char letter : junctions) {
+    const Junction junction = town.JunctionOf(letter);
+    area.Add(Vertex{junction.X(), junction.Y()});
+  }
+  area = area.Expanded(1);
+  std::vector<SourceFeature> streets;
+  const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+  for (Row& feature : *features) {
+    if (area.Contains(feature.Shape()->FromPoint()) && area.Contains(feature.Shape()->ToPoint())) {
+      streets.push_back({TestNetwork::kStreetsSource, feature.Id32()});
+    }
+  }
+  return {streets, area};
+}
+
+/// The ID of the street between two junctions.
+int32_t StreetBetween(const TestNetwork& town, char from, char to) {
+  const Ref<Cursor> features = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+  for (Row& feature : *features) {
+    if (Spans(feature.Shape()->Bounds(), town.JunctionOf(from), town.JunctionOf(to))) return feature.Id32();
+  }
+  ADD_FAILURE() << "no street " << from << to;
+  return -1;
+}
+
+/// The row of the index that holds a street's chain.
+Ref<Row> IndexRowOf(const TestNetwork& town, int32_t oid) {
+  const Ref<Table> table = town.workspace()->OpenTable(BuildSAIndexTableName(L"Streets", town->Id()));
+  return table->GetRow(IndexRows(town).at(oid).row_id);
+}
+
+// Fetched by their IDs, the streets asked for get the chains that the rows near them give them, in a sound index and in
+// one edited, updated or damaged: a row that is missing, is not its street's, lies away from the area or holds a chain
+// that does not fit it is not taken, and the rows near the area are read. Where two rows claim a street, the one kept
+// under its ID is taken, as a street's own row is fetched.
+TEST(StoredIndexCells, TheStreetsAskedForGetTheChainsThatTheRowsNearThemGive) {
+  const auto update = [](const TestNetwork& town, IServiceAreaIndex& index) {
+    ASSERT_EQ(index.UpdateIndex(AreaOf(EditTown(town)).get()), S_OK);
+  };
+  const struct {
+    std::string_view name;
+    std::string_view file;
+    std::string_view junctions;
+    void (*change)(const TestNetwork& town, IServiceAreaIndex& index);
+    bool claimed = false;  ///< Whether BG is claimed by a second row.
+  } cases[] = {
+      {"sound", "town.lms", "AG", [](const TestNetwork&, IServiceAreaIndex&) {}},
+      {"edited and updated", "town.lms", "GHM", update},
+      {"edited and not updated", "town.lms", "GHM",
+       [](const TestNetwork& town, IServiceAreaIndex&) { EditTown(town); }},
+      {"a row deleted", "town.lms", "AG",
+       [](const TestNetwork& town, IServiceAreaIndex&) { IndexRowOf(town, StreetBetween(town, 'A', 'B'))->Delete(); }},
+      {"a row holding a far street", "town.lms", "AG",
+       [](const TestNetwork& town, IServiceAreaIndex&) {
+         const Ref<Row> far = IndexRowOf(town, StreetBetween(town, 'T', 'Y'));
+         const Ref<Row> row = IndexRowOf(town, StreetBetween(town, 'A', 'B'));
+         row->SetShape(far->Shape().get());
+         for (const wchar_t* blob : {L"TS1", L"TS2"}) row->Set(blob, far->Value(blob));
+         row->Store();
+       }},
+      {"a chain damaged", "town.lms", "AG",
+       [](const TestNetwork& town, IServiceAreaIndex&) {
+         const Ref<Row> row = IndexRowOf(town, StreetBetween(town, 'A', 'B'));
+         row->Set(L"TS1", Bytes(test::MovedToTheOrigin(*row->Value(L"TS1").GetBytes())));
+         row->Store();
+       }},
+      // The row of AB, read first by area, claims BG, whose own row is kept under its ID.
+      {"a street claimed by another's row", "town.lms", "AG",
+       [](const TestNetwork& town, IServiceAreaIndex&) {
+         const Ref<Row> row = IndexRowOf(town, StreetBetween(town, 'A', 'B'));
+         row->Set(L"SourceOID", StreetBetween(town, 'B', 'G'));
+         row->Store();
+       },
+       true},
+      {"edited and updated", "town.gpkg", "GHM", update},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " in " << c.file);
+    const TemporaryFolder folder;
+    const TestNetwork town = Town(folder, c.file);
+    const Ref<IServiceAreaIndex> index = MakeIndex(town);
+    ASSERT_EQ(index->RebuildIndex(), S_OK);
+    const int32_t claimed = c.claimed ? StreetBetween(town, 'B', 'G') : -1;
+    c.change(town, *index);
+    const auto [asked, area] = StreetsWithin(town, c.junctions);
+    ASSERT_GE(asked.size(), 3u);
+    const std::unique_ptr<StoredIndexCells> near = StoredIndexCells::Open(*town.network(), nullptr);
+    const std::unique_ptr<StoredIndexCells> by_id = StoredIndexCells::Open(*town.network(), nullptr);
+    ASSERT_TRUE(near && by_id);
+    near->SelectGrid(false);
+    by_id->SelectGrid(false);
+    near->LoadNear(area);
+    by_id->LoadFeatures(asked, area);
+    const IndexedEdgeCells::ChainReader read_near = near->LoadedReader(), read_by_id = by_id->LoadedReader();
+    size_t drawn = 0;
+    for (const SourceFeature& street : asked) {
+      const auto oid = static_cast<uint32_t>(street.oid);
+      const std::vector<ChainCell> chain = read_by_id(TestNetwork::kStreetsSource, oid);
+      if (street.oid == claimed) {
+        const Ref<Row> feature = town->SourceTable(TestNetwork::kStreetsSource)->GetRow(street.oid);
+        EXPECT_EQ(chain, RasterizeLine(feature->Shape()->Vertices(), by_id->Grid())) << oid;
+      } else {
+        EXPECT_EQ(chain, read_near(TestNetwork::kStreetsSource, oid)) << oid;
+      }
+      drawn += !chain.empty();
+    }
+    EXPECT_GE(drawn + 2, asked.size()) << "at most a street or two without a chain";
+  }
 }
 
 TEST(ChooseCellSize, ReadsTheIndexBetweenFiveMetresAndFortyCells) {

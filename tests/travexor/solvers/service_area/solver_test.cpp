@@ -1685,7 +1685,7 @@ namespace kovu::test {
 namespace {
 
 /// A town of 6 by 6 junctions, each street a minute long, in a store that can hold a service-area index.
-TestNetwork SquareTown(const TemporaryFolder& folder) {
+TestNetwork SquareTown(const TemporaryFolder& folder, std::string_view file) {
   const std::string_view names = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string drawing;
   for (size_t row = 0; row < 6; ++row) {
@@ -1696,16 +1696,10 @@ TestNetwork SquareTown(const TemporaryFolder& folder) {
       drawing += names[row * 6 + column];
     }
   }
-  return Streets(drawing).Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  return Streets(drawing).Build(CreateWorkspace(PathText(folder.path() / file)));
 }
 
-// Facilities far apart, each reaching a part of one street, read only the stored chains near them, loaded on the
-// calling thread as the drawing threads ask; with four more, the first polygon reads every chain at once. The
-// overlapping polygons of the first facilities are the same either way, and every kind is the same on 8 threads and
-// on none.
-TEST(ServiceAreaSolver, PolygonsOnTheIndexAreTheSameWhetherTheChainsNearThemOrAllAreRead) {
-  const TemporaryFolder folder;
-  const TestNetwork town = SquareTown(folder);
+void PolygonsAreTheSameWhetherTheChainsNearThemOrAllAreRead(const TestNetwork& town) {
   sa::NetworkServiceAreaIndex index(*town.network());
   index.Rebuild();
   // The stored cells of IO make a detour east, which the polygons follow only where its chain is read.
@@ -1757,6 +1751,18 @@ TEST(ServiceAreaSolver, PolygonsOnTheIndexAreTheSameWhetherTheChainsNearThemOrAl
       }
     }
     EXPECT_EQ(WithoutThreads([&] { return solve(false); }), by_area);
+  }
+}
+
+// Facilities far apart, each reaching a part of one street, read only the stored chains near them, loaded on the
+// calling thread as the drawing threads ask: by their streets' IDs where the store keeps rows under them, else by area.
+// With four more, the first polygon reads every chain at once. The overlapping polygons of the first facilities are
+// the same either way, and every kind is the same on 8 threads and on none.
+TEST(ServiceAreaSolver, PolygonsOnTheIndexAreTheSameWhetherTheChainsNearThemOrAllAreRead) {
+  for (const std::string_view file : {"town.gpkg", "town.lms"}) {
+    SCOPED_TRACE(file);
+    const TemporaryFolder folder;
+    PolygonsAreTheSameWhetherTheChainsNearThemOrAllAreRead(SquareTown(folder, file));
   }
 }
 

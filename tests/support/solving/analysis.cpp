@@ -138,6 +138,14 @@ Analysis::GivenCancel Analysis::SolveCancelledWhen(std::function<bool(const Step
   return {outcome, *latched};
 }
 
+void Analysis::ExpectACancelTooLateToHeed(const std::vector<std::wstring>& class_names, const ClassStates& answer,
+                                          std::function<bool(const StepProgressor::State&)> given) {
+  const GivenCancel late = SolveCancelledWhen(std::move(given));
+  EXPECT_TRUE(late.given);
+  EXPECT_EQ(late.outcome, S_OK);
+  EXPECT_EQ(StatesOf(class_names), answer);
+}
+
 std::vector<std::wstring> Analysis::RowTexts(std::wstring_view class_name) const {
   std::vector<std::wstring> texts;
   for (const Ref<Row>& row : Rows(class_name)) {

@@ -104,6 +104,10 @@ class Analysis {
     bool given = false;
   };
   GivenCancel SolveCancelledWhen(std::function<bool(const StepProgressor::State&)> given);
+  /// Solves with a cancel given as SolveCancelledWhen gives it, and expects it to come too late to be heeded: it is
+  /// given, the solve succeeds and the classes named hold `answer`.
+  void ExpectACancelTooLateToHeed(const std::vector<std::wstring>& class_names, const ClassStates& answer,
+                                  std::function<bool(const StepProgressor::State&)> given);
   /// Every row of the class as the text of its values; a shape as its part and vertex counts.
   std::vector<std::wstring> RowTexts(std::wstring_view class_name) const;
   bool partial() const { return partial_; }

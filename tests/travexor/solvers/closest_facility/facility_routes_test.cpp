@@ -336,11 +336,9 @@ TEST_P(FacilityOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       EXPECT_EQ(cf.StatesOf(classes), heeded ? none : answer);
       if (GetParam() == SolvePath::kClassic && test.lines != OutputLineType::kStraight) {
         // The classic path makes the true shapes once the routes are written, and tells so.
-        const auto shaping = cf.SolveCancelledWhen(
-            [](const StepProgressor::State& state) { return state.message.starts_with(L"Generating shapes"); });
-        EXPECT_TRUE(shaping.given);
-        EXPECT_EQ(shaping.outcome, S_OK);
-        EXPECT_EQ(cf.StatesOf(classes), answer);
+        cf.ExpectACancelTooLateToHeed(classes, answer, [](const StepProgressor::State& state) {
+          return state.message.starts_with(L"Generating shapes");
+        });
       }
     }
   }

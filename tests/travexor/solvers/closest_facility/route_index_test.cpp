@@ -247,11 +247,8 @@ TEST(ClassicClosestFacility, CancelledAtAnyPollThroughTheRouteIndexWritesTheWhol
   Check(cf->put_DefaultTargetFacilityCount(1));
   ASSERT_OK(cf.Solve());
   Check(cf->put_DefaultTargetFacilityCount(2));
-  const auto late =
-      cf.SolveCancelledWhen([](const StepProgressor::State& state) { return state.message.starts_with(L"Writing"); });
-  EXPECT_TRUE(late.given);
-  EXPECT_EQ(late.outcome, S_OK);
-  EXPECT_EQ(cf.StatesOf(classes), answer);
+  cf.ExpectACancelTooLateToHeed(
+      classes, answer, [](const StepProgressor::State& state) { return state.message.starts_with(L"Writing"); });
   EXPECT_EQ(cf.CountMessages(kRouteIndexUsed), 1);
 }
 

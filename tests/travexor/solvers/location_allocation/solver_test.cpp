@@ -261,10 +261,7 @@ TEST(LocationAllocationSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       const auto next = la.ExpectEachCancelBeforeOrWhole(classes, &none);
       EXPECT_GT(next.cleared, 23);
       la->put_NumberFacilitiesToLocate(2);
-      const auto late = la.SolveCancelledWhen(located);
-      EXPECT_TRUE(late.given);
-      EXPECT_EQ(late.outcome, S_OK);
-      EXPECT_EQ(la.StatesOf(classes), answer);
+      la.ExpectACancelTooLateToHeed(classes, answer, located);
     }
   }
 }

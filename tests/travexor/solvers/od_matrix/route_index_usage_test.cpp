@@ -324,11 +324,8 @@ TEST(ClassicMatrix, CancelledAtAnyPollThroughTheRouteIndexWritesTheWholeAnswerOr
   ASSERT_EQ(od.CountMessages(kRouteIndexUsed), 1);
   EXPECT_EQ(od.Rows(L"ODLines").size(), 2u);
   Check(od->put_DefaultTargetDestinationCount(2));
-  const auto late =
-      od.SolveCancelledWhen([](const StepProgressor::State& state) { return state.message.starts_with(L"Writing"); });
-  EXPECT_TRUE(late.given);
-  EXPECT_EQ(late.outcome, S_OK);
-  EXPECT_EQ(od.StatesOf(classes), answer);
+  od.ExpectACancelTooLateToHeed(
+      classes, answer, [](const StepProgressor::State& state) { return state.message.starts_with(L"Writing"); });
   EXPECT_EQ(od.CountMessages(kRouteIndexUsed), 1);
 }
 

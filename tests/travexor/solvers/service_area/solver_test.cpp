@@ -1669,10 +1669,7 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
         // Polygons on a TIN and the classic lines poll as they are written.
         if (path == SolvePath::kClassic || mode.hierarchy) continue;
         Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.0, 2.0}).get()));
-        const auto late = area.SolveCancelledWhen(all_done);
-        EXPECT_TRUE(late.given);
-        EXPECT_EQ(late.outcome, S_OK);
-        EXPECT_EQ(area.StatesOf(classes), answer);
+        area.ExpectACancelTooLateToHeed(classes, answer, all_done);
       }
     }
   }

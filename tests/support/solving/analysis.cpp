@@ -138,6 +138,17 @@ Analysis::GivenCancel Analysis::SolveCancelledWhen(std::function<bool(const Step
   return {outcome, *latched};
 }
 
+Analysis::TwoAnswers Analysis::ExpectEachCancelOfTwoAnswers(const std::vector<std::wstring>& class_names,
+                                                            const std::function<void()>& give_less, int at_least) {
+  TwoAnswers answers{.none = StatesOf(class_names)};
+  EXPECT_GT(ExpectEachCancelBeforeOrWhole(class_names).before, at_least);
+  answers.answer = StatesOf(class_names);
+  EXPECT_NE(answers.answer, answers.none);
+  give_less();
+  EXPECT_GT(ExpectEachCancelBeforeOrWhole(class_names, &answers.none).cleared, at_least);
+  return answers;
+}
+
 void Analysis::ExpectACancelTooLateToHeed(const std::vector<std::wstring>& class_names, const ClassStates& answer,
                                           std::function<bool(const StepProgressor::State&)> given) {
   const GivenCancel late = SolveCancelledWhen(std::move(given));

@@ -96,6 +96,17 @@ class Analysis {
   };
   CancelledStates ExpectEachCancelBeforeOrWhole(const std::vector<std::wstring>& class_names,
                                                 const ClassStates* cleared = nullptr);
+  /// Sweeps the cancels of a solve as ExpectEachCancelBeforeOrWhole does, and then, once `give_less` has changed a
+  /// setting so that the answer is less, those of the next solve, whose aborts may also leave what a solve leaves once
+  /// it has emptied the earlier answer: the classes as they were before the first solve. The first answer differs from
+  /// them; more than `at_least` aborts of the first sweep left what was before, and more of the second the emptied
+  /// classes. Answers the classes before the first solve and its answer.
+  struct TwoAnswers {
+    ClassStates none;
+    ClassStates answer;
+  };
+  TwoAnswers ExpectEachCancelOfTwoAnswers(const std::vector<std::wstring>& class_names,
+                                          const std::function<void()>& give_less, int at_least);
   /// Solves with a cancel that the user gives as the solve's progressor first shows a state for which `given` answers
   /// true: from then on every poll is told to stop. `given` is told of each change of the progressor, one at a time, on
   /// the thread that made it. Answers the solve's outcome, and whether the cancel was given.

@@ -319,14 +319,13 @@ TEST_P(FacilityOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       cf->put_TravelDirection(test.direction);
       cf->put_TimeOfDayUsage(test.time);
       cf->put_TimeOfDay(Date(3, 4, 9));
-      const auto none = cf.StatesOf(classes);
-      const auto first = cf.ExpectEachCancelBeforeOrWhole(classes);
-      EXPECT_GT(first.before, 5);
-      EXPECT_EQ(cf.Names().size(), 4u);
-      const auto answer = cf.StatesOf(classes);
-      cf->put_DefaultTargetFacilityCount(1);
-      const auto next = cf.ExpectEachCancelBeforeOrWhole(classes, &none);
-      EXPECT_GT(next.cleared, 5);
+      const auto [none, answer] = cf.ExpectEachCancelOfTwoAnswers(
+          classes,
+          [&] {
+            EXPECT_EQ(cf.Names().size(), 4u);
+            cf->put_DefaultTargetFacilityCount(1);
+          },
+          5);
       EXPECT_EQ(cf.Names().size(), 2u);
       cf->put_DefaultTargetFacilityCount(2);
       const auto late = cf.SolveCancelledWhen(writing);

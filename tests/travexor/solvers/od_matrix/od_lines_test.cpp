@@ -176,14 +176,13 @@ TEST_P(MatrixOnBothPaths, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
                                   : std::make_unique<HighStreet>(GetParam(), "ABCX", "DE");
       HighStreet& od = *made;
       od->put_OutputLines(lines);
-      const auto none = od.StatesOf(classes);
-      const auto first = od.ExpectEachCancelBeforeOrWhole(classes);
-      EXPECT_GT(first.before, 5);
-      EXPECT_EQ(od.Names().size(), 6u);
-      const auto answer = od.StatesOf(classes);
-      od->put_DefaultTargetDestinationCount(1);
-      const auto next = od.ExpectEachCancelBeforeOrWhole(classes, &none);
-      EXPECT_GT(next.cleared, 5);
+      const auto [none, answer] = od.ExpectEachCancelOfTwoAnswers(
+          classes,
+          [&] {
+            EXPECT_EQ(od.Names().size(), 6u);
+            od->put_DefaultTargetDestinationCount(1);
+          },
+          5);
       EXPECT_EQ(od.Names().size(), 3u);
       od->put_DefaultTargetDestinationCount(2);
       const auto late = od.SolveCancelledWhen(writing);

@@ -43,6 +43,12 @@ Ref<IServiceAreaIndex> MakeIndex(const TestNetwork& town) {
   return index;
 }
 
+/// The stored cells of the town's index, once it is rebuilt; none where they cannot be opened.
+std::unique_ptr<StoredIndexCells> RebuiltCells(const TestNetwork& town) {
+  EXPECT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  return StoredIndexCells::Open(*town.network(), nullptr);
+}
+
 struct StoredRow {
   int64_t row_id;
   Envelope shape;
@@ -432,8 +438,7 @@ TEST(SAIndexRecord, OpensWithoutTheIndexAtAGivenCellSize) {
 TEST(StoredIndexCells, DetailedPolygonsAndThoseTrimmedWithinACoarseCellTakeTheFineGrid) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.gpkg");
-  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
-  const std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(*town.network(), nullptr);
+  const std::unique_ptr<StoredIndexCells> stored = RebuiltCells(town);
   ASSERT_TRUE(stored);
   ASSERT_EQ(stored->CoarseCellMeters(), 25);
   const struct {
@@ -455,8 +460,7 @@ TEST(StoredIndexCells, DetailedPolygonsAndThoseTrimmedWithinACoarseCellTakeTheFi
 TEST(StoredIndexCells, DrawTrimsOfUpToAThousandCoarseCellsOnEitherGrid) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.gpkg");
-  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
-  const std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(*town.network(), nullptr);
+  const std::unique_ptr<StoredIndexCells> stored = RebuiltCells(town);
   ASSERT_TRUE(stored);
   const struct {
     double trim_meters;
@@ -476,8 +480,7 @@ TEST(StoredIndexCells, DrawTrimsOfUpToAThousandCoarseCellsOnEitherGrid) {
 TEST(StoredIndexCells, LoadsTheChainsNearAnAreaBesideThoseLoadedBefore) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.lms");
-  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
-  const std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(*town.network(), nullptr);
+  const std::unique_ptr<StoredIndexCells> stored = RebuiltCells(town);
   ASSERT_TRUE(stored);
   stored->SelectGrid(false);
   const IndexedEdgeCells::ChainReader read = stored->LoadedReader();

@@ -1550,28 +1550,31 @@ TEST(ServiceAreaSolver, PolygonsFollowACurvedStreetToTheBreakWithAndWithoutTheIn
 
 // A cancel at each poll in turn, on both paths and for lines and polygons of every kind: a first solve cancelled writes
 // neither, and the solve after the last cancel writes what one never cancelled does.
+// A case of the cancel sweeps: the lines and polygons asked for, and whether the search takes the hierarchy.
+struct SweepCase {
+  const char* name;
+  OutputLineType lines;
+  OutputPolygonType polygons;
+  bool overlap;
+  bool merge;
+  bool hierarchy = false;
+};
+
 // Asks for the lines and polygons of a cancel sweep's case, and places its two facilities, at G and S of the grid.
 template <class Area>
-void SetOutputsAndPlaceGAndS(Area& area, OutputLineType lines, OutputPolygonType polygons, bool overlap, bool merge) {
-  Check(area->put_OutputLines(lines));
-  Check(area->put_OutputPolygons(polygons));
-  Check(area->put_OverlapLines(overlap));
-  Check(area->put_OverlapPolygons(overlap));
-  Check(area->put_MergeSimilarPolygonRanges(merge));
+void SetOutputsAndPlaceGAndS(Area& area, const SweepCase& mode) {
+  Check(area->put_OutputLines(mode.lines));
+  Check(area->put_OutputPolygons(mode.polygons));
+  Check(area->put_OverlapLines(mode.overlap));
+  Check(area->put_OverlapPolygons(mode.overlap));
+  Check(area->put_MergeSimilarPolygonRanges(mode.merge));
   for (const char letter : std::string("GS")) {
     area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
   }
 }
 
 TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) {
-  struct Case {
-    const char* name;
-    OutputLineType lines;
-    OutputPolygonType polygons;
-    bool overlap;
-    bool merge;
-  };
-  const Case cases[] = {
+  const SweepCase cases[] = {
       {"lines overlapping", OutputLineType::kTrueShape, OutputPolygonType::kNone, true, false},
       {"lines split", OutputLineType::kTrueShape, OutputPolygonType::kNone, false, false},
       {"polygons overlapping", OutputLineType::kNone, OutputPolygonType::kSimplified, true, false},
@@ -1580,11 +1583,11 @@ TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) 
       {"polygons and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false},
   };
   for (const SolvePath path : {SolvePath::kClassic, SolvePath::kEngine}) {
-    for (const Case& mode : cases) {
+    for (const SweepCase& mode : cases) {
       SCOPED_TRACE(std::string(mode.name) + (path == SolvePath::kEngine ? " engine" : " classic"));
       const auto prepare = [&](ServiceAreaAnalysis& area) {
         Check(area->put_UseHierarchy(false));
-        SetOutputsAndPlaceGAndS(area, mode.lines, mode.polygons, mode.overlap, mode.merge);
+        SetOutputsAndPlaceGAndS(area, mode);
       };
       const auto outputs = [](const ServiceAreaAnalysis& area) {
         std::vector<std::pair<std::wstring, double>> rows;
@@ -1628,15 +1631,7 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
   const auto all_done = [](const StepProgressor::State& state) {
     return state.message == L"Solving" && state.position == state.maximum;
   };
-  struct Case {
-    const char* name;
-    OutputLineType lines;
-    OutputPolygonType polygons;
-    bool overlap;
-    bool merge;
-    bool hierarchy;
-  };
-  const Case cases[] = {
+  const SweepCase cases[] = {
       {"lines split", OutputLineType::kTrueShape, OutputPolygonType::kNone, false, false, false},
       {"detailed polygons apart", OutputLineType::kNone, OutputPolygonType::kDetailed, false, false, false},
       {"polygons merged", OutputLineType::kNone, OutputPolygonType::kSimplified, false, true, false},
@@ -1648,7 +1643,7 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
   int stores = 0;
   for (const bool stored : {false, true}) {
     for (const SolvePath path : kBothPaths) {
-      for (const Case& mode : cases) {
+      for (const SweepCase& mode : cases) {
         SCOPED_TRACE(testing::Message() << mode.name << " " << path << (stored ? ", stored" : ", in memory"));
         const Ref<Workspace> workspace =
             stored ? CreateWorkspace(PathText(folder.path() / (std::to_string(++stores) + ".lms"))) : nullptr;
@@ -1657,15 +1652,11 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
         ServiceArea& area = *made;
         area.UsePath(path);
         Check(area->put_UseHierarchy(mode.hierarchy));
-        SetOutputsAndPlaceGAndS(area, mode.lines, mode.polygons, mode.overlap, mode.merge);
-        const auto none = area.StatesOf(classes);
-        const auto first = area.ExpectEachCancelBeforeOrWhole(classes);
-        EXPECT_GT(first.before, 0);
-        ASSERT_NE(area.StatesOf(classes), none);
-        const auto answer = area.StatesOf(classes);
-        Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.5}).get()));
-        const auto next = area.ExpectEachCancelBeforeOrWhole(classes, &none);
-        EXPECT_GT(next.cleared, 0);
+        SetOutputsAndPlaceGAndS(area, mode);
+        const auto answer =
+            area.ExpectEachCancelOfTwoAnswers(
+                    classes, [&] { Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.5}).get())); }, 0)
+                .answer;
         // Polygons on a TIN and the classic lines poll as they are written.
         if (path == SolvePath::kClassic || mode.hierarchy) continue;
         Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.0, 2.0}).get()));

@@ -33,6 +33,7 @@
 #include "platform/store/row_loader.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/named_set.h"
+#include "travexor/context/output_place.h"
 #include "travexor/gptools/helpers/route_data_files.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/class_ids/layers.h"
@@ -729,16 +730,7 @@ void CopyIntoFile(std::istream& source, std::wstring_view source_name, const std
 }
 
 void WriteResultTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill) {
-  const CatalogPathParts parts = SplitOutputPath(path);
-  // A GeoPackage that is not there yet is made.
-  const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && EndsWithNoCase(parts.workspace, L".gpkg");
-  if (!made_on_demand) {
-    const std::optional<CatalogItem> place = FindCatalogItem(parts.workspace);
-    if (!place || !place->workspace) throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parts.workspace));
-  }
-  const std::wstring name =
-      parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
-  if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
+  RequireOutputPlace(path);
   WriteOutputTable(path, std::move(definition), fill);
 }
 

@@ -29,9 +29,9 @@ std::shared_ptr<const OidIdMap> MakeOidIdMap(const InputOidMap* ids);
 /// short, each with its own name as its alias (FieldsForWorkspace).
 std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields);
 
-/// Writes an output of a result at `path` as WriteOutputTable does, once its workspace is there, or is a GeoPackage
-/// that it makes, and its name is one that the tools take too: else "Invalid workspace" (4643) or "Invalid dataset
-/// name" (4802), in that order, before anything is written. A table of a folder is named without its extension.
+/// Writes an output of a result at `path` as WriteOutputTable does, once RequireOutputPlace has found its parent, the
+/// feature dataset or the workspace, and its name good: else "Invalid workspace" (4643) or "Invalid dataset name"
+/// (4802), in that order, before anything is written.
 void WriteResultTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill);
 
 /// Copies all of `source`, which `source_name` names in errors, into the file at `target`, which it replaces in one

@@ -129,11 +129,17 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
 }
 
 // The names that the tools refuse: a digit first, a blank or a dash, a word of SQL, and a shapefile's stem so; and a
-// workspace that is not there, other than a GeoPackage, which an export makes. The workspace is looked at first.
+// parent that is not there, other than a GeoPackage, which an export makes: a workspace, a feature dataset, or a
+// table or a file that holds no datasets. The parent is looked at first, and named.
 TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuseBeforeWritingAnything) {
   const Solved od = SolveMatrix("AH", "DE");
-  const TemporaryFolder folder;
+  const TemporaryFolder folder, held;
   const std::filesystem::path database = folder.path() / "out.gpkg";
+  const std::filesystem::path project = held.path() / "project.lms", costs = held.path() / "costs.dbf";
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(project));
+  workspace->CreateFeatureDataset(L"main", nullptr);
+  workspace->CreateTable({.name = L"Streets", .fields = {{.name = L"ObjectID", .type = FieldType::kOid}}});
+  CreateTable(PathText(costs), {.fields = {{.name = L"Cost", .type = FieldType::kDouble}}});
   const auto bad_name = [](std::wstring_view name) { return "Invalid dataset name: \"" + ToUtf8(name) + "\""; };
   const auto bad_workspace = [](const std::filesystem::path& place) {
     return "Invalid workspace: \"" + ToUtf8(PathText(place)) + "\"";
@@ -148,7 +154,12 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
         {nowhere, L"lines.shp", bad_workspace(nowhere)},
         {nowhere, L"2lines.shp", bad_workspace(nowhere)},
         {folder.path() / "out.loomstore", L"lines", bad_workspace(folder.path() / "out.loomstore")},
-        {folder.path() / "out.lms", L"2lines", bad_workspace(folder.path() / "out.lms")}}) {
+        {folder.path() / "out.lms", L"2lines", bad_workspace(folder.path() / "out.lms")},
+        {project / "other", L"lines", bad_workspace(project / "other")},
+        {project / "other", L"2lines", bad_workspace(project / "other")},
+        {database / "main", L"lines", bad_workspace(database / "main")},
+        {project / "Streets", L"lines", bad_workspace(project / "Streets")},
+        {costs, L"lines", bad_workspace(costs)}}) {
     for (const int32_t output : {kLines, kOriginsOut}) {
       const Outcome refused = OutcomeOf([&] { return od.result->Export(output, PathText(place / name)); });
       EXPECT_EQ(refused.code, E_FAIL) << ToUtf8(PathText(place / name));
@@ -159,6 +170,9 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   ASSERT_OK(od.result->Export(kLines, PathText(database / L"lines_2")));
   EXPECT_EQ(OpenTable(PathText(database / L"lines_2"))->RowCount(), 4);
+  ASSERT_OK(od.result->Export(kLines, PathText(project / L"main" / L"lines")));
+  EXPECT_EQ(OpenTable(PathText(project / L"main" / L"lines"))->RowCount(), 4);
+  EXPECT_EQ(workspace->Find(L"lines")->feature_dataset, L"main");
 }
 
 /// Whether the file is a whole layer package of an analysis with so many lines.

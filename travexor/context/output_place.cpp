@@ -1,0 +1,43 @@
+#include "travexor/context/output_place.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
+#include "platform/network/output_table.h"
+#include "platform/store/catalog.h"
+#include "platform/store/name_rules.h"
+#include "travexor/base/messages.h"
+
+namespace kovu {
+namespace {
+
+/// Whether what `parts` names lies in a place that is there to hold it: the workspace, and in it the feature dataset
+/// where the path names one.
+bool ParentIsThere(const CatalogPathParts& parts) {
+  const std::optional<CatalogItem> place = FindCatalogItem(parts.workspace);
+  // A dataset, as a shapefile taken for a folder, holds none.
+  if (!place || !place->workspace || place->dataset) return false;
+  return parts.feature_dataset.empty() ||
+         place->workspace->Contains(parts.feature_dataset, DatasetType::kFeatureDataset);
+}
+
+}  // namespace
+
+void RequireOutputPlace(std::wstring_view path) {
+  const CatalogPathParts parts = SplitOutputPath(path);
+  // A GeoPackage that is not there yet is made; a feature dataset is never made for an output.
+  const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && parts.feature_dataset.empty() &&
+                              EndsWithNoCase(parts.workspace, L".gpkg");
+  if (!made_on_demand && !ParentIsThere(parts)) {
+    const std::wstring parent =
+        parts.feature_dataset.empty() ? parts.workspace : JoinCatalogPath(parts.workspace, parts.feature_dataset);
+    throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parent));
+  }
+  const std::wstring name =
+      parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
+  if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
+}
+
+}  // namespace kovu

@@ -3,13 +3,10 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/output_table.h"
-#include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
-#include "platform/store/name_rules.h"
-#include "travexor/snap/messages.h"
+#include "travexor/context/output_place.h"
 
 namespace kovu::snap {
 namespace {
@@ -44,20 +41,12 @@ Field ShapeOf(GeometryType type, const Ref<SpatialReference>& reference) {
   return MakeShapeField(GeometryDef{.type = type, .spatial_reference = reference});
 }
 
-/// Writes the class at the path with `fill`; it replaces a table that is there (WriteOutputTable).
+/// Writes the class at the path with `fill`, once its parent and name are found good (RequireOutputPlace); it replaces
+/// a table that is there (WriteOutputTable).
 void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& schema,
                                  const std::function<void(Table&)>& fill) {
   if (path.empty()) throw HrException(E_INVALIDARG);
-  const CatalogPathParts parts = SplitOutputPath(path);
-  // A GeoPackage that is not there yet is made.
-  const std::optional<CatalogItem> parent = FindCatalogItem(parts.workspace);
-  const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && EndsWithNoCase(parts.workspace, L".gpkg");
-  if (!made_on_demand && (!parent || !parent->workspace))
-    throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parts.workspace));
-  // A shapefile or dBASE table of a folder is named with its extension.
-  const std::wstring name =
-      parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
-  if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
+  RequireOutputPlace(path);
   WriteOutputTable(path, TableDefinition{.fields = schema.fields()}, fill);
 }
 

@@ -191,6 +191,48 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
   EXPECT_EQ(OpenTable(upper)->RowCount(), 4);
 }
 
+// An output's parent, the feature dataset that its path names or else its workspace, must be there, other than a
+// GeoPackage, which is made; it is looked at before the name, and named. A table or a file that holds no datasets is
+// no parent.
+TEST(SnapToRoadsObject, RefusesOutputPlacesThatAreNotThereBeforeWritingAnything) {
+  const auto snap = SnapObject(*Town().network(), ThroughTown());
+  snap->SetReturnLines(true);
+  const auto result = Solve(*snap);
+  ASSERT_TRUE(result->GetSolveSucceeded());
+  const TemporaryFolder folder, held;
+  const std::filesystem::path database = folder.path() / "out.gpkg";
+  const std::filesystem::path project = held.path() / "project.lms", costs = held.path() / "costs.dbf";
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(project));
+  workspace->CreateFeatureDataset(L"main", nullptr);
+  workspace->CreateTable({.name = L"Streets", .fields = {{.name = L"ObjectID", .type = FieldType::kOid}}});
+  CreateTable(PathText(costs), {.fields = {{.name = L"Cost", .type = FieldType::kDouble}}});
+  const auto bad_workspace = [](const std::filesystem::path& place) {
+    return "Invalid workspace: \"" + ToUtf8(PathText(place)) + "\"";
+  };
+  const std::filesystem::path nowhere = folder.path() / "nowhere";
+  for (const auto& [place, name, refusal] :
+       {std::tuple{database, L"2points", std::string("Invalid dataset name: \"2points\"")},
+        {nowhere, L"points.shp", bad_workspace(nowhere)},
+        {folder.path() / "out.lms", L"2points", bad_workspace(folder.path() / "out.lms")},
+        {project / "other", L"points", bad_workspace(project / "other")},
+        {database / "main", L"points", bad_workspace(database / "main")},
+        {project / "Streets", L"points", bad_workspace(project / "Streets")},
+        {costs, L"points", bad_workspace(costs)}}) {
+    for (const int32_t output : {kSnapOutputPoints, kSnapOutputLines}) {
+      try {
+        result->Export(output, PathText(place / name));
+        ADD_FAILURE() << "wrote " << ToUtf8(PathText(place / name));
+      } catch (const SnapToRoadsError& error) {
+        EXPECT_EQ(error.what(), refusal);
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no GeoPackage is made for a refused output";
+  result->Export(kSnapOutputPoints, PathText(project / "main" / "points"));
+  EXPECT_EQ(OpenTable(PathText(project / "main" / "points"))->RowCount(), 4);
+  EXPECT_EQ(workspace->Find(L"points")->feature_dataset, L"main");
+}
+
 // As the build and the locating of points do, the candidates of a point pass over a street whose stored shape cannot
 // be read.
 TEST(SnapToRoadsObject, PassesOverAStreetWhoseShapeCannotBeRead) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -287,10 +288,10 @@ TEST(ServiceJob, EachEndOfAJobIsReadAsTheLayersTaskOrTheFleetsJobTakesIt) {
       for (const GPMessage& message : outcome.messages)
         if (message.text.starts_with(L"Asked to cancel")) cancels.push_back(message.text);
       if (layer && c.cancel == CancelAtOnce::kYes) {
-        // A layer's task is cancelled on the service at once, in the round that sees the user's cancel, before any
-        // status is read, and nothing more is asked of it but its messages.
+        // A layer's task is cancelled on the service at once, before it waits or any status is read, and nothing
+        // more is asked of it but its messages.
         EXPECT_EQ(cancels, std::vector<std::wstring>{L"Asked to cancel at status 1."});
-        EXPECT_EQ(outcome.Slept(), 250ms);
+        EXPECT_EQ(outcome.Slept(), 0ms);
         EXPECT_EQ(outcome.final_status, gp::JobStatus::kNew);
       } else {
         // A fleet's job hears of the cancel only while it executes.
@@ -305,6 +306,71 @@ TEST(ServiceJob, EachEndOfAJobIsReadAsTheLayersTaskOrTheFleetsJobTakesIt) {
       EXPECT_EQ(outcome.Has(gp::msg::kServiceJobEndedUnsolved, Severity::kError),
                 expected == E_FAIL && std::string_view(c.behaviour) != "failed");
     }
+  }
+}
+
+TEST(ServiceJob, ALayersTaskIsAskedAfterEachPollIntervalAndAFleetsJobInTheQuarterSecondAfterIt) {
+  using std::chrono::milliseconds;
+  const struct {
+    SolverKind kind;
+    /// The gaps between status queries in the first 15 s, up to a minute and after that.
+    milliseconds first, middle, late;
+    /// When the user cancels, by the time that the job has waited.
+    std::optional<milliseconds> cancel_at;
+  } cases[] = {
+      {SolverKind::kRoute, 1000ms, 2000ms, 5000ms},
+      {SolverKind::kVRP, 1250ms, 2250ms, 5250ms},
+      // The cancel comes in the middle of the wait for the third query, and is sent then.
+      {SolverKind::kRoute, 1000ms, 2000ms, 5000ms, 2500ms},
+  };
+  for (const auto& c : cases) {
+    const bool layer = c.kind == SolverKind::kRoute;
+    SCOPED_TRACE(std::string(layer ? "a route layer" : "a fleet") + (c.cancel_at ? ", cancelled" : ""));
+    // The job executes for 45 queries and tells each its progress, so that the progressor shows when it was asked.
+    RoutingService service("long_job");
+    auto messages = Make<Messages>();
+    milliseconds waited{0};
+    std::vector<milliseconds> asked;
+    auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+      if (state.message == L"Solving") asked.push_back(waited);
+    });
+    auto tracker = Make<TrackCancel>(progressor);
+    const http::ScopedSleep clock([&](milliseconds duration) {
+      waited += duration;
+      if (c.cancel_at && waited >= *c.cancel_at) tracker->Cancel();
+    });
+    ServiceConnectionContext context(c.kind, service.Source(), nullptr, messages.get(), tracker.get());
+    context.task_name = L"Echo";
+    ReadVRPServiceConnection(context);
+    const HRESULT result = RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get());
+    if (c.cancel_at) {
+      EXPECT_EQ(result, E_ABORT);
+      EXPECT_EQ(asked, (std::vector<milliseconds>{c.first, c.first * 2}));
+      EXPECT_EQ(waited, *c.cancel_at) << "the wait went on past the cancel";
+      EXPECT_EQ(std::ranges::count_if(messages->All(),
+                                      [](const GPMessage& m) { return m.text == L"Asked to cancel at status 3."; }),
+                1);
+      continue;
+    }
+    EXPECT_EQ(result, S_OK);
+    ASSERT_EQ(asked.size(), 45u);
+    EXPECT_EQ(asked[0], c.first);
+    // Gaps that straddle 15 s or a minute may take either interval.
+    int late_gaps = 0;
+    for (size_t i = 1; i < asked.size(); ++i) {
+      const milliseconds before = asked[i - 1], gap = asked[i] - before;
+      if (asked[i] <= 15s) {
+        EXPECT_EQ(gap, c.first) << "after " << before.count() << " ms";
+      }
+      if (before >= 16s && asked[i] <= 60s) {
+        EXPECT_EQ(gap, c.middle) << "after " << before.count() << " ms";
+      }
+      if (before >= 61s) {
+        EXPECT_EQ(gap, c.late) << "after " << before.count() << " ms";
+        ++late_gaps;
+      }
+    }
+    EXPECT_GE(late_gaps, 2);
   }
 }
 

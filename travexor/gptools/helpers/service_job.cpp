@@ -83,8 +83,8 @@ class CancelAfterGrace final : public TrackCancel {
 /// the service is asked once to cancel, whatever the job's status, and the polling ends; a job that the service
 /// cancelled of itself is done. A fleet's job (vehicle routing, last mile) is watched in rounds of a quarter second and
 /// asked in the round after each poll interval, and it goes on until the service tells how it ended: the cancel is sent
-/// each round while the job executes, since a job that has not started yet would lose it, and the status "cancelled"
-/// alone cancels the run.
+/// each round while the job executes, since a job that has not started yet would lose it, and once more when the run
+/// gives the job up; the status "cancelled" alone cancels the run.
 enum class JobOwner { kLayer, kFleet };
 
 /// One job, from its submission on.
@@ -183,8 +183,8 @@ class ServiceJob {
       http::Sleep(kRound);
       if (IsCancelled(context_.cancel)) {
         user_cancelled_ = true;
+        if (GraceIsOver()) return LeaveJob();
         CancelOnServiceWhileExecuting();
-        if (GraceIsOver()) return E_ABORT;
       }
       elapsed += kRound;
       since_query += kRound;
@@ -229,16 +229,22 @@ class ServiceJob {
     try {
       std::wstring progress;
       status_ = context_.server->Status(context_.task_name, job_id_, &progress);
+      NoteAnswer();
       if (context_.progressor && status_ == JobStatus::kExecuting && !progress.empty())
         ReportServiceJobProgress(progress, *context_.progressor, progress_);
       return {.read = true};
     } catch (const HrException& error) {
       auto [code, description] = FailureTexts(error);
       Report(gp::Warning(gp::msg::kServiceJobStatusUnread, code, description));
-      if (GraceIsOver()) return {.failure = E_ABORT};
+      if (GraceIsOver()) return {.failure = LeaveJob()};
       if (++failed_queries_ >= kMaxFailedQueries) return {.failure = error.Code()};
       return {};
     }
+  }
+
+  /// Whether the service still answers once the user has cancelled, and so would take one more request.
+  void NoteAnswer() {
+    if (IsCancelled(context_.cancel)) answered_since_cancel_ = true;
   }
 
   /// The job is left to the service whether or not the request reaches it: the user's cancel holds either way.
@@ -253,10 +259,24 @@ class ServiceJob {
   void CancelOnServiceWhileExecuting() {
     try {
       status_ = context_.server->Status(context_.task_name, job_id_);
+      NoteAnswer();
       if (status_ == JobStatus::kExecuting) context_.server->CancelJob(context_.task_name, job_id_);
     } catch (const HrException&) {
       // The next round asks again.
     }
+  }
+
+  /// The grace is over and the run ends as cancelled. A job that has not started yet would still run to its end for
+  /// nothing, so a service that still answers is asked once more to cancel it, with a grace of its own for that
+  /// request; the run is cancelled whether or not the service takes it.
+  HRESULT LeaveJob() {
+    if (answered_since_cancel_) {
+      const auto last_request = Make<CancelAfterGrace>(context_.cancel);
+      context_.server->SetCancel(last_request.get());
+      CancelOnService();
+      context_.server->SetCancel(requests_cancel_.get());
+    }
+    return E_ABORT;
   }
 
   HRESULT CopyMessages() {
@@ -315,6 +335,7 @@ class ServiceJob {
   JobStatus status_ = JobStatus::kNew;
   bool service_gave_error_ = false;
   bool user_cancelled_ = false;
+  bool answered_since_cancel_ = false;
   int failed_queries_ = 0;  ///< Over the whole run, not only in a row.
   ServiceProgressState progress_;
   Ref<CancelAfterGrace> requests_cancel_;

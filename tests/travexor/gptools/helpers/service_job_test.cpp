@@ -427,35 +427,48 @@ TEST(ServiceJob, ACancelIsSentOnceTheJobRuns) {
   EXPECT_TRUE(outcome.Has(gp::msg::kServiceJobSubmitted, Severity::kInformative));
 }
 
-TEST(ServiceJob, ACancelEndsTheRunAGraceLaterWhenTheServiceStopsAnswering) {
+TEST(ServiceJob, ACancelEndsTheRunAGraceLaterWhenTheServiceStopsAnsweringOrTheJobNeverRuns) {
   http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
   const ScopedServiceCancelGrace short_grace(1s);
-  for (const SolverKind kind : {SolverKind::kRoute, SolverKind::kVRP}) {
-    SCOPED_TRACE(kind == SolverKind::kRoute ? "a route layer" : "a fleet");
-    RoutingService service("silent_jobs");
-    auto messages = Make<Messages>();
-    auto tracker = Make<TrackCancel>();
-    ServiceConnectionContext context(kind, service.Source(), nullptr, messages.get(), tracker.get());
-    context.task_name = L"Echo";
-    ReadVRPServiceConnection(context);
-    // The user cancels while the first status query waits; the service answers neither it nor the cancel.
-    std::jthread user([&] {
-      std::this_thread::sleep_for(500ms);
-      tracker->Cancel();
-    });
-    // Each query could otherwise wait out its read timeout of two minutes, be asked again four times and fail the
-    // run.
-    EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
-    EXPECT_FALSE(context.has_job_results);
-    // The query gave way to the cancel once the grace was over; left to its read timeout it would fail otherwise.
-    const std::wstring aborted = L"(" + std::to_wstring(E_ABORT) + L": ";
-    const std::vector<GPMessage> all = messages->All();
-    EXPECT_EQ(std::ranges::count_if(all,
-                                    [&](const GPMessage& message) {
-                                      return message.code == gp::msg::kServiceJobStatusUnread &&
-                                             message.text.find(aborted) != std::wstring::npos;
-                                    }),
-              1);
+  // "silent_jobs" answers nothing about the job, neither the first status query nor the cancel; "queued" answers, but
+  // its job never leaves the queue.
+  for (const char* behaviour : {"silent_jobs", "queued"}) {
+    for (const SolverKind kind : {SolverKind::kRoute, SolverKind::kVRP}) {
+      const bool silent = behaviour == std::string_view("silent_jobs");
+      SCOPED_TRACE(std::string(behaviour) + (kind == SolverKind::kRoute ? " on a route layer" : " of a fleet"));
+      RoutingService service(behaviour);
+      auto messages = Make<Messages>();
+      auto tracker = Make<TrackCancel>();
+      ServiceConnectionContext context(kind, service.Source(), nullptr, messages.get(), tracker.get());
+      context.task_name = L"Echo";
+      ReadVRPServiceConnection(context);
+      std::jthread user([&] {
+        std::this_thread::sleep_for(500ms);
+        tracker->Cancel();
+      });
+      // Each query could otherwise wait out its read timeout of two minutes, be asked again four times and fail the
+      // run; a job that never runs would be asked about for ever.
+      EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
+      EXPECT_FALSE(context.has_job_results);
+      if (silent) {
+        // The query gave way to the cancel once the grace was over; left to its read timeout it would fail otherwise.
+        const std::wstring aborted = L"(" + std::to_wstring(E_ABORT) + L": ";
+        const std::vector<GPMessage> all = messages->All();
+        EXPECT_EQ(std::ranges::count_if(all,
+                                        [&](const GPMessage& message) {
+                                          return message.code == gp::msg::kServiceJobStatusUnread &&
+                                                 message.text.find(aborted) != std::wstring::npos;
+                                        }),
+                  1);
+      } else {
+        // The job was cancelled before the run ended, at once for a layer and once the grace was over for a fleet,
+        // so that the service does not go on to run it; the service's own messages of the job tell.
+        std::vector<std::wstring> cancels;
+        for (const gp::JobMessage& message : context.server->Messages(context.task_name, L"j1"))
+          if (message.text.starts_with(L"Asked to cancel")) cancels.push_back(message.text);
+        EXPECT_EQ(cancels, std::vector<std::wstring>{L"Asked to cancel at status 2."});
+      }
+    }
   }
 }
 

@@ -71,6 +71,9 @@ BEHAVIOURS = {
     "cancel_ignored": {"statuses": [1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4], "honour_cancel": False},
     "cancel_ignored_then_failed": {"statuses": [1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 5], "honour_cancel": False},
     "deleted": {"statuses": [1, 3, 9]},
+    "queued": {"statuses": [1, 2]},
+    # A job that runs past a minute and tells each query its progress, so that a client's test sees when it asked.
+    "long_job": {"statuses": [*[3] * 45, 4], "progress": ['{"message":"Solving"}']},
     "promoted_warning": {"messages": [(1, "WARNING 30089: Some stops are not located."),
                                       (1, "WARNING 30088: Nothing that stops the solve.")]},
     "huge_warning_code": {"messages": [(1, "WARNING 99999999999: Too large a code.")]},

@@ -25,11 +25,13 @@ namespace {
 using gp::JobStatus;
 using std::chrono::milliseconds;
 
+/// A fleet's job is watched for the user's cancel this often.
 constexpr milliseconds kRound{250};
+/// A layer's task waits between its status queries in slices of this, so that a user's cancel is sent at once.
+constexpr milliseconds kCancelWatch{50};
 constexpr milliseconds kRetryPause{5000};
 constexpr int kMaxFailedQueries = 5;
 constexpr int kMaxResultAttempts = 5;
-/// The first polls are frequent; a long job is asked less often.
 constexpr milliseconds kFirstPollInterval{1000};
 constexpr milliseconds kMiddlePollInterval{2000};
 constexpr milliseconds kLatePollInterval{5000};
@@ -76,11 +78,13 @@ class CancelAfterGrace final : public TrackCancel {
   std::optional<std::chrono::steady_clock::time_point> cancelled_at_;
 };
 
-/// Whose job it is, which decides how the user's cancel and the status "cancelled" are taken. A layer's task stops at
-/// the user's cancel: the service is asked once to cancel, whatever the job's status, and the polling ends; a job that
-/// the service cancelled of itself is done. A fleet's job (vehicle routing, last mile) goes on until the service tells
-/// how it ended: the cancel is sent each round while the job executes, since a job that has not started yet would lose
-/// it, and the status "cancelled" alone cancels the run.
+/// Whose job it is, which decides when its status is asked and how the user's cancel and the status "cancelled" are
+/// taken. A layer's task is asked once each poll interval and stops at the user's cancel, even in the middle of a wait:
+/// the service is asked once to cancel, whatever the job's status, and the polling ends; a job that the service
+/// cancelled of itself is done. A fleet's job (vehicle routing, last mile) is watched in rounds of a quarter second and
+/// asked in the round after each poll interval, and it goes on until the service tells how it ended: the cancel is sent
+/// each round while the job executes, since a job that has not started yet would lose it, and once more when the run
+/// gives the job up; the status "cancelled" alone cancels the run.
 enum class JobOwner { kLayer, kFleet };
 
 /// One job, from its submission on.
@@ -150,46 +154,97 @@ class ServiceJob {
     return S_OK;
   }
 
-  HRESULT Poll() {
+  HRESULT Poll() { return owner_ == JobOwner::kLayer ? PollLayerTask() : PollFleetJob(); }
+
+  /// Asks for the status after each poll interval, and stops as soon as the user cancels, even in the middle of a wait.
+  HRESULT PollLayerTask() {
+    milliseconds elapsed{0};
+    while (!EndsPolling(status_)) {
+      const milliseconds interval = PollInterval(elapsed);
+      if (!WaitUnlessCancelled(interval)) {
+        user_cancelled_ = true;
+        // The polling ends as cancelled; the job's messages are still read.
+        CancelOnService();
+        return S_OK;
+      }
+      elapsed += interval;
+      const StatusQuery query = QueryStatus();
+      if (query.failure) return *query.failure;
+      if (!query.read) WaitUnlessCancelled(kRetryPause);
+    }
+    return S_OK;
+  }
+
+  /// Rounds of a quarter second, each of which heeds the user's cancel, with a status query once the poll interval is
+  /// over.
+  HRESULT PollFleetJob() {
     milliseconds elapsed{0}, since_query{0}, interval = kFirstPollInterval;
-    int failed_queries = 0;
     while (!EndsPolling(status_)) {
       http::Sleep(kRound);
       if (IsCancelled(context_.cancel)) {
         user_cancelled_ = true;
-        if (owner_ == JobOwner::kLayer) {
-          // The polling ends as cancelled; the job's messages are still read.
-          CancelOnService();
-          return S_OK;
-        }
+        if (GraceIsOver()) return LeaveJob();
         CancelOnServiceWhileExecuting();
-        if (GraceIsOver()) return E_ABORT;
       }
       elapsed += kRound;
       since_query += kRound;
       if (since_query > interval) {
         since_query = milliseconds{0};
-        try {
-          std::wstring progress;
-          status_ = context_.server->Status(context_.task_name, job_id_, &progress);
-          if (context_.progressor && status_ == JobStatus::kExecuting && !progress.empty())
-            ReportServiceJobProgress(progress, *context_.progressor, progress_);
-        } catch (const HrException& error) {
-          auto [code, description] = FailureTexts(error);
-          Report(gp::Warning(gp::msg::kServiceJobStatusUnread, code, description));
-          if (GraceIsOver()) return E_ABORT;
-          if (++failed_queries >= kMaxFailedQueries) return error.Code();
+        const StatusQuery query = QueryStatus();
+        if (query.failure) return *query.failure;
+        if (!query.read) {
           http::Sleep(kRetryPause);
           continue;
         }
       }
-      if (elapsed > kLateFrom) {
-        interval = kLatePollInterval;
-      } else if (elapsed > kMiddleFrom) {
-        interval = kMiddlePollInterval;
-      }
+      interval = PollInterval(elapsed);
     }
     return S_OK;
+  }
+
+  /// The first polls are frequent; a long job is asked less often.
+  static milliseconds PollInterval(milliseconds elapsed) {
+    if (elapsed > kLateFrom) return kLatePollInterval;
+    if (elapsed > kMiddleFrom) return kMiddlePollInterval;
+    return kFirstPollInterval;
+  }
+
+  /// False, and at once, when the user cancels.
+  bool WaitUnlessCancelled(milliseconds duration) {
+    for (milliseconds waited{0}; waited < duration; waited += kCancelWatch) {
+      if (IsCancelled(context_.cancel)) return false;
+      http::Sleep(std::min(kCancelWatch, duration - waited));
+    }
+    return !IsCancelled(context_.cancel);
+  }
+
+  struct StatusQuery {
+    bool read = false;
+    /// The failure that ends the run: that of the fifth failed query, or E_ABORT once the grace is over.
+    std::optional<HRESULT> failure;
+  };
+
+  /// Reads the status and shows the job's progress; a failed query is reported.
+  StatusQuery QueryStatus() {
+    try {
+      std::wstring progress;
+      status_ = context_.server->Status(context_.task_name, job_id_, &progress);
+      NoteAnswer();
+      if (context_.progressor && status_ == JobStatus::kExecuting && !progress.empty())
+        ReportServiceJobProgress(progress, *context_.progressor, progress_);
+      return {.read = true};
+    } catch (const HrException& error) {
+      auto [code, description] = FailureTexts(error);
+      Report(gp::Warning(gp::msg::kServiceJobStatusUnread, code, description));
+      if (GraceIsOver()) return {.failure = LeaveJob()};
+      if (++failed_queries_ >= kMaxFailedQueries) return {.failure = error.Code()};
+      return {};
+    }
+  }
+
+  /// Whether the service still answers once the user has cancelled, and so would take one more request.
+  void NoteAnswer() {
+    if (IsCancelled(context_.cancel)) answered_since_cancel_ = true;
   }
 
   /// The job is left to the service whether or not the request reaches it: the user's cancel holds either way.
@@ -204,10 +259,24 @@ class ServiceJob {
   void CancelOnServiceWhileExecuting() {
     try {
       status_ = context_.server->Status(context_.task_name, job_id_);
+      NoteAnswer();
       if (status_ == JobStatus::kExecuting) context_.server->CancelJob(context_.task_name, job_id_);
     } catch (const HrException&) {
       // The next round asks again.
     }
+  }
+
+  /// The grace is over and the run ends as cancelled. A job that has not started yet would still run to its end for
+  /// nothing, so a service that still answers is asked once more to cancel it, with a grace of its own for that
+  /// request; the run is cancelled whether or not the service takes it.
+  HRESULT LeaveJob() {
+    if (answered_since_cancel_) {
+      const auto last_request = Make<CancelAfterGrace>(context_.cancel);
+      context_.server->SetCancel(last_request.get());
+      CancelOnService();
+      context_.server->SetCancel(requests_cancel_.get());
+    }
+    return E_ABORT;
   }
 
   HRESULT CopyMessages() {
@@ -266,6 +335,8 @@ class ServiceJob {
   JobStatus status_ = JobStatus::kNew;
   bool service_gave_error_ = false;
   bool user_cancelled_ = false;
+  bool answered_since_cancel_ = false;
+  int failed_queries_ = 0;  ///< Over the whole run, not only in a row.
   ServiceProgressState progress_;
   Ref<CancelAfterGrace> requests_cancel_;
 };

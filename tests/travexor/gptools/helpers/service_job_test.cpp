@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -287,10 +288,10 @@ TEST(ServiceJob, EachEndOfAJobIsReadAsTheLayersTaskOrTheFleetsJobTakesIt) {
       for (const GPMessage& message : outcome.messages)
         if (message.text.starts_with(L"Asked to cancel")) cancels.push_back(message.text);
       if (layer && c.cancel == CancelAtOnce::kYes) {
-        // A layer's task is cancelled on the service at once, in the round that sees the user's cancel, before any
-        // status is read, and nothing more is asked of it but its messages.
+        // A layer's task is cancelled on the service at once, before it waits or any status is read, and nothing
+        // more is asked of it but its messages.
         EXPECT_EQ(cancels, std::vector<std::wstring>{L"Asked to cancel at status 1."});
-        EXPECT_EQ(outcome.Slept(), 250ms);
+        EXPECT_EQ(outcome.Slept(), 0ms);
         EXPECT_EQ(outcome.final_status, gp::JobStatus::kNew);
       } else {
         // A fleet's job hears of the cancel only while it executes.
@@ -305,6 +306,71 @@ TEST(ServiceJob, EachEndOfAJobIsReadAsTheLayersTaskOrTheFleetsJobTakesIt) {
       EXPECT_EQ(outcome.Has(gp::msg::kServiceJobEndedUnsolved, Severity::kError),
                 expected == E_FAIL && std::string_view(c.behaviour) != "failed");
     }
+  }
+}
+
+TEST(ServiceJob, ALayersTaskIsAskedAfterEachPollIntervalAndAFleetsJobInTheQuarterSecondAfterIt) {
+  using std::chrono::milliseconds;
+  const struct {
+    SolverKind kind;
+    /// The gaps between status queries in the first 15 s, up to a minute and after that.
+    milliseconds first, middle, late;
+    /// When the user cancels, by the time that the job has waited.
+    std::optional<milliseconds> cancel_at;
+  } cases[] = {
+      {SolverKind::kRoute, 1000ms, 2000ms, 5000ms},
+      {SolverKind::kVRP, 1250ms, 2250ms, 5250ms},
+      // The cancel comes in the middle of the wait for the third query, and is sent then.
+      {SolverKind::kRoute, 1000ms, 2000ms, 5000ms, 2500ms},
+  };
+  for (const auto& c : cases) {
+    const bool layer = c.kind == SolverKind::kRoute;
+    SCOPED_TRACE(std::string(layer ? "a route layer" : "a fleet") + (c.cancel_at ? ", cancelled" : ""));
+    // The job executes for 45 queries and tells each its progress, so that the progressor shows when it was asked.
+    RoutingService service("long_job");
+    auto messages = Make<Messages>();
+    milliseconds waited{0};
+    std::vector<milliseconds> asked;
+    auto progressor = Make<StepProgressor>([&](const StepProgressor::State& state) {
+      if (state.message == L"Solving") asked.push_back(waited);
+    });
+    auto tracker = Make<TrackCancel>(progressor);
+    const http::ScopedSleep clock([&](milliseconds duration) {
+      waited += duration;
+      if (c.cancel_at && waited >= *c.cancel_at) tracker->Cancel();
+    });
+    ServiceConnectionContext context(c.kind, service.Source(), nullptr, messages.get(), tracker.get());
+    context.task_name = L"Echo";
+    ReadVRPServiceConnection(context);
+    const HRESULT result = RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get());
+    if (c.cancel_at) {
+      EXPECT_EQ(result, E_ABORT);
+      EXPECT_EQ(asked, (std::vector<milliseconds>{c.first, c.first * 2}));
+      EXPECT_EQ(waited, *c.cancel_at) << "the wait went on past the cancel";
+      EXPECT_EQ(std::ranges::count_if(messages->All(),
+                                      [](const GPMessage& m) { return m.text == L"Asked to cancel at status 3."; }),
+                1);
+      continue;
+    }
+    EXPECT_EQ(result, S_OK);
+    ASSERT_EQ(asked.size(), 45u);
+    EXPECT_EQ(asked[0], c.first);
+    // Gaps that straddle 15 s or a minute may take either interval.
+    int late_gaps = 0;
+    for (size_t i = 1; i < asked.size(); ++i) {
+      const milliseconds before = asked[i - 1], gap = asked[i] - before;
+      if (asked[i] <= 15s) {
+        EXPECT_EQ(gap, c.first) << "after " << before.count() << " ms";
+      }
+      if (before >= 16s && asked[i] <= 60s) {
+        EXPECT_EQ(gap, c.middle) << "after " << before.count() << " ms";
+      }
+      if (before >= 61s) {
+        EXPECT_EQ(gap, c.late) << "after " << before.count() << " ms";
+        ++late_gaps;
+      }
+    }
+    EXPECT_GE(late_gaps, 2);
   }
 }
 
@@ -361,35 +427,48 @@ TEST(ServiceJob, ACancelIsSentOnceTheJobRuns) {
   EXPECT_TRUE(outcome.Has(gp::msg::kServiceJobSubmitted, Severity::kInformative));
 }
 
-TEST(ServiceJob, ACancelEndsTheRunAGraceLaterWhenTheServiceStopsAnswering) {
+TEST(ServiceJob, ACancelEndsTheRunAGraceLaterWhenTheServiceStopsAnsweringOrTheJobNeverRuns) {
   http::ScopedSleep no_waiting([](std::chrono::milliseconds) {});
   const ScopedServiceCancelGrace short_grace(1s);
-  for (const SolverKind kind : {SolverKind::kRoute, SolverKind::kVRP}) {
-    SCOPED_TRACE(kind == SolverKind::kRoute ? "a route layer" : "a fleet");
-    RoutingService service("silent_jobs");
-    auto messages = Make<Messages>();
-    auto tracker = Make<TrackCancel>();
-    ServiceConnectionContext context(kind, service.Source(), nullptr, messages.get(), tracker.get());
-    context.task_name = L"Echo";
-    ReadVRPServiceConnection(context);
-    // The user cancels while the first status query waits; the service answers neither it nor the cancel.
-    std::jthread user([&] {
-      std::this_thread::sleep_for(500ms);
-      tracker->Cancel();
-    });
-    // Each query could otherwise wait out its read timeout of two minutes, be asked again four times and fail the
-    // run.
-    EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
-    EXPECT_FALSE(context.has_job_results);
-    // The query gave way to the cancel once the grace was over; left to its read timeout it would fail otherwise.
-    const std::wstring aborted = L"(" + std::to_wstring(E_ABORT) + L": ";
-    const std::vector<GPMessage> all = messages->All();
-    EXPECT_EQ(std::ranges::count_if(all,
-                                    [&](const GPMessage& message) {
-                                      return message.code == gp::msg::kServiceJobStatusUnread &&
-                                             message.text.find(aborted) != std::wstring::npos;
-                                    }),
-              1);
+  // "silent_jobs" answers nothing about the job, neither the first status query nor the cancel; "queued" answers, but
+  // its job never leaves the queue.
+  for (const char* behaviour : {"silent_jobs", "queued"}) {
+    for (const SolverKind kind : {SolverKind::kRoute, SolverKind::kVRP}) {
+      const bool silent = behaviour == std::string_view("silent_jobs");
+      SCOPED_TRACE(std::string(behaviour) + (kind == SolverKind::kRoute ? " on a route layer" : " of a fleet"));
+      RoutingService service(behaviour);
+      auto messages = Make<Messages>();
+      auto tracker = Make<TrackCancel>();
+      ServiceConnectionContext context(kind, service.Source(), nullptr, messages.get(), tracker.get());
+      context.task_name = L"Echo";
+      ReadVRPServiceConnection(context);
+      std::jthread user([&] {
+        std::this_thread::sleep_for(500ms);
+        tracker->Cancel();
+      });
+      // Each query could otherwise wait out its read timeout of two minutes, be asked again four times and fail the
+      // run; a job that never runs would be asked about for ever.
+      EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
+      EXPECT_FALSE(context.has_job_results);
+      if (silent) {
+        // The query gave way to the cancel once the grace was over; left to its read timeout it would fail otherwise.
+        const std::wstring aborted = L"(" + std::to_wstring(E_ABORT) + L": ";
+        const std::vector<GPMessage> all = messages->All();
+        EXPECT_EQ(std::ranges::count_if(all,
+                                        [&](const GPMessage& message) {
+                                          return message.code == gp::msg::kServiceJobStatusUnread &&
+                                                 message.text.find(aborted) != std::wstring::npos;
+                                        }),
+                  1);
+      } else {
+        // The job was cancelled before the run ended, at once for a layer and once the grace was over for a fleet,
+        // so that the service does not go on to run it; the service's own messages of the job tell.
+        std::vector<std::wstring> cancels;
+        for (const gp::JobMessage& message : context.server->Messages(context.task_name, L"j1"))
+          if (message.text.starts_with(L"Asked to cancel")) cancels.push_back(message.text);
+        EXPECT_EQ(cancels, std::vector<std::wstring>{L"Asked to cancel at status 2."});
+      }
+    }
   }
 }
 

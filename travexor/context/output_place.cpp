@@ -1,7 +1,9 @@
 #include "travexor/context/output_place.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
@@ -27,9 +29,12 @@ bool ParentIsThere(const CatalogPathParts& parts) {
 
 void RequireOutputPlace(std::wstring_view path) {
   const CatalogPathParts parts = SplitOutputPath(path);
-  // A GeoPackage that is not there yet is made; a feature dataset is never made for an output.
+  // A GeoPackage that is not there yet is made, in a folder that is there; a feature dataset is never made for an
+  // output.
+  std::error_code unseen;
   const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && parts.feature_dataset.empty() &&
-                              EndsWithNoCase(parts.workspace, L".gpkg");
+                              EndsWithNoCase(parts.workspace, L".gpkg") &&
+                              std::filesystem::is_directory(ToPath(parts.workspace).parent_path(), unseen);
   if (!made_on_demand && !ParentIsThere(parts)) {
     const std::wstring parent =
         parts.feature_dataset.empty() ? parts.workspace : JoinCatalogPath(parts.workspace, parts.feature_dataset);

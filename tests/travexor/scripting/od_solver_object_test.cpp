@@ -129,8 +129,8 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
 }
 
 // The names that the tools refuse: a digit first, a blank or a dash, a word of SQL, and a shapefile's stem so; and a
-// parent that is not there, other than a GeoPackage, which an export makes: a workspace, a feature dataset, or a
-// table or a file that holds no datasets. The parent is looked at first, and named.
+// parent that is not there, other than a GeoPackage, which an export makes in a folder that is there: a workspace, a
+// feature dataset, or a table or a file that holds no datasets. The parent is looked at first, and named.
 TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuseBeforeWritingAnything) {
   const Solved od = SolveMatrix("AH", "DE");
   const TemporaryFolder folder, held;
@@ -153,6 +153,8 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
         {folder.path(), L"2lines.shp", bad_name(L"2lines.shp")},
         {nowhere, L"lines.shp", bad_workspace(nowhere)},
         {nowhere, L"2lines.shp", bad_workspace(nowhere)},
+        {nowhere / "out.gpkg", L"lines", bad_workspace(nowhere / "out.gpkg")},
+        {nowhere / "out.gpkg", L"2lines", bad_workspace(nowhere / "out.gpkg")},
         {folder.path() / "out.loomstore", L"lines", bad_workspace(folder.path() / "out.loomstore")},
         {folder.path() / "out.lms", L"2lines", bad_workspace(folder.path() / "out.lms")},
         {project / "other", L"lines", bad_workspace(project / "other")},

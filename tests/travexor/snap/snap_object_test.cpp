@@ -192,8 +192,8 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
 }
 
 // An output's parent, the feature dataset that its path names or else its workspace, must be there, other than a
-// GeoPackage, which is made; it is looked at before the name, and named. A table or a file that holds no datasets is
-// no parent.
+// GeoPackage, which is made in a folder that is there; it is looked at before the name, and named. A table or a file
+// that holds no datasets is no parent.
 TEST(SnapToRoadsObject, RefusesOutputPlacesThatAreNotThereBeforeWritingAnything) {
   const auto snap = SnapObject(*Town().network(), ThroughTown());
   snap->SetReturnLines(true);
@@ -213,6 +213,7 @@ TEST(SnapToRoadsObject, RefusesOutputPlacesThatAreNotThereBeforeWritingAnything)
   for (const auto& [place, name, refusal] :
        {std::tuple{database, L"2points", std::string("Invalid dataset name: \"2points\"")},
         {nowhere, L"points.shp", bad_workspace(nowhere)},
+        {nowhere / "out.gpkg", L"2points", bad_workspace(nowhere / "out.gpkg")},
         {folder.path() / "out.lms", L"2points", bad_workspace(folder.path() / "out.lms")},
         {project / "other", L"points", bad_workspace(project / "other")},
         {database / "main", L"points", bad_workspace(database / "main")},

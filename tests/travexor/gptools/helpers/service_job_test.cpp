@@ -317,9 +317,12 @@ TEST(ServiceJob, ALayersTaskIsAskedAfterEachPollIntervalAndAFleetsJobInTheQuarte
     milliseconds first, middle, late;
     /// When the user cancels, by the time that the job has waited.
     std::optional<milliseconds> cancel_at;
+    /// Queries in a row where the interval changes: a layer's task still waits 1 s once 15 s have passed, and 2 s once
+    /// a minute has.
+    std::vector<std::vector<milliseconds>> turns;
   } cases[] = {
-      {SolverKind::kRoute, 1000ms, 2000ms, 5000ms},
-      {SolverKind::kVRP, 1250ms, 2250ms, 5250ms},
+      {SolverKind::kRoute, 1000ms, 2000ms, 5000ms, std::nullopt, {{15s, 16s, 18s}, {60s, 62s, 67s}}},
+      {SolverKind::kVRP, 1250ms, 2250ms, 5250ms, std::nullopt, {{15s, 17250ms}, {60s, 65250ms}}},
       // The cancel comes in the middle of the wait for the third query, and is sent then.
       {SolverKind::kRoute, 1000ms, 2000ms, 5000ms, 2500ms},
   };
@@ -371,6 +374,8 @@ TEST(ServiceJob, ALayersTaskIsAskedAfterEachPollIntervalAndAFleetsJobInTheQuarte
       }
     }
     EXPECT_GE(late_gaps, 2);
+    for (const std::vector<milliseconds>& turn : c.turns)
+      EXPECT_FALSE(std::ranges::search(asked, turn).empty()) << "no queries in a row at " << turn[0].count() << " ms";
   }
 }
 

@@ -379,6 +379,21 @@ TEST(ServiceJob, ALayersTaskIsAskedAfterEachPollIntervalAndAFleetsJobInTheQuarte
   }
 }
 
+// A layer's task waits 5 s more after a failed status query, a pause that does not count towards its poll intervals,
+// and the fifth failed query ends the run. The fake's job takes three queries that answer.
+TEST(ServiceJob, ALayersTaskPausesAfterAFailedQueryAndGivesUpAtTheFifth) {
+  using std::chrono::milliseconds;
+  for (const auto& [behaviour, result, failures, slept] :
+       {std::tuple{"four_failed_polls", S_OK, 4, 4 * (1000ms + 5000ms) + 3 * 1000ms},
+        {"five_failed_polls", E_FAIL, 5, 5 * 1000ms + 4 * 5000ms}}) {
+    SCOPED_TRACE(behaviour);
+    const JobOutcome outcome = RunJob(behaviour, CancelAtOnce::kNo, nullptr, SolverKind::kRoute);
+    EXPECT_EQ(outcome.result, result);
+    EXPECT_EQ(outcome.Count(gp::msg::kServiceJobStatusUnread), failures);
+    EXPECT_EQ(outcome.Slept(), milliseconds(slept));
+  }
+}
+
 TEST(ServiceJob, ARefusedJobIsReportedAndNotPolled) {
   JobOutcome outcome = RunJob("refused");
   EXPECT_EQ(outcome.result, gp::E_JOB_REFUSED);

@@ -141,7 +141,7 @@ CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, 
 /// Reads every class of the fleet and builds the engine problem on `resource`, its points and zones in the engine's
 /// `coordinates`. Every bad value is a warning that names its row; after all rows have been read, any such warning
 /// fails the solve. Only an input that has passed every check has the internal cost matrix between its depots and
-/// orders solved.
+/// orders solved, or takes the costs and nodes that the engine supplies in its place.
 Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
                     const EngineCoordinates& coordinates, std::pmr::memory_resource* resource);
 

@@ -3769,24 +3769,48 @@ TEST(VRPSolver, CostsThatTheEngineSuppliesReplaceTheMatrix) {
   EXPECT_TRUE(seen.paths.empty());
   EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
 
-  // Records that name a node beyond the matrix, or places that miss an order, are refused.
+  // Records that name a node beyond the matrix, or places that miss an order, are refused. They are taken only once
+  // the input has passed every check: a bad row or a pre-assignment that cannot hold is told of first.
   name(true);
   struct Bad {
     std::vector<VRP::InjectedCost> costs;
     std::vector<VRP::InjectedLocation> places;
+    std::function<void(Fleet&)> other_fault;
+    HRESULT failure = MakeHResult(0x800450D5);
+    std::wstring told;
   };
   std::vector<VRP::InjectedCost> beyond = costs;
   beyond.back().destination = 3;
   std::vector<VRP::InjectedCost> gap = costs;
   for (VRP::InjectedCost& record : gap) record.origin = record.origin == 1 ? 3 : record.origin;
-  const Bad bad[] = {{beyond, places},
-                     {gap, places},
-                     {costs, {{1, 0}, {1, 1}}},
-                     {costs, {{1, 0}, {1, 1}, {2, 5}}},
-                     {costs, {{1, 0}, {1, 1}, {2, 2, 4, 1}}}};
+  const std::vector<VRP::InjectedLocation> missing_c{{1, 0}, {1, 1}};
+  const Bad bad[] = {
+      {beyond, places},
+      {gap, places},
+      {costs, missing_c},
+      {costs, {{1, 0}, {1, 1}, {2, 5}}},
+      {costs, {{1, 0}, {1, 1}, {2, 2, 4, 1}}},
+      {costs, missing_c,
+       [](Fleet& f) {
+         AddBreak(f, L"Nowhere", 1, {L"MaxTravelTimeBetweenBreaks", 60.0});
+       },
+       vrp_error::kInvalidInput,
+       L"Breaks (RouteName = \"Nowhere\", Precedence = 1) has a RouteName value for an unknown route."},
+      {beyond, places,
+       [](Fleet& f) {
+         for (const int32_t order : {1, 2})
+           f.Edit(L"Orders", order, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+       },
+       vrp_error::kInvalidInput, L"Orders (Name = \"C\") has the same Sequence value as (Name = \"B\")."}};
   for (const Bad& test : bad) {
-    UseProbe(fleet, seen, false, test.costs, test.places);
-    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
+    Fleet refused("BC");
+    refused.Van(L"Van", 10);
+    if (test.other_fault) test.other_fault(refused);
+    UseProbe(refused, seen, false, test.costs, test.places);
+    EXPECT_EQ(refused.Solve(), test.failure);
+    if (!test.told.empty()) {
+      EXPECT_EQ(refused.CountMessages(test.told), 1) << test.told;
+    }
   }
 }
 

@@ -26,6 +26,7 @@
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/preassigned_stops.h"
+#include "travexor/solvers/vehicle_routing/road_connections.h"
 
 namespace kovu::vrp {
 namespace {
@@ -2132,7 +2133,7 @@ void DropIgnoredPreassignments(const Reading& reading) {
 }
 
 Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
-                    const EngineCoordinates& coordinates, std::pmr::memory_resource* resource) {
+                    const EngineCoordinates& coordinates, bool road_connections, std::pmr::memory_resource* resource) {
   Inputs inputs;
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
@@ -2182,6 +2183,7 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   RequireSomeRouteAndOrder(session, inputs);
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
+  if (road_connections) UpdateOrderRoadConnectionInfo(session, coordinates, inputs);
   if (injected) {
     TakeInjectedCosts(clock, source, meters_per_distance, inputs);
   } else {

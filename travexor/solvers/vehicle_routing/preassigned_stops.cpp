@@ -354,11 +354,8 @@ bool DropRoutesFailingChecks(SolveSession& session, Inputs& inputs, StopsToLoadM
 
 void SortSequenceCheckLists(Inputs& inputs) {
   inputs.orders_by_route.clear();
-  inputs.has_no_u_turn_orders = false;
   for (const OrderInput& order : inputs.orders) {
-    if (!inputs.problem->find_order(order.object_id)) continue;
-    inputs.orders_by_route.push_back(&order);
-    if (order.side == CurbApproach::kNoUTurn) inputs.has_no_u_turn_orders = true;
+    if (inputs.problem->find_order(order.object_id)) inputs.orders_by_route.push_back(&order);
   }
   std::ranges::sort(inputs.orders_by_route, {},
                     [](const OrderInput* o) { return std::tuple(o->route_id, o->sequence, o->object_id); });

@@ -16,8 +16,7 @@ using StopToLoad = VRP::Load_item;
 /// The pre-assigned stops of each route, in the order in which the loader puts them in, by route ID.
 using StopsToLoadMap = std::map<int32_t, std::vector<StopToLoad>>;
 
-/// Lists the orders of the problem and the renewal visits by route and place, and notes whether some order of the
-/// problem allows no U-turn.
+/// Lists the orders of the problem and the renewal visits by route and place.
 void SortSequenceCheckLists(Inputs& inputs);
 
 /// Warns of every place of a route that two of its orders, breaks or renewal visits claim, in the lists that

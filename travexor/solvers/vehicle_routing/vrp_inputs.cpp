@@ -26,6 +26,7 @@
 #include "travexor/solvers/vehicle_routing/errors.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 #include "travexor/solvers/vehicle_routing/preassigned_stops.h"
+#include "travexor/solvers/vehicle_routing/road_connections.h"
 
 namespace kovu::vrp {
 namespace {
@@ -1186,6 +1187,20 @@ void CheckInjectedNodes(const Inputs& inputs) {
   }
 }
 
+/// The engine's depots and orders take the nodes that the engine supplied, once all are known to be in its matrix.
+void GiveEngineNodes(Inputs& inputs) {
+  VRP::Problem& problem = *inputs.problem;
+  for (const DepotInput& depot : inputs.depots) {
+    if (VRP::Depot* engine = problem.find_depot(depot.object_id)) engine->set_location(depot.node);
+  }
+  for (const OrderInput& order : inputs.orders) {
+    VRP::Order* engine = problem.find_order(order.object_id);
+    if (!engine) continue;
+    engine->set_location(order.node);
+    if (order.left_node != VRP::no_node) engine->set_curb_location(order.left_node, order.right_node);
+  }
+}
+
 void AddDepots(Reading& reading, const std::vector<PendingDepot>& pending) {
   VRP::Problem& problem = *reading.inputs.problem;
   for (size_t k = 0; k < pending.size(); ++k) {
@@ -2022,12 +2037,22 @@ void RequireSomeRouteAndOrder(SolveSession& session, const Inputs& inputs) {
   if (no_route || no_order) throw HrException(solver_error::kInsufficientInput, Message::VrpInsufficientInput);
 }
 
-/// The costs that the engine supplied, and the nodes that it gave the depots and orders.
+/// The costs that the engine supplied, and the nodes that it gave the depots and orders, which the engine's depots and
+/// orders then take.
 void TakeInjectedCosts(const Clock& clock, const CostSource& source, double meters_per_distance, Inputs& inputs) {
   const std::vector<int32_t> depot_nodes = PlaceInjected(inputs, source.injected_locations);
   *inputs.matrix =
       InternalCostMatrix(source.injected_costs, depot_nodes, clock.grain(), meters_per_distance, source.partial);
   CheckInjectedNodes(inputs);
+  GiveEngineNodes(inputs);
+}
+
+/// Whether some order of the problem is still served without U-turns once its nodes are known: one whose supplied
+/// node has no sides is served from either.
+void NoteNoUTurnOrders(Inputs& inputs) {
+  inputs.has_no_u_turn_orders = std::ranges::any_of(inputs.orders, [&](const OrderInput& order) {
+    return order.side == CurbApproach::kNoUTurn && inputs.problem->find_order(order.object_id);
+  });
 }
 
 }  // namespace
@@ -2108,7 +2133,7 @@ void DropIgnoredPreassignments(const Reading& reading) {
 }
 
 Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
-                    const EngineCoordinates& coordinates, std::pmr::memory_resource* resource) {
+                    const EngineCoordinates& coordinates, bool road_connections, std::pmr::memory_resource* resource) {
   Inputs inputs;
   inputs.orders_table = session.GetInputClass(kOrdersClass);
   inputs.depots_table = session.GetInputClass(kDepotsClass);
@@ -2127,19 +2152,18 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   // The depots and orders take their nodes now, and are located for the costs between them, so that a place that the
   // cost matrix refuses fails the solve before the later classes are read. The costs are solved once every class is
   // read and the input has passed every check, so that a refused input costs no solve; the routes' calculators read
-  // them from the matrix, which keeps its place. Costs that the engine supplied are taken at once. Where the input is
-  // refused already, or has no route, the places are not worth locating.
+  // them from the matrix, which keeps its place. Where the input is refused already, or has no route, the places are
+  // not worth locating. Costs and nodes that the engine supplied are taken where the costs would be solved, and the
+  // engine's depots and orders take their nodes then.
   const double meters_per_distance = distance ? MetersPer(distance->units) : 0;
   inputs.matrix = std::make_unique<InternalCostMatrix>();
-  const bool worth_costs = !reading.any_bad && !inputs.routes.empty();
-  const bool injected = !source.injected_costs.empty() && worth_costs;
+  const bool injected = !source.injected_costs.empty();
   std::vector<InternalCostMatrix::Place> places;
   std::optional<InternalCostMatrix::LocatedPlaces> located;
-  if (injected) {
-    TakeInjectedCosts(clock, source, meters_per_distance, inputs);
-  } else {
+  if (!injected) {
     places = NumberNodes(inputs);
-    if (worth_costs && !places.empty()) located = InternalCostMatrix::Locate(session, places, source.partial);
+    if (!reading.any_bad && !inputs.routes.empty() && !places.empty())
+      located = InternalCostMatrix::Locate(session, places, source.partial);
   }
 
   inputs.problem = std::make_unique<VRP::Problem>(resource, coordinates.projected, reading.capacity_count);
@@ -2159,8 +2183,13 @@ Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& c
   RequireSomeRouteAndOrder(session, inputs);
   SortSequenceCheckLists(inputs);
   if (CheckPreAssigned(session, inputs)) throw HrException(vrp_error::kInvalidInput, Message::VrpInvalidInput);
-  if (!injected)
+  if (road_connections) UpdateOrderRoadConnectionInfo(session, coordinates, inputs);
+  if (injected) {
+    TakeInjectedCosts(clock, source, meters_per_distance, inputs);
+  } else {
     *inputs.matrix = InternalCostMatrix(session, places, clock.grain(), meters_per_distance, source.partial, located);
+  }
+  NoteNoUTurnOrders(inputs);
   inputs.problem->set_impedance_calc_config({.largest_node = inputs.matrix->node_count() - 1,
                                              .time_tolerance = clock.grain(),
                                              .has_distance = inputs.matrix->has_distance(),

@@ -140,10 +140,11 @@ CostSource ChooseCostSource(SolveSession& session, const VRPSettings& settings, 
 
 /// Reads every class of the fleet and builds the engine problem on `resource`, its points and zones in the engine's
 /// `coordinates`. Every bad value is a warning that names its row; after all rows have been read, any such warning
-/// fails the solve. Only an input that has passed every check has the internal cost matrix between its depots and
-/// orders solved.
+/// fails the solve. Only an input that has passed every check has the roads of its orders connected, where
+/// `road_connections` asks for that, and then the internal cost matrix between its depots and orders solved, or takes
+/// the costs and nodes that the engine supplies in its place.
 Inputs BuildProblem(SolveSession& session, const VRPSettings& settings, Clock& clock, const CostSource& source,
-                    const EngineCoordinates& coordinates, std::pmr::memory_resource* resource);
+                    const EngineCoordinates& coordinates, bool road_connections, std::pmr::memory_resource* resource);
 
 /// Upper-cased, so that names match without regard to case.
 std::wstring NameKey(const std::wstring& name);

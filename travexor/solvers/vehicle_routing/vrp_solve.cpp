@@ -459,11 +459,10 @@ void SolveContext(SolveSession& session, RZVRPSolver& solver) {
   const SolveEngine chosen = ChooseEngine(session, solver, pool);
   VRP::Engine& engine = chosen.engine();
   Clock clock = MakeClock(session, solver);
-  Inputs inputs =
-      BuildProblem(session, settings, clock, ChooseCostSource(session, settings, engine), coordinates, &pool);
+  Inputs inputs = BuildProblem(session, settings, clock, ChooseCostSource(session, settings, engine), coordinates,
+                               engine.name() == kWastePickupEngine, &pool);
   CreateVRPResult(session.context(), *inputs.matrix);
   SetObjective(session, settings, *inputs.problem);
-  if (engine.name() == kWastePickupEngine) UpdateOrderRoadConnectionInfo(session, coordinates, inputs);
   const TrackCancelInterrupt interrupt(session.cancel());
   const VRP::Handle<VRP::Environment> environment = CreateEnvironment(session, engine, *inputs.problem, interrupt);
   const VRP::Handle<VRP::Solution> solution = engine.create_solution(*environment);

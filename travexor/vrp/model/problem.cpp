@@ -108,6 +108,7 @@ Penalty_costs VRPProblemData::average_penalty_costs() const {
   return {per_time, per_time + per_meter * meters_per_time_unit, per_time / meters_per_time_unit + per_meter};
 }
 
+Depot* VRPProblemData::find_depot(int32_t id) { return find_record(depots_, id); }
 Order* VRPProblemData::find_order(int32_t id) { return find_record(orders_, id); }
 const Order* VRPProblemData::find_order(int32_t id) const { return find_record(orders_, id); }
 Route* VRPProblemData::find_route(int32_t id) { return find_record(routes_, id); }

@@ -73,6 +73,7 @@ class VRPProblemData {
   Violation_flags route_order_flags(const Route& route, const Order& order) const;
 
   /// Null when absent.
+  Depot* find_depot(int32_t id);
   Order* find_order(int32_t id);
   const Order* find_order(int32_t id) const;
   Route* find_route(int32_t id);

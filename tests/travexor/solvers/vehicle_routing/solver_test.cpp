@@ -3257,8 +3257,8 @@ class ProbeEngine final : public ForwardingEngine {
   };
 
   ProbeEngine(std::pmr::memory_resource* resource, bool partial, std::vector<VRP::InjectedCost> costs,
-              std::vector<VRP::InjectedLocation> locations, Seen& seen)
-      : ForwardingEngine(resource, L"Probe"),
+              std::vector<VRP::InjectedLocation> locations, Seen& seen, const std::wstring& name)
+      : ForwardingEngine(resource, name),
         partial_(partial),
         costs_(std::move(costs)),
         locations_(std::move(locations)),
@@ -3292,9 +3292,9 @@ class ProbeEngine final : public ForwardingEngine {
 };
 
 void UseProbe(Fleet& fleet, ProbeEngine::Seen& seen, bool partial, std::vector<VRP::InjectedCost> costs = {},
-              std::vector<VRP::InjectedLocation> locations = {}) {
+              std::vector<VRP::InjectedLocation> locations = {}, const std::wstring& name = L"Probe") {
   fleet.settings<RZVRPSolver>()->set_engine_maker([=, &seen](std::pmr::memory_resource* resource) {
-    return std::make_unique<ProbeEngine>(resource, partial, costs, locations, seen);
+    return std::make_unique<ProbeEngine>(resource, partial, costs, locations, seen, name);
   });
 }
 
@@ -3769,24 +3769,55 @@ TEST(VRPSolver, CostsThatTheEngineSuppliesReplaceTheMatrix) {
   EXPECT_TRUE(seen.paths.empty());
   EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
 
-  // Records that name a node beyond the matrix, or places that miss an order, are refused.
+  // Records that name a node beyond the matrix, or places that miss an order, are refused. They are taken only once
+  // the input has passed every check: a bad row or a pre-assignment that cannot hold is told of first, and so are
+  // orders whose roads the engine that asks for them cannot have, such as those on junctions.
   name(true);
   struct Bad {
     std::vector<VRP::InjectedCost> costs;
     std::vector<VRP::InjectedLocation> places;
+    std::function<void(Fleet&)> other_fault;
+    HRESULT failure = MakeHResult(0x800450D5);
+    std::wstring told;  ///< A warning, or else in the failure's description.
+    std::wstring engine = L"Probe";
   };
   std::vector<VRP::InjectedCost> beyond = costs;
   beyond.back().destination = 3;
   std::vector<VRP::InjectedCost> gap = costs;
   for (VRP::InjectedCost& record : gap) record.origin = record.origin == 1 ? 3 : record.origin;
-  const Bad bad[] = {{beyond, places},
-                     {gap, places},
-                     {costs, {{1, 0}, {1, 1}}},
-                     {costs, {{1, 0}, {1, 1}, {2, 5}}},
-                     {costs, {{1, 0}, {1, 1}, {2, 2, 4, 1}}}};
+  const std::vector<VRP::InjectedLocation> missing_c{{1, 0}, {1, 1}};
+  const Bad bad[] = {
+      {beyond, places},
+      {gap, places},
+      {costs, missing_c},
+      {costs, {{1, 0}, {1, 1}, {2, 5}}},
+      {costs, {{1, 0}, {1, 1}, {2, 2, 4, 1}}},
+      {costs, missing_c,
+       [](Fleet& f) {
+         AddBreak(f, L"Nowhere", 1, {L"MaxTravelTimeBetweenBreaks", 60.0});
+       },
+       vrp_error::kInvalidInput,
+       L"Breaks (RouteName = \"Nowhere\", Precedence = 1) has a RouteName value for an unknown route."},
+      {beyond, places,
+       [](Fleet& f) {
+         for (const int32_t order : {1, 2})
+           f.Edit(L"Orders", order, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+       },
+       vrp_error::kInvalidInput, L"Orders (Name = \"C\") has the same Sequence value as (Name = \"B\")."},
+      {costs, missing_c, {}, E_UNEXPECTED, L"UpdateOrderRoadConnectionInfo: no valid edge found.", L"Waste Pickup"},
+      {costs, missing_c, {}, MakeHResult(0x800450D5), L"", L"waste pickup"}};
   for (const Bad& test : bad) {
-    UseProbe(fleet, seen, false, test.costs, test.places);
-    EXPECT_EQ(fleet.Solve(), MakeHResult(0x800450D5));
+    SCOPED_TRACE(&test - bad);
+    Fleet refused("BC");
+    refused.Van(L"Van", 10);
+    if (test.other_fault) test.other_fault(refused);
+    UseProbe(refused, seen, false, test.costs, test.places, test.engine);
+    const Outcome outcome = OutcomeOf([&] { return refused.Solve(); });
+    EXPECT_EQ(outcome.code, test.failure);
+    if (!test.told.empty()) {
+      const bool described = outcome.description.find(ToUtf8(test.told)) != std::string::npos;
+      EXPECT_EQ(refused.CountMessages(test.told), described ? 0 : 1) << test.told;
+    }
   }
 }
 

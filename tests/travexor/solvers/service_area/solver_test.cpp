@@ -1642,11 +1642,16 @@ TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) 
 // Every field of the lines, the polygons, the facilities and the traversal result, in memory or in a workspace, on
 // both paths and for lines, polygons of each kind and both: a first solve's cancel leaves them as they were, a later
 // one's as they were or emptied of the earlier answer. On the engine, a cancel given once every job is searched and
-// drawn reaches no poll, however many rows are still to be written, and leaves the whole answer.
+// drawn reaches no poll while the last rows are written, and leaves the whole answer; so does one given on a TIN once
+// the last facility's polygons are written.
 TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
   // The engine steps once for each job that is done.
   const auto all_done = [](const StepProgressor::State& state) {
     return state.message == L"Solving" && state.position == state.maximum;
+  };
+  // A TIN steps once for each facility whose polygons are written.
+  const auto all_written = [](const StepProgressor::State& state) {
+    return state.message.starts_with(L"Building \"SAPolygons\"") && state.position == state.maximum;
   };
   const SweepCase cases[] = {
       {"lines split", OutputLineType::kTrueShape, OutputPolygonType::kNone, false, false, false},
@@ -1654,6 +1659,7 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
       {"detailed polygons apart", OutputLineType::kNone, OutputPolygonType::kDetailed, false, false, false},
       {"polygons merged", OutputLineType::kNone, OutputPolygonType::kSimplified, false, true, false},
       {"polygons and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false, false},
+      {"polygons on a TIN", OutputLineType::kNone, OutputPolygonType::kSimplified, true, false, true},
       {"polygons on a TIN and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false, true},
   };
   const std::vector<std::wstring> classes{L"SALines", L"SAPolygons", L"Facilities"};
@@ -1675,10 +1681,11 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
             area.ExpectEachCancelOfTwoAnswers(
                     classes, [&] { Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.5}).get())); }, 0)
                 .answer;
-        // Polygons on a TIN and the classic lines poll as they are written.
-        if (path == SolvePath::kClassic || mode.hierarchy) continue;
+        // The classic lines poll as they are written; polygons on a TIN take that path on the engine too.
+        const bool on_tin = mode.hierarchy;
+        if (on_tin ? mode.lines != OutputLineType::kNone : path == SolvePath::kClassic) continue;
         Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.0, 2.0}).get()));
-        area.ExpectACancelTooLateToHeed(classes, answer, all_done);
+        area.ExpectACancelTooLateToHeed(classes, answer, on_tin ? all_written : all_done);
       }
     }
   }

@@ -570,9 +570,10 @@ class JobRunner {
         std::ranges::find_if(tasks_, [&](const Task& task) { return task.GivesLines(outputs_); }) - tasks_.begin());
   }
 
-  /// Under the lock.
+  /// Under the lock. Lines are cut only once the survey has chosen how the streets are read.
   bool MayFinish(size_t t) const {
-    return stopping_ || (t < written_ + kTasksFinishedAhead && (surveyed_ || !tasks_[t].GivesLines(outputs_)));
+    const bool cuts_lines = handlers_.finish && tasks_[t].GivesLines(outputs_);
+    return stopping_ || (t < written_ + kTasksFinishedAhead && (surveyed_ || !cuts_lines));
   }
 
   /// Under the lock.

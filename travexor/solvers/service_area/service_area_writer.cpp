@@ -570,9 +570,10 @@ class JobRunner {
         std::ranges::find_if(tasks_, [&](const Task& task) { return task.GivesLines(outputs_); }) - tasks_.begin());
   }
 
-  /// Under the lock.
+  /// Under the lock. Lines are cut only once the survey has chosen how the streets are read.
   bool MayFinish(size_t t) const {
-    return stopping_ || (t < written_ + kTasksFinishedAhead && (surveyed_ || !tasks_[t].GivesLines(outputs_)));
+    const bool cuts_lines = handlers_.finish && tasks_[t].GivesLines(outputs_);
+    return stopping_ || (t < written_ + kTasksFinishedAhead && (surveyed_ || !cuts_lines));
   }
 
   /// Under the lock.
@@ -606,7 +607,9 @@ class JobRunner {
     }
   }
 
-  /// Searches a task and finishes it once the writer has come near it; false when the run stops first.
+  /// Searches a task and finishes it once the writer has come near it; false when the run stops first. A thread goes
+  /// on to the next task only then, so that the rows of few tasks are left to write once the last is searched, and a
+  /// cancel while the rows are written still finds searches to stop.
   bool RunTask(size_t t, std::unique_ptr<Raster>& raster, Stopwatch& drawing) {
     engine_.cancel().throw_if_cancelled();
     const Task& task = tasks_[t];
@@ -616,12 +619,12 @@ class JobRunner {
       std::unique_lock lock(mutex_);
       searched_[t] = true;
       changed_.notify_all();
+      changed_.wait(lock, [&] { return MayFinish(t); });
+      if (stopping_) {
+        KeepDrawingTime(raster, drawing);
+        return false;
+      }
       if (handlers_.finish) {
-        changed_.wait(lock, [&] { return MayFinish(t); });
-        if (stopping_) {
-          KeepDrawingTime(raster, drawing);
-          return false;
-        }
         lock.unlock();
         handlers_.finish(task, result);
       }
@@ -657,7 +660,8 @@ class JobRunner {
   }
 
   /// On the calling thread: surveys, streams and takes the tasks in their order, each once it is ready. Only the tasks
-  /// heed a cancel, as they search and draw: once the last is done, the rows of all are written, however many are left.
+  /// heed a cancel, as they search and draw: once the last is done, the rows of those finished ahead of the writing,
+  /// no more than kTasksFinishedAhead and one a thread, are written.
   void HandOverInOrder() {
     for (size_t t = 0; t < tasks_.size(); ++t) {
       const Task& task = tasks_[t];

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "engines/polygons/cell_chain_codec.h"
 #include "platform/framework/arrays.h"
@@ -1039,43 +1040,59 @@ TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
 // some facilities are still to be searched ends the solve. One given once all are searched leaves the whole answer (the
 // sweep of ACancelAtAnyPollWritesTheWholeAnswerOrNone).
 TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
-  // Each facility of the grid has lines of its own. The threads search at most sixteen facilities ahead of the writing,
-  // and one more each: with a fixed number of them, on any machine, most are still to be searched when the first rows
-  // are stored.
-  const auto prepare = [](ServiceArea& area) {
-    area.Override(L"ThreadCount", 4);
-    Check(area->put_OutputLines(OutputLineType::kTrueShape));
-    Check(area->put_OutputPolygons(OutputPolygonType::kNone));
-    for (int round = 0; round < 4; ++round) {
-      for (char letter = 'A'; letter <= 'Y'; ++letter) {
-        area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+  // Each facility of the grid has lines or polygons of its own. The threads search at most sixteen facilities ahead of
+  // the writing, and one more each: with a fixed number of them, on any machine, most are still to be searched when
+  // the cancel comes, with the first rows of lines or the polygons of a quarter of the facilities.
+  struct Case {
+    const wchar_t* written;
+    OutputLineType lines;
+    OutputPolygonType polygons;
+    std::vector<double> breaks;
+    int64_t cancel_at;
+  };
+  for (const Case& output :
+       {Case{L"SALines", OutputLineType::kTrueShape, OutputPolygonType::kNone, {4}, 1},
+        Case{L"SAPolygons", OutputLineType::kNone, OutputPolygonType::kSimplified, {1, 2, 3, 4}, 100}}) {
+    SCOPED_TRACE(ToUtf8(output.written));
+    const auto prepare = [&](ServiceArea& area) {
+      area.Override(L"ThreadCount", 4);
+      Check(area->put_OutputLines(output.lines));
+      Check(area->put_OutputPolygons(output.polygons));
+      for (int round = 0; round < 4; ++round) {
+        for (char letter = 'A'; letter <= 'Y'; ++letter) {
+          area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+        }
       }
-    }
-  };
-  ServiceArea whole(Grid(), {4});
-  prepare(whole);
-  ASSERT_OK(whole.Solve());
-  const auto all = static_cast<int64_t>(whole.Rows(L"SALines").size());
+    };
+    ServiceArea whole(Grid(), output.breaks);
+    prepare(whole);
+    ASSERT_OK(whole.Solve());
+    const auto all = static_cast<int64_t>(whole.Rows(output.written).size());
 
-  // Cancels as the first rows are stored, which the insert cursor does a batch at a time.
-  struct CancelOnceWritten final : Implements<Object, IObjectClassEvents> {
-    HRESULT OnCreate(Row*) override {
-      if (++written == 1) cancel->Cancel();
-      return S_OK;
-    }
-    HRESULT OnChange(Row*) override { return S_OK; }
-    HRESULT OnDelete(Row*) override { return S_OK; }
-    const Ref<TrackCancel> cancel = Make<TrackCancel>(Make<StepProgressor>());
-    int64_t written = 0;
-  };
-  ServiceArea cancelled(Grid(), {4});
-  prepare(cancelled);
-  const auto sink = Make<CancelOnceWritten>();
-  const EventConnection rows(cancelled.table(L"SALines"), IObjectClassEvents::kIid, sink);
-  EXPECT_EQ(cancelled.Solve(sink->cancel.get()), E_ABORT);
-  EXPECT_GT(sink->written, 0);
-  EXPECT_LT(sink->written, all / 2) << all;
-  EXPECT_TRUE(cancelled.Rows(L"SALines").empty());
+    // Cancels as the row `at` is stored, which the insert cursor does a batch at a time. The store takes its time with
+    // each row before, as a large answer's may, so that the threads could search all facilities long before.
+    struct CancelOnceWritten final : Implements<Object, IObjectClassEvents> {
+      HRESULT OnCreate(Row*) override {
+        if (++written == at) cancel->Cancel();
+        if (written < at) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return S_OK;
+      }
+      HRESULT OnChange(Row*) override { return S_OK; }
+      HRESULT OnDelete(Row*) override { return S_OK; }
+      const Ref<TrackCancel> cancel = Make<TrackCancel>(Make<StepProgressor>());
+      int64_t at = 1;
+      int64_t written = 0;
+    };
+    ServiceArea cancelled(Grid(), output.breaks);
+    prepare(cancelled);
+    const auto sink = Make<CancelOnceWritten>();
+    sink->at = output.cancel_at;
+    const EventConnection rows(cancelled.table(output.written), IObjectClassEvents::kIid, sink);
+    EXPECT_EQ(cancelled.Solve(sink->cancel.get()), E_ABORT);
+    EXPECT_GT(sink->written, 0);
+    EXPECT_LT(sink->written, all / 2) << all;
+    EXPECT_TRUE(cancelled.Rows(output.written).empty());
+  }
 }
 
 TEST(ServiceAreaSolver, FourHundredFacilitiesInThreeJobsWriteTheSameRowsOnAnyNumberOfThreads) {
@@ -1625,17 +1642,24 @@ TEST(ServiceAreaSolver, CancelledAtAnyPollOnEitherPathWritesNoLinesNorPolygons) 
 // Every field of the lines, the polygons, the facilities and the traversal result, in memory or in a workspace, on
 // both paths and for lines, polygons of each kind and both: a first solve's cancel leaves them as they were, a later
 // one's as they were or emptied of the earlier answer. On the engine, a cancel given once every job is searched and
-// drawn reaches no poll, however many rows are still to be written, and leaves the whole answer.
+// drawn reaches no poll while the last rows are written, and leaves the whole answer; so does one given on a TIN once
+// the last facility's polygons are written.
 TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
   // The engine steps once for each job that is done.
   const auto all_done = [](const StepProgressor::State& state) {
     return state.message == L"Solving" && state.position == state.maximum;
   };
+  // A TIN steps once for each facility whose polygons are written.
+  const auto all_written = [](const StepProgressor::State& state) {
+    return state.message.starts_with(L"Building \"SAPolygons\"") && state.position == state.maximum;
+  };
   const SweepCase cases[] = {
       {"lines split", OutputLineType::kTrueShape, OutputPolygonType::kNone, false, false, false},
+      {"polygons overlapping", OutputLineType::kNone, OutputPolygonType::kSimplified, true, false, false},
       {"detailed polygons apart", OutputLineType::kNone, OutputPolygonType::kDetailed, false, false, false},
       {"polygons merged", OutputLineType::kNone, OutputPolygonType::kSimplified, false, true, false},
       {"polygons and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false, false},
+      {"polygons on a TIN", OutputLineType::kNone, OutputPolygonType::kSimplified, true, false, true},
       {"polygons on a TIN and lines", OutputLineType::kTrueShape, OutputPolygonType::kSimplified, true, false, true},
   };
   const std::vector<std::wstring> classes{L"SALines", L"SAPolygons", L"Facilities"};
@@ -1657,10 +1681,11 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
             area.ExpectEachCancelOfTwoAnswers(
                     classes, [&] { Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.5}).get())); }, 0)
                 .answer;
-        // Polygons on a TIN and the classic lines poll as they are written.
-        if (path == SolvePath::kClassic || mode.hierarchy) continue;
+        // The classic lines poll as they are written; polygons on a TIN take that path on the engine too.
+        const bool on_tin = mode.hierarchy;
+        if (on_tin ? mode.lines != OutputLineType::kNone : path == SolvePath::kClassic) continue;
         Check(area->put_DefaultBreaks(Make<DoubleArray>(std::vector{1.0, 2.0}).get()));
-        area.ExpectACancelTooLateToHeed(classes, answer, all_done);
+        area.ExpectACancelTooLateToHeed(classes, answer, on_tin ? all_written : all_done);
       }
     }
   }

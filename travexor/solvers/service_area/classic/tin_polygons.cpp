@@ -193,10 +193,8 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   request.output_name = std::wstring(kSAPolygonsClass);
   DetachedProgressor progressor(session.cancel());
   progressor->Start(static_cast<int64_t>(facilities.records.size()));
-  request.progress = [&progressor](const std::wstring& text) {
-    progressor->SetMessage(text);
-    progressor->Step();
-  };
+  request.progress = [&progressor](const std::wstring& text) { progressor->SetMessage(text); };
+  request.step = [&progressor] { progressor->Step(); };
   request.error = [&session](HRESULT code, std::wstring_view text) { session.messages().AddError(code, text); };
 
   const TinNetworkSearch search(session, star, facilities, request);
@@ -206,7 +204,6 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
       *session.GetInputClass(kSAPolygonsClass),
       [&](const std::wstring& facility) { session.Warn(S_OK, Message::PolygonsNotCreated(facility)); });
   ReportTinPolygons(session, report);
-  session.ThrowIfCancelled();
 }
 
 }  // namespace kovu::sa

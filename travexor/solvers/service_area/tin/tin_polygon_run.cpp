@@ -60,9 +60,12 @@ TinPolygonSettings BuildTinSettings(const TinPolygonRequest& request, const std:
   settings.facility_names = names;
   const bool searches_beyond = settings.mode != TinPolygonMode::kNonOverlapping || all_default;
   settings.cost_factor = searches_beyond ? kSearchBeyondBreaks : 1.0;
+  // Overlapping polygons step once each facility's are written, the others once each is announced.
   if (request.progress) {
-    settings.announce = [&request, &names](int32_t id) {
+    const bool steps = settings.mode != TinPolygonMode::kOverlapping;
+    settings.announce = [&request, &names, steps](int32_t id) {
       request.progress(Message::BuildingPolygonsFor(request.output_name, NameOf(names, id)));
+      if (steps && request.step) request.step();
     };
   }
   const GroundFrame& frame = request.frame;
@@ -90,7 +93,7 @@ class TinPolygonRun {
         names_(FacilityNames(request)),
         settings_(BuildTinSettings(request, defaults_, names_)),
         builder_(settings_),
-        writer_(polygons, names_) {
+        writer_(polygons, names_, request.surface.keep_going) {
     report_.search_factor = settings_.cost_factor;
   }
 
@@ -157,7 +160,9 @@ class TinPolygonRun {
       if (facility.breaks.empty()) continue;
       std::optional<PolygonEntries> entries = BuildAlone(i);
       // Rows that cannot be written end the run: they are not a facility's failure to build.
-      if (entries) writer_.Write(*entries);
+      if (!entries) continue;
+      writer_.Write(*entries);
+      if (request_.step) request_.step();
     }
   }
 

@@ -16,15 +16,18 @@ int RequireField(const Table& table, std::wstring_view name) {
 
 }  // namespace
 
-TinPolygonWriter::TinPolygonWriter(Table& polygons, const std::map<int32_t, std::wstring>& facility_names)
+TinPolygonWriter::TinPolygonWriter(Table& polygons, const std::map<int32_t, std::wstring>& facility_names,
+                                   std::function<bool()> keep_going)
     : table_(polygons),
       names_(facility_names),
+      keep_going_(std::move(keep_going)),
       facility_field_(RequireField(polygons, L"FacilityID")),
       from_field_(RequireField(polygons, L"FromBreak")),
       to_field_(RequireField(polygons, L"ToBreak")),
       name_field_(RequireField(polygons, L"Name")) {}
 
 void TinPolygonWriter::Write(const PolygonEntries& entries) {
+  if (keep_going_ && !keep_going_()) throw HrException(E_ABORT);
   InsertCursor cursor(table_);
   for (const PolygonEntry& entry : entries) {
     if (!entry.polygon || entry.polygon->IsEmpty()) continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -13,13 +14,16 @@ namespace kovu::sa {
 /// cannot be written fails the whole write.
 class TinPolygonWriter {
  public:
-  TinPolygonWriter(Table& polygons, const std::map<int32_t, std::wstring>& facility_names);
+  /// `keep_going`, where given, is asked before each write: false fails it with E_ABORT, before any row.
+  TinPolygonWriter(Table& polygons, const std::map<int32_t, std::wstring>& facility_names,
+                   std::function<bool()> keep_going = {});
 
   void Write(const PolygonEntries& entries);
 
  private:
   Table& table_;
   const std::map<int32_t, std::wstring>& names_;
+  std::function<bool()> keep_going_;
   int facility_field_;
   int from_field_;
   int to_field_;

@@ -39,6 +39,18 @@ TEST(TinPolygonWriter, WritesOneNamedRowPerPolygon) {
     EXPECT_EQ(row->IsNull(table->FindField(L"FacilityID")), id == 3);
   }
   EXPECT_EQ(written, (std::vector<std::wstring>{L"Depot : 5 - 10", L" : 0 - 5", L"0 - 2.5"}));
+  // A cancel ends a write before its first row; the rows of an earlier write stay.
+  bool cancelled = false;
+  TinPolygonWriter heeding(*table, names, [&] { return !cancelled; });
+  heeding.Write({{7, 10, 15, square}});
+  cancelled = true;
+  try {
+    heeding.Write({{7, 15, 20, square}});
+    ADD_FAILURE() << "written though cancelled";
+  } catch (const HrException& failure) {
+    EXPECT_EQ(failure.Code(), E_ABORT);
+  }
+  EXPECT_EQ(table->RowCount(), 4);
 
   const Ref<Table> bare = workspace->CreateTable({L"Bare", {{L"FacilityID", FieldType::kInteger}}});
   EXPECT_THROW(TinPolygonWriter(*bare, names), HrException);

@@ -1,15 +1,12 @@
 #include "travexor/snap/snap_output.h"
 
 #include <cmath>
-#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/framework/text.h"
 #include "platform/network/output_table.h"
-#include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
-#include "platform/store/name_rules.h"
 #include "travexor/context/output_place.h"
 
 namespace kovu::snap {
@@ -45,21 +42,13 @@ Field ShapeOf(GeometryType type, const Ref<SpatialReference>& reference) {
   return MakeShapeField(GeometryDef{.type = type, .spatial_reference = reference});
 }
 
-/// The schema's fields, in its order, under the names that the workspace of `path` takes (FieldsForWorkspace): a
-/// folder's are cut to ten bytes, each with its own name as its alias. A GeoPackage that is made for the output, and is
-/// not there yet, keeps every name as any database does.
-std::vector<Field> FieldsAt(std::wstring_view path, const OutputSchema& schema) {
-  const std::optional<CatalogItem> place = FindCatalogItem(SplitOutputPath(path).workspace);
-  return FieldsForWorkspace(schema.fields(), place ? place->workspace.get() : nullptr);
-}
-
 /// Writes the class at the path with `fill`, once its parent and name are found good (RequireOutputPlace); it replaces
-/// a table that is there (WriteOutputTable). `fill` is given the fields that the class was made with (FieldsAt).
+/// a table that is there (WriteOutputTable). `fill` is given the fields that the class was made with (OutputFieldsAt).
 void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& schema,
                                  const std::function<void(Table&, const std::vector<Field>&)>& fill) {
   if (path.empty()) throw HrException(E_INVALIDARG);
   RequireOutputPlace(path);
-  const std::vector<Field> fields = FieldsAt(path, schema);
+  const std::vector<Field> fields = OutputFieldsAt(path, schema.fields());
   WriteOutputTable(path, TableDefinition{.fields = fields}, [&](Table& output) { fill(output, fields); });
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
@@ -43,6 +45,11 @@ void RequireOutputPlace(std::wstring_view path) {
   const std::wstring name =
       parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
   if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
+}
+
+std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields) {
+  const std::optional<CatalogItem> place = FindCatalogItem(SplitOutputPath(path).workspace);
+  return FieldsForWorkspace(std::move(fields), place ? place->workspace.get() : nullptr);
 }
 
 }  // namespace kovu

@@ -734,11 +734,6 @@ void WriteResultTable(std::wstring_view path, TableDefinition definition, const 
   WriteOutputTable(path, std::move(definition), fill);
 }
 
-std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields) {
-  const std::optional<CatalogItem> place = FindCatalogItem(SplitOutputPath(path).workspace);
-  return FieldsForWorkspace(std::move(fields), place ? place->workspace.get() : nullptr);
-}
-
 void GPRZSolverResultBase::WriteRows(std::wstring_view path, const Table& table, const OutputRows& rows) const {
   TableDefinition definition;
   for (const OutputField& field : rows.fields) definition.fields.push_back(field.field);

@@ -25,10 +25,6 @@ class Workspace;
 using OidIdMap = std::unordered_map<int32_t, Variant>;
 std::shared_ptr<const OidIdMap> MakeOidIdMap(const InputOidMap* ids);
 
-/// The fields of an export to `path` under the names that its workspace takes: a shapefile's or dBASE table's are
-/// short, each with its own name as its alias (FieldsForWorkspace).
-std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields);
-
 /// Writes an output of a result at `path` as WriteOutputTable does, once RequireOutputPlace has found its parent, the
 /// feature dataset or the workspace, and its name good: else "Invalid workspace" (4643) or "Invalid dataset name"
 /// (4802), in that order, before anything is written.

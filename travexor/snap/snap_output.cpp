@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/framework/text.h"
 #include "platform/network/output_table.h"
@@ -42,12 +43,13 @@ Field ShapeOf(GeometryType type, const Ref<SpatialReference>& reference) {
 }
 
 /// Writes the class at the path with `fill`, once its parent and name are found good (RequireOutputPlace); it replaces
-/// a table that is there (WriteOutputTable).
+/// a table that is there (WriteOutputTable). `fill` is given the fields that the class was made with (OutputFieldsAt).
 void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& schema,
-                                 const std::function<void(Table&)>& fill) {
+                                 const std::function<void(Table&, const std::vector<Field>&)>& fill) {
   if (path.empty()) throw HrException(E_INVALIDARG);
   RequireOutputPlace(path);
-  WriteOutputTable(path, TableDefinition{.fields = schema.fields()}, fill);
+  const std::vector<Field> fields = OutputFieldsAt(path, schema.fields());
+  WriteOutputTable(path, TableDefinition{.fields = fields}, [&](Table& output) { fill(output, fields); });
 }
 
 /// Writes one row of the output for each of `items`, all in one transaction: committing each on its own takes minutes
@@ -55,11 +57,11 @@ void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& sch
 /// row that `fill` gives an ID keeps it.
 template <class Items, class Fill>
 void WriteRows(std::wstring_view path, const OutputSchema& schema, const Items& items, Fill fill) {
-  WriteSnapToRoadsOutputClass(path, schema, [&](Table& output) {
+  WriteSnapToRoadsOutputClass(path, schema, [&](Table& output, const std::vector<Field>& fields) {
     WriteBatch batch(output);
     const Ref<Row> buffer = output.CreateRowBuffer();
     const auto set = [&](int field, Variant value) {
-      if (field >= 0) buffer->Set(schema.fields()[static_cast<size_t>(field)].name, std::move(value));
+      if (field >= 0) buffer->Set(fields[static_cast<size_t>(field)].name, std::move(value));
     };
     for (const auto& item : items) {
       buffer->Reset();

@@ -1,6 +1,8 @@
 // The snap-to-roads object: its settings, its checks before matching, and what it writes.
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -250,23 +252,55 @@ TEST(SnapToRoadsObject, PassesOverAStreetWhoseShapeCannotBeRead) {
   for (const auto& point : result->builder().point_results) EXPECT_EQ(point.location.oid, town.EdgeOf("BC").ObjectId());
 }
 
-// A shapefile is named with its extension; one refuses the field names of more than ten characters.
-TEST(SnapToRoadsObject, WritesTheMatchedLinesAsAShapefile) {
+// A shapefile is named with its extension or without it. A folder takes no field name of more than ten bytes, so an
+// output there writes each value under its field's name cut short, as a result's export does; a database keeps every
+// name. A dBASE date holds only its day.
+TEST(SnapToRoadsObject, WritesShapefilesUnderTheFieldNamesThatAFolderTakes) {
   const auto snap = SnapObject(*Town().network(), ThroughTown());
   snap->SetReturnLines(true);
+  snap->SetReturnLocationFields(true);
   const auto result = Solve(*snap);
+  ASSERT_TRUE(result->GetSolveSucceeded());
   const TemporaryFolder folder;
-  const std::wstring lines = PathText(folder.path() / "lines.shp");
-  result->Export(kSnapOutputLines, lines);
-  EXPECT_EQ(OpenTable(lines)->RowCount(), 3);
-  // Without an extension, as the other exports of results take it.
-  result->Export(kSnapOutputLines, PathText(folder.path() / "bare"));
-  EXPECT_EQ(OpenTable(PathText(folder.path() / "bare.shp"))->RowCount(), 3);
-  try {
-    result->Export(kSnapOutputPoints, PathText(folder.path() / "points.shp"));
-    ADD_FAILURE() << "a shapefile took \"location_timestamp\"";
-  } catch (const SnapToRoadsError& error) {
-    EXPECT_THAT(error.what(), ::testing::HasSubstr("\"location_timestamp\" cannot be kept in a shapefile"));
+  const std::wstring database = PathText(folder.path() / "out.gpkg"), shapes = PathText(folder.path());
+  const std::map<int32_t, std::wstring> whole{{kSnapOutputPoints, database + L"/Points"},
+                                              {kSnapOutputLines, database + L"/Lines"}};
+  for (const auto& [output, path] : whole) result->Export(output, path);
+  // The values of each row but its ID and its shape, dates to their day.
+  const auto values_of = [](Table& table) {
+    std::vector<std::vector<Variant>> values;
+    for (Row& row : table.Search()) {
+      std::vector<Variant>& row_values = values.emplace_back();
+      for (int field = 2; field < table.GetFields()->Count(); ++field) {
+        const Variant& value = row.Value(field);
+        row_values.push_back(value.Type() == VT_DATE ? Variant(std::floor(value.ToDouble())) : value);
+      }
+    }
+    return values;
+  };
+  using Names = std::vector<std::wstring>;
+  const Names shapefile_lines{L"FID", L"Shape", L"SourceID", L"SourceOID", L"FromPositi", L"ToPosition"};
+  for (const auto& [output, path, table, names] : {
+           std::tuple{kSnapOutputPoints, database + L"/Points", database + L"/Points",
+                      Names{L"ObjectID", L"Shape", L"Confidence", L"SourceID", L"SourceOID", L"PosAlong", L"SideOfEdge",
+                            L"LineID", L"location_timestamp", L"horizontal_accuracy", L"course"}},
+           {kSnapOutputLines, database + L"/Lines", database + L"/Lines",
+            Names{L"ObjectID", L"Shape", L"SourceID", L"SourceOID", L"FromPosition", L"ToPosition"}},
+           {kSnapOutputPoints, shapes + L"/points.shp", shapes + L"/points.shp",
+            Names{L"FID", L"Shape", L"Confidence", L"SourceID", L"SourceOID", L"PosAlong", L"SideOfEdge", L"LineID",
+                  L"location_t", L"horizontal", L"course"}},
+           {kSnapOutputLines, shapes + L"/lines.shp", shapes + L"/lines.shp", shapefile_lines},
+           {kSnapOutputLines, shapes + L"/bare", shapes + L"/bare.shp", shapefile_lines},
+       }) {
+    SCOPED_TRACE(ToUtf8(path));
+    result->Export(output, path);
+    const Ref<Table> written = OpenTable(table);
+    Names written_names;
+    for (const Field& field : *written->GetFields()) written_names.push_back(field.name);
+    EXPECT_EQ(written_names, names);
+    const auto values = values_of(*written);
+    EXPECT_EQ(values.size(), output == kSnapOutputPoints ? 4u : 3u);
+    EXPECT_EQ(values, values_of(*OpenTable(whole.at(output))));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/row_loader.h"
 #include "travexor/context/named_set.h"
+#include "travexor/context/output_place.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/scripting/catalog_path.h"
 #include "travexor/interfaces/solver.h"

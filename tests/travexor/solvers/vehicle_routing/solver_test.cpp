@@ -2306,6 +2306,46 @@ TEST(VRPSolver, AnOrderLeftOutForAPlaceLosesTheRouteThatItWasGiven) {
   }
 }
 
+// A solve refused while its problem is built, as where two orders claim one place of a route or where the engine
+// asks how the orders' roads are connected and a road cannot be found, leaves an order left out for its place as it
+// was: it keeps its route and place, is not told of as ignored, and the analysis gets no result.
+TEST(VRPSolver, ASolveRefusedWhileItsProblemIsBuiltLeavesAnOrderLeftOutForItsPlace) {
+  struct Refused {
+    std::string_view name;
+    std::function<void(Fleet&)> setup;
+    HRESULT failure;
+  };
+  const Refused refusals[] = {
+      {"one place claimed twice",
+       [](Fleet& f) {
+         for (const int32_t order : {1, 2})
+           f.Edit(L"Orders", order, {{L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 2}});
+       },
+       vrp_error::kInvalidInput},
+      // Its orders lie on junctions, which have no road of their own.
+      {"a road not found",
+       [](Fleet& f) {
+         f.settings<RZVRPSolver>()->set_engine_maker([](std::pmr::memory_resource* resource) {
+           return std::make_unique<ForwardingEngine>(resource, L"Waste Pickup");
+         });
+       },
+       E_UNEXPECTED}};
+  for (const Refused& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10);
+    fleet.settings()->put_IgnoreInvalidLocations(true);
+    fleet.AddUnlocated(L"Orders", OffTheMap(),
+                       {{L"Name", L"X"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
+    refusal.setup(fleet);
+    EXPECT_EQ(fleet.Solve(), refusal.failure);
+    EXPECT_EQ(fleet.Column<std::wstring>(L"Orders", L"RouteName").back(), L"Van");
+    EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"Sequence").back(), 1);
+    EXPECT_EQ(fleet.CountMessages(L"will be ignored"), 0);
+    EXPECT_TRUE(fleet.StatesOf({}).back().empty());
+  }
+}
+
 // An order left out for its place is told of by name, and keeps no RouteName or Sequence, though one that the solve
 // places does not read them; like any order it needs a name of its own, or it is refused.
 TEST(VRPSolver, AnOrderLeftOutForItsPlaceIsToldOfAndNeedsAName) {

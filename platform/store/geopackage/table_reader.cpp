@@ -34,6 +34,8 @@ std::string SelectText(const TableLayout& layout, const ReadPlan& plan, const st
 
 /// The IDs that a list reads at a time; those of its last run that are not there are bound as null, which no row has.
 constexpr int kListRun = 128;
+/// Fewer IDs, as a single row's search asks for, are fetched one by one: a run's statement costs more to start.
+constexpr size_t kLeastListed = 16;
 
 /// Its parameters are those of the where clause, and then a run of IDs.
 std::string ListText(const TableLayout& layout, const ReadPlan& plan, const sql::SqliteText& where) {
@@ -53,15 +55,13 @@ class TableReader final : public RowReader {
       : fields_(layout.schema.fields),
         table_(layout.schema.name),
         read_(plan.fields),
-        select_(db, SelectText(layout, plan, where.text)) {
+        select_(db, SelectText(layout, plan, where.text)),
+        db_(db),
+        where_parameters_(where.parameters) {
     if (ReadInPlaceScope::OnThisThread()) mapped_.emplace(db);
     int parameter = 2;
     for (const double value : where.parameters) select_.Bind(++parameter, value);
-    if (plan.access == Access::kList) {
-      list_.emplace(db, ListText(layout, plan, where));
-      for (const double value : where.parameters) list_->Bind(++first_listed_, value);
-      ++first_listed_;
-    }
+    if (plan.access == Access::kList) list_text_ = ListText(layout, plan, where);
     if (plan.access == Access::kList && !db.InTransaction()) hold_.emplace(db, kAnyRow).Step();
     if (plan.access == Access::kScan) last_ = db.QueryInt("SELECT max(" + layout.id + ") FROM " + layout.table);
   }
@@ -86,7 +86,14 @@ class TableReader final : public RowReader {
   /// Reads the IDs a run at a time, in one statement that seeks each, where single fetches would each start, seek and
   /// end a statement of their own.
   bool FetchAscending(std::span<const int64_t> ids, size_t& next, Row& row) override {
-    if (!list_) return RowReader::FetchAscending(ids, next, row);
+    if (!list_ && (list_text_.empty() || ids.size() - next < kLeastListed)) {
+      return RowReader::FetchAscending(ids, next, row);
+    }
+    if (!list_) {
+      list_.emplace(db_, list_text_);
+      for (const double value : where_parameters_) list_->Bind(++first_listed_, value);
+      ++first_listed_;
+    }
     while (next < ids.size()) {
       // A new run, or the rest of one that the connection has reset in the meantime.
       if (!list_->IsActive()) {
@@ -133,7 +140,10 @@ class TableReader final : public RowReader {
   const std::wstring table_;
   const std::vector<int> read_;
   sqlite::ResumableStatement select_;
-  /// Reads a list of ascending IDs a run at a time; its IDs start at `first_listed_`.
+  sqlite::Connection& db_;
+  const std::vector<double> where_parameters_;
+  /// Reads a list of ascending IDs a run at a time, once one is long enough; its IDs start at `first_listed_`.
+  std::string list_text_;
   std::optional<sqlite::ResumableStatement> list_;
   int first_listed_ = 0;
   size_t run_end_ = 0;

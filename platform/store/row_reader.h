@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/store/row.h"
@@ -30,6 +31,14 @@ class RowReader {
   /// The next row by ID, up to the highest that the table had when the reader was opened.
   virtual bool Next(Row& row) = 0;
   virtual bool Fetch(int64_t id, Row& row) = 0;
+  /// The first row of `ids` from `next` on that the table has, where `ids` ascend without repeats; `next` moves past
+  /// it. A back end that reads many rows in one go more cheaply than one at a time does so.
+  virtual bool FetchAscending(std::span<const int64_t> ids, size_t& next, Row& row) {
+    while (next < ids.size()) {
+      if (Fetch(ids[next++], row)) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace kovu

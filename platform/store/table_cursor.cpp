@@ -1,6 +1,7 @@
 #include "platform/store/table_cursor.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/framework/text.h"
 #include "platform/geometry/topology.h"
@@ -91,6 +92,7 @@ TableCursor::TableCursor(Table& table, const QueryFilter& filter, Purpose purpos
   }
   if (filter.shape || filter.envelope) spatial_test_ = std::make_unique<SpatialTest>(table, filter);
   ChooseCandidates(filter);
+  ids_ascend_ = ids_ && std::ranges::adjacent_find(*ids_, std::greater_equal()) == ids_->end();
   ReadPlan plan = PlanFor(filter);
   if (purpose == Purpose::kFetch) plan.access = ReadPlan::Access::kSingle;
   if (spatial_test_) {
@@ -144,6 +146,7 @@ Ref<Row> TableCursor::Fetch(int64_t id) { return reader_->Fetch(id, RowToFill())
 
 bool TableCursor::ReadCandidate(Row& row) {
   if (!ids_) return reader_->Next(row);
+  if (ids_ascend_) return reader_->FetchAscending(*ids_, next_id_, row);
   while (next_id_ < ids_->size()) {
     if (reader_->Fetch((*ids_)[next_id_++], row)) return true;
   }

@@ -40,6 +40,8 @@ class TableCursor final : public Cursor {
   bool hides_shape_ = false;
   /// The rows to try; none for all of them.
   std::optional<std::vector<int64_t>> ids_;
+  /// Whether `ids_` ascend without repeats, as those of a spatial search do, so that they can be read in one go.
+  bool ids_ascend_ = false;
   size_t next_id_ = 0;
   Ref<Row> row_;
   const Object* row_object_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/store/geopackage/table_reader.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -31,16 +32,36 @@ std::string SelectText(const TableLayout& layout, const ReadPlan& plan, const st
   return sql + " BETWEEN ?1 AND ?2 AND " + where + " ORDER BY 1";
 }
 
+/// The IDs that a list reads at a time; those of its last run that are not there are bound as null, which no row has.
+constexpr int kListRun = 128;
+/// Fewer IDs, as a single row's search asks for, are fetched one by one: a run's statement costs more to start.
+constexpr size_t kLeastListed = 16;
+
+/// Its parameters are those of the where clause, and then a run of IDs.
+std::string ListText(const TableLayout& layout, const ReadPlan& plan, const sql::SqliteText& where) {
+  std::string sql = "SELECT " + layout.id;
+  for (const int field : plan.fields) sql += ", " + sqlite::QuoteName((*layout.schema.fields)[field].name);
+  sql += " FROM " + layout.table + " WHERE " + where.text + " AND " + layout.id + " IN (";
+  const auto first = static_cast<int>(where.parameters.size()) + 1;
+  for (int parameter = first; parameter < first + kListRun; ++parameter) {
+    sql += (parameter == first ? "?" : ", ?") + std::to_string(parameter);
+  }
+  return sql + ") ORDER BY 1";
+}
+
 class TableReader final : public RowReader {
  public:
   TableReader(sqlite::Connection& db, const TableLayout& layout, const ReadPlan& plan, const sql::SqliteText& where)
       : fields_(layout.schema.fields),
         table_(layout.schema.name),
         read_(plan.fields),
-        select_(db, SelectText(layout, plan, where.text)) {
+        select_(db, SelectText(layout, plan, where.text)),
+        db_(db),
+        where_parameters_(where.parameters) {
     if (ReadInPlaceScope::OnThisThread()) mapped_.emplace(db);
     int parameter = 2;
     for (const double value : where.parameters) select_.Bind(++parameter, value);
+    if (plan.access == Access::kList) list_text_ = ListText(layout, plan, where);
     if (plan.access == Access::kList && !db.InTransaction()) hold_.emplace(db, kAnyRow).Step();
     if (plan.access == Access::kScan) last_ = db.QueryInt("SELECT max(" + layout.id + ") FROM " + layout.table);
   }
@@ -49,7 +70,7 @@ class TableReader final : public RowReader {
     if (done_) return false;
     if (!select_.IsActive()) select_.With(next_, last_);
     if (!select_.Step()) return false;
-    Load(row);
+    Load(select_, row);
     done_ = row.Id() == last_;
     if (!done_) next_ = row.Id() + 1;
     return true;
@@ -57,20 +78,56 @@ class TableReader final : public RowReader {
 
   bool Fetch(int64_t id, Row& row) override {
     if (!select_.With(id, id).Step()) return false;
-    Load(row);
+    Load(select_, row);
     select_.Reset();
     return true;
   }
 
+  /// Reads the IDs a run at a time, in one statement that seeks each, where single fetches would each start, seek and
+  /// end a statement of their own.
+  bool FetchAscending(std::span<const int64_t> ids, size_t& next, Row& row) override {
+    if (!list_ && (list_text_.empty() || ids.size() - next < kLeastListed)) {
+      return RowReader::FetchAscending(ids, next, row);
+    }
+    if (!list_) {
+      list_.emplace(db_, list_text_);
+      for (const double value : where_parameters_) list_->Bind(++first_listed_, value);
+      ++first_listed_;
+    }
+    while (next < ids.size()) {
+      // A new run, or the rest of one that the connection has reset in the meantime.
+      if (!list_->IsActive()) {
+        run_end_ = std::min(ids.size(), next + kListRun);
+        for (size_t i = 0; i < kListRun; ++i) {
+          const int parameter = first_listed_ + static_cast<int>(i);
+          if (next + i < run_end_) {
+            list_->Bind(parameter, ids[next + i]);
+          } else {
+            list_->Bind(parameter, std::nullopt);
+          }
+        }
+      }
+      if (list_->Step()) {
+        const auto run = ids.begin() + static_cast<ptrdiff_t>(next);
+        next = static_cast<size_t>(
+            std::upper_bound(run, ids.begin() + static_cast<ptrdiff_t>(run_end_), list_->Int(0)) - ids.begin());
+        Load(*list_, row);
+        return true;
+      }
+      next = run_end_;
+    }
+    return false;
+  }
+
  private:
   /// A value that cannot be read is named with its row. The statement has moved on, so the next call goes on.
-  void Load(Row& row) const {
-    row.LoadId(select_.Int(0));
+  void Load(const sqlite::Statement& statement, Row& row) const {
+    row.LoadId(statement.Int(0));
     int column = 0;
     for (const int field : read_) {
       ++column;
       try {
-        row.Load(field, select_.IsNull(column) ? Variant::Null() : ReadColumn(select_, column, (*fields_)[field]));
+        row.Load(field, statement.IsNull(column) ? Variant::Null() : ReadColumn(statement, column, (*fields_)[field]));
       } catch (const HrException& error) {
         throw DamagedRowError(table_, row.Id(), error.GetErrorDescription());
       }
@@ -83,6 +140,13 @@ class TableReader final : public RowReader {
   const std::wstring table_;
   const std::vector<int> read_;
   sqlite::ResumableStatement select_;
+  sqlite::Connection& db_;
+  const std::vector<double> where_parameters_;
+  /// Reads a list of ascending IDs a run at a time, once one is long enough; its IDs start at `first_listed_`.
+  std::string list_text_;
+  std::optional<sqlite::ResumableStatement> list_;
+  int first_listed_ = 0;
+  size_t run_end_ = 0;
   /// Spares each row of a list a read transaction of its own.
   std::optional<sqlite::ResumableStatement> hold_;
   int64_t next_ = std::numeric_limits<int64_t>::min();

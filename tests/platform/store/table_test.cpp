@@ -1,6 +1,7 @@
 #include <future>
 #include <optional>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include "platform/framework/object_stream.h"
@@ -555,6 +556,37 @@ TEST_P(AnyStore, RowsComeByListOrderAndSelection) {
   for (Row& row : SortRows(*table->Search(), {{L"Rank"}, {L"Name", false}}, Make<ZeroLast>()))
     sorted.push_back(row.Id());
   EXPECT_EQ(sorted, (Ids{5, 4, 2, 1, 3}));
+}
+
+TEST_P(AnyStore, ALongListOfIdsGivesTheRowsThatAreThereAsTheyAreThroughWrites) {
+  const Ref<Table> table = Filled(workspace_->CreateTable(Stops()), 600);
+  std::set<int64_t> gone{4, 200, 449, 450};
+  table->DeleteRows({.ids = Ids(gone.begin(), gone.end())});
+  // Ascending, as a spatial search gives them, and longer than a database reads in one go.
+  Ids ids{0};
+  for (int64_t id = 2; id <= 700; id += 2) ids.push_back(id);
+  const struct {
+    const wchar_t* where;
+    bool (*passes)(int64_t id);
+    int64_t deleted_while_read;  // when row 302 is read, which a database's reader outlives
+  } cases[] = {
+      {L"", [](int64_t) { return true; }, 500},
+      {L"Rank <> 0", [](int64_t id) { return id % 3 != 0; }, 502},
+  };
+  for (const auto& [where, passes, deleted_while_read] : cases) {
+    gone.insert(deleted_while_read);
+    Ids expected;
+    for (const int64_t id : ids) {
+      if (id >= 1 && id <= 600 && !gone.contains(id) && passes(id)) expected.push_back(id);
+    }
+    Ids read;
+    for (Row& row : table->Search({.where = where, .fields = L"Name", .ids = ids})) {
+      read.push_back(row.Id());
+      EXPECT_EQ(row.Text(2), Format(L"S{}", row.Id()));
+      if (row.Id() == 302) table->GetRow(deleted_while_read)->Delete();
+    }
+    EXPECT_EQ(read, expected) << where;
+  }
 }
 
 TEST_P(AnyStore, SpatialSearchAgreesWithBruteForceThroughEdits) {

@@ -1038,7 +1038,7 @@ TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
 
 // The rows are written on the solve's own thread, which polls for no cancel: the searches do, and a cancel given while
 // some facilities are still to be searched ends the solve. One given once all are searched leaves the whole answer (the
-// sweep of ACancelAtAnyPollWritesTheWholeAnswerOrNone).
+// sweep of ACancelAtAnyPollWritesTheWholeAnswerOrNone). A row that cannot be stored ends it as well, with its failure.
 TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
   // Each facility of the grid has lines or polygons of its own. The threads search at most sixteen facilities ahead of
   // the writing, and one more each: with a fixed number of them, on any machine, most are still to be searched when
@@ -1069,11 +1069,13 @@ TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
     ASSERT_OK(whole.Solve());
     const auto all = static_cast<int64_t>(whole.Rows(output.written).size());
 
-    // Cancels as the row `at` is stored, which the insert cursor does a batch at a time. The store takes its time with
-    // each row before, as a large answer's may, so that the threads could search all facilities long before.
+    // Cancels as the row `at` is stored, which the insert cursor does a batch at a time, or refuses that row. The store
+    // takes its time with each row before, as a large answer's may, so that the threads could search all facilities
+    // long before.
     struct CancelOnceWritten final : Implements<Object, IObjectClassEvents> {
       HRESULT OnCreate(Row*) override {
-        if (++written == at) cancel->Cancel();
+        if (++written == at && refuse) return E_FAIL;
+        if (written == at) cancel->Cancel();
         if (written < at) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return S_OK;
       }
@@ -1081,17 +1083,22 @@ TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
       HRESULT OnDelete(Row*) override { return S_OK; }
       const Ref<TrackCancel> cancel = Make<TrackCancel>(Make<StepProgressor>());
       int64_t at = 1;
+      bool refuse = false;
       int64_t written = 0;
     };
-    ServiceArea cancelled(Grid(), output.breaks);
-    prepare(cancelled);
-    const auto sink = Make<CancelOnceWritten>();
-    sink->at = output.cancel_at;
-    const EventConnection rows(cancelled.table(output.written), IObjectClassEvents::kIid, sink);
-    EXPECT_EQ(cancelled.Solve(sink->cancel.get()), E_ABORT);
-    EXPECT_GT(sink->written, 0);
-    EXPECT_LT(sink->written, all / 2) << all;
-    EXPECT_TRUE(cancelled.Rows(output.written).empty());
+    for (const bool refuse : {false, true}) {
+      SCOPED_TRACE(refuse ? "refused" : "cancelled");
+      ServiceArea cancelled(Grid(), output.breaks);
+      prepare(cancelled);
+      const auto sink = Make<CancelOnceWritten>();
+      sink->at = output.cancel_at;
+      sink->refuse = refuse;
+      const EventConnection rows(cancelled.table(output.written), IObjectClassEvents::kIid, sink);
+      EXPECT_EQ(cancelled.Solve(sink->cancel.get()), refuse ? E_FAIL : E_ABORT);
+      EXPECT_GT(sink->written, 0);
+      EXPECT_LT(sink->written, all / 2) << all;
+      EXPECT_TRUE(cancelled.Rows(output.written).empty());
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // them first, then one polygon per facility and break.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -13,11 +14,35 @@
 namespace kovu {
 namespace {
 
-// A cell of the wavefront between facilities: its distance, the facility that reached it and the cell; of equal
-// distances the lower facility key comes first.
-using LabelledCell = RankedPair<int64_t>;
-using LabelledCellHeap = RankedPairHeap<int64_t>;
-constexpr LabelledCell kNoCell{-1.0f, -1, -1};
+/// A cell of the wavefront between facilities, with its distance and the facility that reached it; of equal
+/// distances the lower facility key comes first. Distance and key are packed into one number that orders the same
+/// way, so that the queue weighs two entries with one comparison: a float's bits, with the sign bit flipped for a
+/// positive one and all bits flipped for a negative one, order as its value, and the distances are sums of steps.
+struct LabelledCell {
+  LabelledCell(float distance, int32_t key, int64_t cell)
+      : order(uint64_t{OrderOf(distance)} << 32 | (static_cast<uint32_t>(key) ^ kSign)), cell(cell) {}
+
+  float Distance() const {
+    const auto bits = static_cast<uint32_t>(order >> 32);
+    return std::bit_cast<float>(bits & kSign ? bits & ~kSign : ~bits);
+  }
+  int32_t Key() const { return static_cast<int32_t>(static_cast<uint32_t>(order) ^ kSign); }
+
+  static constexpr uint32_t kSign = 0x80000000u;
+  static uint32_t OrderOf(float distance) {
+    const auto bits = std::bit_cast<uint32_t>(distance);
+    return bits & kSign ? ~bits : bits | kSign;
+  }
+
+  uint64_t order;
+  int64_t cell;
+};
+
+struct LowerOrder {
+  bool operator()(const LabelledCell& a, const LabelledCell& b) const { return a.order < b.order; }
+};
+
+using LabelledCellHeap = QuadHeap<LabelledCell, LowerOrder>;
 constexpr int64_t kPollEvery = 16384;
 
 void Inflate(Envelope& envelope, double dx, double dy) {
@@ -62,7 +87,7 @@ class Wavefront {
         queued_(queued),
         near_(near),
         highest_(highest),
-        heap_(kNoCell, 32768) {}
+        heap_({-1.0f, -1, -1}, 32768) {}
 
   /// False when `keep_going` answers false.
   template <class Poll>
@@ -77,17 +102,19 @@ class Wavefront {
       }
     }
     int64_t pops = 0;
-    for (LabelledCell entry = heap_.Pop(); entry.rank >= 0 && queued_own_ > 0; entry = heap_.Pop()) {
+    while (!heap_.Empty() && queued_own_ > 0) {
+      const LabelledCell entry = heap_.Pop();
       if (pops++ % kPollEvery == 0 && !keep_going()) return false;
-      const bool mine = entry.rank == static_cast<int32_t>(facility_);
+      const int32_t key = entry.Key();
+      const bool mine = key == static_cast<int32_t>(facility_);
       if (mine) --queued_own_;
-      if (!spread.area.Contains(entry.payload)) continue;
-      spread.area.Remove(entry.payload);
+      if (!spread.area.Contains(entry.cell)) continue;
+      spread.area.Remove(entry.cell);
       if (mine) {
-        own_.Add(entry.payload);
-        highest_ = std::max(highest_, entry.payload);
+        own_.Add(entry.cell);
+        highest_ = std::max(highest_, entry.cell);
       }
-      PushNeighbours(spread, entry.payload, entry.priority, entry.rank);
+      PushNeighbours(spread, entry.cell, entry.Distance(), key);
     }
     return true;
   }

@@ -2,6 +2,7 @@
 // them first, then one polygon per facility and break.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -13,11 +14,35 @@
 namespace kovu {
 namespace {
 
-// A cell of the wavefront between facilities: its distance, the facility that reached it and the cell; of equal
-// distances the lower facility key comes first.
-using LabelledCell = RankedPair<int64_t>;
-using LabelledCellHeap = RankedPairHeap<int64_t>;
-constexpr LabelledCell kNoCell{-1.0f, -1, -1};
+/// A cell of the wavefront between facilities, with its distance and the facility that reached it; of equal
+/// distances the lower facility key comes first. Distance and key are packed into one number that orders the same
+/// way, so that the queue weighs two entries with one comparison: a float's bits, with the sign bit flipped for a
+/// positive one and all bits flipped for a negative one, order as its value, and the distances are sums of steps.
+struct LabelledCell {
+  LabelledCell(float distance, int32_t key, int64_t cell)
+      : order(uint64_t{OrderOf(distance)} << 32 | (static_cast<uint32_t>(key) ^ kSign)), cell(cell) {}
+
+  float Distance() const {
+    const auto bits = static_cast<uint32_t>(order >> 32);
+    return std::bit_cast<float>(bits & kSign ? bits & ~kSign : ~bits);
+  }
+  int32_t Key() const { return static_cast<int32_t>(static_cast<uint32_t>(order) ^ kSign); }
+
+  static constexpr uint32_t kSign = 0x80000000u;
+  static uint32_t OrderOf(float distance) {
+    const auto bits = std::bit_cast<uint32_t>(distance);
+    return bits & kSign ? ~bits : bits | kSign;
+  }
+
+  uint64_t order;
+  int64_t cell;
+};
+
+struct LowerOrder {
+  bool operator()(const LabelledCell& a, const LabelledCell& b) const { return a.order < b.order; }
+};
+
+using LabelledCellHeap = QuadHeap<LabelledCell, LowerOrder>;
 constexpr int64_t kPollEvery = 16384;
 
 void Inflate(Envelope& envelope, double dx, double dy) {
@@ -43,36 +68,53 @@ struct SpreadArea {
 
 /// Hands out the cells of an area to the facility whose wavefront arrives first; a cell is queued once, so the first
 /// facility to reach it decides. What `facility` takes joins `own`, and `highest` follows the highest cell it takes.
+///
+/// A cell takes the facility of the cell whose pop queued it, so once the queue holds no cell of `facility` nothing
+/// more can join `own`, and the spread stops there: the other facilities' fronts would only share out the rest among
+/// themselves. Until then every push and pop is the same as in a spread to the end, so the cells are too, ties
+/// between equal distances included.
 class Wavefront {
  public:
   Wavefront(int64_t width, uint32_t facility, const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists,
-            CellSet& own, CellSet& queued, int64_t& highest)
+            CellSet& own, CellSet& queued, CellSet& near, int64_t& highest)
       : orthogonal_{-1, 1, static_cast<int32_t>(width), -static_cast<int32_t>(width)},
         diagonal_{static_cast<int32_t>(width) - 1, static_cast<int32_t>(width) + 1, -static_cast<int32_t>(width) - 1,
                   1 - static_cast<int32_t>(width)},
         facility_(facility),
         lists_(lists),
+        width_(width),
         own_(own),
         queued_(queued),
+        near_(near),
         highest_(highest),
-        heap_(kNoCell, 32768) {}
+        heap_({-1.0f, -1, -1}, 32768) {}
 
   /// False when `keep_going` answers false.
   template <class Poll>
   bool Spread(const SpreadArea& spread, Poll keep_going) {
+    if (!ReachesArea(spread)) return true;
+    // Only the cells next to the area push any; the others are passed over at one look each.
+    near_.ClearMembers();
+    near_.AddNeighboursOf(spread.area, width_);
     for (const auto& [key, cells] : lists_) {
-      for (int64_t cell : cells) PushNeighbours(spread, cell, 0, static_cast<int32_t>(key));
+      for (int64_t cell : cells) {
+        if (near_.Contains(cell)) PushNeighbours(spread, cell, 0, static_cast<int32_t>(key));
+      }
     }
     int64_t pops = 0;
-    for (LabelledCell entry = heap_.Pop(); entry.rank >= 0; entry = heap_.Pop()) {
+    while (!heap_.Empty() && queued_own_ > 0) {
+      const LabelledCell entry = heap_.Pop();
       if (pops++ % kPollEvery == 0 && !keep_going()) return false;
-      if (!spread.area.Contains(entry.payload)) continue;
-      spread.area.Remove(entry.payload);
-      if (entry.rank == static_cast<int32_t>(facility_)) {
-        own_.Add(entry.payload);
-        highest_ = std::max(highest_, entry.payload);
+      const int32_t key = entry.Key();
+      const bool mine = key == static_cast<int32_t>(facility_);
+      if (mine) --queued_own_;
+      if (!spread.area.Contains(entry.cell)) continue;
+      spread.area.Remove(entry.cell);
+      if (mine) {
+        own_.Add(entry.cell);
+        highest_ = std::max(highest_, entry.cell);
       }
-      PushNeighbours(spread, entry.payload, entry.priority, entry.rank);
+      PushNeighbours(spread, entry.cell, entry.Distance(), key);
     }
     return true;
   }
@@ -81,15 +123,35 @@ class Wavefront {
   void Restart() {
     heap_.Clear();
     queued_.ClearMembers();
+    queued_own_ = 0;
   }
 
  private:
+  /// Whether a cell of `facility` has a neighbour in the area within the first step, so that it can take any.
+  bool ReachesArea(const SpreadArea& spread) const {
+    const bool orthogonal = spread.orthogonal_step <= spread.limit, diagonal = spread.diagonal_step <= spread.limit;
+    for (const auto& [key, cells] : lists_) {
+      if (key != facility_) continue;
+      for (int64_t cell : cells) {
+        for (int i = 0; i < 4; ++i) {
+          if ((orthogonal && spread.area.Contains(cell + orthogonal_[i])) ||
+              (diagonal && spread.area.Contains(cell + diagonal_[i]))) {
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+
   void PushNeighbours(const SpreadArea& spread, int64_t cell, float distance, int32_t key) {
+    const bool mine = key == static_cast<int32_t>(facility_);
     for (int32_t offset : orthogonal_) {
       const int64_t n = cell + offset;
       if (distance + spread.orthogonal_step <= spread.limit && spread.area.Contains(n) && !queued_.Contains(n)) {
         queued_.Add(n);
         heap_.Push({distance + spread.orthogonal_step, key, n});
+        queued_own_ += mine;
       }
     }
     for (int32_t offset : diagonal_) {
@@ -97,6 +159,7 @@ class Wavefront {
       if (distance + spread.diagonal_step <= spread.limit && spread.area.Contains(n) && !queued_.Contains(n)) {
         queued_.Add(n);
         heap_.Push({distance + spread.diagonal_step, key, n});
+        queued_own_ += mine;
       }
     }
   }
@@ -105,10 +168,13 @@ class Wavefront {
   const int32_t diagonal_[4];
   uint32_t facility_;
   const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists_;
+  int64_t width_;
   CellSet& own_;
   CellSet& queued_;
+  CellSet& near_;  ///< The cells next to the area, of which only the seeds are looked at.
   int64_t& highest_;
   LabelledCellHeap heap_;
+  int64_t queued_own_ = 0;  ///< Cells of `facility_` in the queue.
 };
 
 }  // namespace
@@ -148,7 +214,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
 
   FacilityCellLists lists;
   if (!ListNeighbourCells(facility, neighbours, mine, window, lists)) return;
-  FillEveryOutline(lists, window, all, filled, scratch);
+  FillEveryOutline(lists, window, all, filled);
   OutlineEachList(lists, window, outlines, scratch);
   if (trim_ > 0) {
     outside.Assign(filled);
@@ -159,7 +225,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
 
   // Facilities in key order, so that equal arrivals go to the lower key.
   std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  Wavefront wavefront(w, facility, lists, own, queued, highest);
+  Wavefront wavefront(w, facility, lists, own, queued, scratch, highest);
   const auto keep_going = [this] { return KeepGoing(); };
   if (!wavefront.Spread({gap, 1.0f, 1.41f, std::numeric_limits<float>::max()}, keep_going)) return;
   if (trim_ > 0) {
@@ -190,33 +256,33 @@ bool CellPolygonBuilder::ListNeighbourCells(uint32_t facility, const std::vector
 }
 
 void CellPolygonBuilder::FillEveryOutline(const FacilityCellLists& lists, const CellWindow& window, CellSet& all,
-                                          CellSet& filled, CellSet& scratch) {
+                                          CellSet& filled) {
   const int64_t w = window.Width();
-  std::vector<int64_t> candidates;
-  for (const auto& [key, cells] : lists) {
-    all.AddList(cells);
-    candidates.insert(candidates.end(), cells.begin(), cells.end());
-  }
-  std::sort(candidates.begin(), candidates.end());
-  for (auto c = candidates.rbegin(); c != candidates.rend(); ++c) {
-    if (filled.Contains(*c) || all.Contains(*c + w)) continue;
-    tracer_.TraceRing(all, window, *c, {.visited = true});
-    std::vector<int64_t> ring = tracer_.Cells();
-    FillRingInterior(scratch, ring, tracer_.Visited(), true);
-    filled.UnionWith(scratch);
+  for (const auto& [key, cells] : lists) all.AddList(cells);
+  // From the highest cell down; a part's highest cell starts its ring, and what the ring encloses is passed over.
+  CellSetIterator down(false);
+  down.Start(all, -1);
+  std::vector<int64_t> ring;
+  for (int64_t c = down.Next(); c >= 0; c = down.Next()) {
+    if (filled.Contains(c) || all.Contains(c + w)) continue;
+    tracer_.TraceRing(all, window, c, {.visited = true});
+    ring = tracer_.Cells();
+    FillRingInterior(filled, ring, tracer_.Visited(), false);
   }
 }
 
 void CellPolygonBuilder::OutlineEachList(const FacilityCellLists& lists, const CellWindow& window, CellSet& outlines,
                                          CellSet& scratch) {
+  // Scratch holds one list at a time, for its walk; the list's cells come out again after it.
+  scratch.ClearMembers();
+  std::vector<int64_t> ring;
   for (const auto& [key, cells] : lists) {
     if (cells.empty()) continue;
-    scratch.ClearMembers();
     scratch.AddList(cells);
     tracer_.TraceRing(scratch, window, *std::max_element(cells.begin(), cells.end()), {.visited = true});
-    std::vector<int64_t> ring = tracer_.Cells();
-    FillRingInterior(scratch, ring, tracer_.Visited(), true);
-    outlines.UnionWith(scratch);
+    scratch.RemoveList(cells);
+    ring = tracer_.Cells();
+    FillRingInterior(outlines, ring, tracer_.Visited(), false);
   }
 }
 

@@ -231,8 +231,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   bool ListNeighbourCells(uint32_t facility, const std::vector<uint32_t>& neighbours, const std::vector<int64_t>& mine,
                           const CellWindow& window, FacilityCellLists& lists);
   /// Fills into `filled` every outline round the cells of all the lists, from the highest cell down.
-  void FillEveryOutline(const FacilityCellLists& lists, const CellWindow& window, CellSet& all, CellSet& filled,
-                        CellSet& scratch);
+  void FillEveryOutline(const FacilityCellLists& lists, const CellWindow& window, CellSet& all, CellSet& filled);
   /// Fills into `outlines` the main outline of each list's cells.
   void OutlineEachList(const FacilityCellLists& lists, const CellWindow& window, CellSet& outlines, CellSet& scratch);
   /// Marks the cells of each facility's breaks in turn, up to the first break that its records do not reach.

@@ -139,7 +139,7 @@ bool CellSet::Bit(int64_t cell) const {
   return page && ((*page)[WordInPage(cell)] & BitOf(cell)) != 0;
 }
 
-bool CellSet::Contains(int64_t cell) const {
+bool CellSet::ContainsInPagesOrRuns(int64_t cell) const {
   if (runs_.empty()) return Bit(cell);
   // The last run that starts at or before the cell decides.
   auto after = std::upper_bound(runs_.begin(), runs_.end(), cell,
@@ -184,14 +184,7 @@ int64_t CellSet::First() const {
   return best;
 }
 
-void CellSet::Add(int64_t cell) {
-  if (cell < 0 || cell >= size_) return;
-  if (!paged_) {
-    words_[static_cast<size_t>(cell >> 5)] |= BitOf(cell);
-  } else {
-    PageFor(PageOf(cell))[WordInPage(cell)] |= BitOf(cell);
-  }
-}
+void CellSet::AddToPage(int64_t cell) { PageFor(PageOf(cell))[WordInPage(cell)] |= BitOf(cell); }
 
 void CellSet::Remove(int64_t cell) {
   if (cell < 0 || cell >= size_) return;
@@ -300,6 +293,37 @@ void CellSet::XorWith(const CellSet& other) {
     Page& page = PageFor(number);
     for (size_t i = 0; i < kPageWords; ++i) page[i] ^= (*theirs)[i];
   }
+}
+
+void CellSet::AddNeighboursOf(const CellSet& other, int64_t width) {
+  const int64_t offsets[] = {0, -1, 1, width - 1, width, width + 1, -width - 1, -width, -width + 1};
+  if (paged_ || other.paged_ || !other.runs_.empty() || other.size_ != size_) {
+    CellSetIterator walk;
+    walk.Start(other, -1);
+    for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) {
+      for (const int64_t d : offsets) Add(cell - d);
+    }
+    return;
+  }
+  // Bit n of the result is bit n + d of the other's words.
+  const auto count = static_cast<int64_t>(words_.size());
+  const std::vector<uint32_t>& from = other.words_;
+  for (const int64_t d : offsets) {
+    const int64_t shift = d >= 0 ? d : -d, q = shift >> 5;
+    const int r = static_cast<int>(shift & 31);
+    for (int64_t i = 0; i < count; ++i) {
+      uint32_t word = 0;
+      if (d >= 0) {
+        if (i + q < count) word = from[static_cast<size_t>(i + q)] >> r;
+        if (r != 0 && i + q + 1 < count) word |= from[static_cast<size_t>(i + q + 1)] << (32 - r);
+      } else {
+        if (i - q >= 0) word = from[static_cast<size_t>(i - q)] << r;
+        if (r != 0 && i - q - 1 >= 0) word |= from[static_cast<size_t>(i - q - 1)] >> (32 - r);
+      }
+      words_[static_cast<size_t>(i)] |= word;
+    }
+  }
+  if (size_ % 32 != 0 && !words_.empty()) words_.back() &= (1u << (size_ % 32)) - 1;
 }
 
 void CellSet::Complement() {

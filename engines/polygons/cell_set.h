@@ -51,12 +51,25 @@ class CellSet {
   void SetRuns(std::deque<Span>& runs, int64_t columns);
   const std::deque<Span>& Runs() const { return runs_; }
 
-  bool Contains(int64_t cell) const;
+  bool Contains(int64_t cell) const {
+    // The flat array is by far the most common form, and walks and wavefronts ask it for every neighbour.
+    if (!paged_ && runs_.empty()) {
+      return cell >= 0 && cell < size_ && (words_[static_cast<size_t>(cell >> 5)] >> (cell & 31) & 1u) != 0;
+    }
+    return ContainsInPagesOrRuns(cell);
+  }
   int64_t Count() const;
   /// The smallest member, or -1.
   int64_t First() const;
 
-  void Add(int64_t cell);
+  void Add(int64_t cell) {
+    if (cell < 0 || cell >= size_) return;
+    if (!paged_) {
+      words_[static_cast<size_t>(cell >> 5)] |= 1u << (cell & 31);
+    } else {
+      AddToPage(cell);
+    }
+  }
   void AddList(const std::vector<int64_t>& cells) {
     for (int64_t cell : cells) Add(cell);
   }
@@ -79,6 +92,10 @@ class CellSet {
   void XorWith(const CellSet& other);
   /// Every cell of 0 .. size - 1 flips.
   void Complement();
+  /// Adds each cell n of 0 .. size - 1 for which n + d is a member of the other set, for d in 0, -1, +1 and those
+  /// moved a row of `width` up or down: the cells next to the other's members, counted by number, so that the end of
+  /// a row touches the start of the next.
+  void AddNeighboursOf(const CellSet& other, int64_t width);
 
   void ReleasePage(int64_t page);
 
@@ -90,6 +107,8 @@ class CellSet {
   Page* TakePage();
   void ReleasePages(int64_t last_page);
   bool Bit(int64_t cell) const;
+  bool ContainsInPagesOrRuns(int64_t cell) const;
+  void AddToPage(int64_t cell);
 
   int64_t size_ = 0;
   int64_t columns_ = 0;

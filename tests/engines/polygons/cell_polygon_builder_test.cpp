@@ -322,7 +322,9 @@ TEST(CellPolygonBuilder, MergedPolygonsKeepEveryAreaOfAGroupOfRecords) {
 }
 
 // Two groups of streets enclose a square between them. Merged, they make one polygon, in which the square is a hole
-// only where a street runs through it that the search reached beyond the break.
+// only where a street runs through it that the search reached beyond the break. As two facilities that share no area,
+// they split the square between them: the top street's facility, whose front is soon closed in, takes the band along
+// it, and the other the rest, and together they leave no seam.
 TEST(CellPolygonBuilder, AnEnclosedGapIsAHoleWhereUnreachedNetworkRunsThroughIt) {
   auto street = [](double x0, double y0, double x1, double y1, double from_cost, double to_cost, uint32_t group) {
     ServiceAreaLineRecord record;
@@ -354,6 +356,23 @@ TEST(CellPolygonBuilder, AnEnclosedGapIsAHoleWhereUnreachedNetworkRunsThroughIt)
     } else {
       EXPECT_GT(geos.Area(*result.polygons[0]), 0.9 * full);
     }
+    if (through) continue;
+    records = square;
+    FacilityPolygonResults apart{{1, {.breaks = {10}}}, {2, {.breaks = {10}}}};
+    CellPolygonBuilder({.grid = kGrid, .trim_distance = kSpacing}).GenerateNonOverlapping(records, false, apart);
+    ASSERT_EQ(apart[1].polygons.size(), 1u);
+    ASSERT_EQ(apart[2].polygons.size(), 1u);
+    const Ref<Geometry>& sides = apart[1].polygons[0];
+    const Ref<Geometry>& top = apart[2].polygons[0];
+    ASSERT_TRUE(sides && top);
+    EXPECT_TRUE(geos.Valid(*sides)) << geos.Reason();
+    EXPECT_TRUE(geos.Valid(*top)) << geos.Reason();
+    EXPECT_TRUE(geos.Contains(*top, kSide / 2, 0.9 * kSide));
+    EXPECT_TRUE(geos.Contains(*sides, kSide / 2, 0.1 * kSide));
+    EXPECT_TRUE(geos.Contains(*sides, 0.9 * kSide, kSide / 2));
+    EXPECT_LT(geos.SharedArea(*sides, *top), 1e-6);
+    EXPECT_GT(geos.UnionArea({sides.get(), top.get()}), 0.9 * full);
+    EXPECT_GT(geos.Area(*top), 0.1 * full);
   }
 }
 

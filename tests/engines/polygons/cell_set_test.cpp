@@ -77,6 +77,37 @@ TEST_P(BothForms, ComplementsAndCombines) {
   EXPECT_EQ(list, std::vector<int64_t>{4});
 }
 
+TEST_P(BothForms, AddsTheCellsNextToTheOtherSetsMembers) {
+  // Members at the ends, on both sides of word boundaries and next to each other, in rows shorter and longer than a
+  // word; the set keeps what it held.
+  const struct {
+    int64_t size, width;
+    std::vector<int64_t> members;
+  } cases[] = {
+      {1, 1, {0}},
+      {70, 7, {0, 31, 32, 69}},
+      {1000, 37, {5, 6, 63, 64, 500, 999}},
+      {CellSet::kPageCells + 3, 100, {CellSet::kPageCells - 1, CellSet::kPageCells + 2, 4000}},
+  };
+  for (const auto& [size, width, members] : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << width);
+    CellSet other = Sized(size), set = Sized(size);
+    other.AddList(members);
+    set.Add(size / 2);
+    set.AddNeighboursOf(other, width);
+    for (int64_t n = 0; n < size; ++n) {
+      bool next = n == size / 2;
+      for (const int64_t d :
+           {int64_t{0}, int64_t{-1}, int64_t{1}, width - 1, width, width + 1, -width - 1, -width, 1 - width}) {
+        next = next || other.Contains(n + d);
+      }
+      ASSERT_EQ(set.Contains(n), next) << n;
+    }
+    EXPECT_FALSE(set.Contains(size));
+    EXPECT_EQ(static_cast<int64_t>(Walk(set, true).size()), set.Count());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(CellSet, BothForms, testing::Bool(),
                          [](const auto& info) { return info.param ? "Paged" : "Flat"; });
 

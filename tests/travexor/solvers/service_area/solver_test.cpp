@@ -1698,6 +1698,54 @@ TEST(ServiceAreaSolver, ACancelAtAnyPollWritesTheWholeAnswerOrNone) {
   }
 }
 
+// Polygons on a TIN take one step of the progressor for each facility, each when its kind of polygons has got that
+// far: overlapping ones once a facility's rows are written, apart ones once a facility's polygons are drawn, merged
+// ones a third of the facilities at a time as the records load, as the pieces nest and over the breaks, and once more
+// when the rows are written. The progressor shows which facility is built, but for merged polygons.
+TEST(ServiceAreaSolver, PolygonsOnATinStepTheProgressorForEachFacility) {
+  struct StepCase {
+    SweepCase mode;
+    std::vector<std::wstring> steps;
+  };
+  const auto building = [](int position, const wchar_t* facility, int rows) {
+    return std::to_wstring(position) + L"/6 Building \"SAPolygons\" for \"" + facility + L"\", rows " +
+           std::to_wstring(rows);
+  };
+  const StepCase cases[] = {
+      {{"overlapping", OutputLineType::kNone, OutputPolygonType::kSimplified, true, false, true},
+       {building(1, L"G", 2), building(2, L"S", 4), building(3, L"A", 6), building(4, L"E", 8), building(5, L"U", 10),
+        building(6, L"Y", 12)}},
+      {{"apart", OutputLineType::kNone, OutputPolygonType::kSimplified, false, false, true},
+       {building(1, L"G", 0), building(2, L"S", 0), building(3, L"A", 0), building(4, L"E", 0), building(5, L"U", 0),
+        building(6, L"Y", 0)}},
+      // One step as the 40 records load, two as the 5 pieces nest, one for each of the two breaks, one once written.
+      {{"merged", OutputLineType::kNone, OutputPolygonType::kSimplified, false, true, true},
+       {L"1/6 , rows 0", L"2/6 , rows 0", L"3/6 , rows 0", L"4/6 , rows 0", L"5/6 , rows 0", L"6/6 , rows 2"}},
+  };
+  for (const StepCase& step_case : cases) {
+    SCOPED_TRACE(step_case.mode.name);
+    ServiceArea area(Grid(), std::vector{1.0, 2.0});
+    area.UsePath(SolvePath::kClassic);
+    Check(area->put_UseHierarchy(true));
+    SetOutputsAndPlaceGAndS(area, step_case.mode);
+    for (const char letter : std::string("AEUY")) {
+      area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
+    }
+    // Each step from the polygons' start, with its message and the rows written by then.
+    std::vector<std::wstring> steps;
+    const auto given = area.SolveCancelledWhen([&](const StepProgressor::State& state) {
+      if (state.position == 0) steps.clear();
+      const std::wstring shown = std::to_wstring(state.position) + L"/" + std::to_wstring(state.maximum) + L" " +
+                                 state.message + L", rows " + std::to_wstring(area.Rows(L"SAPolygons").size());
+      if (state.position > 0 && (steps.empty() || !steps.back().starts_with(std::to_wstring(state.position) + L"/")))
+        steps.push_back(shown);
+      return false;
+    });
+    EXPECT_EQ(given.outcome, S_OK);
+    EXPECT_EQ(steps, step_case.steps);
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test
 

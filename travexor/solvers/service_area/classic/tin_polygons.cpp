@@ -194,7 +194,11 @@ void WriteTinPolygons(SolveSession& session, const ServiceAreaSettings& settings
   DetachedProgressor progressor(session.cancel());
   progressor->Start(static_cast<int64_t>(facilities.records.size()));
   request.progress = [&progressor](const std::wstring& text) { progressor->SetMessage(text); };
-  request.step = [&progressor] { progressor->Step(); };
+  // One change of the progressor however far it goes, as one step of a larger step value.
+  request.step = [&progressor](int64_t steps) {
+    const StepProgressor::State at = progressor->Current();
+    progressor->SetPosition(std::min(at.position + steps, at.maximum));
+  };
   request.error = [&session](HRESULT code, std::wstring_view text) { session.messages().AddError(code, text); };
 
   const TinNetworkSearch search(session, star, facilities, request);

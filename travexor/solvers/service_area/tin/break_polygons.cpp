@@ -135,7 +135,9 @@ std::vector<TinPolygonBuilder::MergedPiece> TinPolygonBuilder::MergedPieces(cons
 
 /// A piece inside a larger one becomes its hole; of one value, it then moves on to the next break or goes.
 void TinPolygonBuilder::NestMergedPieces(std::vector<MergedPiece>& pieces, const std::vector<double>& breaks) const {
+  const int64_t steps_every = StepsEvery(pieces.size());
   for (size_t i = 0; i < pieces.size(); ++i) {
+    if (steps_every > 0 && i > 0 && static_cast<int64_t>(i) % steps_every == 0) StepProgress();
     for (size_t j = i + 1; j < pieces.size(); ++j) {
       CheckCancel();
       MergedPiece& outer = pieces[i];
@@ -160,8 +162,12 @@ void TinPolygonBuilder::NestMergedPieces(std::vector<MergedPiece>& pieces, const
 PolygonEntries TinPolygonBuilder::JoinMergedPieces(const std::vector<MergedPiece>& pieces,
                                                    const std::vector<double>& breaks) const {
   PolygonEntries entries;
+  // Each break steps, so far that the breaks together take their share of the facilities' steps.
+  if (!breaks.empty())
+    step_ = std::max<int64_t>(1, static_cast<int64_t>(StageSteps() / static_cast<double>(breaks.size())));
   for (size_t k = 0; k < breaks.size(); ++k) {
     CheckCancel();
+    StepProgress();
     Ref<Geometry> joined;
     for (const MergedPiece& piece : pieces) {
       if (piece.value != breaks[k]) continue;

@@ -165,7 +165,11 @@ void TinPolygonBuilder::LoadEdgesAsPoints(Tin& tin, const std::vector<ServiceAre
 void TinPolygonBuilder::LoadEdgesAsLines(Tin& tin, const std::vector<ServiceAreaLineRecord>& records,
                                          const FacilityEdgeSummary& summary, int32_t facility_filter) const {
   CheckCancel();
-  for (const ServiceAreaLineRecord& record : records) {
+  // Merged polygons load every facility's records at once, and step as they go.
+  const int64_t steps_every = settings_.mode == TinPolygonMode::kMerged ? StepsEvery(records.size()) : 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (steps_every > 0 && i > 0 && static_cast<int64_t>(i) % steps_every == 0) StepProgress();
+    const ServiceAreaLineRecord& record = records[i];
     if (facility_filter != -1 && static_cast<int32_t>(record.facility_id) != facility_filter) continue;
     if (IsExcluded(record.source_id)) continue;
     if (!record.shape_fetched || !AddShapedPiece(tin, record, summary, facility_filter)) {

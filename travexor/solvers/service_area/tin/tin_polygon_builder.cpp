@@ -12,6 +12,8 @@ namespace {
 constexpr double kLeastPositionSpan = 1e-6;
 // The refinement's length factor where the drivers refine.
 constexpr double kRefinementFactor = 20.0;
+// The share of the facilities' steps that each stage of merged polygons takes.
+constexpr double kStageShareOfSteps = 0.333;
 
 /// The rank at or below which pieces are low-rank: 2 where the ranks climb above 3, else 1.
 int32_t LevelThreshold(const std::vector<ServiceAreaLineRecord>& records) {
@@ -37,6 +39,22 @@ void TinPolygonBuilder::ToMap(PolygonEntries& entries) const {
 
 void TinPolygonBuilder::CheckCancel() const {
   if (settings_.keep_going && !settings_.keep_going()) throw HrException(E_ABORT);
+}
+
+void TinPolygonBuilder::StepProgress() const {
+  if (settings_.step) settings_.step(step_);
+}
+
+double TinPolygonBuilder::StageSteps() const { return static_cast<double>(summaries_.size()) * kStageShareOfSteps; }
+
+int64_t TinPolygonBuilder::StepsEvery(size_t count) const {
+  step_ = 1;
+  if (!settings_.step || count == 0 || summaries_.empty()) return 0;
+  const auto every = static_cast<int64_t>(static_cast<double>(count) / StageSteps());
+  if (every > 0) return every;
+  // Fewer items than steps: each goes further.
+  step_ = static_cast<int64_t>(StageSteps() / static_cast<double>(count));
+  return 1;
 }
 
 TinPolygonOutcome TinPolygonBuilder::Generate(std::vector<ServiceAreaLineRecord> records, PolygonEntries& polygons,
@@ -111,6 +129,7 @@ void TinPolygonBuilder::BuildNonOverlapping(std::vector<ServiceAreaLineRecord>& 
       ToMap(entries);
       if (settings_.rings && breaks.size() >= 2) MakeRings(entries);
       std::move(entries.begin(), entries.end(), std::back_inserter(all));
+      StepProgress();
     } catch (const HrException& failure) {
       if (OutOfMemoryOrCancelled(failure)) throw;
       failed.push_back(facility);
@@ -125,6 +144,7 @@ void TinPolygonBuilder::BuildNonOverlapping(std::vector<ServiceAreaLineRecord>& 
 
 void TinPolygonBuilder::BuildMerged(std::vector<ServiceAreaLineRecord>& records, PolygonEntries& polygons) {
   summaries_ = SummarizeFacilities(records, settings_.min_piece_length);
+  step_ = 1;
   const FacilityEdgeSummary combined = CombineSummaries(summaries_);
   const std::vector<double> breaks = CollectBreaks(combined);
   Tin tin = CreateTin(combined);

@@ -60,6 +60,10 @@ struct TinPolygonSettings {
   std::function<bool()> keep_going;
   /// Told of each facility whose surface is being built.
   std::function<void(int32_t facility)> announce;
+  /// Advances the progressor by the given number of steps; may be empty. Where polygons may overlap the caller steps
+  /// once each facility's are written; apart, the builder steps once each facility's polygons are drawn; merged, it
+  /// steps as the records load, as the pieces nest and at each break, about a third of the facilities each time.
+  std::function<void(int64_t steps)> step;
 };
 
 /// What one call of `Generate` came to.
@@ -82,6 +86,8 @@ class TinPolygonBuilder {
                              std::vector<int32_t>& failed);
 
   const TinPolygonSettings& settings() const { return settings_; }
+  /// Steps once by the step that the last merged join took, else by 1: the step once merged polygons are written.
+  void StepProgress() const;
   /// The rank at or below which pieces count as low-rank ones, as `Generate` last found it.
   int32_t level_threshold() const { return level_threshold_; }
 
@@ -128,6 +134,10 @@ class TinPolygonBuilder {
   struct MergedPiece;
 
   void CheckCancel() const;
+  /// How many of the progressor's steps one stage of merged polygons takes: a third of the facilities'.
+  double StageSteps() const;
+  /// For a stage of merged polygons over `count` items: every how many items it steps, 0 for never; sets `step_`.
+  int64_t StepsEvery(size_t count) const;
   std::vector<MergedPiece> MergedPieces(const Tin& tin, const FacilityEdgeSummary& summary,
                                         const std::vector<double>& breaks) const;
   void NestMergedPieces(std::vector<MergedPiece>& pieces, const std::vector<double>& breaks) const;
@@ -150,6 +160,9 @@ class TinPolygonBuilder {
   FacilitySummaries summaries_;
   int32_t level_threshold_ = 1;
   bool no_edges_reported_ = false;
+  /// How far each step of the progressor goes: more than 1 where a stage of merged polygons has fewer items than
+  /// its share of the facilities' steps.
+  mutable int64_t step_ = 1;
 };
 
 }  // namespace kovu::sa

@@ -60,14 +60,12 @@ TinPolygonSettings BuildTinSettings(const TinPolygonRequest& request, const std:
   settings.facility_names = names;
   const bool searches_beyond = settings.mode != TinPolygonMode::kNonOverlapping || all_default;
   settings.cost_factor = searches_beyond ? kSearchBeyondBreaks : 1.0;
-  // Overlapping polygons step once each facility's are written, the others once each is announced.
   if (request.progress) {
-    const bool steps = settings.mode != TinPolygonMode::kOverlapping;
-    settings.announce = [&request, &names, steps](int32_t id) {
+    settings.announce = [&request, &names](int32_t id) {
       request.progress(Message::BuildingPolygonsFor(request.output_name, NameOf(names, id)));
-      if (steps && request.step) request.step();
     };
   }
+  settings.step = request.step;
   const GroundFrame& frame = request.frame;
   settings.frame = frame;
   if (!frame.IsMap()) {
@@ -150,6 +148,8 @@ class TinPolygonRun {
       }
     }
     writer_.Write(Build(std::move(records)));
+    // Polygons apart stepped as each facility's were drawn.
+    if (settings_.mode == TinPolygonMode::kMerged) builder_.StepProgress();
   }
 
   /// Overlapping polygons: one search and one surface per facility. A facility that fails is said and skipped; a
@@ -162,7 +162,7 @@ class TinPolygonRun {
       // Rows that cannot be written end the run: they are not a facility's failure to build.
       if (!entries) continue;
       writer_.Write(*entries);
-      if (request_.step) request_.step();
+      builder_.StepProgress();
     }
   }
 

@@ -43,9 +43,10 @@ struct TinPolygonRequest {
   /// The name of the polygons' class, and where to say which facility's polygons are being built; may be empty.
   std::wstring output_name;
   std::function<void(const std::wstring&)> progress;
-  /// Told as each facility is done: once its polygons are written where they may overlap, else once it is announced
-  /// to `progress`. May be empty.
-  std::function<void()> step;
+  /// Advances the progressor by the given number of steps: where polygons may overlap, once each facility's are
+  /// written; apart, once each facility's are drawn; merged, as they are built and once they are written (see
+  /// `TinPolygonSettings::step`). May be empty.
+  std::function<void(int64_t steps)> step;
   /// Told of an error that does not end the run: with overlapping polygons, that the search of a facility traversed no
   /// edge outside the excluded sources. It is said once; that facility and any later one like it get no polygons.
   std::function<void(HRESULT code, std::wstring_view text)> error;

@@ -95,6 +95,22 @@ TEST(TinPolygonRun, SearchesAllFacilitiesAsFarAsTheLargestBreak) {
   EXPECT_TRUE(merged.table->GetRow(1)->IsNull(merged.table->FindField(L"FacilityID")));
 }
 
+// Polygons apart step once for each facility whose polygons are drawn: one without breaks is announced, and skipped
+// without a step or a warning.
+TEST(TinPolygonRun, PolygonsApartStepForEachFacilityDrawn) {
+  TinPolygonRequest request = ThreeFacilities(false, false, {});
+  std::vector<std::wstring> progress;
+  request.output_name = L"SAPolygons";
+  request.progress = [&](const std::wstring& text) { progress.push_back(text); };
+  request.step = [&](int64_t steps) { progress.push_back(L"step " + std::to_wstring(steps)); };
+  const RunResult run = RunOnGrid(request, true);
+  EXPECT_EQ(progress, (std::vector<std::wstring>{L"Building \"SAPolygons\" for \"North\"", L"step 1",
+                                                 L"Building \"SAPolygons\" for \"Middle\"",
+                                                 L"Building \"SAPolygons\" for \"South\"", L"step 1"}));
+  EXPECT_TRUE(run.warnings.empty());
+  EXPECT_EQ(run.table->RowCount(), 4);
+}
+
 // Overlapping polygons: a facility whose pieces all lie on one spot tells, the first time, that no edge was traversed,
 // as an error that ends nothing; the facilities after it are still built.
 TEST(TinPolygonRun, SaysOnceThatNoEdgesWereTraversedAndBuildsTheOtherFacilities) {

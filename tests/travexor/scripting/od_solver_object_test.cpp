@@ -15,6 +15,7 @@
 #include "tests/support/basics/private_settings.h"
 #include "tests/support/basics/write_ahead_log.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/solving/output_parents.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/class_ids/scripting.h"
@@ -133,18 +134,10 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
 // feature dataset, or a table or a file that holds no datasets. The parent is looked at first, and named.
 TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuseBeforeWritingAnything) {
   const Solved od = SolveMatrix("AH", "DE");
-  const TemporaryFolder folder, held;
-  const std::filesystem::path database = folder.path() / "out.gpkg";
-  const std::filesystem::path project = held.path() / "project.lms", costs = held.path() / "costs.dbf";
-  const Ref<Workspace> workspace = CreateWorkspace(PathText(project));
-  workspace->CreateFeatureDataset(L"main", nullptr);
-  workspace->CreateTable({.name = L"Streets", .fields = {{.name = L"ObjectID", .type = FieldType::kOid}}});
-  CreateTable(PathText(costs), {.fields = {{.name = L"Cost", .type = FieldType::kDouble}}});
+  const OutputParents parents;
+  const auto& [folder, held, database, nowhere, project, costs, workspace] = parents;
   const auto bad_name = [](std::wstring_view name) { return "Invalid dataset name: \"" + ToUtf8(name) + "\""; };
-  const auto bad_workspace = [](const std::filesystem::path& place) {
-    return "Invalid workspace: \"" + ToUtf8(PathText(place)) + "\"";
-  };
-  const std::filesystem::path nowhere = folder.path() / "nowhere";
+  const auto bad_workspace = InvalidWorkspaceText;
   for (const auto& [place, name, refusal] :
        {std::tuple{database, L"2lines", bad_name(L"2lines")},
         {database, L"od lines", bad_name(L"od lines")},

@@ -12,6 +12,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "tests/support/basics/write_ahead_log.h"
+#include "tests/support/solving/output_parents.h"
 #include "tests/support/streets/damaged_shape.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/snap/gps_track.h"
@@ -201,17 +202,9 @@ TEST(SnapToRoadsObject, RefusesOutputPlacesThatAreNotThereBeforeWritingAnything)
   snap->SetReturnLines(true);
   const auto result = Solve(*snap);
   ASSERT_TRUE(result->GetSolveSucceeded());
-  const TemporaryFolder folder, held;
-  const std::filesystem::path database = folder.path() / "out.gpkg";
-  const std::filesystem::path project = held.path() / "project.lms", costs = held.path() / "costs.dbf";
-  const Ref<Workspace> workspace = CreateWorkspace(PathText(project));
-  workspace->CreateFeatureDataset(L"main", nullptr);
-  workspace->CreateTable({.name = L"Streets", .fields = {{.name = L"ObjectID", .type = FieldType::kOid}}});
-  CreateTable(PathText(costs), {.fields = {{.name = L"Cost", .type = FieldType::kDouble}}});
-  const auto bad_workspace = [](const std::filesystem::path& place) {
-    return "Invalid workspace: \"" + ToUtf8(PathText(place)) + "\"";
-  };
-  const std::filesystem::path nowhere = folder.path() / "nowhere";
+  const OutputParents parents;
+  const auto& [folder, held, database, nowhere, project, costs, workspace] = parents;
+  const auto bad_workspace = InvalidWorkspaceText;
   for (const auto& [place, name, refusal] :
        {std::tuple{database, L"2points", std::string("Invalid dataset name: \"2points\"")},
         {nowhere, L"points.shp", bad_workspace(nowhere)},

@@ -1,0 +1,24 @@
+#include "tests/support/solving/output_parents.h"
+
+#include "platform/com/utf8.h"
+#include "platform/store/catalog.h"
+#include "platform/store/field_type.h"
+
+namespace kovu::test {
+
+OutputParents::OutputParents()
+    : database(folder.path() / "out.gpkg"),
+      nowhere(folder.path() / "nowhere"),
+      project(held.path() / "project.lms"),
+      costs(held.path() / "costs.dbf"),
+      workspace(CreateWorkspace(PathText(project))) {
+  workspace->CreateFeatureDataset(L"main", nullptr);
+  workspace->CreateTable({.name = L"Streets", .fields = {{.name = L"ObjectID", .type = FieldType::kOid}}});
+  CreateTable(PathText(costs), {.fields = {{.name = L"Cost", .type = FieldType::kDouble}}});
+}
+
+std::string InvalidWorkspaceText(const std::filesystem::path& place) {
+  return "Invalid workspace: \"" + ToUtf8(PathText(place)) + "\"";
+}
+
+}  // namespace kovu::test

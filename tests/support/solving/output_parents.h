@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/framework/files.h"
+#include "platform/store/workspace.h"
+
+namespace kovu::test {
+
+/// The parents that an output may be given, good and bad, in two folders: `folder`, which stays empty while every
+/// output is refused, and `held`, with a project that holds the feature dataset "main" and the table "Streets", and
+/// the dBASE table "costs.dbf".
+struct OutputParents {
+  OutputParents();
+
+  TemporaryFolder folder, held;
+  std::filesystem::path database, nowhere, project, costs;
+  Ref<Workspace> workspace;
+};
+
+/// The text of "Invalid workspace" that names `place`.
+std::string InvalidWorkspaceText(const std::filesystem::path& place);
+
+}  // namespace kovu::test

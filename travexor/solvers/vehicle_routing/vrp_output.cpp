@@ -11,12 +11,14 @@
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/violated_constraints.h"
+#include "travexor/solvers/framework/vrp/solver_reports.h"
 #include "travexor/solvers/vehicle_routing/break_locations.h"
 #include "travexor/solvers/vehicle_routing/messages.h"
 
 namespace kovu::vrp {
 namespace {
 
+constexpr VrpSolverReports kReports(L"SolversLib\\RZVRPSolver");
 constexpr int kViolatedConstraintFieldCount = 4;
 
 /// The fields of a class by name; writing to one that the class lacks does nothing.
@@ -437,7 +439,10 @@ void RouteCopy::SetRouteLine(Row& row) const {
 /// solve did not give it is faulty: then no row is written.
 void WriteUnassigned(const Inputs& inputs, const VRP::Unassigned_export& unassigned, bool partial) {
   for (const auto& order : unassigned.orders) {
-    if (!inputs.OrderById(order.first)) throw HrException(E_UNEXPECTED, Message::UnexpectedError);
+    if (!inputs.OrderById(order.first)) {
+      throw HrException(E_UNEXPECTED,
+                        kReports.InternalErrorText(L"InitializeOutput: orders hash table failure", __LINE__));
+    }
   }
   for (const auto& [id, flags] : unassigned.orders) {
     if (partial) {

@@ -3470,7 +3470,10 @@ TEST(VRPSolver, AnEngineThatLeavesOutAnOrderItWasNotGivenFailsTheSolve) {
     fleet.Van(L"Van", capacity);
     fleet.settings<RZVRPSolver>()->set_engine_maker(
         [](std::pmr::memory_resource* resource) { return std::make_unique<ForeignOrderEngine>(resource); });
-    EXPECT_EQ(fleet.Solve(), E_UNEXPECTED);
+    const Outcome outcome = OutcomeOf([&] { return fleet.Solve(); });
+    EXPECT_EQ(outcome.code, E_UNEXPECTED);
+    EXPECT_THAT(outcome.description,
+                testing::StartsWith("InitializeOutput: orders hash table failure (SolversLib\\RZVRPSolver, line "));
     EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"", L""));
     EXPECT_THAT(fleet.Column<int32_t>(L"Orders", L"Status"), ElementsAre(0, 0));
     EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), ElementsAre(-1));

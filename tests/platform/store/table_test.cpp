@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -594,6 +596,17 @@ TEST_P(AnyStore, ALongListOfIdsGivesTheRowsThatAreThereAsTheyAreThroughWrites) {
     }
     EXPECT_TRUE(written) << where;
     EXPECT_EQ(read, expected) << where;
+  }
+  // A list in an order of its own, or with repeats, comes as it was given, however long it is.
+  Ids given;
+  for (int64_t id = 60; id >= 2; id -= 2) given.push_back(id);
+  given.push_back(60);
+  Ids ascending_with_repeat{1, 1};
+  for (int64_t id = 2; id <= 40; ++id) ascending_with_repeat.push_back(id);
+  for (const Ids& list : {given, ascending_with_repeat}) {
+    Ids expected;
+    std::ranges::copy_if(list, std::back_inserter(expected), [&](int64_t id) { return !gone.contains(id); });
+    EXPECT_EQ(table->SelectIds({.ids = list}), expected);
   }
 }
 

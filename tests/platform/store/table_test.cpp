@@ -578,7 +578,7 @@ TEST_P(AnyStore, ALongListOfIdsGivesTheRowsThatAreThereAsTheyAreThroughWrites) {
   } cases[] = {
       {L"", [](int64_t) { return true; }, 302, 500},
       {L"Rank <> 0", [](int64_t id) { return id % 3 != 0; }, 302, 502},
-      // The last row of the first run; the clause binds less tightly than the list it is joined to.
+      // A write on the last row of the first run; the OR must not reach past the list that the clause is joined to.
       {L"Rank = 1 OR Rank > 1", [](int64_t id) { return id % 3 != 0; }, 250, 506},
   };
   for (const auto& [where, passes, read_when, deleted] : cases) {

@@ -107,10 +107,13 @@ class TableReader final : public RowReader {
           }
         }
       }
-      if (list_->Step()) {
+      while (list_->Step()) {
+        // A view's first column stands for its key and may repeat: each ID gives one row, as fetching it alone does.
+        const int64_t id = list_->Int(0);
+        if (next == run_end_ || id < ids[next]) continue;
         const auto run = ids.begin() + static_cast<ptrdiff_t>(next);
-        next = static_cast<size_t>(
-            std::upper_bound(run, ids.begin() + static_cast<ptrdiff_t>(run_end_), list_->Int(0)) - ids.begin());
+        next = static_cast<size_t>(std::upper_bound(run, ids.begin() + static_cast<ptrdiff_t>(run_end_), id) -
+                                   ids.begin());
         Load(*list_, row);
         return true;
       }

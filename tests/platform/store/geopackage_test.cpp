@@ -643,6 +643,22 @@ TEST_F(GeoPackage, ATableListedButGoneFromTheFileIsNamedAsGone) {
   EXPECT_THAT(outcome.description, HasSubstr("The table \"Stops\" is no longer in"));
 }
 
+// Another program's view has no key, and its first column, which stands for one, may repeat: a list of IDs gives one
+// row for each, however long the list is.
+TEST_F(GeoPackage, AListOfIdsGivesOneRowForEachFromAViewWhoseFirstColumnRepeats) {
+  NewStops(40);
+  GdalSql(
+      "CREATE VIEW Twice (oid, Name) AS SELECT ObjectID, Name FROM Stops UNION ALL SELECT ObjectID, Name FROM Stops");
+  GdalSql("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('Twice', 'attributes', 'Twice')");
+  const Ref<Table> twice = OpenTable(PathOf(L"city.lms/Twice"));
+  for (const int count : {5, 30}) {
+    Ids ids;
+    for (int64_t id = 1; id <= count; ++id) ids.push_back(id);
+    EXPECT_EQ(twice->SelectIds({.ids = ids}), ids);
+    EXPECT_EQ(twice->SelectIds({.where = L"Name <> 'S3'", .ids = ids}).size(), ids.size() - 1);
+  }
+}
+
 // A column that takes any geometry takes the type of its first shape, and points where it has none.
 TEST_F(GeoPackage, AColumnOfAnyGeometryKnowsItsShapeTypeOnlyFromAShape) {
   fs::create_directory(FileOf(L"city.lms"));

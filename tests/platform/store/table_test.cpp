@@ -1,8 +1,12 @@
+#include <algorithm>
 #include <future>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/framework/object_stream.h"
 #include "platform/store/errors.h"
@@ -562,30 +566,47 @@ TEST_P(AnyStore, ALongListOfIdsGivesTheRowsThatAreThereAsTheyAreThroughWrites) {
   const Ref<Table> table = Filled(workspace_->CreateTable(Stops()), 600);
   std::set<int64_t> gone{4, 200, 449, 450};
   table->DeleteRows({.ids = Ids(gone.begin(), gone.end())});
-  // Ascending, as a spatial search gives them, and longer than a database reads in one go.
-  Ids ids{0};
+  // Ascending, as a spatial search gives them, and longer than a database reads in one go: its first run ends at 252.
+  Ids ids{-5, 0};
   for (int64_t id = 2; id <= 700; id += 2) ids.push_back(id);
+  ids.push_back(std::numeric_limits<int64_t>::max());
   const struct {
     const wchar_t* where;
     bool (*passes)(int64_t id);
-    int64_t deleted_while_read;  // when row 302 is read, which a database's reader outlives
+    int64_t read;  // when this row is read, a later one is deleted, which a database's reader outlives
+    int64_t deleted;
   } cases[] = {
-      {L"", [](int64_t) { return true; }, 500},
-      {L"Rank <> 0", [](int64_t id) { return id % 3 != 0; }, 502},
+      {L"", [](int64_t) { return true; }, 302, 500},
+      {L"Rank <> 0", [](int64_t id) { return id % 3 != 0; }, 302, 502},
+      // A write on the last row of the first run; the OR must not reach past the list that the clause is joined to.
+      {L"Rank = 1 OR Rank > 1", [](int64_t id) { return id % 3 != 0; }, 250, 506},
   };
-  for (const auto& [where, passes, deleted_while_read] : cases) {
-    gone.insert(deleted_while_read);
+  for (const auto& [where, passes, read_when, deleted] : cases) {
+    gone.insert(deleted);
     Ids expected;
     for (const int64_t id : ids) {
       if (id >= 1 && id <= 600 && !gone.contains(id) && passes(id)) expected.push_back(id);
     }
     Ids read;
+    bool written = false;
     for (Row& row : table->Search({.where = where, .fields = L"Name", .ids = ids})) {
       read.push_back(row.Id());
       EXPECT_EQ(row.Text(2), Format(L"S{}", row.Id()));
-      if (row.Id() == 302) table->GetRow(deleted_while_read)->Delete();
+      if (row.Id() == read_when && !std::exchange(written, true)) table->GetRow(deleted)->Delete();
     }
+    EXPECT_TRUE(written) << where;
     EXPECT_EQ(read, expected) << where;
+  }
+  // A list in an order of its own, or with repeats, comes as it was given, however long it is.
+  Ids given;
+  for (int64_t id = 60; id >= 2; id -= 2) given.push_back(id);
+  given.push_back(60);
+  Ids ascending_with_repeat{1, 1};
+  for (int64_t id = 2; id <= 40; ++id) ascending_with_repeat.push_back(id);
+  for (const Ids& list : {given, ascending_with_repeat}) {
+    Ids expected;
+    std::ranges::copy_if(list, std::back_inserter(expected), [&](int64_t id) { return !gone.contains(id); });
+    EXPECT_EQ(table->SelectIds({.ids = list}), expected);
   }
 }
 

@@ -93,12 +93,17 @@ class Wavefront {
   template <class Poll>
   bool Spread(const SpreadArea& spread, Poll keep_going) {
     if (!ReachesArea(spread)) return true;
-    // Only the cells next to the area push any; the others are passed over at one look each.
-    near_.ClearMembers();
-    near_.AddNeighboursOf(spread.area, width_);
+    // Only the cells next to the area push any; the others are passed over at one look each. Those cells are found
+    // a word at a time in a flat set; a paged one would be walked member by member, and the band outside a window of
+    // that size holds nearly all its cells, so there each cell looks at its own neighbours.
+    const bool sieved = !spread.area.IsPaged();
+    if (sieved) {
+      near_.ClearMembers();
+      near_.AddNeighboursOf(spread.area, width_);
+    }
     for (const auto& [key, cells] : lists_) {
       for (int64_t cell : cells) {
-        if (near_.Contains(cell)) PushNeighbours(spread, cell, 0, static_cast<int32_t>(key));
+        if (!sieved || near_.Contains(cell)) PushNeighbours(spread, cell, 0, static_cast<int32_t>(key));
       }
     }
     int64_t pops = 0;

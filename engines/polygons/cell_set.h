@@ -94,7 +94,8 @@ class CellSet {
   void Complement();
   /// Adds each cell n of 0 .. size - 1 for which n + d is a member of the other set, for d in 0, -1, +1 and those
   /// moved a row of `width` up or down: the cells next to the other's members, counted by number, so that the end of
-  /// a row touches the start of the next.
+  /// a row touches the start of the next. Two flat sets of one size are combined a word at a time; otherwise the
+  /// other's members are walked one by one.
   void AddNeighboursOf(const CellSet& other, int64_t width);
 
   void ReleasePage(int64_t page);

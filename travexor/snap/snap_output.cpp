@@ -46,7 +46,7 @@ Field ShapeOf(GeometryType type, const Ref<SpatialReference>& reference) {
 /// a table that is there (WriteOutputTable). `fill` is given the fields that the class was made with (OutputFieldsAt).
 void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& schema,
                                  const std::function<void(Table&, const std::vector<Field>&)>& fill) {
-  if (path.empty()) throw HrException(E_INVALIDARG);
+  if (path.empty()) throw HrException(E_INVALIDARG, L"Invalid argument.");
   RequireOutputPlace(path);
   const std::vector<Field> fields = OutputFieldsAt(path, schema.fields());
   WriteOutputTable(path, TableDefinition{.fields = fields}, [&](Table& output) { fill(output, fields); });

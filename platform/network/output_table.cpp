@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/com/calls.h"
@@ -153,7 +154,10 @@ void WriteFirstTable(const Ref<Workspace>& made, std::wstring_view path, TableDe
 
 CatalogPathParts SplitOutputPath(std::wstring_view path) {
   CatalogPathParts parts = SplitCatalogPath(path);
-  if (parts.kind == WorkspaceKind::kFolder && parts.name.empty()) {
+  // A folder that is there names no table: its name is not taken for one beside it.
+  std::error_code unseen;
+  if (parts.kind == WorkspaceKind::kFolder && parts.name.empty() &&
+      !fs::is_directory(ToPath(parts.workspace), unseen)) {
     const fs::path bare = ToPath(parts.workspace);
     parts = {.workspace = PathText(bare.parent_path()), .name = PathText(bare.filename())};
   }

@@ -18,7 +18,8 @@ namespace kovu {
 void WriteOutputTable(std::wstring_view path, TableDefinition definition, const std::function<void(Table&)>& fill);
 
 /// The parts of an output's path. A path of a folder that names no table in it names one by its last component:
-/// "out/Stops" is the table "Stops" of the folder "out", a shapefile or a dBASE table as its fields say.
+/// "out/Stops" is the table "Stops" of the folder "out", a shapefile or a dBASE table as its fields say. A folder that
+/// is there is a workspace without a name, as a database is.
 CatalogPathParts SplitOutputPath(std::wstring_view path);
 
 }  // namespace kovu

@@ -42,8 +42,12 @@ void RequireOutputPlace(std::wstring_view path) {
         parts.feature_dataset.empty() ? parts.workspace : JoinCatalogPath(parts.workspace, parts.feature_dataset);
     throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parent));
   }
-  const std::wstring name =
-      parts.kind == WorkspaceKind::kFolder ? PathText(ToPath(parts.name).stem()) : std::wstring(parts.name);
+  // A folder's table is named without the extension of a shapefile or a dBASE table; another, as that of "x.txt",
+  // stays in the name that the table would be written under.
+  std::wstring name(parts.name);
+  if (parts.kind == WorkspaceKind::kFolder && (EndsWithNoCase(name, L".shp") || EndsWithNoCase(name, L".dbf"))) {
+    name.resize(name.size() - 4);
+  }
   if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
 }
 

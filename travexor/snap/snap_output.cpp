@@ -7,6 +7,7 @@
 #include "platform/framework/text.h"
 #include "platform/network/output_table.h"
 #include "platform/store/edit_scope.h"
+#include "travexor/base/messages.h"
 #include "travexor/context/output_place.h"
 
 namespace kovu::snap {
@@ -46,7 +47,7 @@ Field ShapeOf(GeometryType type, const Ref<SpatialReference>& reference) {
 /// a table that is there (WriteOutputTable). `fill` is given the fields that the class was made with (OutputFieldsAt).
 void WriteSnapToRoadsOutputClass(std::wstring_view path, const OutputSchema& schema,
                                  const std::function<void(Table&, const std::vector<Field>&)>& fill) {
-  if (path.empty()) throw HrException(E_INVALIDARG);
+  if (path.empty()) throw HrException(E_INVALIDARG, Message::InvalidArgument);
   RequireOutputPlace(path);
   const std::vector<Field> fields = OutputFieldsAt(path, schema.fields());
   WriteOutputTable(path, TableDefinition{.fields = fields}, [&](Table& output) { fill(output, fields); });

@@ -131,11 +131,15 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
 
 // The names that the tools refuse: a digit first, a blank or a dash, a word of SQL, and a shapefile's stem so; and a
 // parent that is not there, other than a GeoPackage, which an export makes in a folder that is there: a workspace, a
-// feature dataset, or a table or a file that holds no datasets. The parent is looked at first, and named.
+// feature dataset, or a table or a file that holds no datasets. The parent is looked at first, and named. A folder's
+// table keeps an extension other than a shapefile's or a dBASE table's in its name, and a folder that is there names
+// no table, where it was written beside itself under its own name.
 TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuseBeforeWritingAnything) {
   const Solved od = SolveMatrix("AH", "DE");
   const OutputParents parents;
   const auto& [folder, held, database, nowhere, project, costs, workspace] = parents;
+  const std::filesystem::path results = held.path() / "results";
+  std::filesystem::create_directory(results);
   const auto bad_name = [](std::wstring_view name) { return "Invalid dataset name: \"" + ToUtf8(name) + "\""; };
   const auto bad_workspace = InvalidWorkspaceText;
   for (const auto& [place, name, refusal] :
@@ -144,6 +148,11 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
         {database, L"od-lines", bad_name(L"od-lines")},
         {database, L"Order", bad_name(L"Order")},
         {folder.path(), L"2lines.shp", bad_name(L"2lines.shp")},
+        {folder.path(), L"lines.txt", bad_name(L"lines.txt")},
+        {folder.path(), L"lines.shp ", bad_name(L"lines.shp ")},
+        {folder.path(), L".shp", bad_name(L".shp")},
+        {results, L"", bad_name(L"")},
+        {results / "sub" / "..", L"", bad_name(L"")},
         {nowhere, L"lines.shp", bad_workspace(nowhere)},
         {nowhere, L"2lines.shp", bad_workspace(nowhere)},
         {nowhere / "out.gpkg", L"lines", bad_workspace(nowhere / "out.gpkg")},
@@ -163,6 +172,10 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
   }
   EXPECT_FALSE(std::filesystem::exists(database)) << "no GeoPackage is made for a refused name";
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  EXPECT_FALSE(std::filesystem::exists(held.path() / "results.shp"));
+  EXPECT_TRUE(std::filesystem::is_empty(results));
+  ASSERT_OK(od.result->Export(kLines, PathText(folder.path() / L"lines.SHP")));
+  EXPECT_EQ(OpenTable(PathText(folder.path() / L"lines.shp"))->RowCount(), 4);
   ASSERT_OK(od.result->Export(kLines, PathText(database / L"lines_2")));
   EXPECT_EQ(OpenTable(PathText(database / L"lines_2"))->RowCount(), 4);
   ASSERT_OK(od.result->Export(kLines, PathText(project / L"main" / L"lines")));

@@ -196,7 +196,7 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
 
 // An output's parent, the feature dataset that its path names or else its workspace, must be there, other than a
 // GeoPackage, which is made in a folder that is there; it is looked at before the name, and named. A table or a file
-// that holds no datasets is no parent.
+// that holds no datasets is no parent, and an empty path is no output.
 TEST(SnapToRoadsObject, RefusesOutputPlacesThatAreNotThereBeforeWritingAnything) {
   const auto snap = SnapObject(*Town().network(), ThroughTown());
   snap->SetReturnLines(true);
@@ -224,6 +224,13 @@ TEST(SnapToRoadsObject, RefusesOutputPlacesThatAreNotThereBeforeWritingAnything)
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no GeoPackage is made for a refused output";
+  // No path at all is said as a result's export says it, where the text was that of a bare code.
+  try {
+    result->Export(kSnapOutputPoints, L"");
+    ADD_FAILURE() << "wrote without a path";
+  } catch (const SnapToRoadsError& error) {
+    EXPECT_STREQ(error.what(), "Invalid argument.");
+  }
   result->Export(kSnapOutputPoints, PathText(project / "main" / "points"));
   EXPECT_EQ(OpenTable(PathText(project / "main" / "points"))->RowCount(), 4);
   EXPECT_EQ(workspace->Find(L"points")->feature_dataset, L"main");

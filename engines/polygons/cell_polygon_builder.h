@@ -14,6 +14,7 @@
 #include "engines/polygons/element_grid_index.h"
 #include "engines/polygons/facility_polygon_result.h"
 #include "engines/polygons/ground_frame.h"
+#include "engines/polygons/labelled_cell_heap.h"
 #include "engines/polygons/region_seeding.h"
 #include "engines/polygons/ring_tracer.h"
 #include "engines/polygons/service_area_line_record.h"
@@ -268,6 +269,13 @@ class CellPolygonBuilder : public CellRegionBuilder {
   Envelope working_extent_;
   std::unordered_map<uint64_t, uint8_t> vertex_kept_;
   std::unordered_set<uint64_t> locked_vertices_;
+  /// The work sets of a settlement between facilities and its queue, which live from one settlement to the next so
+  /// that each finds its memory in place.
+  struct SettlementSets {
+    CellSet own, all, filled, outlines, gap, outside, queued, scratch;
+  };
+  SettlementSets settlement_sets_;
+  LabelledCellHeap labelled_cells_{{-1.0f, -1, -1}, 0};
   std::vector<int32_t> trim_offsets_[8];
   RingTracer tracer_;
   std::vector<int64_t> part_cells_;

@@ -262,23 +262,27 @@ void CellPolygonBuilder::OutlineEachList(const FacilityCellLists& lists, const C
   }
 }
 
-void CellPolygonBuilder::LockJunctionVertices(uint32_t facility) {
+void CellPolygonBuilder::LockJunctionVertices(uint32_t facility, SettledCorners& corners) {
   locked_vertices_.clear();
   const CellGrid& grid = settings_.grid;
   const double cs = grid.cell_size;
   std::vector<uint64_t> all;
   for (uint32_t key : FindNeighbourFacilities(facility)) {
-    std::vector<uint64_t> keys;
-    for (const auto& list : ranges_.at(key).settled) {
-      for (GlobalCell cell : list) {
-        const double x = grid.origin_x + ColumnOf(cell) * cs, y = grid.origin_y + RowOf(cell) * cs;
-        for (const Vertex corner : {Vertex{x, y + cs}, Vertex{x + cs, y + cs}, Vertex{x + cs, y}, Vertex{x, y}}) {
-          keys.push_back(VertexKey(corner));
+    // A facility's corners are worked out for the first facility that it neighbours, and kept for the others.
+    const auto [at, fresh] = corners.try_emplace(key);
+    std::vector<uint64_t>& keys = at->second;
+    if (fresh) {
+      for (const auto& list : ranges_.at(key).settled) {
+        for (GlobalCell cell : list) {
+          const double x = grid.origin_x + ColumnOf(cell) * cs, y = grid.origin_y + RowOf(cell) * cs;
+          for (const Vertex corner : {Vertex{x, y + cs}, Vertex{x + cs, y + cs}, Vertex{x + cs, y}, Vertex{x, y}}) {
+            keys.push_back(VertexKey(corner));
+          }
         }
       }
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     all.insert(all.end(), keys.begin(), keys.end());
   }
   std::sort(all.begin(), all.end());
@@ -388,12 +392,13 @@ bool CellPolygonBuilder::SettleLastBreaks() {
 
 bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
                                                  FacilityPolygonResults& results) {
+  SettledCorners corners;
   for (auto& [facility, range] : ranges_) {
     const auto found = results.find(static_cast<int32_t>(facility));
     if (found == results.end() || range.marked.empty()) continue;
     FacilityPolygonResult& result = found->second;
     result.facility = static_cast<int32_t>(facility);
-    LockJunctionVertices(facility);
+    LockJunctionVertices(facility, corners);
     const CellWindow window = WindowAround(range.envelope, maxEdgeSpanCells_);
     for (size_t b = 0; b < range.marked.size(); ++b) {
       if (!KeepGoing()) return false;

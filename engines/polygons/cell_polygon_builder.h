@@ -249,7 +249,11 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// Loads into `cells` the cells of each group of a break, and their outline cells into `candidates`.
   void LoadBreakCells(const std::vector<std::vector<GlobalCell>>& lists, bool last, const CellWindow& window,
                       CellSet& cells, std::vector<int64_t>& candidates);
-  void LockJunctionVertices(uint32_t facility);
+  /// The corners of each facility's settled cells as vertex keys, sorted and each once.
+  using SettledCorners = std::unordered_map<uint32_t, std::vector<uint64_t>>;
+  /// Locks the corners where the settled cells of three or more of the facility's neighbours meet, itself included;
+  /// `corners` keeps the corners of the facilities seen, for the next facility.
+  void LockJunctionVertices(uint32_t facility, SettledCorners& corners);
 
   CellPolygonSettings settings_;
   EdgeCells straight_;

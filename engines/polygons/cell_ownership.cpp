@@ -2,47 +2,16 @@
 // them first, then one polygon per facility and break.
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <span>
 #include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
-#include "engines/polygons/quad_heap.h"
 #include "platform/geometry/topology.h"
 
 namespace kovu {
 namespace {
 
-/// A cell of the wavefront between facilities, with its distance and the facility that reached it; of equal
-/// distances the lower facility key comes first. Distance and key are packed into one number that orders the same
-/// way, so that the queue weighs two entries with one comparison: a float's bits, with the sign bit flipped for a
-/// positive one and all bits flipped for a negative one, order as its value, and the distances are sums of steps.
-struct LabelledCell {
-  LabelledCell(float distance, int32_t key, int64_t cell)
-      : order(uint64_t{OrderOf(distance)} << 32 | (static_cast<uint32_t>(key) ^ kSign)), cell(cell) {}
-
-  float Distance() const {
-    const auto bits = static_cast<uint32_t>(order >> 32);
-    return std::bit_cast<float>(bits & kSign ? bits & ~kSign : ~bits);
-  }
-  int32_t Key() const { return static_cast<int32_t>(static_cast<uint32_t>(order) ^ kSign); }
-
-  static constexpr uint32_t kSign = 0x80000000u;
-  static uint32_t OrderOf(float distance) {
-    const auto bits = std::bit_cast<uint32_t>(distance);
-    return bits & kSign ? ~bits : bits | kSign;
-  }
-
-  uint64_t order;
-  int64_t cell;
-};
-
-struct LowerOrder {
-  bool operator()(const LabelledCell& a, const LabelledCell& b) const { return a.order < b.order; }
-};
-
-using LabelledCellHeap = QuadHeap<LabelledCell, LowerOrder>;
 constexpr int64_t kPollEvery = 16384;
 
 void Inflate(Envelope& envelope, double dx, double dy) {
@@ -76,7 +45,7 @@ struct SpreadArea {
 class Wavefront {
  public:
   Wavefront(int64_t width, uint32_t facility, const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists,
-            CellSet& own, CellSet& queued, CellSet& near, int64_t& highest)
+            CellSet& own, CellSet& queued, CellSet& near, int64_t& highest, LabelledCellHeap& heap)
       : orthogonal_{-1, 1, static_cast<int32_t>(width), -static_cast<int32_t>(width)},
         diagonal_{static_cast<int32_t>(width) - 1, static_cast<int32_t>(width) + 1, -static_cast<int32_t>(width) - 1,
                   1 - static_cast<int32_t>(width)},
@@ -87,7 +56,9 @@ class Wavefront {
         queued_(queued),
         near_(near),
         highest_(highest),
-        heap_({-1.0f, -1, -1}, 32768) {}
+        heap_(heap) {
+    heap_.Clear();
+  }
 
   /// False when `keep_going` answers false.
   template <class Poll>
@@ -178,7 +149,7 @@ class Wavefront {
   CellSet& queued_;
   CellSet& near_;  ///< The cells next to the area, of which only the seeds are looked at.
   int64_t& highest_;
-  LabelledCellHeap heap_;
+  LabelledCellHeap& heap_;
   int64_t queued_own_ = 0;  ///< Cells of `facility_` in the queue.
 };
 
@@ -208,7 +179,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   range.envelope = envelope;
   const CellWindow window = WindowAround(envelope, maxEdgeSpanCells_);
   const int64_t w = window.Width();
-  CellSet own, all, filled, outlines, gap, outside, queued, scratch;
+  auto& [own, all, filled, outlines, gap, outside, queued, scratch] = settlement_sets_;
   for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &queued, &scratch}) SizeLike(*set, window);
 
   std::vector<int64_t> mine = window.ToLocal(own_cells);
@@ -230,7 +201,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
 
   // Facilities in key order, so that equal arrivals go to the lower key.
   std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  Wavefront wavefront(w, facility, lists, own, queued, scratch, highest);
+  Wavefront wavefront(w, facility, lists, own, queued, scratch, highest, labelled_cells_);
   const auto keep_going = [this] { return KeepGoing(); };
   if (!wavefront.Spread({gap, 1.0f, 1.41f, std::numeric_limits<float>::max()}, keep_going)) return;
   if (trim_ > 0) {
@@ -291,23 +262,27 @@ void CellPolygonBuilder::OutlineEachList(const FacilityCellLists& lists, const C
   }
 }
 
-void CellPolygonBuilder::LockJunctionVertices(uint32_t facility) {
+void CellPolygonBuilder::LockJunctionVertices(uint32_t facility, SettledCorners& corners) {
   locked_vertices_.clear();
   const CellGrid& grid = settings_.grid;
   const double cs = grid.cell_size;
   std::vector<uint64_t> all;
   for (uint32_t key : FindNeighbourFacilities(facility)) {
-    std::vector<uint64_t> keys;
-    for (const auto& list : ranges_.at(key).settled) {
-      for (GlobalCell cell : list) {
-        const double x = grid.origin_x + ColumnOf(cell) * cs, y = grid.origin_y + RowOf(cell) * cs;
-        for (const Vertex corner : {Vertex{x, y + cs}, Vertex{x + cs, y + cs}, Vertex{x + cs, y}, Vertex{x, y}}) {
-          keys.push_back(VertexKey(corner));
+    // A facility's corners are worked out for the first facility that it neighbours, and kept for the others.
+    const auto [at, fresh] = corners.try_emplace(key);
+    std::vector<uint64_t>& keys = at->second;
+    if (fresh) {
+      for (const auto& list : ranges_.at(key).settled) {
+        for (GlobalCell cell : list) {
+          const double x = grid.origin_x + ColumnOf(cell) * cs, y = grid.origin_y + RowOf(cell) * cs;
+          for (const Vertex corner : {Vertex{x, y + cs}, Vertex{x + cs, y + cs}, Vertex{x + cs, y}, Vertex{x, y}}) {
+            keys.push_back(VertexKey(corner));
+          }
         }
       }
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     all.insert(all.end(), keys.begin(), keys.end());
   }
   std::sort(all.begin(), all.end());
@@ -347,7 +322,12 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
 
   trimCells_ = trim_cells;
   trim_ = trim;
-  if (!SettleLastBreaks()) return results.clear();
+  // The settlements' work sets and queue live from one settlement to the next; the polygons need them no more.
+  labelled_cells_ = LabelledCellHeap({-1.0f, -1, -1}, 32768);
+  const bool settled = SettleLastBreaks();
+  settlement_sets_ = {};
+  labelled_cells_ = LabelledCellHeap({-1.0f, -1, -1}, 0);
+  if (!settled) return results.clear();
   if (!TraceFacilitiesPolygons(records, grouped, results)) return results.clear();
   ToMap(results);
   SeparateOverlaps(results);
@@ -412,12 +392,13 @@ bool CellPolygonBuilder::SettleLastBreaks() {
 
 bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
                                                  FacilityPolygonResults& results) {
+  SettledCorners corners;
   for (auto& [facility, range] : ranges_) {
     const auto found = results.find(static_cast<int32_t>(facility));
     if (found == results.end() || range.marked.empty()) continue;
     FacilityPolygonResult& result = found->second;
     result.facility = static_cast<int32_t>(facility);
-    LockJunctionVertices(facility);
+    LockJunctionVertices(facility, corners);
     const CellWindow window = WindowAround(range.envelope, maxEdgeSpanCells_);
     for (size_t b = 0; b < range.marked.size(); ++b) {
       if (!KeepGoing()) return false;

@@ -14,6 +14,7 @@
 #include "engines/polygons/element_grid_index.h"
 #include "engines/polygons/facility_polygon_result.h"
 #include "engines/polygons/ground_frame.h"
+#include "engines/polygons/labelled_cell_heap.h"
 #include "engines/polygons/region_seeding.h"
 #include "engines/polygons/ring_tracer.h"
 #include "engines/polygons/service_area_line_record.h"
@@ -248,7 +249,11 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// Loads into `cells` the cells of each group of a break, and their outline cells into `candidates`.
   void LoadBreakCells(const std::vector<std::vector<GlobalCell>>& lists, bool last, const CellWindow& window,
                       CellSet& cells, std::vector<int64_t>& candidates);
-  void LockJunctionVertices(uint32_t facility);
+  /// The corners of each facility's settled cells as vertex keys, sorted and each once.
+  using SettledCorners = std::unordered_map<uint32_t, std::vector<uint64_t>>;
+  /// Locks the corners where the settled cells of three or more of the facility's neighbours meet, itself included;
+  /// `corners` keeps the corners of the facilities seen, for the next facility.
+  void LockJunctionVertices(uint32_t facility, SettledCorners& corners);
 
   CellPolygonSettings settings_;
   EdgeCells straight_;
@@ -268,6 +273,13 @@ class CellPolygonBuilder : public CellRegionBuilder {
   Envelope working_extent_;
   std::unordered_map<uint64_t, uint8_t> vertex_kept_;
   std::unordered_set<uint64_t> locked_vertices_;
+  /// The work sets of a settlement between facilities and its queue, which live from one settlement to the next so
+  /// that each finds its memory in place.
+  struct SettlementSets {
+    CellSet own, all, filled, outlines, gap, outside, queued, scratch;
+  };
+  SettlementSets settlement_sets_;
+  LabelledCellHeap labelled_cells_{{-1.0f, -1, -1}, 0};
   std::vector<int32_t> trim_offsets_[8];
   RingTracer tracer_;
   std::vector<int64_t> part_cells_;

@@ -1274,17 +1274,19 @@ std::vector<std::wstring> ChangedFields(const Row& row, const std::vector<Varian
   return changed;
 }
 
+/// A row of a table of fleets: what it is called, what it does to the fleet, and the code that the solve then gives.
+struct FleetCase {
+  std::string_view name;
+  std::function<void(Fleet&)> setup;
+  HRESULT code;
+};
+
 // A route and an order that their AssignmentRule excludes keep what the solve before wrote in them, the route's line
 // included, whether the solve succeeds, fails before its answer or fails as it writes it; the solve's own routes and
 // orders are emptied as ever. The break of the excluded route gives up its times, as every break does, but keeps its
 // Sequence, and the route has no visits.
 TEST(VRPSolver, AnExcludedRouteAndOrderKeepWhatTheSolveBeforeWrote) {
-  struct Case {
-    std::string_view name;
-    std::function<void(Fleet&)> setup;
-    HRESULT result;
-  };
-  const Case cases[] = {
+  const FleetCase cases[] = {
       {"the solve succeeds", [](Fleet&) {}, S_OK},
       {"the solve fails before its answer",
        [](Fleet& fleet) {
@@ -1295,7 +1297,7 @@ TEST(VRPSolver, AnExcludedRouteAndOrderKeepWhatTheSolveBeforeWrote) {
       {"the solve fails as it writes its answer", [](Fleet& fleet) { fleet.Override(L"RouteCutoff", 2.5); },
        solver_error::kInternalRouteFailure},
   };
-  for (const Case& test : cases) {
+  for (const FleetCase& test : cases) {
     SCOPED_TRACE(test.name);
     Fleet fleet("BCDE");
     fleet.Van(L"Van", 10);
@@ -1321,7 +1323,7 @@ TEST(VRPSolver, AnExcludedRouteAndOrderKeepWhatTheSolveBeforeWrote) {
     const std::vector<int32_t> break_sequence = fleet.Column<int32_t>(L"Breaks", kSequenceField);
 
     test.setup(fleet);
-    EXPECT_EQ(fleet.Solve(), test.result);
+    EXPECT_EQ(fleet.Solve(), test.code);
     EXPECT_THAT(ChangedFields(*routes->GetRow(spare), route_written), testing::IsEmpty());
     EXPECT_THAT(ChangedFields(*orders->GetRow(3), order_written), testing::IsEmpty());
     const Ref<Geometry> kept_line = routes->GetRow(spare)->Shape();
@@ -1329,7 +1331,7 @@ TEST(VRPSolver, AnExcludedRouteAndOrderKeepWhatTheSolveBeforeWrote) {
     EXPECT_EQ(fleet.Column<int32_t>(L"Breaks", kSequenceField), break_sequence);
     EXPECT_THAT(fleet.Column<double>(L"Breaks", L"ArriveTime"), AreNear({-1}));
     EXPECT_THAT(fleet.Column<std::wstring>(L"DepotVisits", L"RouteName"), testing::Each(L"Van"));
-    if (test.result == S_OK) {
+    if (test.code == S_OK) {
       EXPECT_THAT(fleet.Column<double>(L"Routes", L"OrderCount"), AreNear({3, 1}));
       EXPECT_THAT(fleet.Column<std::wstring>(L"Orders", L"RouteName"), ElementsAre(L"Van", L"Van", L"Spare", L"Van"));
     } else {
@@ -2310,12 +2312,7 @@ TEST(VRPSolver, AnOrderLeftOutForAPlaceLosesTheRouteThatItWasGiven) {
 // asks how the orders' roads are connected and a road cannot be found, leaves an order left out for its place as it
 // was: it keeps its route and place, is not told of as ignored, and the analysis gets no result.
 TEST(VRPSolver, ASolveRefusedWhileItsProblemIsBuiltLeavesAnOrderLeftOutForItsPlace) {
-  struct Refused {
-    std::string_view name;
-    std::function<void(Fleet&)> setup;
-    HRESULT failure;
-  };
-  const Refused refusals[] = {
+  const FleetCase refusals[] = {
       {"one place claimed twice",
        [](Fleet& f) {
          for (const int32_t order : {1, 2})
@@ -2330,7 +2327,7 @@ TEST(VRPSolver, ASolveRefusedWhileItsProblemIsBuiltLeavesAnOrderLeftOutForItsPla
          });
        },
        E_UNEXPECTED}};
-  for (const Refused& refusal : refusals) {
+  for (const FleetCase& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
     Fleet fleet("BC");
     fleet.Van(L"Van", 10);
@@ -2338,7 +2335,7 @@ TEST(VRPSolver, ASolveRefusedWhileItsProblemIsBuiltLeavesAnOrderLeftOutForItsPla
     fleet.AddUnlocated(L"Orders", OffTheMap(),
                        {{L"Name", L"X"}, {L"AssignmentRule", 1}, {L"RouteName", L"Van"}, {L"Sequence", 1}});
     refusal.setup(fleet);
-    EXPECT_EQ(fleet.Solve(), refusal.failure);
+    EXPECT_EQ(fleet.Solve(), refusal.code);
     EXPECT_EQ(fleet.Column<std::wstring>(L"Orders", L"RouteName").back(), L"Van");
     EXPECT_EQ(fleet.Column<int32_t>(L"Orders", L"Sequence").back(), 1);
     EXPECT_EQ(fleet.CountMessages(L"will be ignored"), 0);

@@ -212,6 +212,8 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
   // Streets copied into a file database under another name than the one that it reads.
   fs::create_directory(project_.path() / "named.lms");
   fs::copy_file(project_.path() / "city.lms/data.gpkg", project_.path() / "named.lms/streets.gpkg");
+  // A database that holds no tables, as GDAL leaves one whose query selected no streets, has no "main" yet.
+  CreateWorkspace(project_ / "bare.lms");
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -233,6 +235,9 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
       {{"CreateNetworkDataset", "city.lms/main", "N", "Turns;Parks"}, 1, "^ERROR 030221"},
       {{"CreateNetworkDataset", "city.lms/main", "PARKS", "Streets"}, 1, "^ERROR 030376: out_name: "},
       {{"CreateNetworkDataset", "town.lms/main", "N", "Streets"}, 1, "^ERROR 030178: feature_dataset: "},
+      {{"CreateNetworkDataset", "bare.lms/main", "N", "Streets"},
+       1,
+       "^ERROR 030178: feature_dataset: .*\"bare.lms\" has no feature dataset \"main\": its database holds no tables"},
       {{"CreateNetworkDatasetFromTemplate", "nothing.xml", "city.lms/main"},
        1,
        "^ERROR 030176: network_dataset_template: "},
@@ -250,6 +255,13 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
       {{"CreateNetworkDatasetFromTemplate", "city.xml", "named.lms/main"},
        1,
        "^ERROR 030178: output_feature_dataset: .*the folder city.lms holds the database data.gpkg"},
+      {{"CreateNetworkDatasetFromTemplate", "city.xml", "bare.lms/main"},
+       1,
+       "^ERROR 030178: output_feature_dataset: .*\"bare.lms\" has no feature dataset \"main\": its database holds no "
+       "tables"},
+      {{"CreateNetworkDatasetFromTemplate", "city.xml", "city.lms/mian"},
+       1,
+       "^ERROR 030178: output_feature_dataset: .*\"city.lms\" has no feature dataset \"mian\". It has \"main\"."},
       {{"CreateTemplateFromNetworkDataset", network, "city.xml"},
        1,
        "^ERROR 000258: output_network_dataset_template: "},

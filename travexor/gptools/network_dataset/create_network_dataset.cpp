@@ -1,11 +1,18 @@
 #include "travexor/gptools/network_dataset/create_network_dataset.h"
 
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/network_dataset.h"
 #include "platform/network/turn_class.h"
 #include "platform/store/catalog.h"
 #include "platform/store/errors.h"
 #include "platform/store/feature_dataset.h"
+#include "platform/store/workspace.h"
 #include "travexor/gptools/network_dataset/messages.h"
 
 namespace kovu {
@@ -96,6 +103,32 @@ void AddSources(NetworkSchema& schema, const FeatureDataset& dataset, const std:
 
 }  // namespace
 
+GPMessage NoFeatureDatasetError(const gp::Value& path, gp::Environment& environment) {
+  std::filesystem::path dataset = ToPath(gp::CatalogPathOf(path));
+  if (!dataset.has_filename()) dataset = dataset.parent_path();
+  const std::filesystem::path parent = dataset.parent_path();
+  const std::optional<CatalogItem> item = parent.empty() ? std::nullopt : environment.FindData(PathText(parent));
+  const WorkspaceKind kind = item && item->workspace ? item->workspace->Kind() : WorkspaceKind::kFolder;
+  if (!item || item->dataset || (kind != WorkspaceKind::kFileDatabase && kind != WorkspaceKind::kMobileDatabase)) {
+    return gp::Error(msg::kNotAFeatureDataset);
+  }
+
+  std::wstring text = Format(L"The feature dataset cannot be opened: \"{}\" has no feature dataset \"{}\"",
+                             PathText(parent), PathText(dataset.filename()));
+  std::vector<std::wstring> names;
+  for (const CatalogEntry& entry : item->workspace->Datasets(DatasetType::kFeatureDataset)) names.push_back(entry.name);
+  if (!names.empty()) {
+    text += L". It has \"" + Join(names, L"\", \"") + L"\".";
+  } else if (item->workspace->Datasets().empty()) {
+    text +=
+        L": its database holds no tables yet. The tables that GDAL writes into it lie in \"main\", so bring the "
+        L"streets in first.";
+  } else {
+    text += L": its tables lie outside every feature dataset.";
+  }
+  return {Severity::kError, msg::kNotAFeatureDataset, std::move(text)};
+}
+
 gp::Parameters GPRZCreateNetworkDataset::ParameterInfo() const {
   return {
       {kFeatureDataset, Message::TargetFeatureDataset, gp::FeatureDatasetType()},
@@ -121,7 +154,10 @@ void GPRZCreateNetworkDataset::UpdateParameters(gp::Parameters& parameters, gp::
 
 void GPRZCreateNetworkDataset::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
   const Ref<FeatureDataset> dataset = gp::DecodeFeatureDataset(*parameters[kFeatureDataset].value, environment);
-  if (!dataset) return parameters[kFeatureDataset].SetError(msg::kNotAFeatureDataset);
+  if (!dataset) {
+    parameters[kFeatureDataset].message = NoFeatureDatasetError(*parameters[kFeatureDataset].value, environment);
+    return;
+  }
 
   const Ref<SpatialReference> reference = dataset->GetSpatialReference();
   const bool uses_z =
@@ -134,7 +170,9 @@ void GPRZCreateNetworkDataset::UpdateMessages(gp::Parameters& parameters, gp::En
 
 void GPRZCreateNetworkDataset::Execute(gp::Parameters& parameters, gp::Execution& run) {
   const Ref<FeatureDataset> dataset = gp::DecodeFeatureDataset(*parameters[kFeatureDataset].value, run.environment);
-  if (!dataset) throw gp::ToolError(msg::kNotAFeatureDataset);
+  if (!dataset) {
+    throw gp::ToolError(NoFeatureDatasetError(*parameters[kFeatureDataset].value, run.environment));
+  }
 
   NetworkSchema schema{
       .name = parameters[kName].Text(),

@@ -7,6 +7,10 @@
 
 namespace kovu {
 
+/// Message 30178 for a path that names no feature dataset. Where the path lies in a database, it says what the database
+/// holds, as where GDAL wrote no table into it and so made no "main"; elsewhere it gives the form of such a path.
+GPMessage NoFeatureDatasetError(const gp::Value& path, gp::Environment& environment);
+
 /// Defines a network with the one cost "Length" from the classes of a feature dataset. It is not built.
 class GPRZCreateNetworkDataset final : public GPRZFunctionBase {
  public:

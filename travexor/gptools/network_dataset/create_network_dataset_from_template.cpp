@@ -11,6 +11,7 @@
 #include "platform/network/network_dataset.h"
 #include "platform/network/template/network_template.h"
 #include "platform/store/feature_dataset.h"
+#include "travexor/gptools/network_dataset/create_network_dataset.h"
 #include "travexor/gptools/network_dataset/messages.h"
 #include "travexor/gptools/network_dataset/script_evaluators.h"
 
@@ -169,7 +170,7 @@ void GPRZCreateNetworkDatasetFromTemplate::UpdateMessages(gp::Parameters& parame
 
   const Ref<FeatureDataset> dataset = gp::DecodeFeatureDataset(*parameters[kFeatureDataset].value, environment);
   if (!dataset) {
-    parameters[kFeatureDataset].SetError(msg::kNotAFeatureDataset);
+    parameters[kFeatureDataset].message = NoFeatureDatasetError(*parameters[kFeatureDataset].value, environment);
   } else if (EndsWithNoCase(dataset->GetWorkspace()->Path(), L".loomstore")) {
     parameters[kFeatureDataset].SetError(msg::kTemplateInMobileDatabase);
   }
@@ -179,7 +180,9 @@ void GPRZCreateNetworkDatasetFromTemplate::Execute(gp::Parameters& parameters, g
   const LoadedTemplate loaded = LoadNetworkTemplate(parameters[kTemplate].Text());
   if (gp::IsError(loaded.problem)) throw gp::ToolError(loaded.problem);
   const Ref<FeatureDataset> dataset = gp::DecodeFeatureDataset(*parameters[kFeatureDataset].value, run.environment);
-  if (!dataset) throw gp::ToolError(msg::kNotAFeatureDataset);
+  if (!dataset) {
+    throw gp::ToolError(NoFeatureDatasetError(*parameters[kFeatureDataset].value, run.environment));
+  }
 
   RequireSources(loaded.schema, *dataset, run.messages);
   CheckNetworkTables(loaded.schema, *dataset->GetWorkspace(), run.messages);

@@ -16,6 +16,9 @@ namespace {
 
 using Access = ReadPlan::Access;
 
+constexpr std::wstring_view kClauseTooLarge =
+    L"The where clause is not valid. It is too long or too complex for the database to search by.";
+
 sql::SqliteText WhereText(const Fields& fields, const ReadPlan& plan) {
   if (!plan.where) return {"1"};
   std::vector<std::string> columns;
@@ -157,19 +160,28 @@ class TableReader final : public RowReader {
   bool done_ = false;
 };
 
+/// The clause's fractions, and the bounds or the run of IDs that a read binds beside them, must fit the parameters of a
+/// statement: otherwise a read of listed IDs would fail only once it has begun.
+void RequireRoomForParameters(const sqlite::Connection& db, const ReadPlan& plan, const sql::SqliteText& where) {
+  const size_t besides = plan.access == Access::kList ? kListRun : 2;
+  if (where.parameters.size() + besides <= static_cast<size_t>(db.MostParameters())) return;
+  throw HrException(store_error::kInvalidSql, std::wstring(kClauseTooLarge));
+}
+
 }  // namespace
 
 std::unique_ptr<RowReader> OpenTableReader(sqlite::Connection& db, const TableLayout& layout, const ReadPlan& plan) {
   try {
-    return std::make_unique<TableReader>(db, layout, plan, WhereText(*layout.schema.fields, plan));
+    const sql::SqliteText where = WhereText(*layout.schema.fields, plan);
+    RequireRoomForParameters(db, plan, where);
+    return std::make_unique<TableReader>(db, layout, plan, where);
   } catch (const HrException& error) {
     // SQLite reads some clauses that it cannot plan, such as tens of thousands of terms: where the same statement
     // without the clause can be made, the clause is at fault and not the database.
     if (!plan.where || error.Code() != store_error::kStorage) throw;
     const auto without_clause = [&] { const sqlite::Statement statement(db, SelectText(layout, plan, "1")); };
     if (Failed(Guard(without_clause))) throw;
-    throw HrException(store_error::kInvalidSql,
-                      L"The where clause is not valid. It is too long or too complex for the database to search by.");
+    throw HrException(store_error::kInvalidSql, std::wstring(kClauseTooLarge));
   }
 }
 

@@ -69,13 +69,30 @@ class TableReader final : public RowReader {
     if (plan.access == Access::kScan) last_ = db.QueryInt("SELECT max(" + layout.id + ") FROM " + layout.table);
   }
 
+  /// A view's first column stands for its key and may repeat, so the scan ends only with its statement, and takes up
+  /// a statement that the connection reset at the ID where it stood, past the rows of that ID that it gave.
   bool Next(Row& row) override {
     if (done_) return false;
-    if (!select_.IsActive()) select_.With(next_, last_);
-    if (!select_.Step()) return false;
+    size_t passed = 0;
+    if (!select_.IsActive()) {
+      select_.With(id_, last_);
+      passed = given_of_id_;
+    }
+    for (;;) {
+      if (!select_.Step()) {
+        done_ = true;
+        return false;
+      }
+      const int64_t id = select_.Int(0);
+      if (id == id_ && passed > 0) {
+        --passed;
+        continue;
+      }
+      given_of_id_ = id == id_ ? given_of_id_ + 1 : 1;
+      id_ = id;
+      break;
+    }
     Load(select_, row);
-    done_ = row.Id() == last_;
-    if (!done_) next_ = row.Id() + 1;
     return true;
   }
 
@@ -155,7 +172,9 @@ class TableReader final : public RowReader {
   size_t run_end_ = 0;
   /// Spares each row of a list a read transaction of its own.
   std::optional<sqlite::ResumableStatement> hold_;
-  int64_t next_ = std::numeric_limits<int64_t>::min();
+  /// Where a scan stands: the ID of its last row, and the rows of that ID that it gave.
+  int64_t id_ = std::numeric_limits<int64_t>::min();
+  size_t given_of_id_ = 0;
   int64_t last_ = 0;
   bool done_ = false;
 };

@@ -50,6 +50,18 @@ GPMessage Info(int32_t number, const Arguments&... arguments) {
 
 inline bool IsError(const GPMessage& message) { return message.severity >= Severity::kError; }
 
+/// That an output exists already. Given leave to overwrite, a warning that says that the run replaces it; without, an
+/// error that says how to have it replaced. The message's last placeholder takes what becomes of the output.
+///
+///     parameter.message = gp::ExistingOutput(gp::msg::kDatasetExists, environment.overwrite_outputs, path);
+template <class... Arguments>
+GPMessage ExistingOutput(int32_t number, bool overwrite, const Arguments&... arguments) {
+  const std::wstring_view fate = overwrite
+                                     ? L"The run replaces it."
+                                     : L"It is replaced only if outputs may be overwritten, as --overwrite allows.";
+  return MakeMessage(overwrite ? Severity::kWarning : Severity::kError, number, arguments..., fate);
+}
+
 /// Ends a tool with a message of the catalogue, which the runner adds to the messages of the run.
 ///
 ///     throw gp::ToolError(gp::msg::kOutputExists, name);

@@ -17,10 +17,19 @@
 namespace kovu {
 namespace {
 
+/// The workspace of an output, where there is one. A folder named as a database is none, and is not opened as one.
+std::optional<CatalogItem> FindOutputWorkspace(const CatalogPathParts& parts) {
+  std::error_code unseen;
+  if (parts.kind == WorkspaceKind::kMobileDatabase && std::filesystem::is_directory(ToPath(parts.workspace), unseen)) {
+    return std::nullopt;
+  }
+  return FindCatalogItem(parts.workspace);
+}
+
 /// Whether what `parts` names lies in a place that is there to hold it: the workspace, and in it the feature dataset
 /// where the path names one.
 bool ParentIsThere(const CatalogPathParts& parts) {
-  const std::optional<CatalogItem> place = FindCatalogItem(parts.workspace);
+  const std::optional<CatalogItem> place = FindOutputWorkspace(parts);
   // A dataset, as a shapefile taken for a folder, holds none.
   if (!place || !place->workspace || place->dataset) return false;
   return parts.feature_dataset.empty() ||
@@ -36,7 +45,8 @@ void RequireOutputPlace(std::wstring_view path) {
   std::error_code unseen;
   const bool made_on_demand = parts.kind == WorkspaceKind::kMobileDatabase && parts.feature_dataset.empty() &&
                               EndsWithNoCase(parts.workspace, L".gpkg") &&
-                              std::filesystem::is_directory(ToPath(parts.workspace).parent_path(), unseen);
+                              std::filesystem::is_directory(ToPath(parts.workspace).parent_path(), unseen) &&
+                              !std::filesystem::is_directory(ToPath(parts.workspace), unseen);
   if (!made_on_demand && !ParentIsThere(parts)) {
     const std::wstring parent =
         parts.feature_dataset.empty() ? parts.workspace : JoinCatalogPath(parts.workspace, parts.feature_dataset);
@@ -52,7 +62,7 @@ void RequireOutputPlace(std::wstring_view path) {
 }
 
 std::vector<Field> OutputFieldsAt(std::wstring_view path, std::vector<Field> fields) {
-  const std::optional<CatalogItem> place = FindCatalogItem(SplitOutputPath(path).workspace);
+  const std::optional<CatalogItem> place = FindOutputWorkspace(SplitOutputPath(path));
   return FieldsForWorkspace(std::move(fields), place ? place->workspace.get() : nullptr);
 }
 

@@ -241,6 +241,7 @@ bool Connection::InTransaction() const { return sqlite3_get_autocommit(handle_) 
 bool Connection::IsReadOnly() const { return sqlite3_db_readonly(handle_, "main") == 1; }
 int64_t Connection::LastInsertedId() const { return sqlite3_last_insert_rowid(handle_); }
 int64_t Connection::ChangedRows() const { return sqlite3_changes64(handle_); }
+int Connection::MostParameters() const { return sqlite3_limit(handle_, SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 
 void Connection::SetLockTimeout(std::chrono::milliseconds timeout) {
   lock_timeout_ = timeout;

@@ -156,6 +156,8 @@ class Connection {
   bool IsReadOnly() const;
   int64_t LastInsertedId() const;
   int64_t ChangedRows() const;
+  /// The most parameters that a statement may have.
+  int MostParameters() const;
 
   /// For a file with nothing in it yet; its first write fixes the size.
   void SetPageSize(int bytes);

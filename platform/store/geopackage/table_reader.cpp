@@ -16,6 +16,9 @@ namespace {
 
 using Access = ReadPlan::Access;
 
+constexpr std::wstring_view kClauseTooLarge =
+    L"The where clause is not valid. It is too long or too complex for the database to search by.";
+
 sql::SqliteText WhereText(const Fields& fields, const ReadPlan& plan) {
   if (!plan.where) return {"1"};
   std::vector<std::string> columns;
@@ -66,13 +69,30 @@ class TableReader final : public RowReader {
     if (plan.access == Access::kScan) last_ = db.QueryInt("SELECT max(" + layout.id + ") FROM " + layout.table);
   }
 
+  /// A view's first column stands for its key and may repeat, so the scan ends only with its statement, and takes up
+  /// a statement that the connection reset at the ID where it stood, past the rows of that ID that it gave.
   bool Next(Row& row) override {
     if (done_) return false;
-    if (!select_.IsActive()) select_.With(next_, last_);
-    if (!select_.Step()) return false;
+    size_t passed = 0;
+    if (!select_.IsActive()) {
+      select_.With(id_, last_);
+      passed = given_of_id_;
+    }
+    for (;;) {
+      if (!select_.Step()) {
+        done_ = true;
+        return false;
+      }
+      const int64_t id = select_.Int(0);
+      if (id == id_ && passed > 0) {
+        --passed;
+        continue;
+      }
+      given_of_id_ = id == id_ ? given_of_id_ + 1 : 1;
+      id_ = id;
+      break;
+    }
     Load(select_, row);
-    done_ = row.Id() == last_;
-    if (!done_) next_ = row.Id() + 1;
     return true;
   }
 
@@ -152,24 +172,35 @@ class TableReader final : public RowReader {
   size_t run_end_ = 0;
   /// Spares each row of a list a read transaction of its own.
   std::optional<sqlite::ResumableStatement> hold_;
-  int64_t next_ = std::numeric_limits<int64_t>::min();
+  /// Where a scan stands: the ID of its last row, and the rows of that ID that it gave.
+  int64_t id_ = std::numeric_limits<int64_t>::min();
+  size_t given_of_id_ = 0;
   int64_t last_ = 0;
   bool done_ = false;
 };
+
+/// The clause's fractions, and the bounds or the run of IDs that a read binds beside them, must fit the parameters of a
+/// statement: otherwise a read of listed IDs would fail only once it has begun.
+void RequireRoomForParameters(const sqlite::Connection& db, const ReadPlan& plan, const sql::SqliteText& where) {
+  const size_t besides = plan.access == Access::kList ? kListRun : 2;
+  if (where.parameters.size() + besides <= static_cast<size_t>(db.MostParameters())) return;
+  throw HrException(store_error::kInvalidSql, std::wstring(kClauseTooLarge));
+}
 
 }  // namespace
 
 std::unique_ptr<RowReader> OpenTableReader(sqlite::Connection& db, const TableLayout& layout, const ReadPlan& plan) {
   try {
-    return std::make_unique<TableReader>(db, layout, plan, WhereText(*layout.schema.fields, plan));
+    const sql::SqliteText where = WhereText(*layout.schema.fields, plan);
+    RequireRoomForParameters(db, plan, where);
+    return std::make_unique<TableReader>(db, layout, plan, where);
   } catch (const HrException& error) {
     // SQLite reads some clauses that it cannot plan, such as tens of thousands of terms: where the same statement
     // without the clause can be made, the clause is at fault and not the database.
     if (!plan.where || error.Code() != store_error::kStorage) throw;
     const auto without_clause = [&] { const sqlite::Statement statement(db, SelectText(layout, plan, "1")); };
     if (Failed(Guard(without_clause))) throw;
-    throw HrException(store_error::kInvalidSql,
-                      L"The where clause is not valid. It is too long or too complex for the database to search by.");
+    throw HrException(store_error::kInvalidSql, std::wstring(kClauseTooLarge));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <set>
 #include <string>
 
 #include "engines/polygons/service_area_index.h"
@@ -188,6 +189,83 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsShareNoArea) {
         }
       }
     }
+  }
+}
+
+// The polygons of a town with a lake in its middle, whose cells the facilities' wavefronts share out, and of the same
+// town a hundred cells east under other facility keys, which the facilities of the first settle before.
+TEST(CellPolygonBuilder, ASettlementOwesNothingToTheOnesBeforeIt) {
+  const UniformGrid town;
+  constexpr int kLake = 5;  // Junctions less than this many streets from the middle either way are water.
+  constexpr double kEast = 100 * kSpacing;
+  constexpr uint32_t kOtherKeys = 10;
+  const std::vector<Facility> layout{{1, -4, 0}, {2, 4, 1}};
+  std::vector<ServiceAreaLineRecord> records = town.Records(layout, kBreaks.back());
+  std::erase_if(records, [](const ServiceAreaLineRecord& record) {
+    const auto wet = [](double x, double y) {
+      return std::abs(x) < kLake * kSpacing && std::abs(y) < kLake * kSpacing;
+    };
+    return wet(record.from_x, record.from_y) || wet(record.to_x, record.to_y);
+  });
+  const size_t west = records.size();
+  for (size_t k = 0; k < west; ++k) {
+    ServiceAreaLineRecord copy = records[k];
+    copy.facility_id += kOtherKeys, copy.sequence += kOtherKeys;
+    copy.from_x += kEast, copy.to_x += kEast;
+    copy.source_oid += 100000;
+    records.push_back(copy);
+  }
+  FacilityPolygonResults results;
+  for (const Facility& f : layout) {
+    results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+    results[static_cast<int32_t>(f.id + kOtherKeys)].breaks = kBreaks;
+  }
+  CellPolygonBuilder({.grid = kGrid}).GenerateNonOverlapping(records, false, results);
+  test::GeosCheck geos;
+  for (const Facility& f : layout) {
+    const FacilityPolygonResult& here = results[static_cast<int32_t>(f.id)];
+    const FacilityPolygonResult& there = results[static_cast<int32_t>(f.id + kOtherKeys)];
+    ASSERT_EQ(here.polygons.size(), kBreaks.size());
+    ASSERT_EQ(there.polygons.size(), kBreaks.size());
+    for (size_t b = 0; b < kBreaks.size(); ++b) {
+      ASSERT_TRUE(here.polygons[b] && there.polygons[b]);
+      std::vector<std::pair<double, double>> moved, own;
+      for (const Vertex& v : there.polygons[b]->Vertices()) moved.emplace_back(v.x - kEast, v.y);
+      for (const Vertex& v : here.polygons[b]->Vertices()) own.emplace_back(v.x, v.y);
+      EXPECT_EQ(moved, own) << "facility " << f.id << ", break " << kBreaks[b];
+      EXPECT_NEAR(geos.Area(*there.polygons[b]), geos.Area(*here.polygons[b]), 1e-6);
+    }
+  }
+}
+
+// Where the shares of three facilities meet, their polygons keep the corner that they share, whatever the
+// simplification of their outlines drops around it.
+TEST(CellPolygonBuilder, ThreePolygonsThatMeetKeepTheirCommonCorner) {
+  const UniformGrid town;
+  const std::vector<Facility> three{{1, -6, -4}, {2, 6, -4}, {3, 0, 6}};
+  for (const double trim : {-1.0, 150.0}) {
+    SCOPED_TRACE(trim);
+    std::vector<ServiceAreaLineRecord> records = town.Records(three, kBreaks.back());
+    FacilityPolygonResults results;
+    for (const Facility& f : three) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+    CellPolygonBuilder({.grid = kGrid, .trim_distance = trim}).GenerateNonOverlapping(records, false, results);
+    std::map<std::pair<double, double>, int> polygons_of_corner;
+    for (const Facility& f : three) {
+      const std::vector<Ref<Geometry>>& polygons = results[static_cast<int32_t>(f.id)].polygons;
+      ASSERT_EQ(polygons.size(), kBreaks.size());
+      ASSERT_TRUE(polygons.back());
+      std::set<std::pair<double, double>> corners;
+      for (const Vertex& v : polygons.back()->Vertices()) corners.insert({v.x, v.y});
+      for (const auto& corner : corners) ++polygons_of_corner[corner];
+    }
+    std::vector<std::pair<double, double>> common;
+    for (const auto& [corner, count] : polygons_of_corner) {
+      if (count == 3) common.push_back(corner);
+    }
+    ASSERT_EQ(common.size(), 1u);
+    // Within a cell of the junction that is as far from all three by the streets, 8 of them: (0, -2).
+    EXPECT_LE(std::abs(common[0].first), kSpacing);
+    EXPECT_LE(std::abs(common[0].second + 2 * kSpacing), kSpacing);
   }
 }
 

@@ -659,6 +659,40 @@ TEST_F(GeoPackage, AListOfIdsGivesOneRowForEachFromAViewWhoseFirstColumnRepeats)
   }
 }
 
+// A scan of such a view, here one of features, gives every row, those of its highest ID too.
+TEST_F(GeoPackage, AScanOfAViewWhoseFirstColumnRepeatsGivesEveryRow) {
+  NewStops(40);
+  GdalSql(
+      "CREATE VIEW Twice (oid, Name, Shape) AS SELECT ObjectID, Name, Shape FROM Stops UNION ALL SELECT "
+      "ObjectID, Name, Shape FROM Stops");
+  GdalSql(
+      "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) SELECT 'Twice', 'features', "
+      "'Twice', srs_id FROM gpkg_contents WHERE table_name = 'Stops'");
+  GdalSql(
+      "INSERT INTO gpkg_geometry_columns SELECT 'Twice', column_name, geometry_type_name, srs_id, z, m FROM "
+      "gpkg_geometry_columns WHERE table_name = 'Stops'");
+  const Ref<Table> twice = OpenTable(PathOf(L"city.lms/Twice"));
+  ASSERT_TRUE(twice->IsFeatureClass());
+  Ids each_twice;
+  for (int64_t id = 1; id <= 40; ++id) each_twice.insert(each_twice.end(), {id, id});
+  EXPECT_EQ(twice->SelectIds(), each_twice);
+  std::erase(each_twice, 3);
+  EXPECT_EQ(twice->SelectIds({.where = L"Name <> 'S3'"}), each_twice);
+  int shapes = 0;
+  for (const Row& row : twice->Search()) shapes += row.Shape() != nullptr;
+  EXPECT_EQ(shapes, 80);
+
+  // A write between the two rows of an ID makes the scan take up its statement again, past the row that it gave.
+  const Ref<Table> stops = OpenStops();
+  Ids scanned;
+  for (const Row& row : twice->Search()) {
+    scanned.push_back(row.Id());
+    if (scanned.size() == 41) stops->Insert({{L"Name", Variant(std::wstring(L"late"))}});
+  }
+  EXPECT_EQ(scanned, twice->SelectIds({.where = L"Name <> 'late'"}));
+  EXPECT_EQ(scanned.size(), 80u);
+}
+
 // A column that takes any geometry takes the type of its first shape, and points where it has none.
 TEST_F(GeoPackage, AColumnOfAnyGeometryKnowsItsShapeTypeOnlyFromAShape) {
   fs::create_directory(FileOf(L"city.lms"));

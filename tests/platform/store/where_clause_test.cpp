@@ -196,6 +196,47 @@ TEST_F(WhereClause, AClauseTooLargeForTheDatabaseIsRefusedAsAClause) {
             "The where clause is not valid. It is too long or too complex for the database to search by.");
 }
 
+// Each fraction of a clause is a value that the database holds apart, and it holds only so many for a statement. A
+// clause of more than a read can hold is refused as one before a row is read, as a scan or as a list of IDs, which
+// holds fewer of them beside its run of IDs; one of fewer is searched.
+TEST_F(WhereClause, AClauseOfMoreFractionsThanTheDatabaseHoldsIsRefusedAsAClause) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  const int most = sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+  sqlite3_close(db);
+  const auto clause = [](int fractions) {
+    std::wstring list = L"D IN (1.5";
+    for (int n = 1; n < fractions; ++n) list += Format(L", {}.5", n + 1);
+    return list + L")";
+  };
+  std::vector<int64_t> all;
+  for (int64_t id = 1; id <= 60; ++id) all.push_back(id);
+  const Ids halves = on_disk_->SelectIds({L"D = 1.5"});
+  ASSERT_FALSE(halves.empty());
+  // With the two bounds of a scan, and with a list's 128 IDs.
+  for (const auto& [fractions, scanned, listed] :
+       {std::tuple{most - 200, true, true}, {most - 100, true, false}, {most - 1, false, false}}) {
+    SCOPED_TRACE(fractions);
+    const std::wstring where = clause(fractions);
+    for (const bool by_list : {false, true}) {
+      SCOPED_TRACE(by_list ? "listed" : "scanned");
+      const auto outcome = test::OutcomeOf([&] {
+        QueryFilter filter{.where = where};
+        if (by_list) filter.ids = all;
+        return on_disk_->SelectIds(filter);
+      });
+      if (by_list ? listed : scanned) {
+        EXPECT_EQ(outcome.code, S_OK) << outcome.description;
+        EXPECT_EQ(on_disk_->SelectIds({.where = where, .ids = by_list ? std::optional(all) : std::nullopt}), halves);
+      } else {
+        EXPECT_EQ(outcome.code, store_error::kInvalidSql) << outcome.description;
+        EXPECT_EQ(outcome.description,
+                  "The where clause is not valid. It is too long or too complex for the database to search by.");
+      }
+    }
+  }
+}
+
 TEST(SqlQuery, RunsOnValuesOfNoTable) {
   SqlQuery query(L"upper(Name) = 'ÉCOLE' AND COALESCE(Cost, 0) < 2 AND SUBSTRING(name, 2, 2) = 'co'");
   EXPECT_EQ(query.QueryExpressionColumns(), (std::vector<std::wstring>{L"Name", L"Cost"}));

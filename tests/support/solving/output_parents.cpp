@@ -11,10 +11,12 @@ OutputParents::OutputParents()
       nowhere(folder.path() / "nowhere"),
       project(held.path() / "project.lms"),
       costs(held.path() / "costs.dbf"),
+      folder_named_database(held.path() / "folder.gpkg"),
       workspace(CreateWorkspace(PathText(project))) {
   workspace->CreateFeatureDataset(L"main", nullptr);
   workspace->CreateTable({.name = L"Streets", .fields = {{.name = L"ObjectID", .type = FieldType::kOid}}});
   CreateTable(PathText(costs), {.fields = {{.name = L"Cost", .type = FieldType::kDouble}}});
+  std::filesystem::create_directory(folder_named_database);
 }
 
 std::string InvalidWorkspaceText(const std::filesystem::path& place) {

@@ -10,12 +10,12 @@ namespace kovu::test {
 
 /// The parents that an output may be given, good and bad, in two folders: `folder`, which stays empty while every
 /// output is refused, and `held`, with a project that holds the feature dataset "main" and the table "Streets", and
-/// the dBASE table "costs.dbf".
+/// the dBASE table "costs.dbf", and the folder "folder.gpkg", which is named as a GeoPackage is.
 struct OutputParents {
   OutputParents();
 
   TemporaryFolder folder, held;
-  std::filesystem::path database, nowhere, project, costs;
+  std::filesystem::path database, nowhere, project, costs, folder_named_database;
   Ref<Workspace> workspace;
 };
 

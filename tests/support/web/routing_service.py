@@ -63,6 +63,8 @@ BEHAVIOURS = {
     "five_failed_polls": {"failed_polls": 5},
     "six_failed_polls": {"failed_polls": 6},
     "seven_failed_polls": {"failed_polls": 7},
+    # A job that executes from the start, whose first status query fails.
+    "failed_poll_while_executing": {"failed_polls": 1, "statuses": [3, 3, 3, 3, 4]},
     "failed": {"statuses": [1, 3, 5], "messages": [(2, "ERROR 30209: The service could not solve.")]},
     "timed_out": {"statuses": [1, 3, 6]},
     "cancelling": {"statuses": [1, 3, 7, 7, 4]},

@@ -131,13 +131,13 @@ TEST(ODCostMatrixSolverObject, ExportsEachOutputInOneTransaction) {
 
 // The names that the tools refuse: a digit first, a blank or a dash, a word of SQL, and a shapefile's stem so; and a
 // parent that is not there, other than a GeoPackage, which an export makes in a folder that is there: a workspace, a
-// feature dataset, or a table or a file that holds no datasets. The parent is looked at first, and named. A folder's
-// table keeps an extension other than a shapefile's or a dBASE table's in its name, and a folder that is there names
-// no table, where it was written beside itself under its own name.
+// feature dataset, or a table, a file that holds no datasets or a folder named as a GeoPackage. The parent is looked at
+// first, and named. A folder's table keeps an extension other than a shapefile's or a dBASE table's in its name, and a
+// folder that is there names no table, where it was written beside itself under its own name.
 TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuseBeforeWritingAnything) {
   const Solved od = SolveMatrix("AH", "DE");
   const OutputParents parents;
-  const auto& [folder, held, database, nowhere, project, costs, workspace] = parents;
+  const auto& [folder, held, database, nowhere, project, costs, folder_named_database, workspace] = parents;
   const std::filesystem::path results = held.path() / "results";
   std::filesystem::create_directory(results);
   const auto bad_name = [](std::wstring_view name) { return "Invalid dataset name: \"" + ToUtf8(name) + "\""; };
@@ -163,7 +163,8 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
         {project / "other", L"2lines", bad_workspace(project / "other")},
         {database / "main", L"lines", bad_workspace(database / "main")},
         {project / "Streets", L"lines", bad_workspace(project / "Streets")},
-        {costs, L"lines", bad_workspace(costs)}}) {
+        {costs, L"lines", bad_workspace(costs)},
+        {folder_named_database, L"lines", bad_workspace(folder_named_database)}}) {
     for (const int32_t output : {kLines, kOriginsOut}) {
       const Outcome refused = OutcomeOf([&] { return od.result->Export(output, PathText(place / name)); });
       EXPECT_EQ(refused.code, E_FAIL) << ToUtf8(PathText(place / name));

@@ -195,15 +195,15 @@ TEST(SnapToRoadsObject, WritesSnappedPointsAndLinesCutAtTheEndsOfTheTrack) {
 }
 
 // An output's parent, the feature dataset that its path names or else its workspace, must be there, other than a
-// GeoPackage, which is made in a folder that is there; it is looked at before the name, and named. A table or a file
-// that holds no datasets is no parent, and an empty path is no output.
+// GeoPackage, which is made in a folder that is there; it is looked at before the name, and named. A table, a file
+// that holds no datasets or a folder named as a GeoPackage is no parent, and an empty path is no output.
 TEST(SnapToRoadsObject, RefusesOutputPlacesThatAreNotThereBeforeWritingAnything) {
   const auto snap = SnapObject(*Town().network(), ThroughTown());
   snap->SetReturnLines(true);
   const auto result = Solve(*snap);
   ASSERT_TRUE(result->GetSolveSucceeded());
   const OutputParents parents;
-  const auto& [folder, held, database, nowhere, project, costs, workspace] = parents;
+  const auto& [folder, held, database, nowhere, project, costs, folder_named_database, workspace] = parents;
   const auto bad_workspace = InvalidWorkspaceText;
   for (const auto& [place, name, refusal] :
        {std::tuple{database, L"2points", std::string("Invalid dataset name: \"2points\"")},
@@ -213,7 +213,8 @@ TEST(SnapToRoadsObject, RefusesOutputPlacesThatAreNotThereBeforeWritingAnything)
         {project / "other", L"points", bad_workspace(project / "other")},
         {database / "main", L"points", bad_workspace(database / "main")},
         {project / "Streets", L"points", bad_workspace(project / "Streets")},
-        {costs, L"points", bad_workspace(costs)}}) {
+        {costs, L"points", bad_workspace(costs)},
+        {folder_named_database, L"points", bad_workspace(folder_named_database)}}) {
     for (const int32_t output : {kSnapOutputPoints, kSnapOutputLines}) {
       try {
         result->Export(output, PathText(place / name));

@@ -67,7 +67,7 @@ FieldType FieldTypeFromName(std::wstring_view name) {
 
 GPMessage CheckOutputLayerName(std::wstring_view name, gp::Environment& environment) {
   if (!environment.GetMap().Contains(name)) return {};
-  return gp::MakeMessage(environment.overwrite_outputs ? Severity::kWarning : Severity::kError, msg::kLayerNameInMap);
+  return gp::ExistingOutput(msg::kLayerNameInMap, environment.overwrite_outputs);
 }
 
 bool CheckNetworkHasCostAttribute(const NetworkSchema* network, gp::Parameter& parameter) {

@@ -27,7 +27,8 @@ using std::chrono::milliseconds;
 
 /// A fleet's job is watched for the user's cancel this often.
 constexpr milliseconds kRound{250};
-/// A layer's task waits between its status queries in slices of this, so that a user's cancel is sent at once.
+/// A layer's task waits between its status queries, and every job after a failed one, in slices of this, so that a
+/// user's cancel is heard at once.
 constexpr milliseconds kCancelWatch{50};
 constexpr milliseconds kRetryPause{5000};
 constexpr int kMaxFailedQueries = 5;
@@ -193,7 +194,8 @@ class ServiceJob {
         const StatusQuery query = QueryStatus();
         if (query.failure) return *query.failure;
         if (!query.read) {
-          http::Sleep(kRetryPause);
+          // A cancel in the pause is taken in the next round, as one in any other.
+          WaitUnlessCancelled(kRetryPause);
           continue;
         }
       }

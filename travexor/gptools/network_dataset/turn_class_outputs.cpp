@@ -54,15 +54,14 @@ void MarkExistingOutput(gp::Parameter& parameter, std::wstring_view path, const 
       return;
     }
   }
-  parameter.message = gp::MakeMessage(environment.overwrite_outputs ? Severity::kWarning : Severity::kError,
-                                      gp::msg::kDatasetExists, path);
+  parameter.message = gp::ExistingOutput(gp::msg::kDatasetExists, environment.overwrite_outputs, path);
 }
 
 void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environment) {
   if (!DatasetExists(path)) return;
   const Ref<Dataset> existing = OpenDataset(path);
   RequireReplaceableTable(*existing->GetWorkspace(), existing->Entry(), path);
-  if (!environment.overwrite_outputs) throw gp::ToolError(gp::msg::kDatasetExists, path);
+  if (!environment.overwrite_outputs) throw gp::ToolError(gp::ExistingOutput(gp::msg::kDatasetExists, false, path));
   try {
     existing->Delete();
   } catch (const HrException&) {

@@ -1164,8 +1164,10 @@ std::vector<int32_t> PlaceInjected(Inputs& inputs, const std::vector<VRP::Inject
     OrderInput* order = inputs.OrderById(record.object_id);
     if (!order) RefuseInjectedLocations();
     order->node = record.node;
-    // An order without side nodes is served at its one node, whichever way it is passed.
+    // An order without side nodes is served at its one node, whichever way it is passed. A record says that with a
+    // left node of -2 or less; -1 is no node, which the side of an order that has sides cannot be.
     const bool has_sides = record.left_node > -2;
+    if (has_sides && record.left_node == VRP::no_node) RefuseInjectedLocations();
     order->left_node = has_sides ? record.left_node : VRP::no_node;
     order->right_node = has_sides ? record.right_node : VRP::no_node;
     if (order->side == CurbApproach::kNoUTurn && !has_sides) order->side = CurbApproach::kEitherSide;

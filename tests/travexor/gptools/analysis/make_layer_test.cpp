@@ -815,8 +815,14 @@ TEST_F(MakeLayerTools, ALayerIsReplacedOnlyWithLeaveAndMayBeItsSuccessorsNetwork
   EXPECT_THAT(RunTool(L"MakeODCostMatrixAnalysisLayer", on_itself, unfit).Codes(), ElementsAre(1945));
   EXPECT_EQ(As<AnalysisMapLayer>(unfit.FindLayer(L"L"))->Kind(), SolverKind::kRoute);
 
-  ASSERT_SUCCEEDS(Run(L"MakeODCostMatrixAnalysisLayer", on_itself, true));
+  // Given --overwrite, the warning says what the run did and does not ask for it.
+  const ToolOutcome replaced = Run(L"MakeODCostMatrixAnalysisLayer", on_itself, true);
+  ASSERT_SUCCEEDS(replaced);
   EXPECT_EQ(Reopen()->Kind(), SolverKind::kODCostMatrix);
+  EXPECT_THAT(replaced.messages,
+              Contains(GPMessage{Severity::kWarning, 30036,
+                                 L"layer_name: The project has a layer of this name. The run replaces it."}))
+      << replaced.Log();
 }
 
 }  // namespace

@@ -176,6 +176,20 @@ struct JobOutcome {
   std::chrono::milliseconds Slept() const {
     return std::accumulate(sleeps.begin(), sleeps.end(), std::chrono::milliseconds{0});
   }
+  /// The pauses of 5 s, whole or, where a cancel could end them, in slices of 50 ms.
+  int Pauses() const {
+    int pauses = 0;
+    std::chrono::milliseconds sliced{0};
+    for (const std::chrono::milliseconds sleep : sleeps) {
+      if (sleep == 50ms) {
+        sliced += sleep;
+        continue;
+      }
+      pauses += (sleep == 5000ms) + (sliced == 5000ms);
+      sliced = {};
+    }
+    return pauses + (sliced == 5000ms);
+  }
 };
 
 enum class CancelAtOnce : bool { kNo, kYes };
@@ -235,7 +249,7 @@ TEST_P(ServiceBehaviour, EndsAsTheRunnerPromises) {
   EXPECT_EQ(outcome.final_status, scripted.final_status);
   EXPECT_EQ(outcome.Count(gp::msg::kServiceJobStatusUnread), scripted.status_warnings);
   EXPECT_EQ(outcome.Count(gp::msg::kServiceJobResultsUnread), scripted.result_warnings);
-  EXPECT_EQ(std::ranges::count(outcome.sleeps, 5000ms), scripted.pauses);
+  EXPECT_EQ(outcome.Pauses(), scripted.pauses);
 }
 
 INSTANTIATE_TEST_SUITE_P(OfTheService, ServiceBehaviour,
@@ -392,6 +406,35 @@ TEST(ServiceJob, ALayersTaskPausesAfterAFailedQueryAndGivesUpAtTheFifth) {
     EXPECT_EQ(outcome.Count(gp::msg::kServiceJobStatusUnread), failures);
     EXPECT_EQ(outcome.Slept(), milliseconds(slept));
   }
+}
+
+// A fleet's job pauses 5 s after a failed status query too. A cancel in the pause ends the pause, and the job goes on
+// as at a cancel in any round: the next round sends the cancel, and the service's answer ends the run.
+TEST(ServiceJob, AFleetsPauseAfterAFailedQueryEndsAtTheCancel) {
+  using std::chrono::milliseconds;
+  // The first query, after five rounds, fails, and the pause after it has begun when the user cancels.
+  constexpr milliseconds kCancelAt = 2000ms;
+  RoutingService service("failed_poll_while_executing");
+  auto messages = Make<Messages>();
+  auto tracker = Make<TrackCancel>();
+  milliseconds waited{0};
+  std::vector<std::pair<milliseconds, milliseconds>> sleeps;  // When each began, and how long it was.
+  const http::ScopedSleep clock([&](milliseconds duration) {
+    sleeps.emplace_back(waited, duration);
+    waited += duration;
+    if (waited >= kCancelAt) tracker->Cancel();
+  });
+  ServiceConnectionContext context(SolverKind::kVRP, service.Source(), nullptr, messages.get(), tracker.get());
+  context.task_name = L"Echo";
+  ReadVRPServiceConnection(context);
+  EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
+  EXPECT_EQ(context.final_status, gp::JobStatus::kCancelled);
+  const auto next = std::ranges::find_if(sleeps, [&](const auto& sleep) { return sleep.first >= kCancelAt; });
+  ASSERT_NE(next, sleeps.end());
+  EXPECT_EQ(*next, std::pair(kCancelAt, 250ms)) << "the pause went on past the cancel";
+  EXPECT_EQ(std::ranges::count_if(messages->All(),
+                                  [](const GPMessage& m) { return m.text == L"Asked to cancel at status 3."; }),
+            1);
 }
 
 TEST(ServiceJob, ARefusedJobIsReportedAndNotPolled) {

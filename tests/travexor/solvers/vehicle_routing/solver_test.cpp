@@ -3809,9 +3809,10 @@ TEST(VRPSolver, CostsThatTheEngineSuppliesReplaceTheMatrix) {
   EXPECT_TRUE(seen.paths.empty());
   EXPECT_THAT(fleet.Column<double>(L"Routes", L"TotalTravelTime"), AreNear({4}));
 
-  // Records that name a node beyond the matrix, or places that miss an order, are refused. They are taken only once
-  // the input has passed every check: a bad row or a pre-assignment that cannot hold is told of first, and so are
-  // orders whose roads the engine that asks for them cannot have, such as those on junctions.
+  // Records that name a node beyond the matrix or a left side of -1, which is no node, or places that miss an order,
+  // are refused. They are taken only once the input has passed every check: a bad row or a pre-assignment that cannot
+  // hold is told of first, and so are orders whose roads the engine that asks for them cannot have, such as those on
+  // junctions.
   name(true);
   struct Bad {
     std::vector<VRP::InjectedCost> costs;
@@ -3832,6 +3833,7 @@ TEST(VRPSolver, CostsThatTheEngineSuppliesReplaceTheMatrix) {
       {costs, missing_c},
       {costs, {{1, 0}, {1, 1}, {2, 5}}},
       {costs, {{1, 0}, {1, 1}, {2, 2, 4, 1}}},
+      {costs, {{1, 0}, {1, 1}, {2, 2, -1, 1}}},
       {costs, missing_c,
        [](Fleet& f) {
          AddBreak(f, L"Nowhere", 1, {L"MaxTravelTimeBetweenBreaks", 60.0});

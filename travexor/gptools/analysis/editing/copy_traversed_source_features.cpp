@@ -136,8 +136,7 @@ void CheckOutputNames(gp::Parameters& parameters, Workspace& workspace, bool may
       parameter.SetError(msg::kOutputNameRepeated, name);
     } else if (const std::optional<CatalogEntry> existing = workspace.Find(name)) {
       const std::wstring path = parameters[output.dataset].Text();
-      parameter.message =
-          gp::MakeMessage(may_overwrite ? Severity::kWarning : Severity::kError, msg::kDatasetExists, path);
+      parameter.message = gp::ExistingOutput(msg::kDatasetExists, may_overwrite, path);
       // Refused here, before the layer is solved for outputs that would then not be written, and refused as such
       // without --overwrite too, which would not make way for it either.
       try {

@@ -252,7 +252,8 @@ HRESULT GPRZSolverBase::put_OverridesJson(std::wstring_view json) {
   if (!overrides) return E_UNEXPECTED;
   return Guard([&] {
     const Ref<PropertySet> set = Make<PropertySet>();
-    if (const std::optional<Json> parsed = Json::TryParse(json)) {
+    // Text that is no JSON object, such as an array, gives no members and so leaves the set empty.
+    if (const std::optional<Json> parsed = Json::TryParse(json); parsed && parsed->IsObject()) {
       for (const auto& [name, value] : parsed->members()) set->SetProperty(name, VariantFromJson(value));
     }
     Check(overrides->put_SolverOverrides(set));

@@ -839,6 +839,19 @@ TEST(RouteSolverObject, RefusesWhatItCannotDo) {
   EXPECT_EQ(result->SaveRouteData(L"/nowhere/route.7z"), E_FAIL);
 }
 
+// Overrides are a JSON object; any other text, a JSON array or number among them, leaves none.
+TEST(RouteSolverObject, TextThatIsNoObjectClearsTheOverrides) {
+  const TestNetwork town = Streets(kTown).Build();
+  const Ref<GPRZRouteSolver> route = RouteOn(town);
+  for (const std::wstring_view text : {L"[1]", L"7", L"\"RouteCutoff\"", L"{", L"ü"}) {
+    SCOPED_TRACE(ToUtf8(text));
+    ASSERT_OK(route->put_OverridesJson(LR"({"RouteCutoff": 30})"));
+    EXPECT_EQ(Get(route, &IGPRZSolver::get_OverridesJson), LR"({"RouteCutoff":30})");
+    EXPECT_OK(route->put_OverridesJson(text));
+    EXPECT_EQ(Get(route, &IGPRZSolver::get_OverridesJson), L"{}");
+  }
+}
+
 // A table of streets cannot be stops: refused, its load leaves the stops of the load before, also where it would have
 // replaced them.
 TEST(RouteSolverObject, ALoadRefusedForItsShapesLeavesTheClassAsItWas) {

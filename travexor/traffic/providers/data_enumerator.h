@@ -51,6 +51,9 @@ class TrafficDataSource {
   virtual void StopOnCancel(TrackCancel* cancel) = 0;
   /// False once every region has been handed out. Waits while the next region is still being loaded.
   virtual bool Next() = 0;
+  /// The regions that the walk loads, those of the update with a feed; one whose feed gives no file is not handed
+  /// out, but counts here.
+  virtual size_t RegionCount() const = 0;
   /// The current file; none when the current region failed.
   virtual const std::filesystem::path* FileName() const = 0;
   virtual const TrafficRegionEntry& Region() const = 0;
@@ -72,6 +75,7 @@ class TrafficDataEnumerator final : public TrafficDataSource {
   void Reset() override;
   void StopOnCancel(TrackCancel* cancel) override;
   bool Next() override;
+  size_t RegionCount() const override { return regions_.size(); }
   const std::filesystem::path* FileName() const override;
   const TrafficRegionEntry& Region() const override;
   const std::optional<TrafficRegionError>& Error() const override;

@@ -100,12 +100,11 @@ void WriteIncidentFeatures(RegionIncidentEnumerator& regions, LocalTimeFieldsEva
   IncidentFeatureWriter writer(incidents, local_times);
 
   TrafficMessagesHandler handler(TrafficUpdateKind::kIncidents);
-  RegionCounts counts;
+  RegionCounts counts{.seen = regions.RegionCount()};
   RegionIncidentEnumerator::Entry entry;
   regions.StopOnCancel(cancel);
   while (regions.Next(entry)) {
     if (cancel != nullptr && !cancel->Continue()) throw HrException(E_ABORT);
-    ++counts.seen;
     if (entry.records) {
       writer.WriteRegionIncidents(*entry.records, entry.time_zone);
       ++counts.read;

@@ -85,6 +85,7 @@ class NavteqSpeedsAlignment final : public TrafficDataSource {
   void Reset() override { source_->Reset(); }
   void StopOnCancel(TrackCancel* cancel) override { source_->StopOnCancel(cancel); }
   bool Next() override;
+  size_t RegionCount() const override { return source_->RegionCount(); }
   const std::filesystem::path* FileName() const override { return source_->FileName(); }
   const TrafficRegionEntry& Region() const override { return source_->Region(); }
   const std::optional<TrafficRegionError>& Error() const override { return source_->Error(); }

@@ -40,6 +40,8 @@ class RegionEnumerator {
     return true;
   }
   void Reset() { source_->Reset(); }
+  /// See TrafficDataSource::RegionCount.
+  size_t RegionCount() const { return source_->RegionCount(); }
   /// See TrafficDataSource::StopOnCancel.
   void StopOnCancel(TrackCancel* cancel) { source_->StopOnCancel(cancel); }
 

@@ -12,12 +12,11 @@ namespace {
 /// Gathers the speeds of every region; counts the regions and the speed files read.
 RegionCounts LoadRegionSpeeds(RegionSpeedEnumerator& regions, TrafficSpeedCollector& collector,
                               TrafficMessagesHandler& handler, TrackCancel* cancel) {
-  RegionCounts counts;
+  RegionCounts counts{.seen = regions.RegionCount()};
   RegionSpeeds entry;
   regions.StopOnCancel(cancel);
   while (regions.Next(entry)) {
     if (cancel != nullptr && !cancel->Continue()) throw HrException(E_ABORT);
-    ++counts.seen;
     if (entry.records) {
       collector.AddSpeeds(*entry.records);
       ++counts.read;

@@ -25,7 +25,7 @@ class TrafficMessagesHandler {
   Messages messages_;
 };
 
-/// How many regions an update was handed by the provider, and how many of them gave data.
+/// How many regions an update was handed by the provider, those with a feed, and how many files of them gave data.
 struct RegionCounts {
   size_t seen = 0;
   size_t read = 0;

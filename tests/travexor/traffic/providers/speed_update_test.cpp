@@ -115,6 +115,13 @@ class TrafficFeeds : public testing::Test {
     proto.close();
     std::filesystem::create_directories(root / "tomtom/cut");
     WriteFile(root / "tomtom/cut/content.proto", group.SerializeAsString().substr(0, 9));
+    // Whole files that give no speeds: a TomTom file of no location, a TrafficML item without its TMC.
+    group.clear_trafficflowwithpredictionpersection();
+    std::filesystem::create_directories(root / "tomtom/quiet");
+    WriteFile(root / "tomtom/quiet/content.proto", group.SerializeAsString());
+    std::string untold = NewerFlow(500, 30, 40);
+    untold.replace(untold.find("<TMC"), untold.find("/>", untold.find("<TMC")) + 2 - untold.find("<TMC"), "");
+    WriteGzip(root / "ver3.2/untold.xml.gz", untold);
 
     WriteFile(root / "tomtom/east/content.xml",
               "<d2LogicalModel xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><payloadPublication>"
@@ -589,6 +596,26 @@ TEST_F(TrafficFeeds, ChosenRegionsWithoutFeedsFailTheUpdateAndSaySo) {
   }
   EXPECT_TRUE(WroteNothing());
   EXPECT_EQ(incidents->RowCount(), 1);
+}
+
+// A region whose feed is read but gives no speeds has a feed all the same: the update says that none gave speeds.
+TEST_F(TrafficFeeds, RegionsWhoseFeedsGiveNoSpeedsFailTheUpdateAsGivingNone) {
+  const struct {
+    Guid provider;
+    TrafficCredentialTexts credentials;
+    std::string path;
+  } cases[] = {
+      {CLSID_NavteqTrafficProvider, Navteq(), "/ver3.2/untold.xml.gz"},
+      {CLSID_TomTomTrafficProvider, {L"APIKEY", FromUtf8(kApiKey), L""}, "/tomtom/quiet/"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.path);
+    const test::Outcome outcome =
+        test::OutcomeOf([&] { Update(each.provider, each.credentials, {Region(L"Quiet", each.path)}); });
+    EXPECT_EQ(outcome.code, E_FAIL);
+    EXPECT_EQ(outcome.description, "No region gave traffic speeds.");
+    EXPECT_TRUE(WroteNothing());
+  }
 }
 
 /// Every file that the loaders made, by region, as bytes.

@@ -74,10 +74,10 @@ IndexedEdgeCells::ChainReader StoredIndexCells::LoadedChains() const {
     const std::shared_lock lock(loading_);
     for (const IndexedSource& source : record_.sources) {
       if (source.source_id != static_cast<int32_t>(source_id)) continue;
-      const auto bytes = source.cells.find(static_cast<int32_t>(oid));
-      if (bytes == source.cells.end()) break;
+      const auto bytes = source.cells.Find(static_cast<int32_t>(oid));
+      if (!bytes) break;
       try {
-        return DecodeCellChain(bytes->second);
+        return DecodeCellChain(*bytes);
       } catch (const std::exception&) {
         break;  // as the record reads it, a chain that cannot be read gives no cells
       }

@@ -1,8 +1,14 @@
 #include "engines/polygons/service_area_index.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/framework/thread_start.h"
 
 namespace kovu {
 namespace {
@@ -208,6 +214,53 @@ const IndexedEdgeCells::KeptChain& IndexedEdgeCells::Kept(uint32_t source_id, ui
   const uint64_t key = ChainKey(source_id, oid);
   if (const auto it = chains_.find(key); it != chains_.end()) return it->second;
   return chains_[key] = KeptChain{.cells = read_(source_id, oid)};
+}
+
+namespace {
+
+/// Fewer chains than this are read on one thread, as the passes would.
+constexpr size_t kLeastReadAhead = 512;
+/// The chains that a thread reading ahead takes at a time.
+constexpr size_t kReadAheadBlock = 256;
+
+std::vector<double> LengthsAlong(const std::vector<ChainCell>& chain);
+
+}  // namespace
+
+void IndexedEdgeCells::ReadAhead(std::span<const FeatureKey> features, size_t helpers, const ChainReader& read) const {
+  std::vector<FeatureKey> unread;
+  for (const FeatureKey& feature : features) {
+    if (!chains_.contains(ChainKey(feature.first, feature.second))) unread.push_back(feature);
+  }
+  if (unread.size() < kLeastReadAhead || helpers == 0) return;
+  std::vector<KeptChain> chains(unread.size());
+  std::atomic<size_t> next = 0;
+  std::mutex failing;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      for (size_t first = next.fetch_add(kReadAheadBlock); first < unread.size();
+           first = next.fetch_add(kReadAheadBlock)) {
+        for (size_t i = first; i < std::min(unread.size(), first + kReadAheadBlock); ++i) {
+          chains[i].cells = read(unread[i].first, unread[i].second);
+          if (ends_ == Ends::kByPosition) chains[i].along = LengthsAlong(chains[i].cells);
+        }
+      }
+    } catch (...) {
+      const std::lock_guard lock(failing);
+      if (!failure) failure = std::current_exception();
+      next = unread.size();
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    StartThreads(threads, std::min(helpers, unread.size() / kReadAheadBlock), [&](size_t) { work(); });
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+  for (size_t i = 0; i < unread.size(); ++i) {
+    chains_.try_emplace(ChainKey(unread[i].first, unread[i].second), std::move(chains[i]));
+  }
 }
 
 namespace {

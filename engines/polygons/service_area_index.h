@@ -129,6 +129,12 @@ class IndexedEdgeCells : public EdgeCells {
   /// The stored chain of a feature; empty when the source or the row is missing.
   const std::vector<ChainCell>& FeatureCells(uint32_t source_id, uint32_t oid) const;
 
+  /// A feature by source ID and object ID.
+  using FeatureKey = std::pair<uint32_t, uint32_t>;
+  /// Reads and keeps the chains of the features that are not kept yet, with `read`, which gives them as this object's
+  /// own reader would, on this thread and up to `helpers` more, all calling it at once.
+  void ReadAhead(std::span<const FeatureKey> features, size_t helpers, const ChainReader& read) const;
+
  private:
   /// A feature's chain as read, and the length along it to each of its cells once a part has been found on it by
   /// length.

@@ -1,5 +1,6 @@
 #include "engines/polygons/cell_chain_codec.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -136,14 +137,39 @@ std::vector<uint8_t> EncodeCellChain(std::span<const ChainCell> cells) {
   return bytes;
 }
 
-std::vector<ChainCell> DecodeCellChain(std::span<const uint8_t> bytes) {
-  std::vector<ChainCell> cells;
-  if (bytes.empty()) return cells;
+namespace {
+
+/// How many cells the bytes hold, were they a chain: a byte for the first cell's integers and each step, and a run's
+/// cells beside it. Bytes that are no chain give a count that does no harm.
+size_t CountCells(std::span<const uint8_t> bytes) {
+  size_t at = 0;
+  while (at < bytes.size() && (bytes[at] & 0x80) != 0) ++at;
+  ++at;
+  while (at < bytes.size() && (bytes[at] & 0x80) != 0) ++at;
+  ++at;
+  size_t count = 1;
+  while (at < bytes.size()) {
+    const uint8_t b = bytes[at++];
+    if (b >= 201) {
+      count += at < bytes.size() ? bytes[at++] : 1;
+    } else if (b >= 101) {
+      count += 3;
+    } else {
+      count += b >= 10 ? 2 : 1;
+    }
+  }
+  return count;
+}
+
+/// Hands each cell of the chain to `take`, in order; throws as `DecodeCellChain` does.
+template <class Take>
+void WalkCellChain(std::span<const uint8_t> bytes, Take take) {
+  if (bytes.empty()) return;
   size_t at = 0;
   ChainCell cell;
   cell.first = ReadVarUInt(bytes, at);
   cell.second = ReadVarUInt(bytes, at);
-  cells.push_back(cell);
+  take(cell);
   while (at < bytes.size()) {
     const int b = bytes[at++];
     const int d = b % 10, t = b - d, r = t % 100;
@@ -160,13 +186,64 @@ std::vector<ChainCell> DecodeCellChain(std::span<const uint8_t> bytes) {
       k = 2;
     }
     Move(kColumnStep[d], kRowStep[d], cell);
-    cells.push_back(cell);
+    take(cell);
     for (size_t step = 1; step < k; ++step) {
       MoveByRun(r, cell);
-      cells.push_back(cell);
+      take(cell);
     }
   }
+}
+
+}  // namespace
+
+std::vector<ChainCell> DecodeCellChain(std::span<const uint8_t> bytes) {
+  std::vector<ChainCell> cells;
+  if (bytes.empty()) return cells;
+  cells.reserve(CountCells(bytes));
+  WalkCellChain(bytes, [&](const ChainCell& cell) { cells.push_back(cell); });
   return cells;
+}
+
+std::optional<ChainBounds> DecodeCellChainBounds(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return std::nullopt;
+  size_t at = 0;
+  ChainCell cell;
+  cell.first = ReadVarUInt(bytes, at);
+  cell.second = ReadVarUInt(bytes, at);
+  ChainBounds bounds{
+      .min_column = cell.first, .max_column = cell.first, .min_row = cell.second, .max_row = cell.second};
+  const auto take = [&] {
+    bounds.min_column = std::min(bounds.min_column, cell.first);
+    bounds.max_column = std::max(bounds.max_column, cell.first);
+    bounds.min_row = std::min(bounds.min_row, cell.second);
+    bounds.max_row = std::max(bounds.max_row, cell.second);
+  };
+  // As the decoder reads them, but a straight run in one move: it goes one way, so its last cell is the one that
+  // reaches furthest, and the one that would step off the raster if any did.
+  while (at < bytes.size()) {
+    const int b = bytes[at++];
+    const int d = b % 10, t = b - d, r = t % 100;
+    const bool known_run = r == 10 || r == 20 || r == 30 || r == 40;
+    if (d > 8 || b > 248 || (b >= 10 && !known_run)) throw std::invalid_argument("A cell chain holds an unknown step.");
+    size_t k = 1;
+    if (b >= 201) {
+      if (at >= bytes.size()) throw std::invalid_argument("A cell chain ends before the length of its last run.");
+      k = bytes[at++];
+    } else if (b >= 101) {
+      k = 3;
+    } else if (r != 0) {
+      k = 2;
+    }
+    Move(kColumnStep[d], kRowStep[d], cell);
+    take();
+    if (k > 1) {
+      const int run = r / 10;  // 1 east, 2 north, 3 west, 4 south
+      const auto cells = static_cast<int>(k - 1);
+      Move(run == 1 ? cells : run == 3 ? -cells : 0, run == 2 ? cells : run == 4 ? -cells : 0, cell);
+      take();
+    }
+  }
+  return bounds;
 }
 
 }  // namespace kovu

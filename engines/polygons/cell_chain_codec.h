@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -18,6 +19,14 @@ std::vector<uint8_t> EncodeCellChain(std::span<const ChainCell> cells);
 /// The chain that `EncodeCellChain` wrote. Throws `std::invalid_argument` for bytes that end inside a cell or a group,
 /// that hold a lead byte no encoder writes, or that step off the raster.
 std::vector<ChainCell> DecodeCellChain(std::span<const uint8_t> bytes);
+
+/// The first and last column and row that a chain's cells reach.
+struct ChainBounds {
+  uint32_t min_column = 0, max_column = 0, min_row = 0, max_row = 0;
+};
+/// Those of the chain that `DecodeCellChain` would give, without keeping its cells; none for no bytes. Throws as it
+/// does.
+std::optional<ChainBounds> DecodeCellChainBounds(std::span<const uint8_t> bytes);
 
 /// Seven bits a byte, lowest first; the top bit says that more follow.
 void AppendVarUInt(uint32_t value, std::vector<uint8_t>& bytes);

@@ -1,8 +1,14 @@
 #include "engines/polygons/service_area_index.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/framework/thread_start.h"
 
 namespace kovu {
 namespace {
@@ -53,29 +59,32 @@ void AppendCrossedCell(const CellGrid& grid, const Vertex& q, const Vertex& next
 }  // namespace
 
 std::vector<ChainCell> RasterizeLine(std::span<const Vertex> points, const CellGrid& grid) {
-  std::vector<Vertex> dense;
+  std::vector<ChainCell> cells;
+  ChainBuilder chain(cells);
+  // The line's points, densified, one after another: each with the cell of the point before it.
+  Vertex previous;
+  Cell previous_cell{0, 0};
+  bool first = true;
+  const auto pass = [&](const Vertex& point) {
+    const Cell to = CellAt(grid, point.x, point.y);
+    if (!first && std::abs(to.column - previous_cell.column) == 1 && std::abs(to.row - previous_cell.row) == 1) {
+      AppendCrossedCell(grid, previous, point, previous_cell, to, chain);
+    }
+    chain.Append(to);
+    previous = point;
+    previous_cell = to;
+    first = false;
+  };
   for (size_t i = 0; i + 1 < points.size(); ++i) {
     const Vertex& a = points[i];
     const Vertex& b = points[i + 1];
     const auto k = static_cast<int64_t>(std::floor(std::hypot(b.x - a.x, b.y - a.y) / grid.cell_size));
-    dense.push_back(a);
+    pass(a);
     for (int64_t j = 1; j <= k; ++j) {
       const double t = static_cast<double>(j) / static_cast<double>(k + 1);
-      dense.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+      pass({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
     }
-    dense.push_back(b);
-  }
-  std::vector<ChainCell> cells;
-  ChainBuilder chain(cells);
-  for (size_t i = 0; i < dense.size(); ++i) {
-    const Cell to = CellAt(grid, dense[i].x, dense[i].y);
-    if (i > 0) {
-      const Cell from = CellAt(grid, dense[i - 1].x, dense[i - 1].y);
-      if (std::abs(to.column - from.column) == 1 && std::abs(to.row - from.row) == 1) {
-        AppendCrossedCell(grid, dense[i - 1], dense[i], from, to, chain);
-      }
-    }
-    chain.Append(to);
+    pass(b);
   }
   return cells;
 }
@@ -116,24 +125,15 @@ std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexG
   return row;
 }
 
-std::vector<ChainCell> ReadStoredChain(std::span<const uint8_t> bytes, const CellGrid& grid, const Envelope& shape) {
-  std::vector<ChainCell> chain;
-  try {
-    chain = DecodeCellChain(bytes);
-  } catch (const std::invalid_argument&) {
-    return {};
-  }
-  if (chain.empty()) return chain;
-  if (shape.IsEmpty() || !(grid.cell_size > 0)) return {};
+namespace {
+
+bool FitsShape(const ChainBounds& bounds, const CellGrid& grid, const Envelope& shape) {
+  if (shape.IsEmpty() || !(grid.cell_size > 0)) return false;
   const auto column = [&](double x) { return std::floor((x - grid.origin_x) / grid.cell_size); };
   const auto row = [&](double y) { return std::floor((y - grid.origin_y) / grid.cell_size); };
-  double first_column = HUGE_VAL, last_column = -HUGE_VAL, first_row = HUGE_VAL, last_row = -HUGE_VAL;
-  for (const ChainCell& cell : chain) {
-    first_column = std::min(first_column, static_cast<double>(cell.first));
-    last_column = std::max(last_column, static_cast<double>(cell.first));
-    first_row = std::min(first_row, static_cast<double>(cell.second));
-    last_row = std::max(last_row, static_cast<double>(cell.second));
-  }
+  const auto first_column = static_cast<double>(bounds.min_column),
+             last_column = static_cast<double>(bounds.max_column);
+  const auto first_row = static_cast<double>(bounds.min_row), last_row = static_cast<double>(bounds.max_row);
   const Envelope reach = shape.Expanded(std::max(shape.Width(), shape.Height()) + grid.cell_size);
   const bool within = column(reach.xmin) <= first_column && last_column <= column(reach.xmax) &&
                       row(reach.ymin) <= first_row && last_row <= row(reach.ymax);
@@ -143,7 +143,37 @@ std::vector<ChainCell> ReadStoredChain(std::span<const uint8_t> bytes, const Cel
   const bool spans = first_column <= column(shape.xmin) + kSpanSlack &&
                      last_column >= column(shape.xmax) - kSpanSlack && first_row <= row(shape.ymin) + kSpanSlack &&
                      last_row >= row(shape.ymax) - kSpanSlack;
-  return within && spans ? chain : std::vector<ChainCell>();
+  return within && spans;
+}
+
+}  // namespace
+
+std::vector<ChainCell> ReadStoredChain(std::span<const uint8_t> bytes, const CellGrid& grid, const Envelope& shape) {
+  std::vector<ChainCell> chain;
+  try {
+    chain = DecodeCellChain(bytes);
+  } catch (const std::invalid_argument&) {
+    return {};
+  }
+  if (chain.empty()) return chain;
+  ChainBounds bounds{.min_column = UINT32_MAX, .max_column = 0, .min_row = UINT32_MAX, .max_row = 0};
+  for (const ChainCell& cell : chain) {
+    bounds.min_column = std::min(bounds.min_column, cell.first);
+    bounds.max_column = std::max(bounds.max_column, cell.first);
+    bounds.min_row = std::min(bounds.min_row, cell.second);
+    bounds.max_row = std::max(bounds.max_row, cell.second);
+  }
+  return FitsShape(bounds, grid, shape) ? chain : std::vector<ChainCell>();
+}
+
+bool StoredChainFits(std::span<const uint8_t> bytes, const CellGrid& grid, const Envelope& shape) {
+  std::optional<ChainBounds> bounds;
+  try {
+    bounds = DecodeCellChainBounds(bytes);
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+  return bounds && FitsShape(*bounds, grid, shape);
 }
 
 size_t NearestPlaceOnChain(std::span<const ChainCell> chain, double position, ChainCell cell, size_t otherwise) {
@@ -177,9 +207,60 @@ IndexedEdgeCells::IndexedEdgeCells(ChainReader read, const CellGrid& grid, Ends 
     : read_(std::move(read)), grid_(grid), ends_(ends) {}
 
 const std::vector<ChainCell>& IndexedEdgeCells::FeatureCells(uint32_t source_id, uint32_t oid) const {
+  return Kept(source_id, oid).cells;
+}
+
+const IndexedEdgeCells::KeptChain& IndexedEdgeCells::Kept(uint32_t source_id, uint32_t oid) const {
   const uint64_t key = ChainKey(source_id, oid);
   if (const auto it = chains_.find(key); it != chains_.end()) return it->second;
-  return chains_[key] = read_(source_id, oid);
+  return chains_[key] = KeptChain{.cells = read_(source_id, oid)};
+}
+
+namespace {
+
+/// Fewer chains than this are read on one thread, as the passes would.
+constexpr size_t kLeastReadAhead = 512;
+/// The chains that a thread reading ahead takes at a time.
+constexpr size_t kReadAheadBlock = 256;
+
+std::vector<double> LengthsAlong(const std::vector<ChainCell>& chain);
+
+}  // namespace
+
+void IndexedEdgeCells::ReadAhead(std::span<const FeatureKey> features, size_t helpers, const ChainReader& read) const {
+  std::vector<FeatureKey> unread;
+  for (const FeatureKey& feature : features) {
+    if (!chains_.contains(ChainKey(feature.first, feature.second))) unread.push_back(feature);
+  }
+  if (unread.size() < kLeastReadAhead || helpers == 0) return;
+  std::vector<KeptChain> chains(unread.size());
+  std::atomic<size_t> next = 0;
+  std::mutex failing;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      for (size_t first = next.fetch_add(kReadAheadBlock); first < unread.size();
+           first = next.fetch_add(kReadAheadBlock)) {
+        for (size_t i = first; i < std::min(unread.size(), first + kReadAheadBlock); ++i) {
+          chains[i].cells = read(unread[i].first, unread[i].second);
+          if (ends_ == Ends::kByPosition) chains[i].along = LengthsAlong(chains[i].cells);
+        }
+      }
+    } catch (...) {
+      const std::lock_guard lock(failing);
+      if (!failure) failure = std::current_exception();
+      next = unread.size();
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    StartThreads(threads, std::min(helpers, unread.size() / kReadAheadBlock), [&](size_t) { work(); });
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+  for (size_t i = 0; i < unread.size(); ++i) {
+    chains_.try_emplace(ChainKey(unread[i].first, unread[i].second), std::move(chains[i]));
+  }
 }
 
 namespace {
@@ -197,19 +278,25 @@ double CellDistance(ChainCell a, ChainCell b) {
                     static_cast<double>(a.second) - static_cast<double>(b.second));
 }
 
-// The places on the chain nearest each of the positions (0 to 1 along the feature), by length along the chain. A
-// chain steps one side of a cell at a time, so a diagonal takes more steps a metre than a straight run: the length is
-// measured between every few cells instead, which follows the line within a cell. Where the chain turns back within
-// those few cells, the length keeps what it had reached, so that it never falls along the chain and the search by it
-// holds.
-std::pair<size_t, size_t> PlacesByLength(const std::vector<ChainCell>& chain, double from, double to) {
+// The length along the chain to each of its cells. A chain steps one side of a cell at a time, so a diagonal takes more
+// steps a metre than a straight run: the length is measured between every few cells instead, which follows the line
+// within a cell. Where the chain turns back within those few cells, the length keeps what it had reached, so that it
+// never falls along the chain and a search by it holds.
+std::vector<double> LengthsAlong(const std::vector<ChainCell>& chain) {
   constexpr size_t kStride = 4;
-  const size_t last = chain.size() - 1;
   std::vector<double> along(chain.size(), 0.0);
-  for (size_t k = 1; k <= last; ++k) {
+  for (size_t k = 1; k < chain.size(); ++k) {
     const size_t anchor = (k - 1) / kStride * kStride;
     along[k] = std::max(along[k - 1], along[anchor] + CellDistance(chain[anchor], chain[k]));
   }
+  return along;
+}
+
+// The places on the chain nearest each of the positions (0 to 1 along the feature), by length along the chain, whose
+// `LengthsAlong` is `along`.
+std::pair<size_t, size_t> PlacesByLength(const std::vector<ChainCell>& chain, const std::vector<double>& along,
+                                         double from, double to) {
+  const size_t last = chain.size() - 1;
   const double length = along[last];
   const auto place = [&](double position) {
     if (length <= 0) return std::min(last, static_cast<size_t>(std::clamp(position, 0.0, 1.0) * last));
@@ -237,12 +324,15 @@ size_t AtPointNear(const std::vector<ChainCell>& chain, size_t estimate, ChainCe
 }  // namespace
 
 /// The places on the chain of the record's from and to ends.
-std::pair<size_t, size_t> IndexedEdgeCells::PartPlaces(const std::vector<ChainCell>& chain,
+std::pair<size_t, size_t> IndexedEdgeCells::PartPlaces(const KeptChain& kept,
                                                        const ServiceAreaLineRecord& record) const {
+  const std::vector<ChainCell>& chain = kept.cells;
   const ChainCell from_cell{grid_.Column(record.from_x), grid_.Row(record.from_y)};
   const ChainCell to_cell{grid_.Column(record.to_x), grid_.Row(record.to_y)};
   if (ends_ == Ends::kByPosition) {
-    const auto [from, to] = PlacesByLength(chain, record.from_source_position, record.to_source_position);
+    // Measured once for each chain, as every part of its feature is found on it by length.
+    if (kept.along.size() != chain.size()) kept.along = LengthsAlong(chain);
+    const auto [from, to] = PlacesByLength(chain, kept.along, record.from_source_position, record.to_source_position);
     return {AtPointNear(chain, from, from_cell), AtPointNear(chain, to, to_cell)};
   }
   return {PlaceOnChain(chain, record.from_source_position, from_cell),
@@ -250,13 +340,13 @@ std::pair<size_t, size_t> IndexedEdgeCells::PartPlaces(const std::vector<ChainCe
 }
 
 /// The record's ends and the cells of its part of the chain.
-Envelope IndexedEdgeCells::ChainPartExtent(const std::vector<ChainCell>& chain,
-                                           const ServiceAreaLineRecord& record) const {
+Envelope IndexedEdgeCells::ChainPartExtent(const KeptChain& kept, const ServiceAreaLineRecord& record) const {
+  const std::vector<ChainCell>& chain = kept.cells;
   Envelope extent;
   extent.Add(Vertex{record.from_x, record.from_y});
   extent.Add(Vertex{record.to_x, record.to_y});
   if (chain.empty()) return extent;
-  const auto [from, to] = PartPlaces(chain, record);
+  const auto [from, to] = PartPlaces(kept, record);
   for (size_t k = std::min(from, to); k <= std::max(from, to); ++k) {
     // The middle of the cell, which a window round the envelope then holds whatever the rounding.
     extent.Add(Vertex{grid_.origin_x + (chain[k].first + 0.5) * grid_.cell_size,
@@ -266,21 +356,22 @@ Envelope IndexedEdgeCells::ChainPartExtent(const std::vector<ChainCell>& chain,
 }
 
 Envelope IndexedEdgeCells::PartExtent(const ServiceAreaLineRecord& record) const {
-  return ChainPartExtent(FeatureCells(record.source_id, record.source_oid), record);
+  return ChainPartExtent(Kept(record.source_id, record.source_oid), record);
 }
 
 Envelope IndexedEdgeCells::PartExtentOnce(const ServiceAreaLineRecord& record) const {
   const auto kept = chains_.find(ChainKey(record.source_id, record.source_oid));
   if (kept != chains_.end()) return ChainPartExtent(kept->second, record);
-  return ChainPartExtent(read_(record.source_id, record.source_oid), record);
+  return ChainPartExtent(KeptChain{.cells = read_(record.source_id, record.source_oid)}, record);
 }
 
 void IndexedEdgeCells::PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
                                  std::vector<int64_t>& cells) const {
   cells.clear();
-  const std::vector<ChainCell>& chain = FeatureCells(record.source_id, record.source_oid);
+  const KeptChain& kept = Kept(record.source_id, record.source_oid);
+  const std::vector<ChainCell>& chain = kept.cells;
   if (chain.empty()) return EdgeCells::PartCells(record, window, cells);
-  const auto [from, to] = PartPlaces(chain, record);
+  const auto [from, to] = PartPlaces(kept, record);
   // In order from the record's from end.
   const int step = from <= to ? 1 : -1;
   for (size_t k = from;; k += step) {

@@ -89,6 +89,9 @@ std::optional<IndexRow> MakeIndexRow(const IndexedFeature& feature, const IndexG
 /// from them would grow its window to reach them; a chain cut short covers only the start of its street, and the
 /// parts of the street are found on it by their position along the whole.
 std::vector<ChainCell> ReadStoredChain(std::span<const uint8_t> bytes, const CellGrid& grid, const Envelope& shape);
+/// Whether `ReadStoredChain` would give the bytes' chain, which it then holds one cell at least; found without keeping
+/// its cells.
+bool StoredChainFits(std::span<const uint8_t> bytes, const CellGrid& grid, const Envelope& shape);
 
 /// The place of `cell` on the chain whose position along it (place / size) is nearest `position`, among those less
 /// than 1 away; `otherwise` where the chain does not hold the cell.
@@ -126,9 +129,22 @@ class IndexedEdgeCells : public EdgeCells {
   /// The stored chain of a feature; empty when the source or the row is missing.
   const std::vector<ChainCell>& FeatureCells(uint32_t source_id, uint32_t oid) const;
 
+  /// A feature by source ID and object ID.
+  using FeatureKey = std::pair<uint32_t, uint32_t>;
+  /// Reads and keeps the chains of the features that are not kept yet, with `read`, which gives them as this object's
+  /// own reader would, on this thread and up to `helpers` more, all calling it at once.
+  void ReadAhead(std::span<const FeatureKey> features, size_t helpers, const ChainReader& read) const;
+
  private:
-  std::pair<size_t, size_t> PartPlaces(const std::vector<ChainCell>& chain, const ServiceAreaLineRecord& record) const;
-  Envelope ChainPartExtent(const std::vector<ChainCell>& chain, const ServiceAreaLineRecord& record) const;
+  /// A feature's chain as read, and the length along it to each of its cells once a part has been found on it by
+  /// length.
+  struct KeptChain {
+    std::vector<ChainCell> cells;
+    mutable std::vector<double> along;
+  };
+  const KeptChain& Kept(uint32_t source_id, uint32_t oid) const;
+  std::pair<size_t, size_t> PartPlaces(const KeptChain& kept, const ServiceAreaLineRecord& record) const;
+  Envelope ChainPartExtent(const KeptChain& kept, const ServiceAreaLineRecord& record) const;
 
   ChainReader read_;
   CellGrid grid_;
@@ -136,7 +152,7 @@ class IndexedEdgeCells : public EdgeCells {
   static uint64_t ChainKey(uint32_t source_id, uint32_t oid) { return uint64_t{source_id} << 32 | oid; }
 
   /// By source ID and object ID; asked for again by each pass over the parts, and never walked.
-  mutable std::unordered_map<uint64_t, std::vector<ChainCell>> chains_;
+  mutable std::unordered_map<uint64_t, KeptChain> chains_;
 };
 
 }  // namespace kovu

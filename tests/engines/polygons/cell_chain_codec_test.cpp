@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <random>
+#include <span>
 
 namespace kovu {
 namespace {
@@ -77,7 +82,62 @@ TEST(CellChainCodec, RefusesBytesThatEndTooSoonOrWereNeverWritten) {
       {0x65, 0, 128},                        // south-east of the first row, and north again
       {0xff, 0xff, 0xff, 0xff, 0x0f, 3, 1},  // east of the last column
   };
-  for (const auto& bytes : broken) EXPECT_THROW(DecodeCellChain(bytes), std::invalid_argument);
+  for (const auto& bytes : broken) {
+    EXPECT_THROW(DecodeCellChain(bytes), std::invalid_argument);
+    EXPECT_THROW(DecodeCellChainBounds(bytes), std::invalid_argument);
+  }
+}
+
+/// The bounds that the decoder's chain reaches, or none where it throws.
+std::optional<ChainBounds> BoundsOfDecoded(std::span<const uint8_t> bytes) {
+  std::vector<ChainCell> chain;
+  try {
+    chain = DecodeCellChain(bytes);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+  ChainBounds bounds{.min_column = UINT32_MAX, .max_column = 0, .min_row = UINT32_MAX, .max_row = 0};
+  for (const auto& [column, row] : chain) {
+    bounds.min_column = std::min(bounds.min_column, column);
+    bounds.max_column = std::max(bounds.max_column, column);
+    bounds.min_row = std::min(bounds.min_row, row);
+    bounds.max_row = std::max(bounds.max_row, row);
+  }
+  return bounds;
+}
+
+TEST(CellChainCodec, FindsTheBoundsOfTheDecodedChainAndRefusesWhatItRefuses) {
+  std::mt19937 random(11);
+  const auto same = [](std::span<const uint8_t> bytes) {
+    const std::optional<ChainBounds> decoded = BoundsOfDecoded(bytes);
+    std::optional<ChainBounds> found;
+    try {
+      found = DecodeCellChainBounds(bytes);
+    } catch (const std::invalid_argument&) {
+      return !decoded;
+    }
+    return decoded && found && found->min_column == decoded->min_column && found->max_column == decoded->max_column &&
+           found->min_row == decoded->min_row && found->max_row == decoded->max_row;
+  };
+  // Chains near the raster's edges, with long runs, and random bytes after a first cell, most of which step off the
+  // raster or hold codes that no encoder writes.
+  for (int round = 0; round < 2000; ++round) {
+    const uint32_t near_edge = round % 3 == 0   ? random() % 300
+                               : round % 3 == 1 ? UINT32_MAX - random() % 300
+                                                : 1u << 30;
+    std::vector<uint8_t> bytes;
+    AppendVarUInt(near_edge, bytes);
+    AppendVarUInt(round % 2 == 0 ? near_edge : 1u << 30, bytes);
+    const size_t length = random() % 40;
+    for (size_t i = 0; i < length; ++i) {
+      static constexpr uint8_t kWritten[] = {1,  2,  3,   4,   5,   6,   7,   8,   11,  23,
+                                             35, 47, 112, 124, 136, 148, 211, 223, 235, 247};
+      bytes.push_back(random() % 4 == 0 ? static_cast<uint8_t>(random()) : kWritten[random() % std::size(kWritten)]);
+      if (bytes.back() >= 201 && random() % 8 != 0) bytes.push_back(static_cast<uint8_t>(random()));
+    }
+    EXPECT_TRUE(same(bytes)) << "round " << round;
+  }
+  EXPECT_FALSE(DecodeCellChainBounds({}));
 }
 
 }  // namespace

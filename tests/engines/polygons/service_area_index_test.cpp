@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -283,6 +284,56 @@ TEST(IndexedEdgeCells, FindsAPartsEndOnASwitchbackByItsPosition) {
   indexed.PartCells(record, window, cells);
   ASSERT_EQ(cells.size(), 13u);
   EXPECT_EQ(cells.back(), window.Local(chain[12].first, chain[12].second));
+}
+
+// Chains read ahead on several threads are those that the passes over the parts would read one by one, and a chain
+// kept already is not read again.
+TEST(IndexedEdgeCells, ReadsAheadTheChainsThatThePartsWouldRead) {
+  const CellGrid grid = kGrids.Coarse();
+  constexpr uint32_t kFeatures = 2000;
+  const auto chain_of = [&](uint32_t oid) {
+    const double angle = oid * 0.37, length = 50 + oid % 17 * 40.0;
+    const Vertex start{oid % 40 * 30.0, oid / 40 * 30.0};
+    return RasterizeLine(
+        std::vector{start, Vertex{start.x + length * std::cos(angle), start.y + length * std::sin(angle)},
+                    Vertex{start.x, start.y + length}},
+        grid);
+  };
+  std::atomic<int> own_reads = 0, reads_ahead = 0;
+  const IndexedEdgeCells lazy([&](uint32_t, uint32_t oid) { return chain_of(oid); }, grid,
+                              IndexedEdgeCells::Ends::kByPosition);
+  const IndexedEdgeCells ahead(
+      [&](uint32_t, uint32_t oid) {
+        ++own_reads;
+        return chain_of(oid);
+      },
+      grid, IndexedEdgeCells::Ends::kByPosition);
+  ASSERT_FALSE(ahead.FeatureCells(1, 7).empty());
+  std::vector<IndexedEdgeCells::FeatureKey> features;
+  for (uint32_t oid = 0; oid < kFeatures; ++oid) features.emplace_back(1, oid);
+  ahead.ReadAhead(features, 3, [&](uint32_t, uint32_t oid) {
+    ++reads_ahead;
+    return chain_of(oid);
+  });
+  EXPECT_EQ(reads_ahead, static_cast<int>(kFeatures) - 1) << "feature 7 was kept";
+  const CellWindow window(grid, Envelope{-2000, -2000, 3000, 3000}, 4);
+  for (uint32_t oid = 0; oid < kFeatures; ++oid) {
+    ServiceAreaLineRecord record;
+    record.source_id = 1, record.source_oid = oid;
+    record.from_source_position = oid % 5 * 0.1, record.to_source_position = 1 - oid % 3 * 0.2;
+    const std::vector<ChainCell>& chain = lazy.FeatureCells(1, oid);
+    record.from_x = grid.origin_x + chain.front().first * grid.cell_size, record.from_y = 0;
+    record.to_x = grid.origin_x + chain.back().first * grid.cell_size, record.to_y = 0;
+    std::vector<int64_t> lazy_cells, ahead_cells;
+    lazy.PartCells(record, window, lazy_cells);
+    ahead.PartCells(record, window, ahead_cells);
+    ASSERT_EQ(ahead_cells, lazy_cells) << oid;
+    const Envelope lazy_extent = lazy.PartExtent(record), ahead_extent = ahead.PartExtent(record);
+    ASSERT_TRUE(ahead_extent.xmin == lazy_extent.xmin && ahead_extent.xmax == lazy_extent.xmax &&
+                ahead_extent.ymin == lazy_extent.ymin && ahead_extent.ymax == lazy_extent.ymax)
+        << oid;
+  }
+  EXPECT_EQ(own_reads, 1);
 }
 
 }  // namespace

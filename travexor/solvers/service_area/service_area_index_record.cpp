@@ -100,23 +100,24 @@ void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
   }
 }
 
-void DecodeInto(const std::vector<uint8_t>& bytes, std::vector<ChainCell>& cells) {
+void DecodeInto(std::span<const uint8_t> bytes, std::vector<ChainCell>& cells) {
   const std::vector<ChainCell> decoded = DecodeCellChain(bytes);
   cells.insert(cells.end(), decoded.begin(), decoded.end());
 }
 
 /// The chain that a row of the index holds on the selected grid, as it is kept; none where the row's BLOB is not
-/// there, cannot be read, or leaves the row's envelope, as only damage can make it (`ReadStoredChain`).
-std::optional<std::vector<uint8_t>> StoredChainOf(const SAIndexRecord& record, const IndexedSource& source,
-                                                  const Row& row) {
+/// there, cannot be read, or leaves the row's envelope, as only damage can make it (`ReadStoredChain`). The bytes are
+/// the row's own.
+std::optional<std::span<const uint8_t>> StoredChainOf(const SAIndexRecord& record, const IndexedSource& source,
+                                                      const Row& row) {
   const Bytes* bytes = row.Value(source.active_blob_field).GetBytes();
   if (!bytes) return std::nullopt;
   const Ref<Geometry> shape = row.Shape();
   if (!bytes->empty() &&
-      ReadStoredChain(*bytes, record.Grid(record.cell_size), shape ? shape->Bounds() : Envelope()).empty()) {
+      !StoredChainFits(*bytes, record.Grid(record.cell_size), shape ? shape->Bounds() : Envelope())) {
     return std::nullopt;
   }
-  return *bytes;
+  return std::span<const uint8_t>(*bytes);
 }
 
 /// The active BLOB of the row of a feature, when the row is there and is that feature's. A BLOB that does not hold the
@@ -131,7 +132,8 @@ std::optional<std::vector<uint8_t>> FetchStoredChain(const SAIndexRecord& record
     const Variant& key = row.Value(source.source_oid_field);
     if (!key.HasValue() || key.ToInt64() != row.Id()) return std::nullopt;
     if (source.active_blob_field < 0) return std::vector<uint8_t>{};
-    return StoredChainOf(record, source, row).value_or(std::vector<uint8_t>{});
+    const std::optional<std::span<const uint8_t>> bytes = StoredChainOf(record, source, row);
+    return bytes ? std::vector<uint8_t>(bytes->begin(), bytes->end()) : std::vector<uint8_t>{};
   }
   return std::nullopt;
 }
@@ -139,7 +141,7 @@ std::optional<std::vector<uint8_t>> FetchStoredChain(const SAIndexRecord& record
 void FeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::vector<ChainCell>& cells, bool reloaded) {
   IndexedSource* source = record.FindSource(source_id);
   if (!source) return;
-  if (const auto it = source->cells.find(oid); it != source->cells.end()) return DecodeInto(it->second, cells);
+  if (const auto bytes = source->cells.Find(oid)) return DecodeInto(*bytes, cells);
   if (source->loaded_by_area && source->feature_class) return;
   std::optional<std::vector<uint8_t>> bytes;
   try {
@@ -148,7 +150,8 @@ void FeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::ve
     return;  // a failed fetch gives no cells
   }
   if (bytes) {
-    DecodeInto(source->cells[oid] = std::move(*bytes), cells);
+    source->cells.Put(oid, *bytes);
+    DecodeInto(*bytes, cells);
     return;
   }
   // A missing or stale row: the chains of the whole extent are loaded, once.
@@ -176,9 +179,9 @@ void ReadIndexRowsForArea(const SAIndexRecord& record, IndexedSource& source, co
     if (source.active_blob_field < 0) continue;
     const int32_t key = source.source_oid_field >= 0 ? row.Int(source.source_oid_field) : row.Id32();
     if (held == HeldCells::kKept && source.cells.contains(key)) continue;
-    std::optional<std::vector<uint8_t>> bytes = StoredChainOf(record, source, row);
+    const std::optional<std::span<const uint8_t>> bytes = StoredChainOf(record, source, row);
     if (!bytes) continue;
-    source.cells[key] = std::move(*bytes);
+    source.cells.Put(key, *bytes);
   }
 }
 
@@ -195,11 +198,27 @@ void RasterizeFeaturesForArea(const SAIndexRecord& record, IndexedSource& source
     if (held == HeldCells::kKept && source.cells.contains(oid)) continue;
     const Ref<Geometry> shape = feature.Shape();
     if (!shape) continue;
-    source.cells[oid] = EncodeCellChain(RasterizeLine(GetLinePoints(*shape), grid));
+    source.cells.Put(oid, EncodeCellChain(RasterizeLine(GetLinePoints(*shape), grid)));
   }
 }
 
 }  // namespace
+
+std::optional<std::span<const uint8_t>> StoredChains::Find(int32_t oid) const {
+  const auto it = places_.find(oid);
+  if (it == places_.end()) return std::nullopt;
+  return std::span<const uint8_t>(bytes_).subspan(it->second.first, it->second.size);
+}
+
+void StoredChains::Put(int32_t oid, std::span<const uint8_t> bytes) {
+  places_[oid] = {.first = bytes_.size(), .size = bytes.size()};
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
+
+void StoredChains::clear() {
+  bytes_.clear();
+  places_.clear();
+}
 
 double IndexedSource::SmallestNativeSize() const {
   return native_sizes.empty() ? 0 : *std::min_element(native_sizes.begin(), native_sizes.end());
@@ -388,6 +407,7 @@ void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> featu
     std::ranges::sort(ids);
     ids.erase(std::ranges::unique(ids).begin(), ids.end());
     const size_t wanted = ids.size();
+    source.cells.Reserve(wanted);
     size_t found = 0;
     const Ref<Cursor> rows = source.index_table->Search({.fields = ChainRowFields(source), .ids = std::move(ids)});
     for (Row& row : *rows) {
@@ -397,9 +417,9 @@ void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> featu
       if (!key.HasValue() || key.ToInt64() != row.Id()) continue;
       const Ref<Geometry> shape = row.Shape();
       if (!shape || !shape->Bounds().Intersects(near)) continue;
-      std::optional<std::vector<uint8_t>> bytes = StoredChainOf(record, source, row);
+      const std::optional<std::span<const uint8_t>> bytes = StoredChainOf(record, source, row);
       if (!bytes) continue;
-      source.cells[row.Id32()] = std::move(*bytes);
+      source.cells.Put(row.Id32(), *bytes);
       ++found;
     }
     unfound = found < wanted;

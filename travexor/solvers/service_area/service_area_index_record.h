@@ -29,6 +29,29 @@ struct ObjectIdHash {
   }
 };
 
+/// The encoded chains of a source's features, by object ID: their bytes one after another in one buffer, so that
+/// reading many rows makes no buffer for each and leaving them frees none. A chain put again takes the place of the
+/// one before, whose bytes stay until all are cleared.
+class StoredChains {
+ public:
+  bool contains(int32_t oid) const { return places_.contains(oid); }
+  size_t size() const { return places_.size(); }
+  /// The chain's bytes, valid until the next chain is put; none where the feature has none.
+  std::optional<std::span<const uint8_t>> Find(int32_t oid) const;
+  void Put(int32_t oid, std::span<const uint8_t> bytes);
+  /// Room for `more` chains beside those held.
+  void Reserve(size_t more) { places_.reserve(places_.size() + more); }
+  void clear();
+
+ private:
+  struct Place {
+    size_t first = 0;
+    size_t size = 0;
+  };
+  std::vector<uint8_t> bytes_;
+  std::unordered_map<int32_t, Place, ObjectIdHash> places_;
+};
+
 /// One edge source of an opened index.
 struct IndexedSource {
   int32_t source_id = 0;
@@ -45,7 +68,7 @@ struct IndexedSource {
   /// chain must keep to. Empty until a grid is selected, and after a reload, when rows are found by area.
   std::wstring row_fetch_fields;
   /// Encoded chains read so far, by the feature's object ID.
-  std::unordered_map<int32_t, std::vector<uint8_t>, ObjectIdHash> cells;
+  StoredChains cells;
   /// Whether the chains of an area have been loaded, so that a feature missing from `cells` has none.
   bool loaded_by_area = false;
 

@@ -287,6 +287,7 @@ struct Raster {
   Raster(const Graph& graph, const StoredIndexCells& stored, const PolygonSettings& settings)
       : cells(std::in_place, stored.LoadedReader(settings.frame), stored.Grid(settings.frame),
               IndexedEdgeCells::Ends::kByPosition),
+        held_chains(stored.HeldReader(settings.frame)),
         index(graph, cells->Grid(), *cells, settings.frame),
         generator(graph, index, settings.trim, 0.0, settings.cancel, settings.excluded_sources) {
     AddBarriers(settings);
@@ -294,6 +295,8 @@ struct Raster {
 
   std::optional<StreetCells> street_cells;
   std::optional<IndexedEdgeCells> cells;
+  /// Reads the stored index's loaded chains for `cells` while they are held, on several threads at once.
+  IndexedEdgeCells::ChainReader held_chains;
   /// Where the stored index's chains are not all loaded, makes those of the parts' edges ready before they are drawn.
   std::function<void(std::span<const ServiceAreaEdge>)> ready;
   rz::Sa_index index;
@@ -550,6 +553,8 @@ class JobRunner {
   void Run(const MakeRaster& make_raster, Stopwatch& drawing) {
     try {
       const auto count = static_cast<size_t>(ThreadCount(session_, tasks_.size()));
+      // Threads that no task takes help the rasters read the chains that they ask for.
+      idle_threads_ = static_cast<size_t>(ThreadCount(session_, std::numeric_limits<size_t>::max())) - count;
       if (StartThreads(threads_, count, [&](size_t) { Work(make_raster, drawing); }) == 0) {
         RunInTurn(make_raster, drawing);
       } else {
@@ -587,7 +592,22 @@ class JobRunner {
     std::unique_ptr<Raster> raster;
     try {
       if (outputs_.alone_polygons || outputs_.shared_polygons) raster = make_raster();
-      if (raster && stored_) raster->ready = [this](std::span<const ServiceAreaEdge> parts) { AskForChains(parts); };
+      if (raster && stored_) {
+        raster->ready = [this, drawn = raster.get()](std::span<const ServiceAreaEdge> parts) {
+          const std::vector<SourceFeature> features = AskForChains(parts);
+          // The idle threads go to one raster at a time, and come back once it has read its chains.
+          const size_t helpers = idle_threads_.exchange(0);
+          if (helpers == 0) return;
+          try {
+            const auto hold = stored_->HoldLoaded();
+            drawn->cells->ReadAhead(stored_->Loaded(features), helpers, drawn->held_chains);
+          } catch (...) {
+            idle_threads_ += helpers;
+            throw;
+          }
+          idle_threads_ += helpers;
+        };
+      }
       for (size_t t = next_++; t < tasks_.size(); t = next_++) {
         if (!RunTask(t, raster, drawing)) return;
       }
@@ -736,16 +756,20 @@ class JobRunner {
   }
 
   /// On a drawing thread: has the calling thread, which alone reads the network's workspace, load the chains near the
-  /// parts, and waits for them.
-  void AskForChains(std::span<const ServiceAreaEdge> parts) {
-    if (stored_->AllLoaded() || parts.empty()) return;
+  /// parts, and waits for them. Gives the features asked for, where idle threads may read them ahead.
+  std::vector<SourceFeature> AskForChains(std::span<const ServiceAreaEdge> parts) {
+    if (parts.empty() || (stored_->AllLoaded() && idle_threads_ == 0)) return {};
+    AskedChains asked = ChainsNear(parts);
+    if (stored_->AllLoaded()) return std::move(asked.features);
+    std::vector<SourceFeature> features = asked.features;
     std::unique_lock lock(mutex_);
-    chains_asked_.push_back(ChainsNear(parts));
+    chains_asked_.push_back(std::move(asked));
     // Counted over all asks: one that the calling thread is loading has left the queue and is not served yet.
     const size_t ticket = ++chains_ever_asked_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return chains_served_ >= ticket || stopping_ || failure_; });
     if (chains_served_ < ticket) throw HrException(E_ABORT);
+    return features;
   }
 
   /// On the calling thread. As with the streets, all chains are read in one pass where the first polygons tell that an
@@ -785,6 +809,8 @@ class JobRunner {
   std::vector<size_t> unfinished_;
   const size_t surveyed_task_;
   std::atomic<size_t> next_ = 0;
+  /// How many of the solve's threads no task takes, and no raster is reading its chains with.
+  std::atomic<size_t> idle_threads_ = 0;
   // Guard all that follows.
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -40,6 +40,21 @@ void StoredIndexCells::LoadFeatures(std::span<const SourceFeature> features, con
   if (!all_loaded_) LoadFeatureRows(record_, features, area);
 }
 
+std::vector<IndexedEdgeCells::FeatureKey> StoredIndexCells::Loaded(std::span<const SourceFeature> features) const {
+  std::vector<IndexedEdgeCells::FeatureKey> loaded;
+  loaded.reserve(features.size());
+  for (const SourceFeature& feature : features) {
+    const IndexedSource* source = nullptr;
+    for (const IndexedSource& each : record_.sources) {
+      if (each.source_id == feature.source_id) source = &each;
+    }
+    if (source && source->cells.contains(feature.oid)) {
+      loaded.emplace_back(static_cast<uint32_t>(feature.source_id), static_cast<uint32_t>(feature.oid));
+    }
+  }
+  return loaded;
+}
+
 CellGrid StoredIndexCells::Grid(const GroundFrame& frame) const {
   CellGrid grid = Grid();
   grid.origin_x = frame.X(grid.origin_x);
@@ -69,21 +84,29 @@ IndexedEdgeCells::ChainReader StoredIndexCells::LoadedReader(const GroundFrame& 
   return InFrame(LoadedChains(), frame);
 }
 
+IndexedEdgeCells::ChainReader StoredIndexCells::HeldReader(const GroundFrame& frame) const {
+  return InFrame([this](uint32_t source_id, uint32_t oid) { return LoadedChain(source_id, oid); }, frame);
+}
+
 IndexedEdgeCells::ChainReader StoredIndexCells::LoadedChains() const {
   return [this](uint32_t source_id, uint32_t oid) {
     const std::shared_lock lock(loading_);
-    for (const IndexedSource& source : record_.sources) {
-      if (source.source_id != static_cast<int32_t>(source_id)) continue;
-      const auto bytes = source.cells.find(static_cast<int32_t>(oid));
-      if (bytes == source.cells.end()) break;
-      try {
-        return DecodeCellChain(bytes->second);
-      } catch (const std::exception&) {
-        break;  // as the record reads it, a chain that cannot be read gives no cells
-      }
-    }
-    return std::vector<ChainCell>();
+    return LoadedChain(source_id, oid);
   };
+}
+
+std::vector<ChainCell> StoredIndexCells::LoadedChain(uint32_t source_id, uint32_t oid) const {
+  for (const IndexedSource& source : record_.sources) {
+    if (source.source_id != static_cast<int32_t>(source_id)) continue;
+    const auto bytes = source.cells.Find(static_cast<int32_t>(oid));
+    if (!bytes) break;
+    try {
+      return DecodeCellChain(*bytes);
+    } catch (const std::exception&) {
+      break;  // as the record reads it, a chain that cannot be read gives no cells
+    }
+  }
+  return std::vector<ChainCell>();
 }
 
 void SelectIndexCellSize(const ServiceAreaSettings& settings, double trim_meters, StoredIndexCells& stored) {

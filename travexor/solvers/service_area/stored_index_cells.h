@@ -49,14 +49,23 @@ class StoredIndexCells {
   void LoadFeatures(std::span<const SourceFeature> features, const Envelope& area);
   /// Whether every chain is loaded; any thread may ask.
   bool AllLoaded() const { return all_loaded_; }
+  /// While the hold lives, no chains are loaded, and `HeldReader`'s reader may read those loaded on any thread.
+  std::shared_lock<std::shared_mutex> HoldLoaded() const { return std::shared_lock(loading_); }
+  /// Under a hold: those of the features whose chains are loaded, to be read ahead of the parts that ask for them. A
+  /// feature that is not may be loaded later, for another ask.
+  std::vector<IndexedEdgeCells::FeatureKey> Loaded(std::span<const SourceFeature> features) const;
 
   /// Reads the chains through the record, on the thread that prepares it.
   IndexedEdgeCells::ChainReader Reader(const GroundFrame& frame = {});
   /// Reads only the chains loaded so far; several threads may read at once.
   IndexedEdgeCells::ChainReader LoadedReader(const GroundFrame& frame = {}) const;
+  /// The same under a hold, which it does not take itself: many chains are read ahead on several threads at once.
+  IndexedEdgeCells::ChainReader HeldReader(const GroundFrame& frame = {}) const;
 
  private:
   IndexedEdgeCells::ChainReader LoadedChains() const;
+  /// The loaded chain of a feature, under a hold.
+  std::vector<ChainCell> LoadedChain(uint32_t source_id, uint32_t oid) const;
   /// The chains of `read` as they are read for `frame`.
   IndexedEdgeCells::ChainReader InFrame(IndexedEdgeCells::ChainReader read, const GroundFrame& frame) const;
 

@@ -651,7 +651,7 @@ TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverw
 }
 
 // The outputs replace those of the run before together: a write that fails on the way, as on a full disk, leaves every
-// one of them as it was, and none emptied.
+// one of them as it was, and none emptied, and the run says why.
 TEST_F(VehicleRoutingTool, AWriteThatFailsLeavesEveryOutputOfTheRunBefore) {
   const std::vector<gp::Argument> described{{L"populate_directions", L"true"}};
   const auto outputs = [&] {
@@ -691,6 +691,15 @@ TEST_F(VehicleRoutingTool, AWriteThatFailsLeavesEveryOutputOfTheRunBefore) {
       ran = Solve(described);
     }
     ASSERT_EQ(outputs(), ran.succeeded ? after : before) << ran.Log();
+    // Its error says why, also where an output of the run before cannot be removed, and does not ask for --overwrite,
+    // which was given.
+    if (ran.succeeded) continue;
+    Texts errors;
+    for (const GPMessage& message : ran.messages) {
+      if (message.severity == Severity::kError) errors.push_back(message.text);
+    }
+    EXPECT_THAT(errors, testing::Contains(testing::HasSubstr(L"database or disk is full (injected)")));
+    EXPECT_THAT(errors, testing::Each(testing::Not(testing::HasSubstr(L"--overwrite"))));
   }
 }
 

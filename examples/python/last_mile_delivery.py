@@ -23,7 +23,10 @@ def main(network, depots, depot_name, orders, vans):
             routes.insertRow([f"Van {van}", depot_name, depot_name])
     result = delivery.solve()
     if not result.solveSucceeded:
-        sys.exit("\n".join(text for _, _, text in result.solverMessages(travexor.MessageSeverity.ERROR)))
+        # The warnings name the rows that the solve refused; the error only says that some were.
+        messages = [*result.solverMessages(travexor.MessageSeverity.WARNING),
+                    *result.solverMessages(travexor.MessageSeverity.ERROR)]
+        sys.exit("\n".join(text for _, _, text in messages))
     visits = {}
     with result.searchCursor(travexor.LastMileDeliveryOutputDataType.ORDERS,
                              ["Name", "RouteName", "Sequence"]) as rows:

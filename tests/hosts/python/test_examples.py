@@ -85,6 +85,18 @@ class ExamplesTest(unittest.TestCase):
         # The vans that serve orders are printed as before, and serve both.
         self.assertEqual(sorted(name for line in used for name in line.split(":")[2].split()), ["P1", "P2"], lines)
 
+    def test_fleet_examples_name_the_rows_that_fail_the_solve(self):
+        places = self.places({"P1", "P2"})
+        for name in ("vehicle_routing.py", "last_mile_delivery.py"):
+            failed = subprocess.run([sys.executable, os.path.join(EXAMPLES, name), built_network("liechtenstein"),
+                                     places, "Nowhere", places, "1"], capture_output=True, text=True,
+                                    env=python_environment())
+            self.assertEqual(failed.returncode, 1, name)
+            self.assertEqual(failed.stderr.splitlines(),
+                             ['Routes (Name = "Van 1") has a StartDepotName value for an unknown depot.',
+                              'Routes (Name = "Van 1") has an EndDepotName value for an unknown depot.',
+                              "Invalid input in the RZ classes."], name)
+
     def test_last_mile_delivery_prints_the_visits_of_each_van(self):
         lines = self.run_fleet_example("last_mile_delivery.py")
         self.assertTrue(all(line.startswith("Van ") for line in lines), lines)

@@ -2,6 +2,7 @@
 
 #include "platform/cartography/map.h"
 #include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/geoprocessing/decode.h"
 #include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
@@ -82,7 +83,11 @@ void DeleteExistingOutput(std::wstring_view path, bool overwrite) {
   try {
     OpenDataset(path)->Delete();
   } catch (const HrException& failure) {
-    throw gp::ToolError(gp::Error(gp::msg::kOutputExists, path), failure.Code());
+    // Overwriting was allowed, so the reason is the store's, as a database that is read-only or held by another writer.
+    throw gp::ToolError(
+        {Severity::kError, gp::msg::kOutputExists,
+         Format(L"The output \"{}\" exists already and cannot be replaced. {}", path, failure.GetErrorDescription())},
+        failure.Code());
   }
 }
 

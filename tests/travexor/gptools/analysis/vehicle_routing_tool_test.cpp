@@ -538,22 +538,28 @@ TEST_F(VehicleRoutingTool, OverridesHoldForTheSolveButNoneMayNameAPath) {
   }
 }
 
-TEST_F(VehicleRoutingTool, AnEmptyFolderNamedLikeADatabaseIsToldToHoldNone) {
-  const std::filesystem::path empty = folder_.path() / "out.lms";
-  std::filesystem::create_directory(empty);
-  gp::Environment environment(folder_.path());
-  const ToolOutcome ran = RunTool(*Require<gp::Tool>(gp::FindTool(L"SolveVehicleRoutingProblem")),
-                                  {{L"orders", Path(L"Orders")},
-                                   {L"depots", Path(L"Depots")},
-                                   {L"routes", Path(L"Routes")},
-                                   {L"network_dataset", town_->CatalogPath()},
-                                   {L"output_workspace_location", PathText(empty)}},
-                                  environment, Make<TrackCancel>());
-  EXPECT_FALSE(ran.succeeded);
-  EXPECT_THAT(ran.Log(), testing::HasSubstr(ToUtf8(Format(L"output_workspace_location: \"{}\" is a folder "
-                                                          L"that holds no database.",
-                                                          PathText(empty)))));
-  EXPECT_TRUE(std::filesystem::is_empty(empty));
+TEST_F(VehicleRoutingTool, AFolderThatHoldsNoDatabaseIsRefusedBeforeTheSolve) {
+  // An empty folder named like a database, and a folder of shapefiles, whose fields take no names as long as those of
+  // the outputs.
+  for (const char* name : {"out.lms", "shapes"}) {
+    const std::filesystem::path folder = folder_.path() / name;
+    std::filesystem::create_directory(folder);
+    gp::Environment environment(folder_.path());
+    const ToolOutcome ran = RunTool(*Require<gp::Tool>(gp::FindTool(L"SolveVehicleRoutingProblem")),
+                                    {{L"orders", Path(L"Orders")},
+                                     {L"depots", Path(L"Depots")},
+                                     {L"routes", Path(L"Routes")},
+                                     {L"network_dataset", town_->CatalogPath()},
+                                     {L"output_workspace_location", PathText(folder)}},
+                                    environment, Make<TrackCancel>());
+    EXPECT_FALSE(ran.succeeded) << name;
+    EXPECT_THAT(ran.Log(), testing::HasSubstr(ToUtf8(Format(L"output_workspace_location: \"{}\" is a folder "
+                                                            L"that holds no database.",
+                                                            PathText(folder)))))
+        << name;
+    EXPECT_THAT(ran.Log(), testing::Not(testing::HasSubstr("VRP Solved."))) << name;
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << name;
+  }
 }
 
 TEST_F(VehicleRoutingTool, OutputsGoToTheirWorkspaceUnderTheirNamesAndOnlyACustomModeSetsItsParts) {
@@ -645,7 +651,7 @@ TEST_F(VehicleRoutingTool, OutputsThatExistAreReplacedWithAWarningOnlyWhereOverw
 }
 
 // The outputs replace those of the run before together: a write that fails on the way, as on a full disk, leaves every
-// one of them as it was, and none emptied.
+// one of them as it was, and none emptied, and the run says why.
 TEST_F(VehicleRoutingTool, AWriteThatFailsLeavesEveryOutputOfTheRunBefore) {
   const std::vector<gp::Argument> described{{L"populate_directions", L"true"}};
   const auto outputs = [&] {
@@ -685,6 +691,15 @@ TEST_F(VehicleRoutingTool, AWriteThatFailsLeavesEveryOutputOfTheRunBefore) {
       ran = Solve(described);
     }
     ASSERT_EQ(outputs(), ran.succeeded ? after : before) << ran.Log();
+    // Its error says why, also where an output of the run before cannot be removed, and does not ask for --overwrite,
+    // which was given.
+    if (ran.succeeded) continue;
+    Texts errors;
+    for (const GPMessage& message : ran.messages) {
+      if (message.severity == Severity::kError) errors.push_back(message.text);
+    }
+    EXPECT_THAT(errors, testing::Contains(testing::HasSubstr(L"database or disk is full (injected)")));
+    EXPECT_THAT(errors, testing::Each(testing::Not(testing::HasSubstr(L"--overwrite"))));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "platform/store/table.h"
+#include "platform/store/workspace.h"
 #include "travexor/base/server_environment.h"
 #include "travexor/base/solver_overrides_json.h"
 #include "travexor/context/named_set.h"
@@ -352,6 +353,16 @@ bool CheckNetworkOffers(gp::Parameters& parameters, gp::Environment& environment
 
 /// Each output that exists already: a warning when it may be overwritten, else an error, and an error for one that no
 /// output replaces.
+/// The outputs are tables of a database: a folder of shapefiles holds no field names as long as theirs, so it is
+/// refused before the solve rather than once the answer is to be written.
+void CheckDatabaseWorkspace(gp::Parameter& workspace, gp::Environment& environment) {
+  if (workspace.HasError() || workspace.IsEmpty()) return;
+  const std::optional<CatalogItem> item = environment.FindData(workspace.Text());
+  if (item && !item->dataset && item->workspace->Kind() == WorkspaceKind::kFolder) {
+    workspace.SetError(msg::kFolderHoldsNoDatabase, workspace.Text());
+  }
+}
+
 void CheckExistingOutputs(gp::Parameters& parameters, gp::Environment& environment) {
   for (const OutputName& output : kOutputNames) {
     if (!CheckNameHoldsNoPath(parameters[output.name])) continue;
@@ -825,6 +836,7 @@ void GPRZVehicleRoutingProblem::UpdateMessages(gp::Parameters& parameters, gp::E
   ValidateServiceCapabilities(parameters[kCapabilities]);
   gp::Parameter& workspace = parameters[kWorkspace];
   if (workspace.HasError() && EqualsNoCase(workspace.Text(), L"in_memory")) workspace.ClearMessage();
+  CheckDatabaseWorkspace(workspace, environment);
   CheckExistingOutputs(parameters, environment);
   CheckRepeatedOutputNames(parameters);
   if (parameters[kSaveRouteData].Bool() && !parameters[kRouteLines].Bool())

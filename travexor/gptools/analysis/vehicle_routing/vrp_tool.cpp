@@ -351,18 +351,18 @@ bool CheckNetworkOffers(gp::Parameters& parameters, gp::Environment& environment
   return true;
 }
 
-/// Each output that exists already: a warning when it may be overwritten, else an error, and an error for one that no
-/// output replaces.
 /// The outputs are tables of a database: a folder of shapefiles holds no field names as long as theirs, so it is
 /// refused before the solve rather than once the answer is to be written.
 void CheckDatabaseWorkspace(gp::Parameter& workspace, gp::Environment& environment) {
   if (workspace.HasError() || workspace.IsEmpty()) return;
   const std::optional<CatalogItem> item = environment.FindData(workspace.Text());
-  if (item && !item->dataset && item->workspace->Kind() == WorkspaceKind::kFolder) {
+  if (item && !item->dataset && item->workspace && item->workspace->Kind() == WorkspaceKind::kFolder) {
     workspace.SetError(msg::kFolderHoldsNoDatabase, workspace.Text());
   }
 }
 
+/// Each output that exists already: a warning when it may be overwritten, else an error, and an error for one that no
+/// output replaces.
 void CheckExistingOutputs(gp::Parameters& parameters, gp::Environment& environment) {
   for (const OutputName& output : kOutputNames) {
     if (!CheckNameHoldsNoPath(parameters[output.name])) continue;

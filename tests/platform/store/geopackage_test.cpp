@@ -682,15 +682,21 @@ TEST_F(GeoPackage, AScanOfAViewWhoseFirstColumnRepeatsGivesEveryRow) {
   for (const Row& row : twice->Search()) shapes += row.Shape() != nullptr;
   EXPECT_EQ(shapes, 80);
 
-  // A write between the two rows of an ID makes the scan take up its statement again, past the row that it gave.
+  // A write makes the scan take up its statement again, past the rows that it gave: after the first row, the first and
+  // the second row of an ID, and the last row. The rows written in the meantime lie beyond the scan.
   const Ref<Table> stops = OpenStops();
-  Ids scanned;
-  for (const Row& row : twice->Search()) {
-    scanned.push_back(row.Id());
-    if (scanned.size() == 41) stops->Insert({{L"Name", Variant(std::wstring(L"late"))}});
+  for (const size_t written_after : {size_t{1}, size_t{41}, size_t{42}, SIZE_MAX}) {
+    SCOPED_TRACE(written_after);
+    const Ids before = twice->SelectIds();
+    Ids scanned;
+    for (const Row& row : twice->Search()) {
+      scanned.push_back(row.Id());
+      if (scanned.size() == std::min(written_after, before.size())) {
+        stops->Insert({{L"Name", Variant(std::wstring(L"late"))}});
+      }
+    }
+    EXPECT_EQ(scanned, before);
   }
-  EXPECT_EQ(scanned, twice->SelectIds({.where = L"Name <> 'late'"}));
-  EXPECT_EQ(scanned.size(), 80u);
 }
 
 // The rows of one ID come in the order of their values, whatever order the view's own tables come in: a write that

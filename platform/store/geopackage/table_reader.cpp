@@ -26,13 +26,17 @@ sql::SqliteText WhereText(const Fields& fields, const ReadPlan& plan) {
   return sql::ToSqlite(plan.where->Tree(), columns);
 }
 
-/// Its parameters are the first ID, the last ID, and then those of the where clause.
+/// Its parameters are the first ID, the last ID, and then those of the where clause. A scan orders the rows of one ID,
+/// which a view may have, by their values, so that a statement taken up again gives them in the order of before,
+/// whatever order the view's own tables come in by then; a table's IDs are its key, which orders it alone.
 std::string SelectText(const TableLayout& layout, const ReadPlan& plan, const std::string& where) {
   std::string sql = "SELECT " + layout.id;
   for (const int field : plan.fields) sql += ", " + sqlite::QuoteName((*layout.schema.fields)[field].name);
   sql += " FROM " + layout.table + " WHERE " + layout.id;
   if (plan.access != Access::kScan) return sql + " = ?2 AND " + where;
-  return sql + " BETWEEN ?1 AND ?2 AND " + where + " ORDER BY 1";
+  sql += " BETWEEN ?1 AND ?2 AND " + where + " ORDER BY 1";
+  for (size_t column = 2; column <= plan.fields.size() + 1; ++column) sql += ", " + std::to_string(column);
+  return sql;
 }
 
 /// The IDs that a list reads at a time; those of its last run that are not there are bound as null, which no row has.

@@ -682,15 +682,47 @@ TEST_F(GeoPackage, AScanOfAViewWhoseFirstColumnRepeatsGivesEveryRow) {
   for (const Row& row : twice->Search()) shapes += row.Shape() != nullptr;
   EXPECT_EQ(shapes, 80);
 
-  // A write between the two rows of an ID makes the scan take up its statement again, past the row that it gave.
+  // A write makes the scan take up its statement again, past the rows that it gave: after the first row, the first and
+  // the second row of an ID, and the last row. The rows written in the meantime lie beyond the scan.
   const Ref<Table> stops = OpenStops();
-  Ids scanned;
-  for (const Row& row : twice->Search()) {
-    scanned.push_back(row.Id());
-    if (scanned.size() == 41) stops->Insert({{L"Name", Variant(std::wstring(L"late"))}});
+  for (const size_t written_after : {size_t{1}, size_t{41}, size_t{42}, SIZE_MAX}) {
+    SCOPED_TRACE(written_after);
+    const Ids before = twice->SelectIds();
+    Ids scanned;
+    for (const Row& row : twice->Search()) {
+      scanned.push_back(row.Id());
+      if (scanned.size() == std::min(written_after, before.size())) {
+        stops->Insert({{L"Name", Variant(std::wstring(L"late"))}});
+      }
+    }
+    EXPECT_EQ(scanned, before);
   }
-  EXPECT_EQ(scanned, twice->SelectIds({.where = L"Name <> 'late'"}));
-  EXPECT_EQ(scanned.size(), 80u);
+}
+
+// The rows of one ID come in the order of their values, whatever order the view's own tables come in: a write that
+// moves a row of that ID to the end of its table, between two rows of the scan, neither loses a row nor gives one
+// twice.
+TEST_F(GeoPackage, AScanOfAViewTakesUpItsStatementPastTheRowsOfTheIdThatItGave) {
+  NewStops(1);
+  GdalSql("CREATE TABLE Visits (fid INTEGER PRIMARY KEY, Stop INTEGER, Name TEXT)");
+  GdalSql("INSERT INTO Visits (Stop, Name) VALUES (1, 'a'), (1, 'b'), (1, 'c'), (2, 'd'), (2, 'e')");
+  GdalSql("CREATE VIEW ByStop (oid, Name) AS SELECT Stop, Name FROM Visits");
+  GdalSql(
+      "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('Visits', 'attributes', 'Visits'), "
+      "('ByStop', 'attributes', 'ByStop')");
+  const Ref<Table> by_stop = OpenTable(PathOf(L"city.lms/ByStop"));
+  const Ref<Table> visits = OpenTable(PathOf(L"city.lms/Visits"));
+  std::vector<std::pair<int64_t, std::wstring>> scanned;
+  for (const Row& row : by_stop->Search()) {
+    scanned.emplace_back(row.Id(), row.Value(L"Name").ToString());
+    if (scanned.size() > 1) continue;
+    const auto& [stop, name] = scanned.front();
+    visits->DeleteRows({.where = L"Name = '" + name + L"'"});
+    visits->Insert({{L"Stop", Variant(stop)}, {L"Name", Variant(name)}});
+  }
+  std::ranges::sort(scanned);
+  EXPECT_EQ(scanned,
+            (std::vector<std::pair<int64_t, std::wstring>>{{1, L"a"}, {1, L"b"}, {1, L"c"}, {2, L"d"}, {2, L"e"}}));
 }
 
 // A column that takes any geometry takes the type of its first shape, and points where it has none.

@@ -388,6 +388,11 @@ TEST(Help, SaysWhatAUserNeedsAndDoesNotContradictItself) {
              "language and style of a run stay with the layer"}},
            {"AddLocations",
             {"Search Tolerance (Linear Unit, optional)\n      Left out: the sublayer's, which is 5000 Meters"}},
+           {"CopyTraversedSourceFeatures",
+            {"Usage: travexor CopyTraversedSourceFeatures input_network_analysis_layer output_location",
+             "Output Location (Workspace or Feature Dataset, required, or left out)\n      Left out: the workspace "
+             "setting",
+             "Turn Table Name (String, required, or left out)\n      Left out: Turns."}},
            {"IncreaseMaximumEdges", {"Maximum Edges (Long, required, or left out)\n      Left out: one more than"}},
            {"UpdateAnalysisLayerAttributeParameter",
             {"Attribute (String, required, or left out)\n      Left out: the first by name",

@@ -410,6 +410,25 @@ TEST(Help, SaysWhatAUserNeedsAndDoesNotContradictItself) {
   }
 }
 
+// A layer named like a sublayer of another, as "Trip/Routes", would hide it: the route could no longer be exported.
+TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
+  const std::string routes = Export("Trip/Routes");
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip/Routes"},
+           {"--overwrite", "MakeClosestFacilityAnalysisLayer", kNetwork, "layer_name=Trip/Routes"},
+           {"MakeNetworkDatasetLayer", kNetwork, "Trip/Stops"},
+           {"--overwrite", "MakeNetworkDatasetLayer", kNetwork, "Trip\\Stops"},
+       }) {
+    const ProgramResult refused = project_.Run(arguments);
+    EXPECT_EQ(refused.status, 1) << refused;
+    EXPECT_THAT(refused.err, HasSubstr("is the name of a sublayer, which a layer of that name would hide.")) << refused;
+  }
+  EXPECT_EQ(Export("Trip/Routes"), routes);
+  EXPECT_EQ(Split(Trim(FromUtf8(Export("Trip/Stops"))), L'\n').size(), 9u);
+  // A name with a "/" that no layer reads is a name like any other.
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Nord/Süd");
+}
+
 TEST_F(SolvedRoute, AReplacedLayerTakesItsRowsWithIt) {
   const auto tables = [&] {
     return Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg | grep -c Trip_");

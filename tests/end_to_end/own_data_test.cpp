@@ -410,6 +410,18 @@ TEST(Help, SaysWhatAUserNeedsAndDoesNotContradictItself) {
   }
 }
 
+// A value by position goes to the first required parameter that is not named; where all are named, the refusal says
+// which, rather than that the tool takes fewer values than it does. It never repeats the value.
+TEST(WrongCall, AValueThatNoParameterTakesNamesThoseGivenByName) {
+  const ProjectFolder project;
+  const ProgramResult twice = project.Run({"Solve", "Trip", "in_network_analysis_layer=Trip"});
+  EXPECT_EQ(twice.status, 2) << twice;
+  EXPECT_THAT(twice.err, HasSubstr("There are more values than required parameters that are not named "
+                                   "(in_network_analysis_layer). Give the others as name=value."));
+  const ProgramResult extra = project.Run({"Solve", "Trip", "SKIP"});
+  EXPECT_EQ(extra.status, 2) << extra;
+  EXPECT_THAT(extra.err, HasSubstr("There are more values than required parameters. Give the others as name=value."));
+}
 // A layer named like a sublayer of another, as "Trip/Routes", would hide it: the route could no longer be exported.
 TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
   const std::string routes = Export("Trip/Routes");

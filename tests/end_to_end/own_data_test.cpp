@@ -393,6 +393,13 @@ TEST(Help, SaysWhatAUserNeedsAndDoesNotContradictItself) {
              "Output Location (Workspace or Feature Dataset, required, or left out)\n      Left out: the workspace "
              "setting",
              "Turn Table Name (String, required, or left out)\n      Left out: Turns."}},
+           {"MakeRouteLayer",
+            {"Usage: travexor MakeRouteLayer in_network_dataset out_network_analysis_layer impedance_attribute",
+             "Output Layer Name (String, required, or left out)\n      Left out: the solver's name",
+             "Impedance Attribute (String, required, or left out)\n      Left out: the network's default cost"}},
+           {"MakeVehicleRoutingProblemLayer",
+            {"Time Impedance (String, required, or left out)\n      Left out: the network's default cost attribute in "
+             "units of time."}},
            {"IncreaseMaximumEdges", {"Maximum Edges (Long, required, or left out)\n      Left out: one more than"}},
            {"UpdateAnalysisLayerAttributeParameter",
             {"Attribute (String, required, or left out)\n      Left out: the first by name",

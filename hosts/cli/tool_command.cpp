@@ -13,16 +13,28 @@ bool IsNamed(const std::vector<gp::Argument>& arguments, const gp::Parameters& p
                              [&](const gp::Argument& given) { return parameters.Find(given.name) == &parameter; });
 }
 
+/// Names the required parameters that the call gave by name, which took the places of values by position.
+std::wstring TooManyValues(const std::vector<gp::Argument>& arguments, const gp::Parameters& parameters) {
+  std::vector<std::wstring> named;
+  for (const gp::Parameter& parameter : parameters) {
+    if (parameter.IsRequired() && IsNamed(arguments, parameters, parameter)) named.emplace_back(parameter.name);
+  }
+  if (named.empty()) return L"There are more values than required parameters. Give the others as name=value.";
+  return Format(
+      L"There are more values than required parameters that are not named ({}). Give the others as "
+      L"name=value.",
+      Join(named, L", "));
+}
+
 /// The values without a name go, in order, to the required parameters that are not named.
 std::vector<gp::Argument> NameAll(std::vector<gp::Argument> arguments, const gp::Parameters& parameters) {
+  const std::vector<gp::Argument> given = arguments;
   for (gp::Argument& argument : arguments) {
     if (!argument.name.empty()) continue;
     const auto next = std::ranges::find_if(parameters, [&](const gp::Parameter& parameter) {
       return parameter.IsRequired() && !IsNamed(arguments, parameters, parameter);
     });
-    if (next == parameters.end()) {
-      throw WrongCall(L"There are more values than required parameters. Give the others as name=value.");
-    }
+    if (next == parameters.end()) throw WrongCall(TooManyValues(given, parameters));
     argument.name = next->name;
   }
   return arguments;

@@ -388,6 +388,22 @@ TEST(Help, SaysWhatAUserNeedsAndDoesNotContradictItself) {
              "language and style of a run stay with the layer"}},
            {"AddLocations",
             {"Search Tolerance (Linear Unit, optional)\n      Left out: the sublayer's, which is 5000 Meters"}},
+           {"CopyTraversedSourceFeatures",
+            {"Usage: travexor CopyTraversedSourceFeatures input_network_analysis_layer output_location",
+             "Output Location (Workspace or Feature Dataset, required, or left out)\n      Left out: the workspace "
+             "setting",
+             "Turn Table Name (String, required, or left out)\n      Left out: Turns."}},
+           {"MakeRouteLayer",
+            {"Usage: travexor MakeRouteLayer in_network_dataset out_network_analysis_layer impedance_attribute",
+             "Output Layer Name (String, required, or left out)\n      Left out: the solver's name",
+             "Impedance Attribute (String, required, or left out)\n      Left out: the network's default cost"}},
+           {"MakeVehicleRoutingProblemLayer",
+            {"Time Impedance (String, required, or left out)\n      Left out: the network's default cost attribute in "
+             "units of time."}},
+           {"IncreaseMaximumEdges", {"Maximum Edges (Long, required, or left out)\n      Left out: one more than"}},
+           {"UpdateAnalysisLayerAttributeParameter",
+            {"Attribute (String, required, or left out)\n      Left out: the first by name",
+             "Parameter (String, required, or left out)\n      Left out: the attribute's first parameter."}},
            {"MakeODCostMatrixAnalysisLayer", {"Cutoff (Double, optional)\n      In the units of the impedance"}},
            {"MakeClosestFacilityLayer", {"Default Cutoff (Double, optional)\n      In the units of the impedance"}},
            {"export",
@@ -399,6 +415,37 @@ TEST(Help, SaysWhatAUserNeedsAndDoesNotContradictItself) {
     for (const std::string& text : expected) EXPECT_THAT(help.out, HasSubstr(text)) << topic;
     EXPECT_THAT(help.out, Not(HasSubstr("Runs a tool."))) << topic;
   }
+}
+
+// A value by position goes to the first required parameter that is not named; where all are named, the refusal says
+// which, rather than that the tool takes fewer values than it does. It never repeats the value.
+TEST(WrongCall, AValueThatNoParameterTakesNamesThoseGivenByName) {
+  const ProjectFolder project;
+  const ProgramResult twice = project.Run({"Solve", "Trip", "in_network_analysis_layer=Trip"});
+  EXPECT_EQ(twice.status, 2) << twice;
+  EXPECT_THAT(twice.err, HasSubstr("There are more values than required parameters that are not named "
+                                   "(in_network_analysis_layer). Give the others as name=value."));
+  const ProgramResult extra = project.Run({"Solve", "Trip", "SKIP"});
+  EXPECT_EQ(extra.status, 2) << extra;
+  EXPECT_THAT(extra.err, HasSubstr("There are more values than required parameters. Give the others as name=value."));
+}
+// A layer named like a sublayer of another, as "Trip/Routes", would hide it: the route could no longer be exported.
+TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
+  const std::string routes = Export("Trip/Routes");
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip/Routes"},
+           {"--overwrite", "MakeClosestFacilityAnalysisLayer", kNetwork, "layer_name=Trip/Routes"},
+           {"MakeNetworkDatasetLayer", kNetwork, "Trip/Stops"},
+           {"--overwrite", "MakeNetworkDatasetLayer", kNetwork, "Trip\\Stops"},
+       }) {
+    const ProgramResult refused = project_.Run(arguments);
+    EXPECT_EQ(refused.status, 1) << refused;
+    EXPECT_THAT(refused.err, HasSubstr("is the name of a sublayer, which a layer of that name would hide.")) << refused;
+  }
+  EXPECT_EQ(Export("Trip/Routes"), routes);
+  EXPECT_EQ(Split(Trim(FromUtf8(Export("Trip/Stops"))), L'\n').size(), 9u);
+  // A name with a "/" that no layer reads is a name like any other.
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Nord/Süd");
 }
 
 TEST_F(SolvedRoute, AReplacedLayerTakesItsRowsWithIt) {

@@ -89,6 +89,19 @@ TEST_F(TurnTools, ACreatedTurnClassJoinsTheNetwork) {
   EXPECT_GT(OpenTable(project_ / "city.lms/Streets")->RowCount(), 0);
 }
 
+// The name of the new class is a name, not a path: it cannot lead out of the output location, into the database's root
+// or into another database.
+TEST_F(TurnTools, AClassNameThatIsAPathIsRefused) {
+  CreateDatabase("other.lms");
+  for (const char* given : {"../Loose", "../../other.lms/Far", "a/b", "a\\b"}) {
+    const ProgramResult refused = project_.Run({"CreateTurnFeatureClass", "city.lms/main", given});
+    EXPECT_EQ(refused.status, 1) << given << refused;
+    EXPECT_THAT(refused.err, HasSubstr("is not a valid name for a dataset.")) << given;
+  }
+  EXPECT_FALSE(OpenWorkspace(project_ / "city.lms")->Contains(L"Loose"));
+  EXPECT_FALSE(OpenWorkspace(project_ / "other.lms")->Contains(L"Far"));
+}
+
 // A coordinate system that cannot be read is told as the value of its parameter, before anything is made.
 TEST_F(TurnTools, AnUnknownCoordinateSystemIsAnInvalidValueOfItsParameter) {
   for (const char* given : {"spatial_reference=EPSG:99999", "spatial_reference=nowhere"}) {

@@ -78,4 +78,13 @@ void DeleteReplacedLayerData(carto::Map& map, std::wstring_view name, Messages& 
   }
 }
 
+void RequireNoSublayerNamed(carto::Map& map, std::wstring_view name) {
+  if (map.Contains(name) || !map.FindLayer(name)) return;
+  throw gp::ToolError(
+      {Severity::kError, 0,
+       Format(L"\"{}\" is the name of a sublayer, which a layer of that name would hide. Give the layer another name.",
+              name)},
+      E_INVALIDARG);
+}
+
 }  // namespace kovu

@@ -19,4 +19,8 @@ void DeleteLayerData(AnalysisMapLayer& layer, const carto::Map& map, Messages& m
 /// unless another layer shows them too. Rows that cannot be deleted only take up room, so that is a warning.
 void DeleteReplacedLayerData(carto::Map& map, std::wstring_view name, Messages& messages);
 
+/// Refuses a name that `map` already reads as a sublayer of another layer, such as "Trip/Routes": a new layer of that
+/// name would hide it, --overwrite or not.
+void RequireNoSublayerNamed(carto::Map& map, std::wstring_view name);
+
 }  // namespace kovu

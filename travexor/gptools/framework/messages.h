@@ -48,6 +48,11 @@ TRAVEXOR_MESSAGE(4588, CutoffsParameter, L"Cutoffs");
 TRAVEXOR_MESSAGE(4593, CutoffParameter, L"Cutoff");
 TRAVEXOR_MESSAGE(10900, CutoffNote,
                  L"In the units of the impedance, such as minutes for a travel time. Left out: none.");
+TRAVEXOR_MESSAGE(10910, OutputLayerNameNote,
+                 L"Left out: the solver's name, such as Route Solver, with a number where the project has a layer of "
+                 L"that name.");
+TRAVEXOR_MESSAGE(10911, ImpedanceAttributeNote, L"Left out: the network's default cost attribute.");
+TRAVEXOR_MESSAGE(10912, TimeImpedanceNote, L"Left out: the network's default cost attribute in units of time.");
 TRAVEXOR_MESSAGE(4596, NetworkDataSourceParameter, L"Network Data Source");
 TRAVEXOR_MESSAGE(4614, OutputLayer, L"Output Layer");
 TRAVEXOR_MESSAGE(4648, TimeZoneForTimeFieldsParameter, L"Time Zone for Time Fields");

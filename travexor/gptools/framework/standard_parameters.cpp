@@ -38,7 +38,10 @@ gp::Parameter MakeNetworkDataSourceParameter() {
 }
 
 gp::Parameter MakeOutNetworkAnalysisLayerNameParameter() {
-  return {L"out_network_analysis_layer", Message::OutputLayerNameParameter, StringType()};
+  return {.name = L"out_network_analysis_layer",
+          .display_name = Message::OutputLayerNameParameter,
+          .type = StringType(),
+          .note = Message::OutputLayerNameNote};
 }
 
 gp::Parameter MakeOutNetworkAnalysisLayerParameter() {
@@ -73,7 +76,10 @@ gp::Parameter MakeTravelModeParameter() {
 }
 
 gp::Parameter MakeImpedanceAttributeParameter() {
-  return {L"impedance_attribute", Message::ImpedanceAttributeParameter, StringType(), kRequired};
+  return {.name = L"impedance_attribute",
+          .display_name = Message::ImpedanceAttributeParameter,
+          .type = StringType(),
+          .note = Message::ImpedanceAttributeNote};
 }
 
 gp::Parameter MakeAccumulateAttributeNameParameter() {

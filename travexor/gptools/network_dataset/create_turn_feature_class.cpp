@@ -180,7 +180,7 @@ void GPRZCreateTurnFeatureClass::Validate(gp::Parameters& parameters, bool updat
     location.SetError(msg::kCannotCreateTurnClass, place);
   }
   const std::wstring name = parameters[kName].Text();
-  if (update_values && !place.empty() && !name.empty()) {
+  if (CheckTurnClassName(parameters[kName]) && update_values && !place.empty() && !name.empty()) {
     const std::wstring path = TurnClassPath(place, name);
     parameters[kOutput].SetText(path);
     MarkExistingOutput(parameters[kName], path, environment);

@@ -28,12 +28,18 @@ int32_t InputObstacle(const NetworkSchema& network) {
   return 0;
 }
 
-/// The same for the output: a file database that exists.
-int32_t OutputObstacle(std::wstring_view path) {
+/// Why the output cannot be a file database that exists; no error when it can.
+GPMessage OutputObstacle(std::wstring_view path) {
   const std::filesystem::path place = ToPath(WithoutEndSeparators(path));
-  if (!place.has_extension()) return msg::kOutputDatabaseMissing;
-  if (!EqualsNoCase(PathText(place.extension()), L".lms")) return msg::kWrongWorkspaceType;
-  return std::filesystem::is_directory(place) ? 0 : msg::kOutputDatabaseMissing;
+  std::error_code error;
+  const bool is_folder = std::filesystem::is_directory(place, error);
+  if (EqualsNoCase(PathText(place.extension()), L".lms")) {
+    return is_folder ? GPMessage() : gp::Error(msg::kOutputDatabaseMissing);
+  }
+  if (is_folder) return gp::Error(msg::kWrongWorkspaceType);
+  if (!std::filesystem::exists(place, error)) return gp::Error(msg::kOutputDatabaseMissing);
+  // A GeoPackage or another file is no folder either.
+  return {Severity::kError, 0, Format(L"\"{}\" is no file database. Give a file database (.lms) that exists.", path)};
 }
 
 bool IsEmptyFolder(const std::wstring& location) {
@@ -79,7 +85,10 @@ void GPRZDissolveNetwork::Validate(gp::Parameters& parameters, bool update_value
   if (const int32_t obstacle = InputObstacle(*network)) return input.SetError(obstacle);
   gp::Parameter& workspace = parameters[kWorkspace];
   if (workspace.IsEmpty()) return;
-  if (const int32_t obstacle = OutputObstacle(workspace.Text())) return workspace.SetError(obstacle);
+  if (GPMessage obstacle = OutputObstacle(workspace.Text()); obstacle.severity == Severity::kError) {
+    workspace.message = std::move(obstacle);
+    return;
+  }
   if (!update_values) return;
   // The output lies where the input does, in the output database.
   const CatalogPathParts parts = SplitCatalogPath(network->catalog_path);

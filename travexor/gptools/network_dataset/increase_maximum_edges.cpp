@@ -36,7 +36,10 @@ gp::Parameters GPRZIncreaseMaximumEdges::ParameterInfo() const {
        .display_name = Message::InputTurnFeatureClass,
        .type = gp::FeatureLayerType(),
        .domain = {.geometry_types = {GeometryType::kPolyline}}},
-      {kMaximum, Message::MaximumEdges, gp::LongType()},
+      {.name = kMaximum,
+       .display_name = Message::MaximumEdges,
+       .type = gp::LongType(),
+       .note = Message::MaximumEdgesNote},
       {kOutput, Message::OutputTurnFeatureClass, gp::FeatureLayerType(), gp::kDerived},
   };
 }

@@ -39,6 +39,7 @@ void GPRZMakeNetworkDatasetLayer::Execute(gp::Parameters& parameters, gp::Execut
   carto::Map& map = run.environment.GetMap();
   const std::wstring name = parameters[kLayer].Text();
   if (map.Contains(name) && !run.environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, name);
+  RequireNoSublayerNamed(map, name);
 
   // The layer that is replaced may be the input, so it goes only when the new one is there.
   const Ref<NetworkDataset> network = gp::DecodeNetworkDataset(*parameters[kNetwork].value, run.environment);

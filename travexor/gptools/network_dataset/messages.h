@@ -6,6 +6,7 @@
 namespace kovu::Message {
 
 TRAVEXOR_MESSAGE(4007, MaximumEdges, L"Maximum Edges");
+TRAVEXOR_MESSAGE(10903, MaximumEdgesNote, L"Left out: one more than the turns of the class can reference now.");
 TRAVEXOR_MESSAGE(4078, ATurnTable,
                  L"a turn table: a dBASE table or shapefile with a junction, a from-edge and a to-edge field, or a "
                  L"coverage turn table (.trn) with NODE#, ARC1# and ARC2#");

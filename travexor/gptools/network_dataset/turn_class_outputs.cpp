@@ -5,6 +5,7 @@
 #include "platform/geoprocessing/environment.h"
 #include "platform/network/source_guard.h"
 #include "platform/store/catalog.h"
+#include "platform/store/name_rules.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"
 
@@ -31,6 +32,17 @@ std::wstring TurnClassPath(std::wstring_view container, std::wstring_view name) 
   const bool in_folder = place && !place->dataset && place->workspace->Kind() == WorkspaceKind::kFolder;
   if (in_folder && !EndsWithNoCase(name, L".shp")) path += L".shp";
   return path;
+}
+
+bool CheckTurnClassName(gp::Parameter& name) {
+  if (name.IsEmpty()) return true;
+  try {
+    CheckDatasetName(name.Text());
+    return true;
+  } catch (const HrException& refused) {
+    name.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
+    return false;
+  }
 }
 
 bool DatasetExists(std::wstring_view path) {

@@ -22,6 +22,10 @@ int32_t MaximumEdgesOf(const gp::Parameter& maximum_edges);
 /// The path of a class of that name in a workspace or a feature dataset; in a folder, that of a shapefile.
 std::wstring TurnClassPath(std::wstring_view container, std::wstring_view name);
 
+/// An error on the parameter when its text cannot name a dataset, as a path such as "../other.lms/Turns" cannot: the
+/// class goes where the output location says, or nowhere. Says whether the name is one.
+bool CheckTurnClassName(gp::Parameter& name);
+
 /// Whether something is at the path.
 bool DatasetExists(std::wstring_view path);
 

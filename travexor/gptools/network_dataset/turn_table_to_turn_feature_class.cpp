@@ -152,7 +152,7 @@ void GPRZTurnTableToTurnFeatureClass::Validate(gp::Parameters& parameters, bool 
     if (const std::optional<std::wstring> beside = NodesTableBeside(lines_path)) nodes.SetText(*beside);
   }
   const std::wstring name = parameters[kName].Text();
-  if (update_values && !lines_path.empty() && !name.empty()) {
+  if (CheckTurnClassName(parameters[kName]) && update_values && !lines_path.empty() && !name.empty()) {
     const gp::TableView opened = gp::DecodeFeatureLayer(*lines.value, environment);
     const std::wstring output = OutputPath(lines_path, opened.table.get(), name);
     parameters[kOutput].SetText(output);

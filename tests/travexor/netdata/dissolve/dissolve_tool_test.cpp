@@ -108,6 +108,23 @@ TEST_F(DissolveTool, RefusesAnOutputThatIsNoFileDatabase) {
                   .Codes(),
               ElementsAre(373));
 
+  // A GeoPackage is a database of another kind, not a folder; a folder that is not named like a database is one.
+  WriteFile(folder_.path() / "roads.gpkg", "");
+  const ToolOutcome geopackage =
+      RunTool(L"DissolveNetwork",
+              {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(folder_.path() / "roads.gpkg")}},
+              environment_);
+  EXPECT_FALSE(geopackage.succeeded);
+  EXPECT_THAT(geopackage.Log(), HasSubstr("roads.gpkg\" is no file database. Give a file database (.lms)"));
+  EXPECT_THAT(geopackage.Log(), Not(HasSubstr("is a folder")));
+  std::filesystem::create_directory(folder_.path() / "plain");
+  EXPECT_THAT(
+      RunTool(L"DissolveNetwork",
+              {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(folder_.path() / "plain")}},
+              environment_)
+          .Codes(),
+      ElementsAre(837));
+
   // A folder named like a database that holds something else cannot be opened as one.
   const std::filesystem::path other = folder_.path() / "other.lms";
   std::filesystem::create_directory(other);

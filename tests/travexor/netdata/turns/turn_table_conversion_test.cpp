@@ -270,6 +270,19 @@ TEST_F(TurnTableConversion, AnOutputThatCannotBeReplacedIsNamedAndKept) {
   EXPECT_EQ(OpenTable(Path("city.lms/main/Turns"))->RowCount(), 3);
 }
 
+// The class goes beside the streets: a name that is a path, which would put it into the database's root or another
+// database, is refused.
+TEST_F(TurnTableConversion, AClassNameThatIsAPathIsRefused) {
+  CreateWorkspace(Path("other.lms"));
+  for (const wchar_t* name : {L"../Loose", L"../../other.lms/Far"}) {
+    const ToolOutcome refused = ConvertTurnTable(Path("turns.dbf"), Path("city.lms/main/Streets"), name, environment_);
+    EXPECT_FALSE(refused.succeeded) << ToUtf8(name);
+    EXPECT_THAT(refused.Log(), HasSubstr("is not a valid name for a dataset.")) << ToUtf8(name);
+  }
+  EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Loose"));
+  EXPECT_FALSE(OpenWorkspace(Path("other.lms"))->Contains(L"Far"));
+}
+
 TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
   CreateTable(Path("other.txt.dbf"), {.fields = {{L"NODE_", FieldType::kInteger}}});
   const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",

@@ -34,13 +34,18 @@ struct Output {
   std::wstring_view name;
   std::wstring_view dataset;
   std::wstring_view default_name;
+  /// For the help: the name that a run takes when none is given.
+  std::wstring_view note;
   Ref<Fields> TraversalFields::*fields;
 };
 
 constexpr Output kOutputs[] = {
-    {ElementType::kEdge, kEdgeName, kEdges, Message::DefaultEdgesName, &TraversalFields::edges},
-    {ElementType::kJunction, kJunctionName, kJunctions, Message::DefaultJunctionsName, &TraversalFields::junctions},
-    {ElementType::kTurn, kTurnName, kTurns, Message::DefaultTurnsName, &TraversalFields::turns},
+    {ElementType::kEdge, kEdgeName, kEdges, Message::DefaultEdgesName, Message::DefaultEdgesNote,
+     &TraversalFields::edges},
+    {ElementType::kJunction, kJunctionName, kJunctions, Message::DefaultJunctionsName, Message::DefaultJunctionsNote,
+     &TraversalFields::junctions},
+    {ElementType::kTurn, kTurnName, kTurns, Message::DefaultTurnsName, Message::DefaultTurnsNote,
+     &TraversalFields::turns},
 };
 
 /// None when the location is not there or cannot be opened, which the standard validation reports.
@@ -151,7 +156,11 @@ void CheckOutputNames(gp::Parameters& parameters, Workspace& workspace, bool may
 }  // namespace
 
 gp::Parameters GPRZCopyTraversedSourceFeatures::ParameterInfo() const {
-  return CopyTraversedSourceFeaturesParameters();
+  // The location and the names may be left out: UpdateParameters fills them in.
+  gp::Parameters parameters = CopyTraversedSourceFeaturesParameters();
+  parameters[kLocation].note = Message::TraversedLocationNote;
+  for (const Output& output : kOutputs) parameters[output.name].note = output.note;
+  return parameters;
 }
 
 void GPRZCopyTraversedSourceFeatures::UpdateParameters(gp::Parameters& parameters, gp::Environment& environment) {

@@ -72,5 +72,13 @@ TRAVEXOR_MESSAGE(10901, SearchToleranceNote,
                  L"Left out: the sublayer's, which is 5000 Meters in a new layer. A place farther than that from every "
                  L"street is loaded with Status 1, not located.");
 TRAVEXOR_MESSAGE(10902, ReportUnitsNote, L"Left out: the layer's, else the default units of the network's directions.");
+TRAVEXOR_MESSAGE(10904, ParameterizedAttributeNote,
+                 L"Left out: the first by name of the attributes that have parameters.");
+TRAVEXOR_MESSAGE(10905, AttributeParameterNameNote, L"Left out: the attribute's first parameter.");
+TRAVEXOR_MESSAGE(10906, TraversedLocationNote,
+                 L"Left out: the workspace setting, else scratchWorkspace, else the project's network_analysis.lms.");
+TRAVEXOR_MESSAGE(10907, DefaultEdgesNote, L"Left out: Edges.");
+TRAVEXOR_MESSAGE(10908, DefaultJunctionsNote, L"Left out: Junctions.");
+TRAVEXOR_MESSAGE(10909, DefaultTurnsNote, L"Left out: Turns.");
 
 }  // namespace kovu::Message

@@ -108,8 +108,14 @@ void SetParameterValue(TravelModeSettings& mode, NetworkParameterValue chosen) {
 gp::Parameters GPRZUpdateAnalysisLayerAttributeParameter::ParameterInfo() const {
   return {
       MakeEditedLayerParameter(),
-      {kAttribute, Message::ParameterizedAttributeParameter, gp::StringType()},
-      {kName, Message::AttributeParameterNameParameter, gp::StringType()},
+      {.name = kAttribute,
+       .display_name = Message::ParameterizedAttributeParameter,
+       .type = gp::StringType(),
+       .note = Message::ParameterizedAttributeNote},
+      {.name = kName,
+       .display_name = Message::AttributeParameterNameParameter,
+       .type = gp::StringType(),
+       .note = Message::AttributeParameterNameNote},
       {kValue, Message::AttributeParameterValueParameter, gp::StringType(), gp::kOptional},
       MakeModifiedLayerParameter(),
   };

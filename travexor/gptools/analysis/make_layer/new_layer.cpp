@@ -114,6 +114,7 @@ Ref<AnalysisMapLayer> AddNewLayer(const NewLayer& request, gp::Execution& run) {
   if (map.Contains(request.name) && !run.environment.overwrite_outputs) {
     throw gp::ToolError(msg::kOutputExists, request.name);
   }
+  RequireNoSublayerNamed(map, request.name);
   // The service keeps the attributes' values; only a dataset's become fields here.
   if (request.dataset && ReportAttributeNamesWithInvalidCharacters(request.network.schema(), run.messages)) {
     throw HrException(E_FAIL);

@@ -111,10 +111,13 @@ gp::Parameters GPRZCreateVehicleRoutingProblemLayer::ParameterInfo() const {
   const auto attribute = [](std::wstring_view name, std::wstring_view display_name, gp::Usage usage) {
     return gp::Parameter{name, display_name, gp::StringType(), usage, {}, gp::Keywords({})};
   };
+  // The time attribute is required, but the network proposes one.
+  gp::Parameter time_impedance = attribute(kTimeImpedance, Message::TimeImpedanceParameter, gp::kRequired);
+  time_impedance.note = Message::TimeImpedanceNote;
   return {
       MakeInNetworkDatasetParameter(),
       MakeOutNetworkAnalysisLayerNameParameter(),
-      attribute(kTimeImpedance, Message::TimeImpedanceParameter, gp::kRequired),
+      std::move(time_impedance),
       attribute(kDistanceImpedance, Message::DistanceImpedanceParameter, gp::kOptional),
       MakeTimeUnitsParameter(gp::kOptional),
       MakeDistanceUnitsParameter(gp::kOptional, DistanceUnitChoice::kAll),

@@ -30,7 +30,6 @@
 #include "travexor/interfaces/server_arrays.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
-#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/analysis_map_layer.h"
 #include "travexor/server/map_image.h"
 #include "travexor/server/messages.h"

@@ -32,6 +32,8 @@ endfunction()
 #
 # A precompiled header is not reproducible, so a checksum beside it stands for it in ccache: the text and the
 # versions, and the content of each project header that it reads. That is what lets checkouts share their objects.
+#
+# TRAVEXOR_PRECOMPILE_LAUNCHER, if set, runs each compile of a precompiled header: scripts/build-time times them so.
 function(travexor_precompile name)
   cmake_parse_arguments(arg "" "LIKE" "HEADERS;COMPILED_ONLY;OPTIONS" ${ARGN})
   if(arg_LIKE)
@@ -66,8 +68,9 @@ function(travexor_precompile name)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
   separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
   add_custom_command(OUTPUT ${header}.gch BYPRODUCTS ${header}.gch.sum DEPENDS ${header} DEPFILE ${header}.gch.d
-                     COMMAND ${CMAKE_CXX_COMPILER} ${flags} -std=c++20 -fPIC -DFMT_SHARED ${options} ${arg_OPTIONS}
-                             -I${PROJECT_SOURCE_DIR} -MD -MF ${header}.gch.d -x c++-header ${header} -o ${header}.gch
+                     COMMAND ${TRAVEXOR_PRECOMPILE_LAUNCHER} ${CMAKE_CXX_COMPILER} ${flags} -std=c++20 -fPIC -DFMT_SHARED
+                             ${options} ${arg_OPTIONS} -I${PROJECT_SOURCE_DIR} -MD -MF ${header}.gch.d -x c++-header
+                             ${header} -o ${header}.gch
                      COMMAND ${CMAKE_COMMAND} -DSEED=${seed} -DSOURCES=${PROJECT_SOURCE_DIR} -DDEPFILE=${header}.gch.d
                              -DOUTPUT=${header}.gch.sum -P ${PROJECT_SOURCE_DIR}/cmake/precompiled_sum.cmake)
   add_custom_target(${name}_gch DEPENDS ${header}.gch)

@@ -8,7 +8,6 @@
 #include "platform/store/catalog.h"
 #include "tests/support/streets/real_streets.h"
 #include "travexor/search/multi_astar_search.h"
-#include "travexor/snap/snap_result_object.h"
 #include "travexor/snap/snap_to_roads_object.h"
 
 namespace kovu::bench {

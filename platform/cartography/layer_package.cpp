@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "platform/cartography/definition_json.h"
-#include "platform/cartography/network_dataset_layer.h"
 #include "platform/framework/files.h"
 #include "platform/framework/gzip.h"
 #include "platform/store/catalog.h"

@@ -1,6 +1,5 @@
 #include "travexor/context/context_factory.h"
 
-#include "platform/network/network_dataset.h"
 #include "travexor/context/context.h"
 #include "travexor/interfaces/context_source.h"
 #include "travexor/interfaces/solver.h"

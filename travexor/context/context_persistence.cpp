@@ -1,7 +1,6 @@
 // Saving and loading a context, and the copy that stands in for it in an older document.
 
 #include "platform/framework/object_stream.h"
-#include "platform/network/network_dataset.h"
 #include "platform/store/insert_cursor.h"
 #include "platform/store/names.h"
 #include "platform/store/workspace.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/framework/xml_serialize.h"
-#include "platform/network/network_dataset.h"
 #include "platform/store/workspace.h"
 #include "travexor/context/context.h"
 #include "travexor/context/dataset_names.h"

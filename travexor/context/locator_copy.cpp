@@ -1,7 +1,6 @@
 #include "travexor/context/locator_copy.h"
 
 #include "platform/framework/clone.h"
-#include "platform/network/network_dataset.h"
 #include "travexor/context/class_locators.h"
 #include "travexor/context/context.h"
 

@@ -9,7 +9,6 @@
 #include "travexor/base/ground_scale.h"
 #include "travexor/locating/map_tolerances.h"
 #include "travexor/locating/navigator.h"
-#include "travexor/locating/source_geometry.h"
 
 namespace kovu {
 namespace {

@@ -8,7 +8,6 @@
 #include "travexor/interfaces/solver.h"
 #include "travexor/interfaces/solver_kinds/closest_facility.h"
 #include "travexor/server/performance_metrics.h"
-#include "travexor/server/value_arrays.h"
 
 namespace kovu {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "platform/cartography/map.h"
 #include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/clone.h"

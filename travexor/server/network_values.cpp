@@ -11,7 +11,6 @@
 #include "travexor/interfaces/attribute_parameter.h"
 #include "travexor/server/enumeration_names.h"
 #include "travexor/server/params_xml.h"
-#include "travexor/server/value_arrays.h"
 #include "travexor/solvers/framework/definition/attribute_parameter_value.h"
 
 namespace kovu {

@@ -2,7 +2,6 @@
 
 #include "platform/cartography/layer.h"
 #include "platform/framework/object_stream.h"
-#include "platform/network/network_dataset.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/interfaces/layer.h"
 #include "travexor/interfaces/server_parameters.h"

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 
-#include "platform/framework/object_stream.h"
 #include "platform/framework/text.h"
 #include "platform/network/attribute_values.h"
 #include "platform/network/template/network_template.h"

@@ -1,6 +1,5 @@
 #include "travexor/locating/class_field_map.h"
 
-#include "platform/framework/object_stream.h"
 #include "tests/travexor/locating/test_analysis.h"
 #include "travexor/locating/messages.h"
 

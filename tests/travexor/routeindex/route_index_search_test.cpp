@@ -18,7 +18,6 @@
 #include "tests/support/route_index/indexed_town.h"
 #include "tests/support/streets/plain_dijkstra.h"
 #include "tests/support/streets/random_streets.h"
-#include "tests/support/streets/streets.h"
 
 namespace kovu::RouteIndex {
 namespace {

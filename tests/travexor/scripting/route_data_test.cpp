@@ -28,7 +28,6 @@
 #include "travexor/scripting/last_mile/last_mile_result_object.h"
 #include "travexor/scripting/last_mile/last_mile_solver_object.h"
 #include "travexor/scripting/od/od_cost_matrix_solver_object.h"
-#include "travexor/scripting/route/route_result_object.h"
 #include "travexor/scripting/route/route_solver_object.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_result_object.h"
 #include "travexor/scripting/vehicle_routing/vehicle_routing_solver_object.h"

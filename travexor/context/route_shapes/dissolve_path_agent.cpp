@@ -1,6 +1,5 @@
 #include "travexor/context/route_shapes/dissolve_path_agent.h"
 
-#include "platform/network/network_dataset.h"
 #include "travexor/context/errors.h"
 #include "travexor/context/messages.h"
 #include "travexor/context/named_set.h"

@@ -3,7 +3,6 @@
 #include "travexor/layer/document/layer.h"
 
 #include "platform/framework/clone.h"
-#include "platform/network/network_dataset.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/class_ids/layers.h"
 #include "travexor/interfaces/solver.h"

@@ -3,7 +3,6 @@
 #include "platform/network/network_dataset.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/solver.h"
-#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/class_kinds.h"
 
 namespace kovu {

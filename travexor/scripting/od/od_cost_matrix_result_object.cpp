@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "platform/framework/files.h"
-#include "platform/network/network_dataset.h"
 #include "platform/network/output_table.h"
 #include "platform/store/catalog.h"
 #include "platform/store/row_loader.h"

@@ -2,7 +2,6 @@
 
 #include "travexor/scripting/class_codes.h"
 
-#include "platform/network/network_dataset.h"
 #include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/scripting/messages.h"

@@ -4,7 +4,6 @@
 
 #include "travexor/scripting/class_codes.h"
 
-#include "platform/network/network_dataset.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/context.h"
 #include "travexor/scripting/messages.h"

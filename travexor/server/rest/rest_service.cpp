@@ -13,7 +13,6 @@
 #include "travexor/interfaces/server_parameters.h"
 #include "travexor/interfaces/server_results.h"
 #include "travexor/interfaces/solver.h"
-#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/server/enumeration_names.h"
 #include "travexor/server/messages.h"
 #include "travexor/server/performance_metrics.h"

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "travexor/solvers/service_area/service_area_index_store.h"
-
 namespace kovu::sa {
 
 std::unique_ptr<StoredIndexCells> StoredIndexCells::Open(NetworkDataset& network, TrackCancel* cancel) {

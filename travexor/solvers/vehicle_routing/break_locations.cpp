@@ -9,7 +9,6 @@
 
 #include "platform/store/table.h"
 #include "travexor/context/class_table.h"
-#include "travexor/context/named_set.h"
 #include "travexor/context/traversal/traversal_result.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/traversal_names.h"

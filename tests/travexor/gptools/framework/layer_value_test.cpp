@@ -2,7 +2,6 @@
 #include "platform/framework/object_stream.h"
 #include "tests/travexor/gptools/framework/route_layer_fixture.h"
 #include "travexor/gptools/framework/search_parameters.h"
-#include "travexor/gptools/framework/standard_parameters.h"
 #include "travexor/gptools/framework/tool_inputs.h"
 #include "travexor/gptools/framework/utilities.h"
 #include "travexor/gptools/helpers/service_network_description.h"

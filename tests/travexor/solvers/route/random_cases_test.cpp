@@ -12,7 +12,6 @@
 
 #include "platform/com/class_registry.h"
 #include "tests/support/solving/solver_rules.h"
-#include "tests/support/streets/rules_on_network.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/interfaces/class_ids/context.h"
 #include "travexor/interfaces/location.h"

@@ -14,7 +14,6 @@
 #include "platform/store/cursor.h"
 #include "platform/store/write_faults.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
-#include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
 #include "travexor/solvers/service_area/stored_index_cells.h"

@@ -7,7 +7,6 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
-#include "tests/engines/polygons/geos_check.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 

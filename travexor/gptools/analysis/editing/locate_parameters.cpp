@@ -1,6 +1,5 @@
 #include "travexor/gptools/analysis/editing/locate_parameters.h"
 
-#include "platform/network/network_dataset.h"
 #include "travexor/gptools/analysis/editing/messages.h"
 #include "travexor/gptools/framework/search_parameters.h"
 #include "travexor/gptools/helpers/object_copies.h"

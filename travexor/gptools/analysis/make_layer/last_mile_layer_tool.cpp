@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "travexor/base/enum_names.h"
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/analysis/messages.h"
 #include "travexor/gptools/framework/messages.h"

@@ -2,7 +2,6 @@
 
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/tool_messages.h"
-#include "travexor/gptools/analysis/solve/service_request.h"
 #include "travexor/gptools/helpers/service_results.h"
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/schema/traversal_names.h"

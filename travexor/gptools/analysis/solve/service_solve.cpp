@@ -10,7 +10,6 @@
 #include "travexor/gptools/helpers/messages.h"
 #include "travexor/gptools/helpers/service_directions.h"
 #include "travexor/gptools/helpers/service_job.h"
-#include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/service_results.h"
 #include "travexor/gptools/helpers/service_route_data.h"
 #include "travexor/gptools/helpers/service_tasks.h"

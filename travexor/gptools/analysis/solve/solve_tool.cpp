@@ -16,7 +16,6 @@
 #include "travexor/gptools/framework/layer_solve.h"
 #include "travexor/gptools/framework/messages.h"
 #include "travexor/gptools/framework/utilities.h"
-#include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/service_tasks.h"
 #include "travexor/gptools/helpers/solve_messages.h"
 #include "travexor/gptools/helpers/tool_steps.h"

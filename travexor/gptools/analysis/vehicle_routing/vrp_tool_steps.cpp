@@ -19,7 +19,6 @@
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/framework/layer_directions.h"
 #include "travexor/gptools/framework/messages.h"
-#include "travexor/gptools/framework/output_classes.h"
 #include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/framework/solver_parameters.h"

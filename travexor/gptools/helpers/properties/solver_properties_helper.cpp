@@ -4,7 +4,6 @@
 #include "travexor/gptools/helpers/properties/named_setting.h"
 #include "travexor/interfaces/attribute_parameter.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"
-#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/class_kinds.h"
 
 namespace kovu {

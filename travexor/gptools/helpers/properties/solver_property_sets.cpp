@@ -7,7 +7,6 @@
 #include "platform/network/travel_mode.h"
 #include "travexor/base/value_text.h"
 #include "travexor/gptools/helpers/properties/named_setting.h"
-#include "travexor/interfaces/solver_kinds.h"
 #include "travexor/layer/class_kinds.h"
 
 namespace kovu {

@@ -5,7 +5,6 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
-#include "platform/network/network_dataset.h"
 #include "travexor/traffic/openlr/config/cancellation.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/config/traffic_manager.h"

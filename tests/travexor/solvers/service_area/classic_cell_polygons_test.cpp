@@ -7,6 +7,7 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "tests/engines/polygons/geos_check.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
@@ -241,6 +242,13 @@ TEST(CellPolygonsOnTheStoredIndex, OfFewerFacilitiesThanThreadsAreTheSameOnOneTh
     ASSERT_EQ(alone.size(), 2 * count);
     EXPECT_TRUE(polygons(4) == alone) << count << " facilities";
     EXPECT_TRUE(polygons(8) == alone) << count << " facilities";
+    {
+      // The thread that draws starts, and those that would read ahead beside it do not.
+      const FewNewThreads one(1);
+      EXPECT_TRUE(polygons(8) == alone) << count << " facilities, one thread started";
+    }
+    const NoNewThreads none;
+    EXPECT_TRUE(polygons(8) == alone) << count << " facilities, no thread started";
   }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <span>
+#include <utility>
 
 namespace kovu {
 namespace {
@@ -136,6 +137,27 @@ TEST(CellChainCodec, FindsTheBoundsOfTheDecodedChainAndRefusesWhatItRefuses) {
       if (bytes.back() >= 201 && random() % 8 != 0) bytes.push_back(static_cast<uint8_t>(random()));
     }
     EXPECT_TRUE(same(bytes)) << "round " << round;
+  }
+  // Chains as the encoder writes them, with jumps of several cells, of which it keeps only the direction, and straight
+  // stretches longer than one run holds; near the edges, many step off the raster once decoded.
+  for (int round = 0; round < 1000; ++round) {
+    const int64_t edge = round % 2 == 0 ? 0 : UINT32_MAX;
+    int64_t column = round % 4 < 2 ? edge + (edge == 0 ? 1 : -1) * static_cast<int64_t>(random() % 50) : 1 << 30;
+    int64_t row = round % 4 < 2 ? 1 << 30 : edge + (edge == 0 ? 1 : -1) * static_cast<int64_t>(random() % 50);
+    std::vector<ChainCell> cells{{static_cast<uint32_t>(column), static_cast<uint32_t>(row)}};
+    const size_t steps = random() % 60;
+    for (size_t i = 0; i < steps; ++i) {
+      const bool straight = random() % 3 == 0;
+      const int64_t dc = straight ? (random() % 2 == 0 ? 1 : -1) : static_cast<int64_t>(random() % 7) - 3;
+      const int64_t dr = straight ? 0 : static_cast<int64_t>(random() % 7) - 3;
+      for (size_t repeat = straight ? random() % 600 : 1; repeat > 0; --repeat) {
+        if (!std::in_range<uint32_t>(column + dc) || !std::in_range<uint32_t>(row + dr)) break;
+        column += dc;
+        row += dr;
+        cells.emplace_back(static_cast<uint32_t>(column), static_cast<uint32_t>(row));
+      }
+    }
+    EXPECT_TRUE(same(EncodeCellChain(cells))) << "round " << round;
   }
   EXPECT_FALSE(DecodeCellChainBounds({}));
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "engines/polygons/cell_polygon_builder.h"
 #include "tests/engines/polygons/geos_check.h"
@@ -333,6 +334,35 @@ TEST(IndexedEdgeCells, ReadsAheadTheChainsThatThePartsWouldRead) {
                 ahead_extent.ymin == lazy_extent.ymin && ahead_extent.ymax == lazy_extent.ymax)
         << oid;
   }
+  EXPECT_EQ(own_reads, 1);
+}
+
+// A read that fails while chains are read ahead fails the read-ahead once all its threads have stopped, and keeps none
+// of the chains read with it: the object's own reader gives them as the passes come to them.
+TEST(IndexedEdgeCells, ReadingAheadKeepsNoChainWhereAReadFails) {
+  const CellGrid grid = kGrids.Coarse();
+  const auto chain_of = [&](uint32_t oid) {
+    return RasterizeLine(std::vector{Vertex{oid * 30.0, 0}, Vertex{oid * 30.0 + 200, 100}}, grid);
+  };
+  std::atomic<int> own_reads = 0;
+  const IndexedEdgeCells cells(
+      [&](uint32_t, uint32_t oid) {
+        ++own_reads;
+        return chain_of(oid);
+      },
+      grid, IndexedEdgeCells::Ends::kByPosition);
+  std::vector<IndexedEdgeCells::FeatureKey> features;
+  for (uint32_t oid = 0; oid < 3000; ++oid) features.emplace_back(1, oid);
+  for (const size_t helpers : {1, 3}) {
+    EXPECT_THROW(cells.ReadAhead(features, helpers,
+                                 [&](uint32_t, uint32_t oid) {
+                                   if (oid == 1234) throw std::runtime_error("The row cannot be read.");
+                                   return chain_of(oid);
+                                 }),
+                 std::runtime_error)
+        << helpers;
+  }
+  EXPECT_EQ(cells.FeatureCells(1, 5), chain_of(5));
   EXPECT_EQ(own_reads, 1);
 }
 

@@ -7,7 +7,9 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "tests/engines/polygons/geos_check.h"
+#include "tests/support/basics/no_new_threads.h"
 #include "tests/support/solving/analysis.h"
+#include "tests/support/streets/random_streets.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/service_area/network_service_area_index.h"
 #include "travexor/solvers/service_area/service_area_solver.h"
@@ -209,6 +211,44 @@ TEST(ClassicCellPolygons, AreDrawnOnTheStoredIndexWhereTheNetworkHasOne) {
     ASSERT_TRUE(plain && indexed);
     EXPECT_TRUE(geos.Valid(*indexed)) << geos.Reason();
     EXPECT_NEAR(geos.Area(*indexed), geos.Area(*plain), 0.2 * geos.Area(*plain));
+  }
+}
+
+// Where the facilities are fewer than the threads, the threads that no facility takes read the stored chains that a
+// polygon asks for ahead of its drawing, all at once, while the calling thread may load those of another; the polygons
+// are those that one thread draws, reading each chain as it comes to it.
+TEST(CellPolygonsOnTheStoredIndex, OfFewerFacilitiesThanThreadsAreTheSameOnOneThreadAndMany) {
+  const TemporaryFolder folder;
+  std::mt19937 random(3);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 32, .rows = 32}),
+                         CreateWorkspace(PathText(folder.path() / "town.gpkg")));
+  sa::NetworkServiceAreaIndex(*town.network()).Rebuild();
+  const std::vector<MapPlace> facilities = RandomFacilityPlaces(random, town.map(), 3);
+  for (const size_t count : {1, 3}) {
+    const auto polygons = [&](int threads) {
+      ClassicServiceArea area(town, {20, 80}, SolvePath::kEngine);
+      area.Override(L"ThreadCount", threads);
+      Check(area->put_TrimPolygonDistance(50));
+      for (size_t f = 0; f < count; ++f) area.AddPlace(L"Facilities", town, facilities[f]);
+      EXPECT_OK(area.Solve());
+      std::vector<std::vector<Vertex>> shapes;
+      for (const Ref<Row>& row : area.Rows(L"SAPolygons")) {
+        const std::span<const Vertex> vertices = row->Shape()->Vertices();
+        shapes.emplace_back(vertices.begin(), vertices.end());
+      }
+      return shapes;
+    };
+    const auto alone = polygons(1);
+    ASSERT_EQ(alone.size(), 2 * count);
+    EXPECT_TRUE(polygons(4) == alone) << count << " facilities";
+    EXPECT_TRUE(polygons(8) == alone) << count << " facilities";
+    {
+      // The thread that draws starts, and those that would read ahead beside it do not.
+      const FewNewThreads one(1);
+      EXPECT_TRUE(polygons(8) == alone) << count << " facilities, one thread started";
+    }
+    const NoNewThreads none;
+    EXPECT_TRUE(polygons(8) == alone) << count << " facilities, no thread started";
   }
 }
 

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
+#include <stdexcept>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -383,13 +385,27 @@ TEST(SAIndexRecord, ReadsTheStoredCellsOfAFeatureAlsoWhereItsRowMoved) {
   EXPECT_TRUE(UsesAreaLoading(record));
 }
 
-// A row whose stored chain was damaged, moved far from the row's street or cut short, gives no cells, as a chain that
-// cannot be read: fetched by its row or loaded by area, in either store. The other streets keep theirs.
+/// A stored chain whose bytes after its first cell are noise, as damage within a BLOB leaves them: these hold a code
+/// that no encoder writes.
+std::vector<uint8_t> WithNoiseAfterItsFirstCell(const std::vector<uint8_t>& bytes) {
+  const ChainCell first = DecodeCellChain(bytes).front();
+  std::vector<uint8_t> damaged;
+  AppendVarUInt(first.first, damaged);
+  AppendVarUInt(first.second, damaged);
+  std::mt19937 random(7);
+  while (damaged.size() < bytes.size()) damaged.push_back(static_cast<uint8_t>(random()));
+  EXPECT_THROW(DecodeCellChain(damaged), std::invalid_argument);
+  return damaged;
+}
+
+// A row whose stored chain was damaged, moved far from the row's street, cut short or made noise, gives no cells:
+// fetched by its row or loaded by area, in either store. The other streets keep theirs.
 TEST(SAIndexRecord, AStoredChainThatDoesNotFitItsRowGivesNoCells) {
   const struct {
     const char* name;
     std::vector<uint8_t> (*damage)(const std::vector<uint8_t>&);
-  } damages[] = {{"moved", test::MovedToTheOrigin}, {"cut short", test::CutToItsFirstHalf}};
+  } damages[] = {
+      {"moved", test::MovedToTheOrigin}, {"cut short", test::CutToItsFirstHalf}, {"noise", WithNoiseAfterItsFirstCell}};
   for (const auto& [name, damage] : damages) {
     for (const std::string_view file : {"town.lms", "town.gpkg"}) {
       SCOPED_TRACE(testing::Message() << name << " in " << file);

@@ -444,8 +444,25 @@ TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
   }
   EXPECT_EQ(Export("Trip/Routes"), routes);
   EXPECT_EQ(Split(Trim(FromUtf8(Export("Trip/Stops"))), L'\n').size(), 9u);
-  // A name with a "/" that no layer reads is a name like any other.
+  // A name with a "/" that no layer reads is a name like any other, until a new layer would read it as a sublayer.
   ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Nord/Süd");
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Ost\\Stops");
+  const auto tables = [&] { return Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg"); };
+  const std::string before = tables();
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"MakeRouteAnalysisLayer", kNetwork, "layer_name=Ost"},
+           {"--overwrite", "MakeRouteAnalysisLayer", kNetwork, "layer_name=ost"},
+       }) {
+    const ProgramResult hiding = project_.Run(arguments);
+    EXPECT_EQ(hiding.status, 1) << hiding;
+    EXPECT_THAT(hiding.err, HasSubstr("\\Stops\" is the name of a layer, which would hide that sublayer of the new "
+                                      "layer."))
+        << hiding;
+  }
+  EXPECT_EQ(tables(), before);
+  // A layer of that name without such a sublayer is made.
+  ASSERT_RUNS(project_, "MakeClosestFacilityAnalysisLayer", kNetwork, "layer_name=Ost");
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Nord");
 }
 
 TEST_F(SolvedRoute, AReplacedLayerTakesItsRowsWithIt) {

@@ -423,12 +423,14 @@ TEST(WrongCall, AValueThatNoParameterTakesNamesThoseGivenByName) {
   const ProjectFolder project;
   const ProgramResult twice = project.Run({"Solve", "Trip", "in_network_analysis_layer=Trip"});
   EXPECT_EQ(twice.status, 2) << twice;
-  EXPECT_THAT(twice.err, HasSubstr("There are more values than required parameters that are not named "
+  // The parameters in the parentheses are those given by name, not those left to the values.
+  EXPECT_THAT(twice.err, HasSubstr("There are more values than required parameters besides those given by name "
                                    "(in_network_analysis_layer). Give the others as name=value."));
   const ProgramResult extra = project.Run({"Solve", "Trip", "SKIP"});
   EXPECT_EQ(extra.status, 2) << extra;
   EXPECT_THAT(extra.err, HasSubstr("There are more values than required parameters. Give the others as name=value."));
 }
+
 // A layer named like a sublayer of another, as "Trip/Routes", would hide it: the route could no longer be exported.
 TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
   const std::string routes = Export("Trip/Routes");

@@ -21,7 +21,7 @@ std::wstring TooManyValues(const std::vector<gp::Argument>& arguments, const gp:
   }
   if (named.empty()) return L"There are more values than required parameters. Give the others as name=value.";
   return Format(
-      L"There are more values than required parameters that are not named ({}). Give the others as "
+      L"There are more values than required parameters besides those given by name ({}). Give the others as "
       L"name=value.",
       Join(named, L", "));
 }

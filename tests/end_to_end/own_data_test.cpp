@@ -423,12 +423,14 @@ TEST(WrongCall, AValueThatNoParameterTakesNamesThoseGivenByName) {
   const ProjectFolder project;
   const ProgramResult twice = project.Run({"Solve", "Trip", "in_network_analysis_layer=Trip"});
   EXPECT_EQ(twice.status, 2) << twice;
-  EXPECT_THAT(twice.err, HasSubstr("There are more values than required parameters that are not named "
+  // The parameters in the parentheses are those given by name, not those left to the values.
+  EXPECT_THAT(twice.err, HasSubstr("There are more values than required parameters besides those given by name "
                                    "(in_network_analysis_layer). Give the others as name=value."));
   const ProgramResult extra = project.Run({"Solve", "Trip", "SKIP"});
   EXPECT_EQ(extra.status, 2) << extra;
   EXPECT_THAT(extra.err, HasSubstr("There are more values than required parameters. Give the others as name=value."));
 }
+
 // A layer named like a sublayer of another, as "Trip/Routes", would hide it: the route could no longer be exported.
 TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
   const std::string routes = Export("Trip/Routes");
@@ -444,8 +446,25 @@ TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
   }
   EXPECT_EQ(Export("Trip/Routes"), routes);
   EXPECT_EQ(Split(Trim(FromUtf8(Export("Trip/Stops"))), L'\n').size(), 9u);
-  // A name with a "/" that no layer reads is a name like any other.
+  // A name with a "/" that no layer reads is a name like any other, until a new layer would read it as a sublayer.
   ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Nord/Süd");
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Ost\\Stops");
+  const auto tables = [&] { return Shell(project_.path(), "ogrinfo -q network_analysis.lms/data.gpkg"); };
+  const std::string before = tables();
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"MakeRouteAnalysisLayer", kNetwork, "layer_name=Ost"},
+           {"--overwrite", "MakeRouteAnalysisLayer", kNetwork, "layer_name=ost"},
+       }) {
+    const ProgramResult hiding = project_.Run(arguments);
+    EXPECT_EQ(hiding.status, 1) << hiding;
+    EXPECT_THAT(hiding.err, HasSubstr("\\Stops\" is the name of a layer, which would hide that sublayer of the new "
+                                      "layer."))
+        << hiding;
+  }
+  EXPECT_EQ(tables(), before);
+  // A layer of that name without such a sublayer is made.
+  ASSERT_RUNS(project_, "MakeClosestFacilityAnalysisLayer", kNetwork, "layer_name=Ost");
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", kNetwork, "layer_name=Nord");
 }
 
 TEST_F(SolvedRoute, AReplacedLayerTakesItsRowsWithIt) {

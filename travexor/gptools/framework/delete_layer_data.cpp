@@ -87,4 +87,14 @@ void RequireNoSublayerNamed(carto::Map& map, std::wstring_view name) {
       E_INVALIDARG);
 }
 
+std::wstring LayerHidingASublayerOf(const carto::Map& map, AnalysisMapLayer& layer) {
+  for (const std::wstring& member : layer.MemberNames()) {
+    for (const wchar_t* separator : {L"/", L"\\"}) {
+      std::wstring path = Format(L"{}{}{}", layer.Name(), separator, member);
+      if (map.Contains(path)) return path;
+    }
+  }
+  return {};
+}
+
 }  // namespace kovu

@@ -23,4 +23,8 @@ void DeleteReplacedLayerData(carto::Map& map, std::wstring_view name, Messages& 
 /// name would hide it, --overwrite or not.
 void RequireNoSublayerNamed(carto::Map& map, std::wstring_view name);
 
+/// The name of a layer of `map` that would hide a sublayer of the new `layer`, such as "Trip/Stops" for a new "Trip";
+/// empty when none would.
+std::wstring LayerHidingASublayerOf(const carto::Map& map, AnalysisMapLayer& layer);
+
 }  // namespace kovu

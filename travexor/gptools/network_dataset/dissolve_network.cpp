@@ -28,18 +28,19 @@ int32_t InputObstacle(const NetworkSchema& network) {
   return 0;
 }
 
-/// Why the output cannot be a file database that exists; no error when it can.
+/// Why the output cannot be a file database that exists; no error when it can. A path with no extension names no
+/// database; one with another extension names a workspace of another kind, which the text says as it is.
 GPMessage OutputObstacle(std::wstring_view path) {
   const std::filesystem::path place = ToPath(WithoutEndSeparators(path));
   std::error_code error;
-  const bool is_folder = std::filesystem::is_directory(place, error);
+  if (!place.has_extension()) return gp::Error(msg::kOutputDatabaseMissing);
   if (EqualsNoCase(PathText(place.extension()), L".lms")) {
-    return is_folder ? GPMessage() : gp::Error(msg::kOutputDatabaseMissing);
+    // A file of that name is opened, and refused, as a database.
+    return std::filesystem::exists(place, error) ? GPMessage() : gp::Error(msg::kOutputDatabaseMissing);
   }
-  if (is_folder) return gp::Error(msg::kWrongWorkspaceType);
-  if (!std::filesystem::exists(place, error)) return gp::Error(msg::kOutputDatabaseMissing);
-  // A GeoPackage or another file is no folder either.
-  return {Severity::kError, 0, Format(L"\"{}\" is no file database. Give a file database (.lms) that exists.", path)};
+  if (std::filesystem::is_directory(place, error)) return gp::Error(msg::kWrongWorkspaceType);
+  return {Severity::kError, msg::kWrongWorkspaceType,
+          Format(L"\"{}\" is no file database. Give a file database (.lms) that exists.", path)};
 }
 
 bool IsEmptyFolder(const std::wstring& location) {

@@ -108,22 +108,47 @@ TEST_F(DissolveTool, RefusesAnOutputThatIsNoFileDatabase) {
                   .Codes(),
               ElementsAre(373));
 
-  // A GeoPackage is a database of another kind, not a folder; a folder that is not named like a database is one.
-  WriteFile(folder_.path() / "roads.gpkg", "");
-  const ToolOutcome geopackage =
-      RunTool(L"DissolveNetwork",
-              {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(folder_.path() / "roads.gpkg")}},
-              environment_);
-  EXPECT_FALSE(geopackage.succeeded);
-  EXPECT_THAT(geopackage.Log(), HasSubstr("roads.gpkg\" is no file database. Give a file database (.lms)"));
-  EXPECT_THAT(geopackage.Log(), Not(HasSubstr("is a folder")));
+  // A path with no extension names no database, a folder or not; another extension names a workspace of another
+  // kind, and the text says whether that is a folder.
   std::filesystem::create_directory(folder_.path() / "plain");
-  EXPECT_THAT(
+  std::filesystem::create_directory(folder_.path() / "shapes.dir");
+  WriteFile(folder_.path() / "roads.gpkg", "");
+  const struct {
+    const char* name;
+    int32_t code;
+    const char* says;
+  } kOutputs[] = {
+      {"plain", 373, "The output database does not exist."},
+      {"plain/", 373, "The output database does not exist."},
+      {"shapes.dir", 837, "The workspace is a folder."},
+      {"roads.gpkg", 837, "roads.gpkg\" is no file database. Give a file database (.lms)"},
+      {"new.gpkg", 837, "new.gpkg\" is no file database."},
+  };
+  for (const auto& output : kOutputs) {
+    const ToolOutcome ran =
+        RunTool(L"DissolveNetwork",
+                {{L"in_network_dataset", Input()},
+                 {L"out_workspace_location", PathText(folder_.path()) + L"/" + FromUtf8(output.name)}},
+                environment_);
+    EXPECT_THAT(ran.Codes(), ElementsAre(output.code)) << output.name << "\n" << ran.Log();
+    EXPECT_THAT(ran.Log(), HasSubstr(output.says)) << output.name;
+  }
+
+  // A file named like a database is opened as one, and cannot be; a link to a database is the database.
+  WriteFile(folder_.path() / "file.lms", "not a database");
+  const ToolOutcome file =
       RunTool(L"DissolveNetwork",
-              {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(folder_.path() / "plain")}},
-              environment_)
-          .Codes(),
-      ElementsAre(837));
+              {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(folder_.path() / "file.lms")}},
+              environment_);
+  EXPECT_THAT(file.Codes(), ElementsAre(171)) << file.Log();
+  std::filesystem::create_directory(folder_.path() / "real.lms");
+  std::filesystem::create_directory_symlink(folder_.path() / "real.lms", folder_.path() / "link.lms");
+  const ToolOutcome linked =
+      RunTool(L"DissolveNetwork",
+              {{L"in_network_dataset", Input()}, {L"out_workspace_location", PathText(folder_.path() / "link.lms")}},
+              environment_);
+  ASSERT_TRUE(linked.succeeded) << linked.Log();
+  EXPECT_TRUE(OpenNetworkDataset(PathText(folder_.path() / "real.lms") + L"/main/Streets_ND"));
 
   // A folder named like a database that holds something else cannot be opened as one.
   const std::filesystem::path other = folder_.path() / "other.lms";

@@ -124,11 +124,21 @@ Ref<AnalysisMapLayer> AddNewLayer(const NewLayer& request, gp::Execution& run) {
           [&] { workspace = GetScratchWorkspace(run.environment, &run.messages); });
 
   Ref<AnalysisMapLayer> layer;
+  std::wstring hiding;
   RunStep(gp::Error(msg::kCannotCreateLayerData), [&] {
     EditScope edit(workspace);
     layer = CreateLayer(request, *workspace, map);
-    edit.Commit();
+    // Its sublayers are known once it is made; a layer named as one of them leaves no data of it behind.
+    hiding = LayerHidingASublayerOf(map, *layer);
+    if (hiding.empty()) edit.Commit();
   });
+  if (!hiding.empty()) {
+    throw gp::ToolError({Severity::kError, 0,
+                         Format(L"\"{}\" is the name of a layer, which would hide that sublayer of the new layer. "
+                                L"Give the layer another name.",
+                                hiding)},
+                        E_INVALIDARG);
+  }
   DeleteReplacedLayerData(map, request.name, run.messages);
   map.Add(*layer);
   const std::wstring used =

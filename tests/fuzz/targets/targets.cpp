@@ -50,6 +50,7 @@
 #include "tests/fuzz/targets/sample_objects.h"
 #include "tests/fuzz/targets/server_requests.h"
 #include "tests/support/basics/test_data.h"
+#include "tests/support/basics/zip_by_hand.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/test_network.h"
 #include "travexor/directions/core/model/errors.h"
@@ -381,46 +382,17 @@ void ReadSnapSettings(const std::string& input) {
   }
 }
 
-/// Raw deflate, as a zip entry holds it.
-std::string Deflated(const std::string& data) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 enum class ZipPacking { kStored, kDeflated };
 
 /// An archive of files, each by its name and content, written by hand. Folders, whose names end in a slash, are
 /// always stored.
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& files,
                       ZipPacking packing = ZipPacking::kStored) {
-  constexpr uint16_t kStored = 0, kDeflated = 8;
-  auto u16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
-  auto u32 = [&](uint32_t v) { return u16(static_cast<uint16_t>(v & 0xFFFF)) + u16(static_cast<uint16_t>(v >> 16)); };
-  std::string locals, central;
+  std::vector<test::ZipEntry> entries;
   for (const auto& [name, content] : files) {
-    const bool deflate = packing == ZipPacking::kDeflated && !name.ends_with('/');
-    const std::string data = deflate ? Deflated(content) : content;
-    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-    const std::string common = u16(20) + u16(0) + u16(deflate ? kDeflated : kStored) + u16(0) + u16(0) + u32(crc) +
-                               u32(uint32_t(data.size())) + u32(uint32_t(content.size())) + u16(uint16_t(name.size())) +
-                               u16(0);
-    central +=
-        u32(0x02014b50) + u16(20) + common + u16(0) + u16(0) + u16(0) + u32(0) + u32(uint32_t(locals.size())) + name;
-    locals += u32(0x04034b50) + common + name + data;
+    entries.push_back({name, content, packing == ZipPacking::kDeflated && !name.ends_with('/')});
   }
-  const auto count = static_cast<uint16_t>(files.size());
-  const std::string end = u32(0x06054b50) + u16(0) + u16(0) + u16(count) + u16(count) + u32(uint32_t(central.size())) +
-                          u32(uint32_t(locals.size())) + u16(0);
-  return locals + central + end;
+  return test::ZipByHand(entries);
 }
 // A stored entry, and a folder with deflated files: one that compresses well and one that is empty.
 Seeds ZipSeeds() {

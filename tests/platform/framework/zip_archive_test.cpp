@@ -1,7 +1,6 @@
 #include "platform/framework/zip_archive.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <iterator>
 #include <random>
@@ -10,53 +9,19 @@
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/zip_by_hand.h"
 
 namespace kovu {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Raw(uint32_t value, int bytes) {
-  std::string text;
-  for (int i = 0; i < bytes; ++i) text += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return text;
-}
-
-std::string Deflated(const std::string& data) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
-/// An archive written by hand: each entry stored or deflated, with a folder entry first.
+/// An archive written by hand: a folder entry first, then the files, deflated and stored by turns.
 std::string Archive(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::string locals, central;
-  uint16_t count = 0;
-  auto add = [&](const std::string& name, const std::string& content, bool deflate) {
-    const std::string data = deflate ? Deflated(content) : content;
-    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-    const std::string common = Raw(20, 2) + Raw(0, 2) + Raw(deflate ? 8 : 0, 2) + Raw(0, 4) + Raw(crc, 4) +
-                               Raw(static_cast<uint32_t>(data.size()), 4) +
-                               Raw(static_cast<uint32_t>(content.size()), 4) +
-                               Raw(static_cast<uint32_t>(name.size()), 2) + Raw(0, 2);
-    central += Raw(0x02014b50, 4) + Raw(20, 2) + common + Raw(0, 2) + Raw(0, 2) + Raw(0, 2) + Raw(0, 4) +
-               Raw(static_cast<uint32_t>(locals.size()), 4) + name;
-    locals += Raw(0x04034b50, 4) + common + name + data;
-    ++count;
-  };
-  add("data/", "", false);
+  std::vector<test::ZipEntry> entries{{.name = "data/"}};
   bool deflate = false;
-  for (const auto& [name, content] : files) add(name, content, deflate = !deflate);
-  return locals + central + Raw(0x06054b50, 4) + Raw(0, 4) + Raw(count, 2) + Raw(count, 2) +
-         Raw(static_cast<uint32_t>(central.size()), 4) + Raw(static_cast<uint32_t>(locals.size()), 4) + Raw(0, 2);
+  for (const auto& [name, content] : files) entries.push_back({name, content, deflate = !deflate});
+  return test::ZipByHand(entries);
 }
 
 // An entry whose name another entry takes for a file where it has a folder, or the other way round, is refused with its

@@ -161,6 +161,33 @@ size_t CountCells(std::span<const uint8_t> bytes) {
   return count;
 }
 
+/// A step as its lead byte and count give it: the direction of its first cell, the run code of the cells after it
+/// (0 for none), and how many cells it takes.
+struct ChainStep {
+  int direction;
+  int run;
+  size_t cells;
+};
+
+/// Reads the step at `at` and moves past it; throws for a byte that no chain holds, and for a long run cut short.
+inline ChainStep ReadStep(std::span<const uint8_t> bytes, size_t& at) {
+  const int b = bytes[at++];
+  const int d = b % 10, t = b - d, r = t % 100;
+  const bool known_run = r == 10 || r == 20 || r == 30 || r == 40;
+  if (d > 8 || b > 248 || (b >= 10 && !known_run)) throw std::invalid_argument("A cell chain holds an unknown step.");
+  size_t k = 1;
+  if (b >= 201) {
+    // The count byte must be there: a chain that ends on a long run's lead byte is cut short.
+    if (at >= bytes.size()) throw std::invalid_argument("A cell chain ends before the length of its last run.");
+    k = bytes[at++];
+  } else if (b >= 101) {
+    k = 3;
+  } else if (r != 0) {
+    k = 2;
+  }
+  return {d, r, k};
+}
+
 /// Hands each cell of the chain to `take`, in order; throws as `DecodeCellChain` does.
 template <class Take>
 void WalkCellChain(std::span<const uint8_t> bytes, Take take) {
@@ -171,24 +198,11 @@ void WalkCellChain(std::span<const uint8_t> bytes, Take take) {
   cell.second = ReadVarUInt(bytes, at);
   take(cell);
   while (at < bytes.size()) {
-    const int b = bytes[at++];
-    const int d = b % 10, t = b - d, r = t % 100;
-    const bool known_run = r == 10 || r == 20 || r == 30 || r == 40;
-    if (d > 8 || b > 248 || (b >= 10 && !known_run)) throw std::invalid_argument("A cell chain holds an unknown step.");
-    size_t k = 1;
-    if (b >= 201) {
-      // The count byte must be there: a chain that ends on a long run's lead byte is cut short.
-      if (at >= bytes.size()) throw std::invalid_argument("A cell chain ends before the length of its last run.");
-      k = bytes[at++];
-    } else if (b >= 101) {
-      k = 3;
-    } else if (r != 0) {
-      k = 2;
-    }
-    Move(kColumnStep[d], kRowStep[d], cell);
+    const ChainStep step = ReadStep(bytes, at);
+    Move(kColumnStep[step.direction], kRowStep[step.direction], cell);
     take(cell);
-    for (size_t step = 1; step < k; ++step) {
-      MoveByRun(r, cell);
+    for (size_t i = 1; i < step.cells; ++i) {
+      MoveByRun(step.run, cell);
       take(cell);
     }
   }
@@ -221,24 +235,12 @@ std::optional<ChainBounds> DecodeCellChainBounds(std::span<const uint8_t> bytes)
   // As the decoder reads them, but a straight run in one move: it goes one way, so its last cell is the one that
   // reaches furthest, and the one that would step off the raster if any did.
   while (at < bytes.size()) {
-    const int b = bytes[at++];
-    const int d = b % 10, t = b - d, r = t % 100;
-    const bool known_run = r == 10 || r == 20 || r == 30 || r == 40;
-    if (d > 8 || b > 248 || (b >= 10 && !known_run)) throw std::invalid_argument("A cell chain holds an unknown step.");
-    size_t k = 1;
-    if (b >= 201) {
-      if (at >= bytes.size()) throw std::invalid_argument("A cell chain ends before the length of its last run.");
-      k = bytes[at++];
-    } else if (b >= 101) {
-      k = 3;
-    } else if (r != 0) {
-      k = 2;
-    }
-    Move(kColumnStep[d], kRowStep[d], cell);
+    const ChainStep step = ReadStep(bytes, at);
+    Move(kColumnStep[step.direction], kRowStep[step.direction], cell);
     take();
-    if (k > 1) {
-      const int run = r / 10;  // 1 east, 2 north, 3 west, 4 south
-      const auto cells = static_cast<int>(k - 1);
+    if (step.cells > 1) {
+      const int run = step.run / 10;  // 1 east, 2 north, 3 west, 4 south
+      const auto cells = static_cast<int>(step.cells - 1);
       Move(run == 1 ? cells : run == 3 ? -cells : 0, run == 2 ? cells : run == 4 ? -cells : 0, cell);
       take();
     }

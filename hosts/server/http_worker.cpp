@@ -105,7 +105,7 @@ FeatureSetFetcher FetcherFor(const ServerConfig& config, const std::chrono::stea
     if (!response.Succeeded()) {
       throw HrException(E_INVALIDARG, Format(L"The input URL answered HTTP {}.", response.status));
     }
-    return Json::ParseUtf8(response.body);
+    return std::move(response.body);
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cwchar>
 #include <optional>
 
 #include "platform/com/error.h"
@@ -88,6 +89,25 @@ std::map<std::wstring, KnownUser> ReadUsers(const std::filesystem::path& file) {
   return known;
 }
 
+/// Whether a service property is one of the limits of solves, such as "Route_MaxStops" or
+/// "ServiceArea_MaxBreakValue_Time", which count or measure and so are never below 0.
+bool IsServiceLimit(std::wstring_view name) {
+  for (size_t at = name.find(L'_'); at != std::wstring_view::npos; at = name.find(L'_', at + 1)) {
+    if (StartsWithNoCase(name.substr(at + 1), L"Max")) return true;
+  }
+  return false;
+}
+
+/// A limit below 0 would refuse every solve, saying that it exceeded it.
+void CheckServiceLimit(const std::filesystem::path& file, const std::wstring& name, const std::wstring& text) {
+  if (!IsServiceLimit(name)) return;
+  wchar_t* end = nullptr;
+  const double value = std::wcstod(text.c_str(), &end);
+  if (end != text.c_str() && value < 0) {
+    Refuse(file, name, Format(L"is {}, and a limit of the service cannot be below 0", text));
+  }
+}
+
 ServiceConfig ReadService(const std::filesystem::path& file, const Json& json, std::vector<std::wstring>& warnings) {
   if (!json.IsObject() || !json[L"project"].IsString()) Refuse(file, L"services", L"need a \"project\" each");
   ServiceConfig service;
@@ -109,6 +129,7 @@ ServiceConfig ReadService(const std::filesystem::path& file, const Json& json, s
   NoteUnknownMembers(file, json, L"a service's ", {L"project", L"name", L"description", L"properties"}, warnings);
   for (const auto& [name, value] : properties.members()) {
     service.properties[name] = value.IsString() ? value.AsString() : value.ToString();
+    CheckServiceLimit(file, name, service.properties[name]);
   }
   return service;
 }

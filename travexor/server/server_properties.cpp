@@ -136,7 +136,13 @@ HRESULT RZServerProperties::GetLongProperty(std::wstring_view name, int32_t fall
   if (!text) return S_FALSE;
   // As "%d" scans: leading blanks and a sign, then digits; a text that starts otherwise keeps the fallback.
   int scanned = 0;
-  if (std::swscanf(text->c_str(), L"%d", &scanned) == 1) *value = scanned;
+  if (std::swscanf(text->c_str(), L"%d", &scanned) == 1) {
+    *value = scanned;
+  } else {
+    // Such a limit imposes none, which the administrator would otherwise not learn of.
+    NoteUnusableSetting(
+        Format(L"The service property \"{}\" is \"{}\", which is no number, and is not used.", name, *text));
+  }
   return S_OK;
 }
 

@@ -40,6 +40,13 @@ TEST(ReadConfigFile, RefusesAMemberByItsName) {
       {R"({"services": {"project": "."}})", "\"services\" must be an array"},
       {R"({"services": [{"project": ".", "properties": "CheckPrivilege"}]})", "\"properties\" must be an object"},
       {R"({"services": [{"project": ".", "name": 7}]})", "\"name\" must be a text"},
+      // A limit below 0 would refuse every solve as exceeding it.
+      {R"({"services": [{"project": ".", "properties": {"Route_MaxStops": "-1"}}]})",
+       "\"Route_MaxStops\" is -1, and a limit of the service cannot be below 0"},
+      {R"({"services": [{"project": ".", "properties": {"ClosestFacility_MaxFacilitiesToFind": -2}}]})",
+       "\"ClosestFacility_MaxFacilitiesToFind\" is -2"},
+      {R"({"services": [{"project": ".", "properties": {"serviceArea_maxBreakValue_Time": " -0.5"}}]})",
+       "\"serviceArea_maxBreakValue_Time\" is  -0.5"},
       {R"({"services": [{"project": "nowhere"}]})", "\"project\" names " + (folder.path() / "nowhere").string()},
       {R"({"services": [{"project": ".", "name": ".."}]})", "\"name\" of a service cannot be \"..\""},
       {R"({"services": [{"project": ".", "name": "a/b"}]})", "\"name\" of a service cannot be \"a/b\""},
@@ -54,6 +61,9 @@ TEST(ReadConfigFile, RefusesAMemberByItsName) {
     EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.text << ": " << refusal;
   }
   EXPECT_EQ(RefusalOf(file, "{" + project + R"(, "port": 8081})"), "accepted");
+  EXPECT_EQ(RefusalOf(file, R"({"services": [{"project": ".", "properties": {"Route_MaxStops": "0",
+            "Route_ForceHierarchyBeyondDistance": "-1", "defaultOutSR": "-1", "Route_MaxBarriers": "abc"}}]})"),
+            "accepted");
   // The value is not quoted: users given in the file itself are secrets.
   EXPECT_EQ(RefusalOf(file, "{" + project + R"(, "users": {"tok-secret": "ana"}})").find("tok-secret"),
             std::string::npos);

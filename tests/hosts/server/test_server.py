@@ -222,7 +222,7 @@ class FeatureServer:
 
     def serve(self, document):
         path = f"/records/{len(self.documents)}"
-        self.documents[path] = json.dumps(document).encode()
+        self.documents[path] = document if isinstance(document, bytes) else json.dumps(document).encode()
         return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
 
     def close(self):
@@ -407,6 +407,12 @@ class ServerTest(unittest.TestCase):
         totals.append(self.command_line_total())
         for total in totals[1:]:
             self.assertAlmostEqual(totals[0], total, places=9)
+        # A served text that is no JSON is told of as the input's, with the parser's place.
+        status, body = self.call("/networkLayers/Route/solve",
+                                 {"stops": json.dumps({"url": self.features.serve(b'{"features": [\n1,,')})})
+        self.assertEqual(status, 400, body)
+        self.assertIn('The input "stops" that its URL served cannot be read: Invalid JSON: parse error at line 2',
+                      body["error"]["message"])
 
     kinds_answers = None
 

@@ -561,6 +561,20 @@ TEST(NetworkCsvExport, FailsWhenAFileCannotBeWritten) {
   EXPECT_THAT(outcome.description, HasSubstr("Edges.csv"));
 }
 
+TEST(NetworkCsvExport, SaysWhichFileStandsWhereItsFolderWouldGo) {
+  const TestNetwork town = Streets("A---B").Build();
+  const TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "file.txt";
+  WriteFile(file, "kept");
+  for (const std::filesystem::path& given : {file, file / "out"}) {
+    const Outcome outcome = OutcomeOf([&] { return ObjectOn(town)->ExportCSVFiles(PathText(given), {}, nullptr); });
+    EXPECT_EQ(outcome.code, E_INVALIDARG) << given;
+    EXPECT_EQ(outcome.description, "The folder \"" + given.string() + "\" for the files cannot be made: \"" +
+                                       file.string() + "\" is a file.");
+  }
+  EXPECT_EQ(ReadFile(file), "kept");
+}
+
 TEST(NetworkCsvExport, ReplacesNoDatabaseThroughALinkToItsFile) {
   // A file is written through a link to the file that it leads to, which would take the whole database with it.
   const TestNetwork town = Streets("A---B").Build();

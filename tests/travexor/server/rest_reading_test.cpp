@@ -113,10 +113,9 @@ TEST(ReadRestLocations, FetchesUrlsThroughTheHostAndFailsOnAnswersThatAreNoFeatu
   std::wstring asked;
   const LocationReading reading{[&](std::wstring_view url, std::wstring_view) {
     asked = url;
-    return url.ends_with(L"good") ? Json::Parse(
-                                        LR"({"fields":[{"name":"Name","type":"String"}],
-                                                 "features":[{"attributes":{"Name":"A"}}]})")
-                                  : Json::Parse(L"[1,2]");
+    return url.ends_with(L"good") ? std::string(R"({"fields":[{"name":"Name","type":"String"}],
+                                                    "features":[{"attributes":{"Name":"A"}}]})")
+                                  : std::string("[1,2]");
   }};
   const std::optional<RestLocations> good =
       ReadRestLocations(Input(LR"({"s":{"url":"http://h/good"}})"), L"s", reading);
@@ -130,13 +129,21 @@ TEST(ReadRestLocations, FetchesUrlsThroughTheHostAndFailsOnAnswersThatAreNoFeatu
 TEST(ReadRestLocations, SaysWhyAFeatureSetGivenByUrlCannotBeRead) {
   // Features as a request may give them inline, but without the field list that a served set needs.
   const LocationReading reading{[](std::wstring_view, std::wstring_view) {
-    return Json::Parse(LR"({"features":[{"attributes":{"Name":"A"},"geometry":{"x":1,"y":2}}]})");
+    return std::string(R"({"features":[{"attributes":{"Name":"A"},"geometry":{"x":1,"y":2}}]})");
   }};
   const test::Outcome outcome =
       test::OutcomeOf([&] { ReadRestLocations(Input(LR"({"s":{"url":"http://h/query"}})"), L"s", reading); });
   EXPECT_EQ(outcome.code, E_INVALIDARG);
   EXPECT_EQ(outcome.description,
             "The input URL answered no feature set that can be read: A record set needs its \"fields\".");
+  // An answer that is no JSON at all names the input, and keeps the parser's place and reason.
+  const LocationReading broken{
+      [](std::wstring_view, std::wstring_view) { return std::string("{\"features\": [\n1,,"); }};
+  const test::Outcome unparsed =
+      test::OutcomeOf([&] { ReadRestLocations(Input(LR"({"stops":{"url":"http://h/query"}})"), L"stops", broken); });
+  EXPECT_EQ(unparsed.code, E_INVALIDARG);
+  EXPECT_THAT(unparsed.description, testing::StartsWith("The input \"stops\" that its URL served cannot be read: "
+                                                        "Invalid JSON: parse error at line 2"));
 }
 
 TEST(RowsAsRecordSet, TakesEachRowsAttributesAndShapeWithTheTypesThatHoldThem) {

@@ -489,6 +489,21 @@ TEST_F(RestServiceTest, LocateAnswersEachRowUnderTheObjectIdThatItWasGiven) {
   EXPECT_EQ(ids(L"barriers"), (std::vector<int64_t>{9}));
 }
 
+// A point whose longitude or latitude no place has is answered as one that cannot be projected: not located, and
+// without a shape, rather than taken round the earth to a place that was never given.
+TEST_F(RestServiceTest, LocateAnswersAPointOffTheEarthWithoutAShape) {
+  for (const std::wstring_view points :
+       {LR"("500,47.1")", LR"("9.5,95")", LR"("-200,10")",
+        LR"({"features":[{"geometry":{"x":500,"y":47.1}}],"spatialReference":{"wkid":4326}})"}) {
+    const RestAnswer answer = Answer(L"networkLayers/Streets/locate", Format(LR"({{"inputLocations":{}}})", points));
+    ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    const Json& located = answer.body[L"outputLocations"][L"features"];
+    ASSERT_EQ(located.size(), 1u) << ToUtf8(points);
+    EXPECT_EQ(located[0][L"attributes"][L"Status"].AsInt64(), 1) << ToUtf8(points);
+    EXPECT_FALSE(located[0].Has(L"geometry")) << ToUtf8(points) << ": " << answer.body.ToUtf8();
+  }
+}
+
 TEST_F(RestServiceTest, LocateRefusesUnreadablePointsAndConflictingFields) {
   const RestAnswer none = Answer(L"networkLayers/Streets/locate", L"{}");
   ASSERT_EQ(none.status, 200) << none.body.ToUtf8();

@@ -2700,6 +2700,9 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
   EXPECT_EQ(integer, 12);
   EXPECT_EQ(properties->GetLongProperty(L"Word", 7, &integer), S_OK);
   EXPECT_EQ(integer, 7);
+  // A limit such as "Route_MaxStops" that is no number imposes none, and the administrator hears of it.
+  EXPECT_THAT(TakeUnusableSettings(), testing::ElementsAre(LR"(The service property "Word" is "abc", which is no )"
+                                                           LR"(number, and is not used.)"));
   EXPECT_EQ(properties->GetUnitsProperty(L"Units", 0, &integer), S_OK);
   EXPECT_EQ(integer, 9);
   EXPECT_EQ(properties->GetUnitsProperty(L"Plain", 5, &integer), S_FALSE);

@@ -1,10 +1,13 @@
 #include "travexor/scripting/network/network_dataset_object.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "platform/com/ole_date.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
+#include "platform/framework/text.h"
 #include "platform/network/travel_mode.h"
 #include "travexor/scripting/network/catalog_path.h"
 #include "travexor/scripting/network/messages.h"
@@ -15,6 +18,24 @@ namespace kovu {
 namespace {
 
 constexpr double kUnixEpochOleDays = 25569;
+
+/// Makes the folder for the files of an export, with any folders above it; throws an error that says what stands in
+/// the way, such as a file of that name or above it.
+void MakeExportFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error && std::filesystem::is_directory(folder)) return;
+  for (std::filesystem::path step = folder; !step.empty(); step = step.parent_path()) {
+    std::error_code ignored;
+    if (std::filesystem::exists(step, ignored) && !std::filesystem::is_directory(step, ignored)) {
+      throw HrException(E_INVALIDARG, Format(L"The folder \"{}\" for the files cannot be made: \"{}\" is a file.",
+                                             PathText(folder), PathText(step)));
+    }
+    if (step == step.parent_path()) break;
+  }
+  throw HrException(E_FAIL, Format(L"The folder \"{}\" for the files cannot be made: {}.", PathText(folder),
+                                   error ? FromUtf8(error.message()) : L"it is no folder"));
+}
 
 }  // namespace
 
@@ -147,7 +168,7 @@ HRESULT GPRZNetworkDataset::ExportCSVFiles(std::wstring_view folder, OleDate tim
   return Guard([&] {
     NetworkDataset& network = Network();
     const std::filesystem::path path = ToPath(folder);
-    std::filesystem::create_directories(path);
+    MakeExportFolder(path);
     // Nothing is written for an old build, and the script is told so rather than left with an empty folder.
     if (network.State() != NetworkState::kBuilt)
       throw HrException(E_FAIL, Message::NetworkNotBuiltForExport(network.schema().name));

@@ -45,9 +45,17 @@ Ref<Geometry> ShapeOf(const Json& geometry, const Ref<SpatialReference>& referen
   }
 }
 
-RestLocations FetchedFeatureSet(const Json& object, const LocationReading& reading) {
+RestLocations FetchedFeatureSet(const Json& object, const LocationReading& reading, std::wstring_view member) {
   if (!reading.fetch) NotAvailable(L"inputs given by URL");
-  const Json served = reading.fetch(object.Get<std::wstring>(L"url"), object.Get<std::wstring>(L"token"));
+  const std::string text = reading.fetch(object.Get<std::wstring>(L"url"), object.Get<std::wstring>(L"token"));
+  Json served;
+  try {
+    served = Json::ParseUtf8(text);
+  } catch (const HrException& error) {
+    // The parser's place and reason alone would read as a fault of the request's own text.
+    throw HrException(E_INVALIDARG, Format(L"The input \"{}\" that its URL served cannot be read: {}", member,
+                                           error.GetErrorDescription()));
+  }
   RestLocations locations;
   locations.form = RestLocations::Form::kRecordSet;
   try {
@@ -94,10 +102,10 @@ RestLocations ReadRestPointList(std::wstring_view text) {
   return locations;
 }
 
-RestLocations ReadRestFeatureSet(const Json& object, const LocationReading& reading) {
+RestLocations ReadRestFeatureSet(const Json& object, const LocationReading& reading, std::wstring_view member) {
   RestLocations locations;
   if (object.Has(L"url")) {
-    locations = FetchedFeatureSet(object, reading);
+    locations = FetchedFeatureSet(object, reading, member);
   } else {
     const Json& features = object[L"features"];
     if (!features.IsArray()) throw HrException(E_INVALIDARG, Message::InvalidFeaturesJson);
@@ -155,7 +163,7 @@ std::optional<RestLocations> ReadRestLocations(const Json& request, std::wstring
   if (!value.IsObject()) return std::nullopt;
   if (value.empty()) return RestLocations{};
   const std::wstring type = value.Get<std::wstring>(L"type");
-  if (type.empty() || EqualsNoCase(type, L"features")) return ReadRestFeatureSet(value, reading);
+  if (type.empty() || EqualsNoCase(type, L"features")) return ReadRestFeatureSet(value, reading, member);
   if (EqualsNoCase(type, L"layer")) return ReadRestDataLayer(value);
   throw HrException(E_UNEXPECTED,
                     Format(L"The input \"{}\" has the type \"{}\"; an input is of the type \"features\" or "

@@ -51,8 +51,9 @@ struct DateTimeFields {
 /// dropped rather than applied, and the date keeps the wall-clock time that it gives.
 std::optional<OleDate> RestDateOfText(std::wstring_view text, bool utc);
 
-/// Fetches the JSON that a URL serves. The host decides which hosts it reaches; a refused or failed fetch throws.
-using FeatureSetFetcher = std::function<Json(std::wstring_view url, std::wstring_view token)>;
+/// Fetches the text, in UTF-8, that a URL serves. The host decides which hosts it reaches; a refused or failed fetch
+/// throws.
+using FeatureSetFetcher = std::function<std::string(std::wstring_view url, std::wstring_view token)>;
 
 /// How inputs are read: where features given by URL come from.
 struct LocationReading {
@@ -69,7 +70,8 @@ std::optional<RestLocations> ReadRestLocations(const Json& request, std::wstring
 RestLocations ReadRestPointList(std::wstring_view text);
 
 /// A feature set: {"features": [{"attributes": {...}, "geometry": {...}}], "spatialReference": {...}}, or {"url"}.
-RestLocations ReadRestFeatureSet(const Json& object, const LocationReading& reading);
+/// `member` names the input in the errors of one given by URL.
+RestLocations ReadRestFeatureSet(const Json& object, const LocationReading& reading, std::wstring_view member);
 
 /// {"type": "layer", "layerName", "where", "geometry", "inSR"}.
 RestLocations ReadRestDataLayer(const Json& object);

@@ -1,6 +1,8 @@
 #include "travexor/server/rest/locate_inputs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "platform/com/error.h"
 #include "platform/framework/number_text.h"
@@ -94,6 +96,31 @@ Json CompletedFeatureSet(Json features) {
   return features;
 }
 
+/// Whether a shape gives longitudes and latitudes that no place has, such as a longitude of 500, which a projection
+/// would otherwise take round the earth to a place that was never given.
+bool LiesOffTheEarth(const Geometry& shape) {
+  const Ref<SpatialReference> reference = shape.GetSpatialReference();
+  if (!reference || !reference->IsGeographic()) return false;
+  const double degrees = reference->RadiansPerUnit() > 0 ? std::numbers::pi / 180 / reference->RadiansPerUnit() : 1;
+  return std::ranges::any_of(shape.Vertices(), [&](const Vertex& vertex) {
+    return !(std::abs(vertex.x) <= 180 * degrees && std::abs(vertex.y) <= 90 * degrees);
+  });
+}
+
+/// An input whose shape lies off the earth is kept without it, as is one that cannot be projected, and so is not
+/// located.
+void LeaveOutShapesOffTheEarth(Table& records) {
+  const int shape_field = records.GetFields()->ShapeIndex();
+  if (shape_field < 0) return;
+  const Ref<Cursor> rows = records.Update();
+  for (Ref<Row> row = rows->Next(); row; row = rows->Next()) {
+    const Ref<Geometry> shape = row->Shape();
+    if (!shape || !LiesOffTheEarth(*shape)) continue;
+    row->SetNull(shape_field);
+    row->Store();
+  }
+}
+
 Ref<SpatialReference> CoordinatesReference(bool with_z) {
   Ref<SpatialReference> reference = SpatialReference::Wgs84();
   if (!with_z) return reference;
@@ -166,9 +193,14 @@ Ref<Table> ParseRestLocateCoordinates(std::wstring_view text) {
 
 Ref<Table> ReadRestLocateRecordSet(const Json& request, std::wstring_view member) {
   const Json& value = request[member];
-  if (value.IsString()) return ParseRestLocateCoordinates(value.AsString());
-  if (!value.IsObject()) return nullptr;
-  return gp::RecordSetFromJson(CompletedFeatureSet(value));
+  Ref<Table> records;
+  if (value.IsString()) {
+    records = ParseRestLocateCoordinates(value.AsString());
+  } else if (value.IsObject()) {
+    records = gp::RecordSetFromJson(CompletedFeatureSet(value));
+  }
+  if (records) LeaveOutShapesOffTheEarth(*records);
+  return records;
 }
 
 void MergeInputFieldsIntoClass(Table& target, const Table& inputs) {

@@ -22,6 +22,9 @@ std::atomic<TrackCancel*> interruptible = nullptr;
 /// Held by the signal thread while it uses `interruptible`, so that the work's end can wait until that is over.
 std::mutex interruptible_in_use;
 std::atomic<bool> ends_at_once = false;
+/// What EndOnSignal has to say before a signal ends the process; held by the signal thread while it calls it.
+const std::function<void()>* last_words = nullptr;
+std::mutex last_words_in_use;
 /// The bits `1 << signal` of the signals that the program was started with ignored.
 std::atomic<unsigned> passed_over = 0;
 /// Written by a handler or by the signal thread and read by the other threads; lock-free, so that a handler may use it.
@@ -62,6 +65,12 @@ void NotePassedOver() {
   passed_over = ignored;
 }
 
+void SayLastWords() {
+  const std::scoped_lock in_use(last_words_in_use);
+  if (last_words && *last_words) (*last_words)();
+  std::fflush(stderr);
+}
+
 /// SIGINT and SIGTERM, and the SIGALRM that ends the grace of a SIGTERM.
 sigset_t TakenSignals() {
   sigset_t taken;
@@ -87,6 +96,7 @@ void TakeSignals() {
     }
     // A signal that waits here is not dropped by the kernel for being ignored.
     if ((passed_over & (1u << signal)) != 0) continue;
+    if (ends_at_once) SayLastWords();
     if (ends_at_once || first_signal != 0) EndBySignalOutsideMetis(signal);
     const std::scoped_lock in_use(interruptible_in_use);
     OnSignal(signal);
@@ -134,7 +144,11 @@ StopOnSignal::~StopOnSignal() {
   const std::scoped_lock in_use(interruptible_in_use);
 }
 
-EndOnSignal::EndOnSignal() {
+EndOnSignal::EndOnSignal(std::function<void()> last_words) : last_words_(std::move(last_words)) {
+  {
+    const std::scoped_lock in_use(last_words_in_use);
+    kovu::cli::last_words = &last_words_;
+  }
   ends_at_once = true;
   NotePassedOver();
   StartTakingSignals();
@@ -145,6 +159,8 @@ EndOnSignal::EndOnSignal() {
 EndOnSignal::~EndOnSignal() {
   pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   ends_at_once = false;
+  const std::scoped_lock in_use(last_words_in_use);
+  last_words = nullptr;
 }
 
 int EndAfterSignals(int status) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 
 #include "platform/framework/track_cancel.h"
 
@@ -26,16 +27,18 @@ class StopOnSignal {
 /// Lets SIGINT and SIGTERM end the process at once, as they would without a handler, while it lives, for work that
 /// cannot be asked to stop; a signal that the program was started with ignored stays ignored. The thread that made it,
 /// and the threads started from it, hold back the signals that StopOnSignal takes, and a thread of its own takes them,
-/// so that no handler that a library puts in place for a while takes them instead.
+/// so that no handler that a library puts in place for a while takes them instead. `last_words`, where given, is called
+/// on that thread before a signal ends the process, to say that the work was cancelled.
 class EndOnSignal {
  public:
-  EndOnSignal();
+  explicit EndOnSignal(std::function<void()> last_words = {});
   EndOnSignal(const EndOnSignal&) = delete;
   EndOnSignal& operator=(const EndOnSignal&) = delete;
   ~EndOnSignal();
 
  private:
   sigset_t before_;
+  std::function<void()> last_words_;
 };
 
 /// Gives `status` back, the exit status of a command; but a command that a signal interrupted ends here, once its

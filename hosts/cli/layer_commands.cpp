@@ -1,5 +1,6 @@
 #include "hosts/cli/layer_commands.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "hosts/cli/console.h"
@@ -22,10 +23,16 @@ std::vector<std::wstring> Words(const Invocation& invocation) {
   return words;
 }
 
-/// A name that the map lacks is a wrong call; a layer whose stored definition is damaged fails the command, as it fails
-/// a tool.
-Ref<carto::Layer> LayerNamed(carto::Map& map, std::wstring_view name) {
+/// A name that the map lacks is a wrong call, which points to --project where the folder is not there; a layer whose
+/// stored definition is damaged fails the command, as it fails a tool.
+Ref<carto::Layer> LayerNamed(carto::Map& map, std::wstring_view name, const std::filesystem::path& project) {
   if (Ref<carto::Layer> layer = map.FindLayer(name)) return layer;
+  if (std::error_code error; !std::filesystem::is_directory(project, error)) {
+    throw WrongCall(
+        Format(L"The project folder \"{}\" does not exist, so it has no layer \"{}\". --project names the "
+               L"folder that keeps the layers.",
+               project.wstring(), name));
+  }
   try {
     return map.GetLayer(name);
   } catch (const HrException& refusal) {
@@ -33,8 +40,8 @@ Ref<carto::Layer> LayerNamed(carto::Map& map, std::wstring_view name) {
   }
 }
 
-Ref<carto::TableView> TableNamed(carto::Map& map, std::wstring_view name) {
-  const Ref<carto::Layer> layer = LayerNamed(map, name);
+Ref<carto::TableView> TableNamed(carto::Map& map, std::wstring_view name, const std::filesystem::path& project) {
+  const Ref<carto::Layer> layer = LayerNamed(map, name, project);
   if (Ref<carto::TableView> table = As<carto::TableView>(layer)) return table;
   const std::vector<std::wstring> members = map.MemberPaths(name);
   const std::wstring hint = members.empty() ? L"" : L" Name one of \"" + Join(members, L"\", \"") + L"\".";
@@ -89,7 +96,7 @@ ExitStatus Export(const Invocation& invocation) {
   if (words.empty() || words.size() > 2) throw WrongCall(kExportUsage);
   const ExportFormat format = words.size() == 1 ? ExportFormat::kCsv : FormatOfFile(words[1]);
   const Ref<SpatialReference> output = OutputCoordinateSystem(invocation);
-  const Ref<carto::TableView> view = TableNamed(*Make<carto::Map>(invocation.project), words[0]);
+  const Ref<carto::TableView> view = TableNamed(*Make<carto::Map>(invocation.project), words[0], invocation.project);
   const Ref<Cursor> rows = view->GetTable().Search(view->Filter());
   if (words.size() == 1) {
     WriteCsv(*rows, std::cout);
@@ -120,7 +127,7 @@ ExitStatus Draw(const Invocation& invocation) {
     throw WrongCall(L"Usage: travexor draw LAYER FILE.png|FILE.svg");
   }
   const auto map = Make<carto::Map>(invocation.project);
-  const Ref<carto::Layer> layer = LayerNamed(*map, words[0]);
+  const Ref<carto::Layer> layer = LayerNamed(*map, words[0], invocation.project);
   RefuseDatabaseFileAsOutput(words[1], ToPath(words[1]));
   DrawToFile(*layer, StreetsUnder(*map, words[0]), ToPath(words[1]), {.title = layer->Name()});
   return ExitStatus::kSuccess;

@@ -20,17 +20,24 @@ ExitStatus GenerateHierarchy(const Invocation& invocation) {
   constexpr std::wstring_view kUsage = L"Usage: travexor generate-hierarchy NETWORK";
   if (invocation.arguments.size() != 1 || !invocation.arguments[0].name.empty()) throw WrongCall(kUsage);
   const std::wstring& path = invocation.arguments[0].text;
-  // The generation cannot be asked to stop: a signal ends it where it is (its values are written only at its end).
-  const EndOnSignal end_on_signal;
-  const Ref<NetworkDataset> network = OpenNetworkDataset(path);
   // The generation goes on without a folder for its log, as where the folder for temporary files cannot be used; its
   // steps are then lost, and no file is named for them.
   std::filesystem::path log;
   (void)Guard([&] { log = LogFilePath({}, std::to_wstring(getpid()) + L"_HierarchyGenerationLog.txt"); });
+  const auto name_log = [&log] {
+    if (std::error_code unreadable; !log.empty() && std::filesystem::exists(log, unreadable)) {
+      PrintNote(Format(L"The steps of the generation are in {}.", PathText(log)));
+    }
+  };
+  // The generation cannot be asked to stop: a signal ends it where it is (its values are written only at its end),
+  // once it has said so as a cancelled tool does.
+  const EndOnSignal end_on_signal([&name_log] {
+    name_log();
+    PrintNote(FormatMessage({Severity::kAbort, E_ABORT, L"Cancelled function"}));
+  });
+  const Ref<NetworkDataset> network = OpenNetworkDataset(path);
   const HRESULT result = Create<IGPRZUtilitiesImpl>(CLSID_GPRZUtilities)->GenerateHierarchy(network);
-  if (std::error_code unreadable; !log.empty() && std::filesystem::exists(log, unreadable)) {
-    PrintNote(Format(L"The steps of the generation are in {}.", PathText(log)));
-  }
+  name_log();
   Check(result);
   PrintResult(Format(L"The hierarchy of {} is generated. Build the network to use it:\n  travexor BuildNetwork {}",
                      path, path));

@@ -185,7 +185,7 @@ TEST_F(NetworkTools, ALayerIsKeptInTheProjectAndReplacedOnlyWithLeave) {
               "output_layer=" + name + "\n");
   }
   std::vector<std::string> onto_itself = {"MakeNetworkDatasetLayer", "Streets_ND", "Streets_ND", "--project=maps"};
-  EXPECT_THAT(project_.Run(onto_itself).err, HasSubstr("ERROR 000258"));
+  EXPECT_THAT(project_.Run(onto_itself).err, HasSubstr("ERROR 000258: output_layer: "));
   onto_itself.emplace_back("--overwrite");
   EXPECT_EQ(project_.Run(onto_itself).status, 0);
   ASSERT_RUNS(project_, "--project", "maps", "BuildNetwork", "Streets_ND");
@@ -266,6 +266,13 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
        1,
        "^ERROR 000258: output_network_dataset_template: "},
       {{"CreateTemplateFromNetworkDataset", network, "city.xml/a.xml"}, 1, "^ERROR 030170: .*Not a directory"},
+      {{"CreateTurnFeatureClass", "city.lms/main", "Parks"}, 1, "^ERROR 030072: out_feature_class_name: "},
+      {{"CreateTurnFeatureClass", "city.lms/main", "Streets"},
+       1,
+       "^ERROR: out_feature_class_name: \"Streets\" is a source of the network \"Streets_ND\", which no output "
+       "replaces"},
+      {{"PopulateAlternateIDFields", network, "StabelID"}, 1, "^ERROR 030028: alternate_ID_field_name: "},
+      {{"UpdateByAlternateIDFields", network, "Shape"}, 1, "^ERROR 030029: alternate_ID_field_name: "},
       {{"IncreaseMaximumEdges", "city.lms/Streets"}, 1, "in_turn_features: .*not a valid Turn Feature Class"},
       {{"IncreaseMaximumEdges", "city.lms/Trns", "5"}, 1, "^ERROR 000732: in_turn_features: "},
       {{"IncreaseMaximumEdges", "city.lms/Turns", "51"}, 1, "^ERROR 030068: maximum_edges: .*from 3 to 50"},

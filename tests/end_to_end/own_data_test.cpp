@@ -152,6 +152,16 @@ TEST_F(SolvedRoute, ExportWritesTheFormatOfTheExtensionAndRefusesOthers) {
   EXPECT_EQ(misspelt.status, 2) << misspelt;
   EXPECT_THAT(misspelt.err, HasSubstr("\"Trip/Routes\""));
   EXPECT_THAT(misspelt.err, HasSubstr("\"Trip/Direction Points\", \"Trip/Direction Lines\""));
+
+  // A mistyped --project is named as such, not taken for a project with no layers; nothing is made there.
+  using Command = std::vector<std::string>;
+  for (const Command& command :
+       {Command{"--project", "Tirp", "export", "Trip/Routes"}, Command{"--project=Tirp", "draw", "Trip", "trip.png"}}) {
+    const ProgramResult elsewhere = project_.Run(command);
+    EXPECT_EQ(elsewhere.status, 2) << elsewhere;
+    EXPECT_THAT(elsewhere.err, HasSubstr("The project folder \"Tirp\" does not exist")) << elsewhere;
+  }
+  EXPECT_FALSE(fs::exists(project_.path() / "Tirp"));
 }
 
 TEST_F(SolvedRoute, ALayerOfADamagedMapFailsExportAndDrawAsItFailsTheTools) {

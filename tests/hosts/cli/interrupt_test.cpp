@@ -117,6 +117,24 @@ TEST(EndOnSignal, ASignalWhileMetisOrdersEndsTheWorkAtOnce) {
   EXPECT_LT(seconds, 1);
 }
 
+// Work that a signal ends where it is still says that it was cancelled, through the pipe here, before the end.
+TEST(EndOnSignal, SaysItsLastWordsBeforeTheSignalEndsTheWork) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  test::ChildProcess child([&] {
+    signal(SIGINT, SIG_DFL);
+    const EndOnSignal end_on_signal([&] { (void)!write(pipe_ends[1], "cancelled", 9); });
+    for (;;) OrderAGrid();
+  });
+  close(pipe_ends[1]);
+  const auto [ended_by, seconds] = EndOf(std::move(child), {SIGINT});
+  EXPECT_EQ(ended_by, SIGINT);
+  char said[16] = {};
+  EXPECT_EQ(read(pipe_ends[0], said, sizeof said), 9);
+  EXPECT_STREQ(said, "cancelled");
+  close(pipe_ends[0]);
+}
+
 // METIS puts its handler in place of SIG_IGN during each call.
 TEST(StopOnSignal, ASignalIgnoredFromTheStartStaysIgnoredWhileMetisOrders) {
   test::ChildProcess child([] {

@@ -6,6 +6,7 @@
 #include "platform/framework/delimited_list.h"
 #include "platform/geoprocessing/list_values.h"
 #include "platform/geoprocessing/nearest_words.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "travexor/schema/words.h"
 
 namespace kovu {
@@ -24,6 +25,19 @@ std::vector<std::wstring> Cleaned(std::vector<std::wstring> entries) {
 }
 
 }  // namespace
+
+void NamingParameter(const gp::Parameter& parameter, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const gp::ToolError& refusal) {
+    GPMessage named = refusal.GetMessage();
+    named.text = Format(L"{}: {}", parameter.name, named.text);
+    throw gp::ToolError(std::move(named), refusal.Code());
+  } catch (const HrException& refusal) {
+    if (refusal.Code() == E_ABORT) throw;
+    throw HrException(refusal.Code(), Format(L"{}: {}", parameter.name, refusal.GetErrorDescription()));
+  }
+}
 
 void ReportOnParameter(const GPMessage& message, gp::Parameter& parameter, Messages* messages) {
   if (messages) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/geoprocessing/environment.h"
 #include "platform/geoprocessing/parameter.h"
 #include "platform/network/network_schema.h"
@@ -10,6 +12,10 @@ namespace kovu {
 
 /// Adds the message to `messages` or, where that is null, puts it on the parameter; a warning leaves an error there.
 void ReportOnParameter(const GPMessage& message, gp::Parameter& parameter, Messages* messages);
+
+/// Runs `step`, and names `parameter` in what it refuses, as the messages that validation puts on a parameter are
+/// named: "name: text". A cancel passes as it is.
+void NamingParameter(const gp::Parameter& parameter, const std::function<void()>& step);
 
 /// An entry of a list with blanks for its apostrophes, and trimmed.
 std::wstring CleanListEntry(std::wstring_view entry);

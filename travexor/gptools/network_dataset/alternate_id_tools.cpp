@@ -4,6 +4,7 @@
 
 #include "platform/framework/track_cancel.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/helpers/result_messages.h"
 #include "travexor/gptools/helpers/workspace_edit_scope.h"
@@ -109,10 +110,12 @@ void GPRZAlternateIdTool::Execute(gp::Parameters& parameters, gp::Execution& run
     }
     sources.edges.push_back({edges, field});
   }
-  if (sources.edges.empty()) throw gp::ToolError(msg::kAlternateIdFieldMissing, field_name);
-  if (std::ranges::count(kRefusedTypes, sources.alternate_id.type) > 0) {
-    throw gp::ToolError(msg::kAlternateIdFieldWrongType, field_name);
-  }
+  NamingParameter(parameters[kFieldName], [&] {
+    if (sources.edges.empty()) throw gp::ToolError(msg::kAlternateIdFieldMissing, field_name);
+    if (std::ranges::count(kRefusedTypes, sources.alternate_id.type) > 0) {
+      throw gp::ToolError(msg::kAlternateIdFieldWrongType, field_name);
+    }
+  });
   if (sources.turns.empty()) throw gp::ToolError(msg::kNoTurnSource);
 
   try {

@@ -210,7 +210,7 @@ void GPRZCreateTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Executi
   // The class that it replaces goes only with the new one's coming: one that cannot be made, as on a full disk, leaves
   // it as it was.
   EditScope edit(OpenWorkspace(SplitCatalogPath(place).workspace));
-  DeleteExistingOutput(path, run.environment);
+  DeleteExistingOutput(path, parameters[kName], run.environment);
   const NewTurnClass turn_class{.path = path,
                                 .maximum_edges = MaximumEdgesOf(parameters[kMaximumEdges]),
                                 .spatial_reference = reference,

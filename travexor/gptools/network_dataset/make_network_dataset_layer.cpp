@@ -5,6 +5,7 @@
 #include "platform/network/network_dataset.h"
 #include "travexor/gptools/framework/delete_layer_data.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/gptools/framework/parameter_readers.h"
 #include "travexor/gptools/helpers/layer_names.h"
 #include "travexor/gptools/helpers/result_messages.h"
@@ -38,8 +39,10 @@ void GPRZMakeNetworkDatasetLayer::UpdateMessages(gp::Parameters& parameters, gp:
 void GPRZMakeNetworkDatasetLayer::Execute(gp::Parameters& parameters, gp::Execution& run) {
   carto::Map& map = run.environment.GetMap();
   const std::wstring name = parameters[kLayer].Text();
-  if (map.Contains(name) && !run.environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, name);
-  RequireNoSublayerNamed(map, name);
+  NamingParameter(parameters[kLayer], [&] {
+    if (map.Contains(name) && !run.environment.overwrite_outputs) throw gp::ToolError(gp::msg::kOutputExists, name);
+    RequireNoSublayerNamed(map, name);
+  });
 
   // The layer that is replaced may be the input, so it goes only when the new one is there.
   const Ref<NetworkDataset> network = gp::DecodeNetworkDataset(*parameters[kNetwork].value, run.environment);

@@ -7,6 +7,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/name_rules.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"
 
 namespace kovu {
@@ -69,11 +70,13 @@ void MarkExistingOutput(gp::Parameter& parameter, std::wstring_view path, const 
   parameter.message = gp::ExistingOutput(gp::msg::kDatasetExists, environment.overwrite_outputs, path);
 }
 
-void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environment) {
+void DeleteExistingOutput(std::wstring_view path, const gp::Parameter& name, const gp::Environment& environment) {
   if (!DatasetExists(path)) return;
   const Ref<Dataset> existing = OpenDataset(path);
-  RequireReplaceableTable(*existing->GetWorkspace(), existing->Entry(), path);
-  if (!environment.overwrite_outputs) throw gp::ToolError(gp::ExistingOutput(gp::msg::kDatasetExists, false, path));
+  NamingParameter(name, [&] {
+    RequireReplaceableTable(*existing->GetWorkspace(), existing->Entry(), path);
+    if (!environment.overwrite_outputs) throw gp::ToolError(gp::ExistingOutput(gp::msg::kDatasetExists, false, path));
+  });
   try {
     existing->Delete();
   } catch (const HrException&) {

@@ -32,8 +32,8 @@ bool DatasetExists(std::wstring_view path);
 /// Warns that the output is there and will be replaced, or, when outputs may not be overwritten, says it as an error.
 void MarkExistingOutput(gp::Parameter& parameter, std::wstring_view path, const gp::Environment& environment);
 
-/// Deletes what is at the path, when outputs may be overwritten.
-void DeleteExistingOutput(std::wstring_view path, const gp::Environment& environment);
+/// Deletes what is at the path, when outputs may be overwritten. A refusal names `name`, the parameter of the output.
+void DeleteExistingOutput(std::wstring_view path, const gp::Parameter& name, const gp::Environment& environment);
 
 /// The failure of a run that was cancelled: "Cancelled function".
 gp::ToolError CancelledRun();

@@ -68,9 +68,9 @@ gp::TableView Open(const gp::Parameter& parameter, gp::Environment& environment,
 
 /// Removes an output of the name that is there already, where the environment allows it; why it cannot go, then that it
 /// stays.
-void DeleteEarlierOutput(const std::wstring& output, gp::Execution& run) {
+void DeleteEarlierOutput(const std::wstring& output, const gp::Parameter& name, gp::Execution& run) {
   try {
-    DeleteExistingOutput(output, run.environment);
+    DeleteExistingOutput(output, name, run.environment);
   } catch (const HrException& refused) {
     gp::ReportFailure(refused, run.messages);
     throw HrException(refused.Code(), Message::OutputAlreadyExists(output));
@@ -172,7 +172,7 @@ void GPRZTurnTableToTurnFeatureClass::Execute(gp::Parameters& parameters, gp::Ex
   ThrowIfCancelled(&run.track_cancel);
 
   WorkspaceEditScope edit(*lines.table);
-  DeleteEarlierOutput(output, run);
+  DeleteEarlierOutput(output, parameters[kName], run);
   const NewTurnClass turn_class{.path = output,
                                 .maximum_edges = MaximumEdgesOf(parameters[kMaximumEdges]),
                                 .spatial_reference = lines.table->GetSpatialReference(),

@@ -21,9 +21,6 @@ struct ReadPlan {
   std::optional<SqlQuery> where;
   /// The field of each column of `where`.
   std::vector<int> where_fields;
-  /// The shape field may give an envelope shape of its shape's bounds in place of the shape, where a back end reads
-  /// that more cheaply; either way its Bounds() are the shape's. See ShapeBoundsScope.
-  bool shape_bounds = false;
 };
 
 /// Reads the rows that pass a plan's where clause: their IDs and the plan's fields. Its table outlives it.

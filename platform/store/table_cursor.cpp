@@ -6,7 +6,6 @@
 #include "platform/framework/text.h"
 #include "platform/geometry/topology.h"
 #include "platform/store/random_access_cursor.h"
-#include "platform/store/read_in_place.h"
 #include "platform/store/table_sort.h"
 
 namespace kovu {
@@ -96,7 +95,6 @@ TableCursor::TableCursor(Table& table, const QueryFilter& filter, Purpose purpos
   ids_ascend_ = ids_ && std::ranges::adjacent_find(*ids_, std::greater_equal()) == ids_->end();
   ReadPlan plan = PlanFor(filter);
   if (purpose == Purpose::kFetch) plan.access = ReadPlan::Access::kSingle;
-  plan.shape_bounds = !filter.shape && ShapeBoundsScope::OnThisThread();
   if (spatial_test_) {
     const auto place = std::ranges::lower_bound(plan.fields, fields_->ShapeIndex());
     hides_shape_ = place == plan.fields.end() || *place != fields_->ShapeIndex();

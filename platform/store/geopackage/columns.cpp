@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/framework/text.h"
-#include "platform/geometry/geometry.h"
 #include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/geopackage/sql_functions.h"
 #include "platform/store/iso_date.h"
@@ -142,10 +141,6 @@ GeometryType GeometryTypeOf(std::wstring_view type_name) {
 std::string ColumnInClause(const Field& field) {
   const std::string column = sqlite::QuoteName(field.name);
   return IsDate(field.type) ? fmt::format("{}({})", kDateFunction, column) : column;
-}
-
-Variant ReadShapeBounds(const sqlite::Statement& row, int column, const Field& field) {
-  return MakeEnvelope(ShapeBlobBounds(row.Bytes(column)), field.geometry.spatial_reference);
 }
 
 Variant ReadColumn(const sqlite::Statement& row, int column, const Field& field) {

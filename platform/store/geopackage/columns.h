@@ -25,8 +25,6 @@ std::string ColumnInClause(const Field& field);
 /// The column holds no null. A date that cannot be read reads as null; any other value that does not suit the field,
 /// such as a text that is no number in a column of numbers, throws store_error::kInvalidValue naming the field.
 Variant ReadColumn(const sqlite::Statement& row, int column, const Field& field);
-/// Of a shape field: an envelope shape of the shape's bounds, taken from the blob's header where it has them.
-Variant ReadShapeBounds(const sqlite::Statement& row, int column, const Field& field);
 /// For any field but the shape. `text` is room for the value, to be left alone until the statement has run.
 void BindValue(sqlite::Statement& statement, int parameter, const Field& field, const Variant& value,
                std::string& text);

@@ -62,7 +62,6 @@ class TableReader final : public RowReader {
       : fields_(layout.schema.fields),
         table_(layout.schema.name),
         read_(plan.fields),
-        bounds_field_(plan.shape_bounds ? layout.schema.fields->ShapeIndex() : -1),
         select_(db, SelectText(layout, plan, where.text)),
         db_(db),
         where_parameters_(where.parameters) {
@@ -155,14 +154,7 @@ class TableReader final : public RowReader {
     for (const int field : read_) {
       ++column;
       try {
-        const Field& read = (*fields_)[field];
-        if (statement.IsNull(column)) {
-          row.Load(field, Variant::Null());
-        } else if (field == bounds_field_) {
-          row.Load(field, ReadShapeBounds(statement, column, read));
-        } else {
-          row.Load(field, ReadColumn(statement, column, read));
-        }
+        row.Load(field, statement.IsNull(column) ? Variant::Null() : ReadColumn(statement, column, (*fields_)[field]));
       } catch (const HrException& error) {
         throw DamagedRowError(table_, row.Id(), error.GetErrorDescription());
       }
@@ -174,8 +166,6 @@ class TableReader final : public RowReader {
   const Ref<const Fields> fields_;
   const std::wstring table_;
   const std::vector<int> read_;
-  /// The shape field where it gives only its bounds, or -1.
-  const int bounds_field_;
   sqlite::ResumableStatement select_;
   sqlite::Connection& db_;
   const std::vector<double> where_parameters_;

@@ -13,7 +13,6 @@
 #include "platform/framework/date_text.h"
 #include "platform/store/attribute_index.h"
 #include "platform/store/geopackage/database.h"
-#include "platform/store/geopackage/shape_blob.h"
 #include "platform/store/geopackage/spatial_index.h"
 #include "platform/store/geopackage/sql_functions.h"
 #include "platform/store/read_in_place.h"
@@ -1598,85 +1597,6 @@ TEST_F(GeoPackage, ANewDatabaseTakesTheModeThatSqliteGivesTheFilesItMakes) {
   CreateWorkspace(PathOf(L"shared.gpkg"));
   umask(usual);
   EXPECT_EQ(fs::status(FileOf(L"shared.gpkg")).permissions() & fs::perms::all, fs::perms(0644));
-}
-
-// A read for bounds takes them from a shape's header where the header holds them, and reads the shape where it does
-// not: for each kind, the bounds are those of the shape read whole.
-TEST_F(GeoPackage, AReadForBoundsGivesEachShapesOwnBoundsWithOrWithoutAnEnvelopeInItsHeader) {
-  const auto same = [](const Envelope& a, const Envelope& b) {
-    return a.IsEmpty() ? b.IsEmpty()
-                       : !b.IsEmpty() && a.xmin == b.xmin && a.ymin == b.ymin && a.xmax == b.xmax && a.ymax == b.ymax;
-  };
-  const std::vector<Vertex> points = {{3, -1}, {-2.5, 4}, {1e7, 7.25}};
-  Ref<Geometry> two_paths = MakePolyline({{0, 0}, {1, 2}});
-  two_paths->AddParts(*MakePolyline({{-5, 9}, {4, 8}}));
-  Ref<Geometry> empty_line = MakePolyline({{0, 0}, {1, 1}});
-  empty_line->SetEmpty();
-  Ref<Geometry> empty_point = MakePoint({0, 0});
-  empty_point->SetEmpty();
-  const Ref<Geometry> kShapes[] = {MakePoint({2, 3}),
-                                   MakeMultipoint(points),
-                                   MakePolyline(points),
-                                   two_paths,
-                                   MakePolygon({{0, 0}, {0, 5}, {6, 5}, {0, 0}}),
-                                   MakeCircle({10, 20}, 3),
-                                   empty_line,
-                                   empty_point};
-  for (const Ref<Geometry>& shape : kShapes) {
-    for (const WkbForm form : {WkbForm::kSimplest, WkbForm::kMulti}) {
-      Bytes with_header;
-      geopackage::WriteShapeBlob(*shape, 32632, form, with_header);
-      // The same shape as another program may write it: its header with no envelope.
-      Bytes without_header = with_header;
-      if ((with_header[3] & 0x0E) == 0x02) {
-        without_header.erase(without_header.begin() + 8, without_header.begin() + 40);
-        without_header[3] = static_cast<uint8_t>(without_header[3] & ~0x0E);
-      }
-      for (const Bytes* blob : {&with_header, &without_header}) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(shape->Type()) << " " << shape->IsEmpty() << " "
-                                        << blob->size());
-        const Envelope whole = geopackage::ReadShapeBlob(geopackage::ViewOf(*blob), nullptr)->Bounds();
-        EXPECT_TRUE(same(geopackage::ShapeBlobBounds(geopackage::ViewOf(*blob)), whole));
-        EXPECT_TRUE(same(shape->Bounds(), whole));
-      }
-    }
-  }
-
-  // Through a cursor: under the scope the rows' shapes are envelopes of the same bounds, unless the cursor tests
-  // them against a shape.
-  const Ref<Table> stops = NewStops(40);
-  {
-    InsertCursor more(*stops);
-    for (const Ref<Geometry>& shape : kShapes) {
-      if (!shape->IsPoint()) continue;
-      more.buffer().SetShape(shape.get());
-      more.Insert();
-    }
-    more.Flush();
-  }
-  std::vector<Envelope> whole;
-  const Ref<Cursor> all = stops->Search({});
-  for (const Row& row : *all) whole.push_back(row.Shape() ? row.Shape()->Bounds() : Envelope());
-  const ShapeBoundsScope bounds_only;
-  size_t n = 0;
-  const Ref<Cursor> listed = stops->Search({.ids = std::vector<int64_t>{1, 5, 41, 42}});
-  for (const Row& row : *listed) {
-    EXPECT_EQ(row.Shape()->Type(), GeometryType::kEnvelope);
-    EXPECT_TRUE(same(row.Shape()->Bounds(), whole.at(static_cast<size_t>(row.Id() - 1))));
-    ++n;
-  }
-  EXPECT_EQ(n, 4u);
-  n = 0;
-  const Ref<Cursor> near = stops->Search({.envelope = Envelope{0, 0, 10, 10}});
-  for (const Row& row : *near) {
-    EXPECT_TRUE(same(row.Shape()->Bounds(), whole.at(static_cast<size_t>(row.Id() - 1))));
-    ++n;
-  }
-  EXPECT_EQ(n, 11u);
-  const Ref<Cursor> tested = stops->Search({.shape = MakePolygon({{0, 0}, {0, 10}, {10, 10}, {0, 0}})});
-  for (const Row& row : *tested) {
-    EXPECT_EQ(row.Shape()->Type(), GeometryType::kPoint);
-  }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "platform/com/error.h"
 #include "platform/framework/delimited_list.h"
 #include "platform/framework/text.h"
-#include "platform/store/read_in_place.h"
 #include "platform/store/row.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
@@ -163,7 +162,7 @@ void FeatureCells(SAIndexRecord& record, int32_t source_id, int32_t oid, std::ve
 }
 
 /// The fields of the rows that an area or a list of features is read from. The shape is read too: a chain is taken
-/// only where it keeps to its bounds, which are all that is taken of it.
+/// only where it keeps to it.
 std::wstring ChainRowFields(const IndexedSource& source) {
   std::wstring fields = source.index_table->IdFieldName() + L"," + source.index_table->ShapeFieldName();
   for (const int field : {source.active_blob_field, source.source_oid_field}) {
@@ -175,7 +174,6 @@ std::wstring ChainRowFields(const IndexedSource& source) {
 /// With kKept, a row whose feature is held already is passed over: it was read and checked before.
 void ReadIndexRowsForArea(const SAIndexRecord& record, IndexedSource& source, const Envelope& envelope,
                           HeldCells held = HeldCells::kReplaced) {
-  const ShapeBoundsScope bounds_only;
   const Ref<Cursor> rows = source.index_table->Search({.fields = ChainRowFields(source), .envelope = envelope});
   for (Row& row : *rows) {
     if (source.active_blob_field < 0) continue;
@@ -411,7 +409,6 @@ void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> featu
     const size_t wanted = ids.size();
     source.cells.Reserve(wanted);
     size_t found = 0;
-    const ShapeBoundsScope bounds_only;
     const Ref<Cursor> rows = source.index_table->Search({.fields = ChainRowFields(source), .ids = std::move(ids)});
     for (Row& row : *rows) {
       // A row is taken only as the read by area would take it: its feature's, near the area, and with a chain that

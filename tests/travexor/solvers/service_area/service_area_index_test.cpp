@@ -14,6 +14,9 @@
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
+#include "platform/store/errors.h"
+#include "platform/store/geopackage/sql_functions.h"
+#include "platform/store/geopackage/sqlite.h"
 #include "platform/store/write_faults.h"
 #include "tests/travexor/solvers/service_area/service_area_fixtures.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
@@ -434,6 +437,37 @@ TEST(SAIndexRecord, AStoredChainThatDoesNotFitItsRowGivesNoCells) {
         }
       }
     }
+  }
+}
+
+// A row whose shape is cut short behind its header's envelope is refused, by area and by the list of features, as a
+// whole read of the shape refuses it, though those reads take only the shape's bounds.
+TEST(SAIndexRecord, ARowWhoseShapeIsCutShortIsRefusedByTheReadsOfRows) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  const Ref<Table> table = town.workspace()->OpenTable(BuildSAIndexTableName(L"Streets", town->Id()));
+  const int64_t row_id = IndexRows(town).begin()->second.row_id;
+  const Ref<Row> row = table->GetRow(row_id);
+  const int32_t damaged = row->Int(table->FieldIndex(L"SourceOID"));
+  {
+    sqlite::Connection db(folder.path() / "town.gpkg", sqlite::Connection::Mode::kOpen);
+    geopackage::RegisterSqlFunctions(db);
+    const std::string shape = sqlite::QuoteName(table->ShapeFieldName());
+    db.Run(fmt::format("UPDATE {} SET {} = substr({}, 1, 49) WHERE {} = ?", sqlite::QuoteName(table->Name()), shape,
+                       shape, sqlite::QuoteName(table->IdFieldName())),
+           row_id);
+  }
+  ASSERT_THROW(table->GetRow(row_id), DamagedRowError) << "a whole read";
+  for (const bool by_area : {false, true}) {
+    SAIndexRecord record;
+    ASSERT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
+    SelectGrid(record, 5.0);
+    const SourceFeature feature{TestNetwork::kStreetsSource, damaged};
+    EXPECT_THROW(by_area ? LoadAreaCells(record, town->Extent(), HeldCells::kReplaced)
+                         : LoadFeatureRows(record, std::span(&feature, 1), town->Extent()),
+                 DamagedRowError)
+        << by_area;
   }
 }
 

@@ -125,6 +125,9 @@ HRESULT RZServerProperties::GetDoubleProperty(std::wstring_view name, double fal
     *value = Variant(*text).ToDouble();
     return S_OK;
   } catch (const HrException&) {
+    // A distance or time limit that is no number imposes none, as a count does.
+    NoteUnusableSetting(
+        Format(L"The service property \"{}\" is \"{}\", which is no number, and is not used.", name, *text));
     return S_FALSE;
   }
 }

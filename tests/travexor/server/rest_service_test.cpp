@@ -494,13 +494,25 @@ TEST_F(RestServiceTest, LocateAnswersEachRowUnderTheObjectIdThatItWasGiven) {
 TEST_F(RestServiceTest, LocateAnswersAPointOffTheEarthWithoutAShape) {
   for (const std::wstring_view points :
        {LR"("500,47.1")", LR"("9.5,95")", LR"("-200,10")",
-        LR"({"features":[{"geometry":{"x":500,"y":47.1}}],"spatialReference":{"wkid":4326}})"}) {
+        LR"({"features":[{"geometry":{"x":500,"y":47.1}}],"spatialReference":{"wkid":4326}})",
+        LR"({"features":[{"geometry":{"x":500,"y":47.1}}],"spatialReference":{"wkid":4258}})"}) {
     const RestAnswer answer = Answer(L"networkLayers/Streets/locate", Format(LR"({{"inputLocations":{}}})", points));
     ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
     const Json& located = answer.body[L"outputLocations"][L"features"];
     ASSERT_EQ(located.size(), 1u) << ToUtf8(points);
     EXPECT_EQ(located[0][L"attributes"][L"Status"].AsInt64(), 1) << ToUtf8(points);
     EXPECT_FALSE(located[0].Has(L"geometry")) << ToUtf8(points) << ": " << answer.body.ToUtf8();
+  }
+  // Numbers that large are places in a projected system, and a system of the earth other than WGS 84 has the same
+  // bounds: such points keep their shapes.
+  for (const std::wstring_view points :
+       {LR"({"features":[{"geometry":{"x":1057535.7,"y":5956520.2}}],"spatialReference":{"wkid":3857}})",
+        LR"({"features":[{"geometry":{"x":9.5,"y":47.1}}],"spatialReference":{"wkid":4258}})"}) {
+    const RestAnswer answer = Answer(L"networkLayers/Streets/locate", Format(LR"({{"inputLocations":{}}})", points));
+    ASSERT_EQ(answer.status, 200) << answer.body.ToUtf8();
+    const Json& located = answer.body[L"outputLocations"][L"features"];
+    ASSERT_EQ(located.size(), 1u) << ToUtf8(points);
+    EXPECT_TRUE(located[0].Has(L"geometry")) << ToUtf8(points) << ": " << answer.body.ToUtf8();
   }
 }
 

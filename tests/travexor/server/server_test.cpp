@@ -2666,6 +2666,7 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
                                                                         {L"One", L"1"},
                                                                         {L"Half", L"2.5"},
                                                                         {L"Word", L"abc"},
+                                                                        {L"Letters", L"xyz"},
                                                                         {L"Prefix", L"12abc"},
                                                                         {L"Units", L"kovumeters"},
                                                                         {L"Plain", L"meters"},
@@ -2694,14 +2695,20 @@ TEST(ServerProperties, ReadTheirTextsAsTypedValues) {
   EXPECT_EQ(number, 2.5);
   EXPECT_EQ(properties->GetDoubleProperty(L"Word", 1, &number), S_FALSE);
   EXPECT_EQ(number, 1);
+  // A limit such as "Route_MaxGeodesicDistance" that is no number imposes none, and the administrator hears of it.
+  EXPECT_THAT(TakeUnusableSettings(), testing::ElementsAre(LR"(The service property "Word" is "abc", which is no )"
+                                                           LR"(number, and is not used.)"));
 
   int32_t integer = 0;
   EXPECT_EQ(properties->GetLongProperty(L"Prefix", 7, &integer), S_OK);
   EXPECT_EQ(integer, 12);
   EXPECT_EQ(properties->GetLongProperty(L"Word", 7, &integer), S_OK);
   EXPECT_EQ(integer, 7);
-  // A limit such as "Route_MaxStops" that is no number imposes none, and the administrator hears of it.
-  EXPECT_THAT(TakeUnusableSettings(), testing::ElementsAre(LR"(The service property "Word" is "abc", which is no )"
+  // So does a count such as "Route_MaxStops", once for each text.
+  EXPECT_THAT(TakeUnusableSettings(), testing::IsEmpty());
+  EXPECT_EQ(properties->GetLongProperty(L"Letters", 7, &integer), S_OK);
+  EXPECT_EQ(integer, 7);
+  EXPECT_THAT(TakeUnusableSettings(), testing::ElementsAre(LR"(The service property "Letters" is "xyz", which is no )"
                                                            LR"(number, and is not used.)"));
   EXPECT_EQ(properties->GetUnitsProperty(L"Units", 0, &integer), S_OK);
   EXPECT_EQ(integer, 9);

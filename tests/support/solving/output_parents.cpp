@@ -19,6 +19,17 @@ OutputParents::OutputParents()
   std::filesystem::create_directory(folder_named_database);
 }
 
+std::vector<std::filesystem::path> OutputParents::NoParents() const {
+  return {nowhere / "out.gpkg",
+          folder.path() / "out.loomstore",
+          folder.path() / "out.lms",
+          project / "other",
+          database / "main",
+          project / "Streets",
+          costs,
+          folder_named_database};
+}
+
 std::string InvalidWorkspaceText(const std::filesystem::path& place) {
   return "Invalid workspace: \"" + ToUtf8(PathText(place)) + "\"";
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/framework/files.h"
 #include "platform/store/workspace.h"
@@ -13,6 +14,11 @@ namespace kovu::test {
 /// the dBASE table "costs.dbf", and the folder "folder.gpkg", which is named as a GeoPackage is.
 struct OutputParents {
   OutputParents();
+
+  /// The parents that can hold no output, each refused before the output's name is looked at: a workspace or a
+  /// feature dataset that is not there (a GeoPackage too, where its folder is not there), a table, a file that holds
+  /// no datasets, and a folder named as a GeoPackage.
+  std::vector<std::filesystem::path> NoParents() const;
 
   TemporaryFolder folder, held;
   std::filesystem::path database, nowhere, project, costs, folder_named_database;

@@ -141,30 +141,23 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
   const std::filesystem::path results = held.path() / "results";
   std::filesystem::create_directory(results);
   const auto bad_name = [](std::wstring_view name) { return "Invalid dataset name: \"" + ToUtf8(name) + "\""; };
-  const auto bad_workspace = InvalidWorkspaceText;
-  for (const auto& [place, name, refusal] :
-       {std::tuple{database, L"2lines", bad_name(L"2lines")},
-        {database, L"od lines", bad_name(L"od lines")},
-        {database, L"od-lines", bad_name(L"od-lines")},
-        {database, L"Order", bad_name(L"Order")},
-        {folder.path(), L"2lines.shp", bad_name(L"2lines.shp")},
-        {folder.path(), L"lines.txt", bad_name(L"lines.txt")},
-        {folder.path(), L"lines.shp ", bad_name(L"lines.shp ")},
-        {folder.path(), L".shp", bad_name(L".shp")},
-        {results, L"", bad_name(L"")},
-        {results / "sub" / "..", L"", bad_name(L"")},
-        {nowhere, L"lines.shp", bad_workspace(nowhere)},
-        {nowhere, L"2lines.shp", bad_workspace(nowhere)},
-        {nowhere / "out.gpkg", L"lines", bad_workspace(nowhere / "out.gpkg")},
-        {nowhere / "out.gpkg", L"2lines", bad_workspace(nowhere / "out.gpkg")},
-        {folder.path() / "out.loomstore", L"lines", bad_workspace(folder.path() / "out.loomstore")},
-        {folder.path() / "out.lms", L"2lines", bad_workspace(folder.path() / "out.lms")},
-        {project / "other", L"lines", bad_workspace(project / "other")},
-        {project / "other", L"2lines", bad_workspace(project / "other")},
-        {database / "main", L"lines", bad_workspace(database / "main")},
-        {project / "Streets", L"lines", bad_workspace(project / "Streets")},
-        {costs, L"lines", bad_workspace(costs)},
-        {folder_named_database, L"lines", bad_workspace(folder_named_database)}}) {
+  std::vector<std::tuple<std::filesystem::path, std::wstring, std::string>> cases{
+      {database, L"2lines", bad_name(L"2lines")},
+      {database, L"od lines", bad_name(L"od lines")},
+      {database, L"od-lines", bad_name(L"od-lines")},
+      {database, L"Order", bad_name(L"Order")},
+      {folder.path(), L"2lines.shp", bad_name(L"2lines.shp")},
+      {folder.path(), L"lines.txt", bad_name(L"lines.txt")},
+      {folder.path(), L"lines.shp ", bad_name(L"lines.shp ")},
+      {folder.path(), L".shp", bad_name(L".shp")},
+      {results, L"", bad_name(L"")},
+      {results / "sub" / "..", L"", bad_name(L"")},
+      {nowhere, L"lines.shp", InvalidWorkspaceText(nowhere)},
+      {nowhere, L"2lines.shp", InvalidWorkspaceText(nowhere)}};
+  for (const std::filesystem::path& parent : parents.NoParents()) {
+    for (const wchar_t* name : {L"lines", L"2lines"}) cases.emplace_back(parent, name, InvalidWorkspaceText(parent));
+  }
+  for (const auto& [place, name, refusal] : cases) {
     for (const int32_t output : {kLines, kOriginsOut}) {
       const Outcome refused = OutcomeOf([&] { return od.result->Export(output, PathText(place / name)); });
       EXPECT_EQ(refused.code, E_FAIL) << ToUtf8(PathText(place / name));

@@ -204,17 +204,15 @@ TEST(SnapToRoadsObject, RefusesOutputPlacesThatAreNotThereBeforeWritingAnything)
   ASSERT_TRUE(result->GetSolveSucceeded());
   const OutputParents parents;
   const auto& [folder, held, database, nowhere, project, costs, folder_named_database, workspace] = parents;
-  const auto bad_workspace = InvalidWorkspaceText;
-  for (const auto& [place, name, refusal] :
-       {std::tuple{database, L"2points", std::string("Invalid dataset name: \"2points\"")},
-        {nowhere, L"points.shp", bad_workspace(nowhere)},
-        {nowhere / "out.gpkg", L"2points", bad_workspace(nowhere / "out.gpkg")},
-        {folder.path() / "out.lms", L"2points", bad_workspace(folder.path() / "out.lms")},
-        {project / "other", L"points", bad_workspace(project / "other")},
-        {database / "main", L"points", bad_workspace(database / "main")},
-        {project / "Streets", L"points", bad_workspace(project / "Streets")},
-        {costs, L"points", bad_workspace(costs)},
-        {folder_named_database, L"points", bad_workspace(folder_named_database)}}) {
+  std::vector<std::tuple<std::filesystem::path, std::wstring, std::string>> cases{
+      {database, L"2points", "Invalid dataset name: \"2points\""},
+      {nowhere, L"points.shp", InvalidWorkspaceText(nowhere)}};
+  for (const std::filesystem::path& parent : parents.NoParents()) {
+    for (const wchar_t* name : {L"points", L"2points"}) {
+      cases.emplace_back(parent, name, InvalidWorkspaceText(parent));
+    }
+  }
+  for (const auto& [place, name, refusal] : cases) {
     for (const int32_t output : {kSnapOutputPoints, kSnapOutputLines}) {
       try {
         result->Export(output, PathText(place / name));

@@ -675,11 +675,11 @@ class RoutesTest(unittest.TestCase):
     def test_a_result_saves_its_layer_and_route_data_while_another_thread_solves_its_object(self):
         folder = temporary_folder(self)
         table, _ = gapped_places(folder, {f"P{i}" for i in range(1, 38)} - {"P8"})
-        child = subprocess.run([sys.executable, "-c", SAVING_WHILE_SOLVING, self.network, table, "40"], cwd=folder,
+        child = subprocess.run([sys.executable, "-c", SAVING_WHILE_SOLVING, self.network, table, "60"], cwd=folder,
                                capture_output=True, text=True, env=python_environment(), timeout=600)
         self.assertEqual(child.returncode, 0, child.stderr)
         # Every route data, and the layers of the results that no solve of the other thread has changed.
-        self.assertGreaterEqual(int(child.stdout), 40)
+        self.assertGreaterEqual(int(child.stdout), 60)
 
     def test_the_closest_facility_is_the_cheapest_known_one(self):
         folder = temporary_folder(self)

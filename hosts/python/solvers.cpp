@@ -116,11 +116,12 @@ class PathCosts {
   Ref<IGPRZPathCosts> costs_;
 };
 
-/// A solve's result: its state and messages, and its outputs.
+/// A solve's result: its state and messages, and its outputs. `turns` are those of its solver object, whose analysis
+/// its layer and its route data read.
 class Result {
  public:
-  explicit Result(Ref<IGPRZSolverResult> result)
-      : result_(std::move(result)), outputs_(Require<IGPRZResultOutputs>(result_)) {}
+  Result(Ref<IGPRZSolverResult> result, Turns turns)
+      : result_(std::move(result)), outputs_(Require<IGPRZResultOutputs>(result_)), turns_(std::move(turns)) {}
 
   bool Succeeded() const {
     bool succeeded = false;
@@ -193,10 +194,13 @@ class Result {
     if (!routes) routes = As<IGPRZVehicleRoutingProblemSolverResult>(result_);
     if (!routes) routes = As<IGPRZLastMileDeliverySolverResult>(result_);
     if (!routes) throw HrException(E_NOINTERFACE, L"Only the results of analyses that make routes have this.");
-    Call(routes->SaveRouteData(path));
+    Call(InTurn(turns_, [&] { return routes->SaveRouteData(path); }));
   }
 
-  void SaveAsLayerFile(const std::wstring& path) const { Call(result_->SaveAsLayerFile(path)); }
+  /// In the turn of the solver object: the layer is its analysis, which a solve of another thread rewrites.
+  void SaveAsLayerFile(const std::wstring& path) const {
+    Call(InTurn(turns_, [&] { return result_->SaveAsLayerFile(path); }));
+  }
 
   /// (xmin, ymin, xmax, ymax) of the shapes of one output, or of all of them for -1; None where they have none.
   std::optional<std::tuple<double, double, double, double>> Extent(int32_t output) const {
@@ -209,6 +213,7 @@ class Result {
  private:
   Ref<IGPRZSolverResult> result_;
   Ref<IGPRZResultOutputs> outputs_;
+  Turns turns_;
 };
 
 /// Rows for one input class, one list of values at a time, in the order of the fields named. A context manager that
@@ -633,7 +638,7 @@ class SolverObject {
   Result Solve() {
     Ref<IGPRZSolverResult> result;
     Call(Interruptibly([&] { return inputs_->Solve(&result); }));
-    return Result(std::move(result));
+    return Result(std::move(result), turns_);
   }
 
  private:

@@ -9,13 +9,48 @@ import math
 import os
 import shutil
 import subprocess
+import sys
 import unittest
 import zipfile
 
 import travexor
 from osgeo import ogr, osr
 from built_networks import built_network, edited_copy, gapped_places, known_costs, run_in_threads, temporary_folder
+from child_environment import python_environment
 from edge_dijkstra import EdgeSearch
+
+# Solves the route of the network and stops of the first two arguments again and again on a thread of its own, while
+# the main thread solves too and saves the layer file, the layer package and the route data of each of its results, as
+# many times as the third argument says; prints how many of them were saved.
+SAVING_WHILE_SOLVING = """
+import sys, threading
+import travexor
+route = travexor.Route(sys.argv[1])
+route.load(travexor.RouteInputDataType.STOPS, sys.argv[2])
+done = threading.Event()
+def solve():
+    while not done.is_set():
+        route.solve()
+solving = threading.Thread(target=solve)
+solving.start()
+saved = 0
+try:
+    for _ in range(int(sys.argv[3])):
+        result = route.solve()
+        for save, name in [(result.saveAsLayerFile, "route.lyr"), (result.saveAsLayerFile, "route.lpkx"),
+                           (result.saveRouteData, "route.zip")]:
+            try:
+                save(name)
+                saved += 1
+            except travexor.Error as refusal:
+                # The other thread's solve has changed the analysis since, which only the layer cannot follow.
+                if not name.startswith("route.l"):
+                    raise
+finally:
+    done.set()
+    solving.join()
+print(saved)
+"""
 
 
 def rows(result, output, fields):
@@ -636,6 +671,15 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(len(totals), 200)
         for total in totals:
             self.assertAlmostEqual(total, self.costs[("Driving Time", "P1", "P5")], places=5)
+
+    def test_a_result_saves_its_layer_and_route_data_while_another_thread_solves_its_object(self):
+        folder = temporary_folder(self)
+        table, _ = gapped_places(folder, {f"P{i}" for i in range(1, 38)} - {"P8"})
+        child = subprocess.run([sys.executable, "-c", SAVING_WHILE_SOLVING, self.network, table, "60"], cwd=folder,
+                               capture_output=True, text=True, env=python_environment(), timeout=600)
+        self.assertEqual(child.returncode, 0, child.stderr)
+        # Every route data, and the layers of the results that no solve of the other thread has changed.
+        self.assertGreaterEqual(int(child.stdout), 60)
 
     def test_the_closest_facility_is_the_cheapest_known_one(self):
         folder = temporary_folder(self)

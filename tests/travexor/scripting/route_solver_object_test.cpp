@@ -452,7 +452,8 @@ TEST(RouteSolverObject, AStopThatHoldsTheIdOfACopyThatWentWithTheStopsStays) {
   EXPECT_THAT(names(), ElementsAre(L"A", L"B", L"C", L"F", L"E", L"A"));
 }
 
-// The best order numbers the stops anew, here from F; the return is still to where the first stop given lies.
+// The best order numbers the stops anew, here from F; the return is still to where the first stop given lies, also
+// where the best order is asked for only once a solve has made the copy.
 TEST(RouteSolverObject, StopsAddedAfterABestOrderComeBeforeTheCopyOfTheSameFirstStop) {
   const TestNetwork town = Streets(kTown).Build();
   const auto last_stop = [&](const Analysis& analysis) {
@@ -466,21 +467,27 @@ TEST(RouteSolverObject, StopsAddedAfterABestOrderComeBeforeTheCopyOfTheSameFirst
     }
     return name;
   };
-  const auto solve = [&](const std::vector<std::string_view>& loads) {
+  const auto solve = [&](const std::vector<std::string_view>& loads, bool best_order_at_once = true) {
     Analysis analysis(town.network(), Create<IRZSolver>(CLSID_RZRouteSolver));
     const auto route = Make<GPRZRouteSolver>();
     Check(route->Initialize(&analysis.context(), nullptr, nullptr));
     Check(route->put_ReturnToStart(true));
-    Check(route->put_FindBestSequence(true));
+    Check(route->put_FindBestSequence(best_order_at_once));
     for (const std::string_view letters : loads) {
       Check(route->Load(kStops, GappedPoints(town, letters), nullptr, true, kNoRowLimit));
       SolveRoute(*route);
+      if (!best_order_at_once) {
+        Check(route->put_FindBestSequence(true));
+        SolveRoute(*route);
+      }
       EXPECT_EQ(last_stop(analysis), L"B") << letters;
     }
     return analysis.Rows(L"Stops").size();
   };
   EXPECT_EQ(solve({"BFAD"}), 5u);
   EXPECT_EQ(solve({"BFA", "D"}), 5u);
+  EXPECT_EQ(solve({"BFAD"}, false), 5u);
+  EXPECT_EQ(solve({"BFA", "D"}, false), 5u);
 }
 
 TEST(RouteSolverObject, ARefusedTimeOfDayLeavesTheOneBefore) {

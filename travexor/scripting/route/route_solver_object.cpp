@@ -208,6 +208,8 @@ void GPRZRouteSolver::PrepareSolve() {
     return_stops_added_ = true;
     copies_context_ = context();
   }
+  // A best order keeps the copies last, also one asked for after the solve that made them.
+  if (return_to_start_ && Get(&Route(), &IRZRouteSolver::get_FindBestSequence)) Check(put_PreserveLastStop(true));
   DecideTimeWindows();
   if (return_edges_ || return_junctions_ || return_turns_) Check(Route().put_CreateTraversalResult(true));
   PrepareDirections();
@@ -292,7 +294,6 @@ void GPRZRouteSolver::AddReturnToStartStops() {
   }
   if (const Ref<InMemoryClassBase> in_memory = As<InMemoryClassBase>(stops)) copies_run_ = in_memory->CurrentIdRun();
   copies_last_ = return_stops_.empty() ? 0 : std::ranges::max(return_stops_);
-  if (Get(&Route(), &IRZRouteSolver::get_FindBestSequence)) Check(put_PreserveLastStop(true));
 }
 
 Ref<IGPRZSolverResult> GPRZRouteSolver::CreateResult() {

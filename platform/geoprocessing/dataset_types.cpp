@@ -90,6 +90,15 @@ GPMessage CheckFileOutput(const Value& value, const fs::path& path, bool exists,
   return CheckOutput(value, exists, environment);
 }
 
+/// Whether a name is that of a CSV file, with or without the options that follow it, as "stops.csv?A_SRS=EPSG:4326".
+/// A "?" can be part of the file's name too, as in "why?.csv".
+bool NamesCsvFile(std::wstring_view name) {
+  for (size_t mark = name.find(L'?');; mark = name.find(L'?', mark + 1)) {
+    if (EndsWithNoCase(name.substr(0, mark), L".csv")) return true;
+    if (mark == name.npos) return false;
+  }
+}
+
 GPMessage CheckGeometryType(const Value& value, const Domain& domain, Environment& environment) {
   const auto& allowed = domain.geometry_types;
   if (allowed.empty()) return {};
@@ -103,11 +112,13 @@ GPMessage CheckGeometryType(const Value& value, const Domain& domain, Environmen
     wrong.text = Format(L"\"{}\" is empty and declares no shape type, so it cannot stand for features of the type {}.",
                         value.GetAsText(), wanted);
   }
-  // A CSV file has points only where its name says which columns hold them.
-  if (EndsWithNoCase(value.GetAsText(), L".csv")) {
-    wrong.text +=
-        L" Name its coordinates after its name, as in \"places.csv?X_POSSIBLE_NAMES=lon&"
-        L"Y_POSSIBLE_NAMES=lat&A_SRS=EPSG:4326\".";
+  // A CSV file has points only where its name says which columns hold them, and never lines or polygons.
+  if (NamesCsvFile(value.GetAsText())) {
+    wrong.text += std::ranges::count(allowed, GeometryType::kPoint) > 0
+                      ? L" Name its coordinates after its name, as in \"places.csv?X_POSSIBLE_NAMES=lon&"
+                        L"Y_POSSIBLE_NAMES=lat&A_SRS=EPSG:4326\"."
+                      : L" A CSV file holds points only: give them in a GeoJSON file, a shapefile or a table of a "
+                        L"GeoPackage.";
   }
   return wrong;
 }

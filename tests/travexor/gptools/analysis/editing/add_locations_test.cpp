@@ -234,6 +234,23 @@ TEST_F(AddLocations, AnEmptyTableThatDeclaresNoShapeTypeIsRefusedAsSuch) {
               HasSubstr("0 features located out of 0."));
 }
 
+// A CSV file holds points or nothing, so where lines or polygons are asked for, naming its coordinates does not help.
+TEST_F(AddLocations, ACsvFileForLinesOrPolygonsIsSaidToHoldPointsOnly) {
+  const std::filesystem::path file = folder_.path() / "lines.csv";
+  WriteFile(file, "Name,WKT,x,y\nA,\"LINESTRING(0 0,1 1)\",0,0\n");
+  const std::wstring points = PathText(file) + L"?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632";
+  for (const auto& [sub_layer, table] : {std::pair(L"Line Barriers", PathText(file)),
+                                         {L"Polygon Barriers", PathText(file)},
+                                         {L"Line Barriers", points}}) {
+    const ToolOutcome refused = Run(L"AddLocations", OnLayer({{L"sub_layer", sub_layer}, {L"in_table", table}}));
+    EXPECT_THAT(refused.Codes(), ElementsAre(msg::kWrongGeometryType)) << ToUtf8(table);
+    EXPECT_THAT(refused.Log(), HasSubstr("A CSV file holds points only: give them in a GeoJSON file, a shapefile or "
+                                         "a table of a GeoPackage."))
+        << ToUtf8(table);
+    EXPECT_THAT(refused.Log(), Not(HasSubstr("X_POSSIBLE_NAMES=lon"))) << ToUtf8(table);
+  }
+}
+
 TEST(LocationFieldMappings, NeedOneWholeKind) {
   const struct {
     std::wstring text;

@@ -114,6 +114,21 @@ TEST_F(Liechtenstein, EveryLegTimeLoadAndCostOfASolveAgreesWithTheStreets) {
   EXPECT_GT(fs::file_size(project_.path() / "fleet.png"), 10000u);
 }
 
+// A layer in UTC reads the windows and start times in UTC, two hours before they are at Vaduz in June, and writes
+// its arrivals and departures in UTC too.
+TEST_F(Liechtenstein, ALayerInUtcKeepsItsTimesInUtc) {
+  ASSERT_RUNS(project_, "MakeVehicleRoutingProblemAnalysisLayer", kNetwork, "layer_name=Utc", "default_date=2026-06-01",
+              "distance_units=Kilometers", "time_zone_for_time_fields=UTC");
+  for (const char* sublayer : {"Depots", "Routes", "Orders", "Breaks"}) {
+    ASSERT_RUNS(project_, "AddLocations", "Utc", sublayer, fmt::format("inputs.gpkg/{}", sublayer));
+  }
+  ASSERT_RUNS(project_, "Solve", "Utc");
+  const std::string verdict = CheckFleet(project_, "Utc", "li.lms/data.gpkg",
+                                         "--distance-units Kilometers --time-zone Europe/Vaduz --utc-inputs");
+  EXPECT_THAT(verdict, HasSubstr(": 0 problems"));
+  EXPECT_THAT(verdict, testing::ContainsRegex("windows [1-9]"));
+}
+
 TEST_F(Liechtenstein, RenewalsAndAHardZoneKeepToTheirRules) {
   // The fridge vans may reload at either depot; Van1 serves only the north of the country.
   Shell(project_.path(),

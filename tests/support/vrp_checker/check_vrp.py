@@ -6,8 +6,9 @@ layer as exported to GeoJSON files in one folder (Orders.geojson, Routes.geojson
 after the sublayer without spaces). It recomputes every leg with a Dijkstra of its own over the streets (one-ways,
 banned turns of two edges, the U-turn policy of the solve and the curb approach of each stop, plus the route's
 ArriveDepartDelay for each drive between two places), and checks the times (windows hard and soft, breaks of every
-kind, local times against the time zones of the streets), the load of every capacity dimension with renewals and
-pairs, specialties, zones, route limits, costs and totals. Every order is routed once or says why not, and one said to
+kind, local times against the time zones of the streets, or against UTC with --utc-inputs, where the layer keeps all
+its time fields in UTC), the load of every capacity dimension with renewals and pairs, specialties, zones, route
+limits, costs and totals. Every order is routed once or says why not, and one said to
 be unreachable is. It prints what it finds wrong and ends with status 1, or ends with status 0.
 
     check_vrp.py STREETS.gpkg RESULTS_FOLDER [--kind vrp|last-mile] [--time-units Minutes] [--distance-units Miles]
@@ -172,6 +173,12 @@ class Clock:
             return self.zone
         return self.zones.get(self.streets.zone_of.get(place[0]), self.zone)
 
+    def written_zone_at(self, place):
+        """The zone of the times that the solve writes at `place`: a layer in UTC writes all of them in UTC."""
+        if self.utc_inputs and self.zone_at(place) is not None:
+            return ZoneInfo("UTC")
+        return self.zone_at(place)
+
     @staticmethod
     def parse(value):
         return datetime.datetime.fromisoformat(value) if value not in ("", None) else None
@@ -275,8 +282,8 @@ class RouteCheck:
         return arrive, depart
 
     def check_local_time(self, stop, place):
-        """The local times of a stop are its UTC times in the time zone of its place."""
-        zone = self.clock.zone_at(place)
+        """The local times of a stop are its UTC times in the zone of its place, or in UTC where the layer says so."""
+        zone = self.clock.written_zone_at(place)
         if zone is None:
             return
         Findings.seen["zone " + zone.key] = 1
@@ -854,7 +861,8 @@ def main():
     parser.add_argument("--time-zone", help="the time zone of every street")
     parser.add_argument("--time-zone-field", help="the field of the streets that holds the ID of their time zone")
     parser.add_argument("--time-zones", help="ID=NAME pairs of the time zones, separated by commas")
-    parser.add_argument("--utc-inputs", action="store_true", help="the input times are in UTC")
+    parser.add_argument("--utc-inputs", action="store_true",
+                        help="the layer's time fields are in UTC: the input times, and the local times it writes")
     arguments = parser.parse_args()
     streets = Streets(arguments.streets, arguments.u_turns, arguments.time_zone_field)
     problem = Problem(arguments.results, arguments.kind)

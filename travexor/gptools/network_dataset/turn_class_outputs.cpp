@@ -11,6 +11,11 @@
 #include "travexor/interfaces/class_ids/gp_helpers.h"
 
 namespace kovu {
+namespace {
+
+constexpr std::wstring_view kShapefileExtension = L".shp";
+
+}  // namespace
 
 void CheckMaximumEdges(gp::Parameter& maximum_edges) {
   if (maximum_edges.IsEmpty()) return;
@@ -31,19 +36,27 @@ std::wstring TurnClassPath(std::wstring_view container, std::wstring_view name) 
   path += name;
   const std::optional<CatalogItem> place = FindCatalogItem(container);
   const bool in_folder = place && !place->dataset && place->workspace->Kind() == WorkspaceKind::kFolder;
-  if (in_folder && !EndsWithNoCase(name, L".shp")) path += L".shp";
+  if (in_folder && !EndsWithNoCase(name, kShapefileExtension)) path += kShapefileExtension;
   return path;
 }
 
 bool CheckTurnClassName(gp::Parameter& name) {
   if (name.IsEmpty()) return true;
+  const std::wstring text = name.Text();
   try {
-    CheckDatasetName(name.Text());
-    return true;
+    CheckDatasetName(text);
   } catch (const HrException& refused) {
     name.message = GPMessage{Severity::kError, 0, refused.GetErrorDescription()};
     return false;
   }
+  // A turn class is a network source, whose name goes into where clauses and lists parted by ";", as the other
+  // classes that the tools make do. In a folder the name may carry the extension of its shapefile.
+  const std::wstring_view stem = EndsWithNoCase(text, kShapefileExtension)
+                                     ? std::wstring_view(text).substr(0, text.size() - kShapefileExtension.size())
+                                     : text;
+  if (IsValidTableName(stem)) return true;
+  name.SetError(gp::msg::kOutputNameInvalid, text);
+  return false;
 }
 
 bool DatasetExists(std::wstring_view path) {

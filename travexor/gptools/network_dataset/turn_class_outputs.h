@@ -23,7 +23,8 @@ int32_t MaximumEdgesOf(const gp::Parameter& maximum_edges);
 std::wstring TurnClassPath(std::wstring_view container, std::wstring_view name);
 
 /// An error on the parameter when its text cannot name a dataset, as a path such as "../other.lms/Turns" cannot: the
-/// class goes where the output location says, or nowhere. Says whether the name is one.
+/// class goes where the output location says, or nowhere. A name that is not a valid table name, as one with blanks
+/// or ";", is refused as the other tools refuse it. Says whether the name is one.
 bool CheckTurnClassName(gp::Parameter& name);
 
 /// Whether something is at the path.

@@ -127,6 +127,14 @@ TEST(CreateTurnFeatureClass, ChecksItsValues) {
   }
   EXPECT_THAT(codes({{L"maximum_edges", L"50"}}), IsEmpty());
   EXPECT_THAT(codes({{L"maximum_edges", L"2"}}), Contains(30072));
+  // A turn class names a source of its network, as lists parted by ";" and where clauses hold it.
+  for (const wchar_t* name : {L"My Turns", L"Turns;Streets", L"2way", L"Turns-2", L"Order"}) {
+    const ToolOutcome refused =
+        RunTool(L"CreateTurnFeatureClass",
+                {{L"out_location", FeatureDatasetOf(town)}, {L"out_feature_class_name", name}}, environment);
+    EXPECT_THAT(refused.Codes(), ElementsAre(30101)) << ToUtf8(name);
+    EXPECT_FALSE(town.workspace()->Contains(name)) << ToUtf8(name);
+  }
 
   const Ref<Workspace> elsewhere = CreateMemoryWorkspace();
   const ToolOutcome outside = RunTool(L"CreateTurnFeatureClass",

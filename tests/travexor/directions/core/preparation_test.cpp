@@ -121,6 +121,24 @@ TEST(RouteRecords, LandmarksGoByImportanceLanguageAndTravelOrder) {
   EXPECT_EQ(route.Junction(1).reference_landmark->landmark_id, 5);
 }
 
+// A long route keeps all its elements until it is written, and every element takes the room of the largest kind. Few
+// junctions have a reference landmark, so a junction keeps its landmark apart and is no larger than an edge; a copied
+// junction has a landmark of its own.
+TEST(RouteRecords, AJunctionKeepsItsLandmarkApartAndIsNoLargerThanAnEdge) {
+  EXPECT_LE(sizeof(junction_element), sizeof(edge_element));
+  junction_element junction;
+  EXPECT_FALSE(junction.reference_landmark);
+  junction.reference_landmark = landmark_item{.landmark_id = 5};
+  junction_element copy = junction;
+  copy.reference_landmark->landmark_id = 6;
+  EXPECT_EQ(junction.reference_landmark->landmark_id, 5);
+  copy = junction;
+  EXPECT_EQ(copy.reference_landmark->landmark_id, 5);
+  copy.reference_landmark.reset();
+  EXPECT_FALSE(copy.reference_landmark);
+  EXPECT_TRUE(junction.reference_landmark);
+}
+
 TEST(StreetNames, AStreetKeepsItsSpellingAndItsFirstPlace) {
   Laid route({{0, L"Straße"}, {0}, {0, L"Oak"}}, {}, [](directions_route& laid) {
     laid.first_edge().next_edge().edge().names = {

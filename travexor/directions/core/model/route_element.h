@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "travexor/directions/core/model/azimuth.h"
+#include "travexor/directions/core/model/boxed_optional.h"
 #include "travexor/directions/core/model/flag_set.h"
 #include "travexor/directions/core/model/name_record.h"
 #include "travexor/directions/core/model/polyline.h"
@@ -225,7 +226,7 @@ struct junction_element : element_base {
   int64_t road_splt_id = kNoId;
   std::vector<adjacency> adjacencies;
   std::vector<turn_element> turns;
-  std::optional<landmark_item> reference_landmark;
+  boxed_optional<landmark_item> reference_landmark;  ///< Few junctions have one.
   lane_list lanes;
   flag_set<junction_flag> flags;
 };

@@ -31,7 +31,7 @@ class RZRouteJunctionCursor final : public Implements<RouteElementCursor, IRZRou
   }
   HRESULT get_ReferenceLandmark(Ref<IRZReferenceLandmark>* landmark) override {
     return AnswerIfPresent(landmark, [&] {
-      const std::optional<landmark_item>& item = At().junction().reference_landmark;
+      const boxed_optional<landmark_item>& item = At().junction().reference_landmark;
       return item ? std::optional(CreateReferenceLandmark(entry(), *item)) : std::nullopt;
     });
   }

@@ -62,7 +62,7 @@ void ReadStopRow(const Row& row, const location_class_schema& fields, directions
   if (const std::wstring_view name = ReadRowName(row, fields.name, route); !name.empty())
     stop.names = {PlainName(name)};
 
-  element_properties& properties = stop.properties;
+  stop_properties& properties = stop.properties.edit_stop();
   properties.origin_id = ReadRowInt64(row, fields.origin_id);
   properties.time_window_start = ReadRowDouble(row, fields.time_window_start);
   properties.time_window_end = ReadRowDouble(row, fields.time_window_end);

@@ -30,6 +30,7 @@ void SetLandmarkSearchDistances(DirectionsSchema& schema, LandmarkReach reach) {
 void BeginRoute(recognition_context& context, LandmarkReach reach) {
   SetLandmarkSearchDistances(context.data.schema, reach);
   context.data.begin_route(context.route);
+  context.data.check_cancel();
   if (const std::optional<double> start = ComputeRouteStartTime(context.route, context.settings, context.data)) {
     StampElementTimes(context.route, *start, context.data);
   }
@@ -50,6 +51,7 @@ void RunCustomDirectionsGenerator(custom_directions_generator& generator, direct
 }
 
 void FinishItems(recognition_context& context, custom_directions_generator* custom_generator) {
+  context.data.check_cancel();
   item_list& items = context.items;
   for (DirectionItem& item : items) FillItemAzimuth(item);
   if (custom_generator) RunCustomDirectionsGenerator(*custom_generator, context.route, items);
@@ -70,6 +72,7 @@ item_list GenerateDrivingDirections(const generation_environment& environment, c
   StampClosures(route, environment.data);
   SmoothSegmentNames(route);
   MarkNameChanges(route);
+  environment.data.check_cancel();
   if (IsMaritimeRoute(route)) {
     RecognizeMaritimeRoute(context);
     maritime_text_generator(environment, settings, messages).GenerateTexts(items);
@@ -87,6 +90,7 @@ item_list GenerateWalkingDirections(const generation_environment& environment, c
   recognition_context context{settings, environment.data, route, items};
   BeginRoute(context, kWalkingReach);
   MarkNameChanges(route);
+  environment.data.check_cancel();
   RecognizeWalkingRoute(context);
   walking_text_generator(environment, settings, messages).GenerateTexts(items);
   FinishItems(context, environment.custom_generator);

@@ -3,7 +3,8 @@
 /// The entry points of the directions core: each describes one route.
 ///
 /// The data access fills the route, recognizers walk it and make items, and a text generator words them. A sentence
-/// that the resources lack is a warning in `messages` and drops its item; every other failure is an exception.
+/// that the resources lack is a warning in `messages` and drops its item; every other failure is an exception, as is
+/// the stop that `data_access::check_cancel` asks for.
 
 #include "travexor/directions/core/access/data_access.h"
 #include "travexor/directions/core/model/errors.h"

@@ -15,12 +15,13 @@
 namespace kovu::DirectionsX {
 namespace {
 
-/// Runs a read of the platform for the core.
+/// Runs a read of the platform for the core. The user's cancel passes as it is.
 template <class Read>
 decltype(auto) ForCore(Read&& read) {
   try {
     return read();
   } catch (const HrException& error) {
+    if (error.Code() == E_ABORT) throw;
     SetErrorInfo(ErrorInfo{.code = error.Code(), .description = error.GetErrorDescription()});
     ThrowDirectionsError(error_code::unknown);
   }
@@ -99,12 +100,15 @@ void DataAccess::begin_route(directions_route& route) {
   route.restriction_usages = context_.soft_restriction_usages;
   ForCore([&] {
     if (!readers_->elements) readers_->elements.emplace(result_, schema);
-    readers_->elements->BuildRouteElements(*route_row_, route);
+    readers_->elements->BuildRouteElements(*route_row_, route, context_.cancel);
+    check_cancel();
     readers_->attributes.ApplyAttributeMappingToRoute(route);
     SetSingleJunctionTimeZone(route);
     readers_->features.ReadRouteFeatures(route);
+    check_cancel();
     readers_->guidance.ReadRouteSignposts(context_.settings.name_language, route);
   });
+  check_cancel();
   active_route_ = &route;
   PrepareRouteNames(route);
 }

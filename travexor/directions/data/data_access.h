@@ -40,6 +40,8 @@ class DataAccess final : public data_access {
   double local_to_utc(int32_t timezone_id, double local_time) override;
   /// Networks hold historical traffic only, which closes no road.
   std::optional<edge_extent> closure_extent(const edge_element&) override { return std::nullopt; }
+  /// Throws E_ABORT once the user of the route context has cancelled.
+  void check_cancel() override { ThrowIfCancelled(context_.cancel); }
 
  private:
   struct Readers;

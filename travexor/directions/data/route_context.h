@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/directions/core/model/errors.h"
 #include "travexor/directions/core/model/generation_settings.h"
@@ -56,6 +57,8 @@ struct DirectionsRouteContext {
   double far_reach = 0;
 
   directions_messages issues;  ///< Waiting for ReportDirectionsIssues.
+  /// The user's, which a run looks at often within each route as well as between them; may be null.
+  TrackCancel* cancel = nullptr;
 };
 
 /// Throws E_UNEXPECTED for an analysis that has no routes to describe, or no network.

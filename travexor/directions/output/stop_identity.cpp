@@ -27,8 +27,8 @@ std::vector<IdentityValue> IdentifyStop(const DirectionsRunOutputs& outputs, con
   std::vector<IdentityValue> values;
   const auto identify = [&](const DirectionsOutputField& id, const DirectionsOutputField& origin) {
     values.push_back({numbered_by_stops ? fields.stop_id : id, stop.soid});
-    if (outputs.HasSourceObjectIDs() && stop.properties.origin_id)
-      values.push_back({origin, *stop.properties.origin_id});
+    if (outputs.HasSourceObjectIDs() && stop.properties.stop().origin_id)
+      values.push_back({origin, *stop.properties.stop().origin_id});
   };
   const int32_t incidents = outputs.data.IncidentsClassId();
   const int32_t facilities = outputs.data.FacilitiesClassId();

@@ -27,8 +27,8 @@ using std::chrono::milliseconds;
 
 /// A fleet's job is watched for the user's cancel this often.
 constexpr milliseconds kRound{250};
-/// A layer's task waits between its status queries, and every job after a failed one, in slices of this, so that a
-/// user's cancel is heard at once.
+/// A layer's task waits between its status queries, and every job after a failed query or result fetch, in slices of
+/// this, so that a user's cancel is heard at once.
 constexpr milliseconds kCancelWatch{50};
 constexpr milliseconds kRetryPause{5000};
 constexpr int kMaxFailedQueries = 5;
@@ -319,7 +319,8 @@ class ServiceJob {
         auto [code, description] = FailureTexts(error);
         Report(gp::Warning(gp::msg::kServiceJobResultsUnread, code, description));
         if (GraceIsOver()) return E_ABORT;
-        http::Sleep(kRetryPause);
+        // Nothing of the job is kept yet, so a cancel in the pause ends the run at once.
+        if (!WaitUnlessCancelled(kRetryPause)) return E_ABORT;
       }
     }
     return E_UNEXPECTED;

@@ -21,7 +21,8 @@ struct ServiceConnectionContext;
 /// warnings that stop a solve become errors) and stores its results and final status in the context. Returns S_OK
 /// once the results are stored; E_ABORT when it was cancelled, which for a fleet (vehicle routing, last mile) is a job
 /// that the service ended as cancelled and for every other kind a job that the user cancelled: the service is asked
-/// to cancel it and the polling stops there, with the last status read as the final one;
+/// to cancel it and the polling stops there, with the last status read as the final one; E_ABORT too, for any kind,
+/// when the user cancels in the pause after a failed fetch of the results;
 /// E_FAIL when the job failed or timed out; E_UNEXPECTED when its results could not be read; otherwise the failure of
 /// the submission or of the fifth failed status query. Every other end of a job counts as done: its results are read.
 /// Messages are added only when both the context and `messages` are given.

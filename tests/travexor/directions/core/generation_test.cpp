@@ -17,7 +17,7 @@ const std::vector<Leg> kCorner{{90, L"Main", road, {}, 1000}, {90, L"Oak", road,
 TEST(Generation, TellsAWholeTripWithTimesAndLengths) {
   FakeNetwork network(kCorner);
   network.edit = [](directions_route& route) {
-    element_properties& work = route.last_junction().element().properties;
+    stop_properties& work = route.last_junction().element().properties.edit_stop();
     work.violation = 5;
     work.arrive_curb_approach = 1;
   };

@@ -121,6 +121,42 @@ TEST(RouteRecords, LandmarksGoByImportanceLanguageAndTravelOrder) {
   EXPECT_EQ(route.Junction(1).reference_landmark->landmark_id, 5);
 }
 
+// A long route keeps all its elements until it is written, and every element takes the room of the largest kind. Few
+// junctions have a reference landmark, so a junction keeps its landmark apart and is no larger than an edge; a copied
+// junction has a landmark of its own.
+TEST(RouteRecords, AJunctionKeepsItsLandmarkApartAndIsNoLargerThanAnEdge) {
+  EXPECT_LE(sizeof(junction_element), sizeof(edge_element));
+  junction_element junction;
+  EXPECT_FALSE(junction.reference_landmark);
+  junction.reference_landmark = landmark_item{.landmark_id = 5};
+  junction_element copy = junction;
+  copy.reference_landmark->landmark_id = 6;
+  EXPECT_EQ(junction.reference_landmark->landmark_id, 5);
+  copy = junction;
+  EXPECT_EQ(copy.reference_landmark->landmark_id, 5);
+  copy.reference_landmark.reset();
+  EXPECT_FALSE(copy.reference_landmark);
+  EXPECT_TRUE(junction.reference_landmark);
+}
+
+// Only stops have the values of a stop's row, so the other elements keep no room for them: an element of a route takes
+// at most 432 bytes, where it took 736 with room for those values and for a reference landmark. An element reads them
+// as empty until it is given them, and a copy has its own.
+TEST(RouteRecords, OnlyAStopKeepsTheValuesOfAStop) {
+  EXPECT_LE(sizeof(route_element), 432u) << sizeof(route_element);
+  edge_element edge;
+  EXPECT_FALSE(edge.properties.stop_values);
+  EXPECT_FALSE(edge.properties.stop().wait);
+  junction_element stop;
+  stop.properties.edit_stop().wait = 2.5;
+  stop.properties.edit_stop().origin_id = 7;
+  junction_element copy = stop;
+  copy.properties.edit_stop().wait = 1;
+  EXPECT_EQ(stop.properties.stop().wait, 2.5);
+  EXPECT_EQ(copy.properties.stop().origin_id, 7);
+  EXPECT_FALSE(edge.properties.stop().wait) << "the empty values were changed";
+}
+
 TEST(StreetNames, AStreetKeepsItsSpellingAndItsFirstPlace) {
   Laid route({{0, L"Straße"}, {0}, {0, L"Oak"}}, {}, [](directions_route& laid) {
     laid.first_edge().next_edge().edge().names = {

@@ -112,9 +112,9 @@ void CheckRandomRoutes(Style style, const std::vector<element_type>& types) {
     network.edit = [seed](directions_route& route) {
       for (position at : route.junctions()) {
         const size_t dice = seed + at.index();
-        if (dice % 3 != 0) at.element().properties.arrive_curb_approach = dice % 3;
-        at.element().properties.wait = dice % 5 == 0;
-        at.element().properties.violation = dice % 7 == 0;
+        if (dice % 3 != 0) at.element().properties.edit_stop().arrive_curb_approach = dice % 3;
+        at.element().properties.edit_stop().wait = dice % 5 == 0;
+        at.element().properties.edit_stop().violation = dice % 7 == 0;
       }
     };
     Trip trip(style);

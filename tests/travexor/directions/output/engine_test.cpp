@@ -4,6 +4,8 @@
 #include "tests/support/directions/described_routes.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/compact_street_directions.h"
+#include "travexor/interfaces/street_directions.h"
 
 namespace kovu::DirectionsX {
 namespace {
@@ -44,6 +46,63 @@ TEST_F(DirectionsEngine, RefusesWhatItCannotRun) {
   EXPECT_EQ(Generate(Make<ObjectArray>()), MakeHResult(0x80045026));
   ASSERT_OK(output_->putref_DirectionLinesJsonWriter(Make<JsonWriter>()));
   EXPECT_EQ(Generate(), E_UNEXPECTED);
+}
+
+/// Counts how often a run asks whether to go on, and says no from the given look on; 0 never does.
+class CancelAtLook final : public TrackCancel {
+ public:
+  explicit CancelAtLook(int look = 0) : cancel_at_(look) {}
+  bool Continue() override { return ++looks < cancel_at_ || cancel_at_ == 0; }
+
+  int looks = 0;
+
+ private:
+  const int cancel_at_;
+};
+
+// A long route is looked at for the user's cancel all along, not only before and after it: a route of twelve streets
+// is asked far more often than one of two. A cancel at any look ends the run as cancelled, and the containers hold the
+// route whole or not at all.
+TEST_F(DirectionsEngine, HearsTheCancelAllAlongARoute) {
+  test::DescribedRoutes long_route{test::Streets("A---B---C---D---E---F---G---H---I---J---K---L---M").Build(), "AB",
+                                   "LM"};
+  struct Run {
+    HRESULT outcome = S_OK;
+    int looks = 0;
+    std::vector<int32_t> street;  ///< The number of directions of each route in the containers.
+    std::vector<int32_t> compact;
+  };
+  const auto run = [&](test::DescribedRoutes& routes, int cancel_at) {
+    const auto street = Create<IRZStreetDirectionsContainer>(CLSID_RZStreetDirectionsContainer);
+    const auto compact = Create<IRZCompactStreetDirectionsContainer>(CLSID_RZCompactStreetDirectionsContainer);
+    Check(output_->putref_StreetDirectionsContainer(street));
+    Check(output_->putref_CompactStreetDirectionsContainer(compact));
+    const auto tracker = Make<CancelAtLook>(cancel_at);
+    Run done{
+        .outcome = engine_->GenerateContextDirections(nullptr, routes.context(), tracker, output_, routes.messages),
+        .looks = tracker->looks};
+    for (int32_t route = 0; route < Get(street, &IRZStreetDirectionsContainer::get_RouteDirectionsCount); ++route) {
+      done.street.push_back(Get(Get(street, &IRZStreetDirectionsContainer::get_RouteDirections, route),
+                                &IRZStreetDirections::get_DirectionCount));
+    }
+    for (int32_t route = 0; route < Get(compact, &IRZCompactStreetDirectionsContainer::get_Count); ++route) {
+      done.compact.push_back(Get(Get(compact, &IRZCompactStreetDirectionsContainer::get_Item, route),
+                                 &IRZCompactStreetDirections::get_DirectionCount));
+    }
+    return done;
+  };
+  const Run whole = run(long_route, 0);
+  ASSERT_OK(whole.outcome);
+  ASSERT_EQ(whole.street.size(), 1u);
+  ASSERT_EQ(whole.compact.size(), 1u);
+  EXPECT_GE(whole.looks - run(routes_, 0).looks, 10) << "the junctions of a route are not looked at";
+  for (int look = 1; look <= whole.looks; ++look) {
+    SCOPED_TRACE(look);
+    const Run cancelled = run(long_route, look);
+    EXPECT_EQ(cancelled.outcome, E_ABORT);
+    EXPECT_THAT(cancelled.street, testing::AnyOf(testing::IsEmpty(), whole.street));
+    EXPECT_THAT(cancelled.compact, testing::AnyOf(testing::IsEmpty(), whole.compact));
+  }
 }
 
 TEST_F(DirectionsEngine, ReportsMetricsWhenTheOverrideIsOne) {

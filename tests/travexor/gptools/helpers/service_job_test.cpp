@@ -176,19 +176,21 @@ struct JobOutcome {
   std::chrono::milliseconds Slept() const {
     return std::accumulate(sleeps.begin(), sleeps.end(), std::chrono::milliseconds{0});
   }
-  /// The pauses of 5 s, whole or, where a cancel could end them, in slices of 50 ms.
+  /// The pauses of 5 s of a fleet's job, whole or, where a cancel could end them, in slices of 50 ms; one pause may
+  /// follow another, and the rounds of 250 ms come between the others.
   int Pauses() const {
     int pauses = 0;
     std::chrono::milliseconds sliced{0};
     for (const std::chrono::milliseconds sleep : sleeps) {
       if (sleep == 50ms) {
         sliced += sleep;
+        if (sliced == 5000ms) ++pauses, sliced = {};
         continue;
       }
-      pauses += (sleep == 5000ms) + (sliced == 5000ms);
+      pauses += sleep == 5000ms;
       sliced = {};
     }
-    return pauses + (sliced == 5000ms);
+    return pauses;
   }
 };
 
@@ -435,6 +437,34 @@ TEST(ServiceJob, AFleetsPauseAfterAFailedQueryEndsAtTheCancel) {
   EXPECT_EQ(std::ranges::count_if(messages->All(),
                                   [](const GPMessage& m) { return m.text == L"Asked to cancel at status 3."; }),
             1);
+}
+
+// The job is done, but its results do not come, and the user cancels in the pause before the second fetch: the
+// pause ends there, and the run with it, as cancelled and with nothing read, whoever owns the job.
+TEST(ServiceJob, APauseBetweenResultFetchesEndsAtTheCancel) {
+  using std::chrono::milliseconds;
+  for (const SolverKind kind : {SolverKind::kVRP, SolverKind::kRoute}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    RoutingService service("no_results");
+    auto messages = Make<Messages>();
+    auto tracker = Make<TrackCancel>();
+    std::vector<milliseconds> sleeps;
+    const auto unread = [](const GPMessage& m) { return m.code == gp::msg::kServiceJobResultsUnread; };
+    // Only the pauses that a cancel can end are sliced; the first slice after a failed fetch sees the cancel.
+    const http::ScopedSleep clock([&](milliseconds duration) {
+      sleeps.push_back(duration);
+      if (duration == 50ms && std::ranges::any_of(messages->All(), unread)) tracker->Cancel();
+    });
+    ServiceConnectionContext context(kind, service.Source(), nullptr, messages.get(), tracker.get());
+    context.task_name = L"Echo";
+    ReadVRPServiceConnection(context);
+    EXPECT_EQ(RunServiceJob(context, {{L"Rows", gp::RecordSetToJson(*GappedRows())}}, messages.get()), E_ABORT);
+    EXPECT_EQ(context.final_status, gp::JobStatus::kSucceeded);
+    EXPECT_FALSE(context.has_job_results);
+    EXPECT_EQ(std::ranges::count_if(messages->All(), unread), 1);
+    ASSERT_FALSE(sleeps.empty());
+    EXPECT_EQ(sleeps.back(), 50ms) << "the pause went on past the cancel";
+  }
 }
 
 TEST(ServiceJob, ARefusedJobIsReportedAndNotPolled) {

@@ -70,6 +70,11 @@ class data_access {
   /// The traversed stretch that is closed at the edge's `estimated_depart_time`, in the direction of travel.
   virtual std::optional<edge_extent> closure_extent(const edge_element& edge);
 
+  /// Throws, with an exception of the caller's own that the core lets pass, once the request is to stop. The core asks
+  /// between its steps and at each junction and item of a route, so that a long route stops soon. Does nothing unless
+  /// overridden.
+  virtual void check_cancel() {}
+
   /// Both are filled before the first route.
   DirectionsSchema schema;
   DirectionsAttributeSettings configuration;

@@ -166,7 +166,7 @@ void AttachConfirmation(const landmark_record& record, position edge, LanguageTa
 void AttachTrafficControl(const landmark_record& record, position edge) {
   const position junction = edge.next_junction();
   if (!junction || !RecordToWithin(record.first_edge, edge.edge())) return;
-  std::optional<landmark_item>& held = junction.junction().reference_landmark;
+  boxed_optional<landmark_item>& held = junction.junction().reference_landmark;
   if (!held || held->importance < record.importance) held = MakeLandmark(record);
 }
 
@@ -174,7 +174,7 @@ void AttachTurnLandmark(const landmark_record& record, position edge, LanguageTa
   const position junction = edge.next_junction();
   const language_match match = CompareLanguageTags(language, record.language);
   if (!junction || match == language_match::other_language || !RecordToWithin(record.first_edge, edge.edge())) return;
-  const std::optional<landmark_item>& held = junction.junction().reference_landmark;
+  const boxed_optional<landmark_item>& held = junction.junction().reference_landmark;
   if (held && held->importance >= record.importance && match >= CompareLanguageTags(held->name.language, language))
     return;
 

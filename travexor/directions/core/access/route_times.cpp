@@ -35,7 +35,7 @@ std::optional<double> ComputeRouteStartTime(directions_route& route, const gener
     return route.start_time ? *route.start_time : StartTimeFromSettings(route, settings, data);
   }
   const position first = route.first_junction();
-  return first ? first.junction().properties.arrive_time : std::nullopt;
+  return first ? first.junction().properties.stop().arrive_time : std::nullopt;
 }
 
 void StampElementTimes(directions_route& route, double start_time, data_access& data) {

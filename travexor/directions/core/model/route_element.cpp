@@ -5,6 +5,16 @@
 
 namespace kovu::travexor::directions {
 
+const stop_properties& element_properties::stop() const {
+  static const stop_properties kNone;
+  return stop_values ? *stop_values : kNone;
+}
+
+stop_properties& element_properties::edit_stop() {
+  if (!stop_values) stop_values = stop_properties{};
+  return *stop_values;
+}
+
 element_type ElementClassGroup(element_type type) {
   using enum element_type;
   switch (type) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "travexor/directions/core/model/azimuth.h"
+#include "travexor/directions/core/model/boxed_optional.h"
 #include "travexor/directions/core/model/flag_set.h"
 #include "travexor/directions/core/model/name_record.h"
 #include "travexor/directions/core/model/polyline.h"
@@ -97,27 +98,38 @@ struct edge_extent {
   double end = 0;
 };
 
-/// Times are OLE dates, texts are views into the route's string pool.
-struct element_properties {
-  std::optional<int32_t> from_level;  ///< Of an edge, in the direction of travel.
-  std::optional<int32_t> to_level;
-  std::optional<int32_t> level;  ///< Of a junction.
-  std::wstring_view administrative_area;
-  std::wstring_view floor_name;
+/// What only a stop has: the values of its row in the solve's stops. Times are OLE dates.
+struct stop_properties {
   std::optional<double> time_window_start;
   std::optional<double> time_window_end;
   std::optional<double> depart_time;
   std::optional<double> arrive_time;
   std::optional<double> wait;  ///< In the route's time unit, as is `violation`.
   std::optional<double> violation;
+  std::optional<int64_t> origin_id;             ///< The object ID of the input row that the stop was loaded from.
+  std::optional<int32_t> arrive_curb_approach;  ///< 1: on the right side of the vehicle.
+};
+
+/// Times are OLE dates, texts are views into the route's string pool.
+struct element_properties {
+  /// Those of a stop; all empty for any other element.
+  const stop_properties& stop() const;
+  /// Gives the element the properties of a stop, all empty at first, unless it has them already.
+  stop_properties& edit_stop();
+
+  std::optional<int32_t> from_level;  ///< Of an edge, in the direction of travel.
+  std::optional<int32_t> to_level;
+  std::optional<int32_t> level;  ///< Of a junction.
+  std::wstring_view administrative_area;
+  std::wstring_view floor_name;
   std::optional<double> utc_offset;  ///< Minutes.
-  std::optional<int64_t> origin_id;  ///< The object ID of the input row that a stop was loaded from.
   std::optional<int32_t> timezone_id;
   std::optional<double> estimated_arrival_time;  ///< UTC, as is `estimated_depart_time`.
   std::optional<double> estimated_depart_time;
-  std::optional<int32_t> arrive_curb_approach;  ///< 1: on the right side of the vehicle.
   std::optional<CountryRegion> country_region;
   std::optional<edge_extent> closure;
+  /// Kept apart, since only stops have them, and a long route keeps all its elements until it is written.
+  boxed_optional<stop_properties> stop_values;
 };
 
 enum class guidance_type : uint32_t {
@@ -225,7 +237,7 @@ struct junction_element : element_base {
   int64_t road_splt_id = kNoId;
   std::vector<adjacency> adjacencies;
   std::vector<turn_element> turns;
-  std::optional<landmark_item> reference_landmark;
+  boxed_optional<landmark_item> reference_landmark;  ///< Few junctions have one.
   lane_list lanes;
   flag_set<junction_flag> flags;
 };

@@ -74,15 +74,15 @@ const recognizer indoor_confirmation_spatial_landmarks_recognizer{
 const recognizer confirmation_reference_landmark_recognizer{HasLandmarkTables, RecognizeReferenceLandmarks};
 
 bool TakeReferenceLandmark(position at, data_access& data, DirectionItem& item) {
-  std::optional<landmark_item>& landmark = at.junction().reference_landmark;
+  boxed_optional<landmark_item>& landmark = at.junction().reference_landmark;
   if (!landmark) return false;
   if (landmark->guidance == guidance_type::turn) data.load_reference_landmark(*landmark);
   for (position next = at.next_junction(); next; next = next.next_junction()) {
-    std::optional<landmark_item>& repeat = next.junction().reference_landmark;
+    boxed_optional<landmark_item>& repeat = next.junction().reference_landmark;
     if (!repeat || repeat->landmark_id != landmark->landmark_id) break;
     repeat.reset();
   }
-  item.landmark = landmark;
+  item.landmark = *landmark;
   return true;
 }
 

@@ -26,6 +26,7 @@ void RunRecognizerLoop(recognition_context& context, Cascade cascade,
   std::vector<recognizer_runner> events;
   for (const recognizer* event : event_recognizers) events.emplace_back(*event, context);
   for (position at = context.route.first_junction(); at;) {
+    context.data.check_cancel();
     const position start = at;
     if (!cascade.RecognizeManeuver(at)) at = at.next_junction();
     for (position passed : position_range(start, at)) {

@@ -24,7 +24,8 @@ bool HasLengthOnIncomingEdge(position at) {
 void TellStop(position at, maneuver_code code, zoned_time time, recognition_context& context) {
   junction_element& stop = at.junction();
   // Without a way there, it lies on neither side.
-  if (code == maneuver_code::arrive && !HasLengthOnIncomingEdge(at)) stop.properties.arrive_curb_approach.reset();
+  if (code == maneuver_code::arrive && !HasLengthOnIncomingEdge(at))
+    stop.properties.edit_stop().arrive_curb_approach.reset();
   DirectionItem item(at, code);
   item.SetTime(time);
   item.names = {FirstName(stop.names)};

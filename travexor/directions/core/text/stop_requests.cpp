@@ -8,12 +8,12 @@ namespace {
 
 using enum text_type;
 
-key_timing TimingOf(const element_properties& stop) {
+key_timing TimingOf(const stop_properties& stop) {
   if (stop.wait > 0) return key_timing::early;
   return stop.violation > 0 ? key_timing::late : key_timing::none;
 }
 
-key_side SideOf(const element_properties& stop) {
+key_side SideOf(const stop_properties& stop) {
   constexpr int32_t kRightSideOfVehicle = 1;
   if (!stop.arrive_curb_approach) return key_side::none;
   return stop.arrive_curb_approach == kRightSideOfVehicle ? key_side::right : key_side::left;
@@ -48,7 +48,7 @@ text_request BuildDepartRequest(const DirectionItem& item, const stop_text_types
 
 text_request BuildArriveRequest(const DirectionItem& item, const stop_text_types& types,
                                 const DirectionsSchema& schema) {
-  const element_properties& stop = item.position.element().properties;
+  const stop_properties& stop = item.position.element().properties.stop();
   const auto& variants = IsRouteDestination(item.position, schema) ? types.footer : types.arrive;
   const key_timing timing = variants[1] == none ? key_timing::none : TimingOf(stop);
   const key_side side = SideOf(stop);

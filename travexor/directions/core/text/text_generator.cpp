@@ -6,6 +6,7 @@ namespace kovu::travexor::directions {
 
 void text_generator_base::GenerateTexts(item_list& items) {
   for (DirectionItem& item : items) {
+    data_.check_cancel();
     if (settings_.voice()) FillVoiceNames(data_, language(), item);
     text_pair text = ItemText(item);
     item.display_text = std::move(text.display);

@@ -39,11 +39,15 @@ SourceReader* FeatureReader::FindSource(int32_t source_id) {
 
 void FeatureReader::ReadRouteFeatures(directions_route& route) {
   for (position first = route.first_edge(); first;) {
+    ThrowIfCancelled(context_.cancel);
     const position_range run = RunFrom(first);
     ReadRun(run);
     first = run.end();
   }
-  for (position at : route.junctions()) ReadJunction(at);
+  for (position at : route.junctions()) {
+    ThrowIfCancelled(context_.cancel);
+    ReadJunction(at);
+  }
 }
 
 void FeatureReader::ReadRun(position_range run) {

@@ -14,6 +14,7 @@ class FeatureReader {
   /// Fills in `sources`, which must stay as it then is.
   FeatureReader(const DirectionsRouteContext& context, std::vector<source_schema>& sources);
 
+  /// Throws E_ABORT at the cancel of the context.
   void ReadRouteFeatures(directions_route& route);
   void LoadAdjacentEdgeNames(directions_route& route, adjacency& side);
   /// The side street must have its length.

@@ -62,7 +62,7 @@ void ReadStopRow(const Row& row, const location_class_schema& fields, directions
   if (const std::wstring_view name = ReadRowName(row, fields.name, route); !name.empty())
     stop.names = {PlainName(name)};
 
-  element_properties& properties = stop.properties;
+  stop_properties& properties = stop.properties.edit_stop();
   properties.origin_id = ReadRowInt64(row, fields.origin_id);
   properties.time_window_start = ReadRowDouble(row, fields.time_window_start);
   properties.time_window_end = ReadRowDouble(row, fields.time_window_end);
@@ -101,10 +101,10 @@ void RouteElementBuilder::IndexTraversalTable(Table& table, const traversal_sche
   for (auto& [route_id, ids] : route_rows_) std::ranges::reverse(ids.*list);
 }
 
-void RouteElementBuilder::BuildRouteElements(const Row& route_row, directions_route& route) {
+void RouteElementBuilder::BuildRouteElements(const Row& route_row, directions_route& route, TrackCancel* cancel) {
   ReadRouteRow(route_row, route);
   if (const auto ids = route_rows_.find(route.route_id); ids != route_rows_.end()) {
-    AppendTraversal(ids->second, route);
+    AppendTraversal(ids->second, route, cancel);
   } else {
     AppendUntraversedStop(true, route.origin_id, route);
     AppendUntraversedStop(false, route.destination_id, route);
@@ -123,11 +123,13 @@ void RouteElementBuilder::ReadRouteRow(const Row& row, directions_route& route) 
   if (IsValidFieldIndex(fields.name)) route.name = row.Value(fields.name.index).TryString();
 }
 
-void RouteElementBuilder::AppendTraversal(const RouteTraversalIds& ids, directions_route& route) {
+void RouteElementBuilder::AppendTraversal(const RouteTraversalIds& ids, directions_route& route, TrackCancel* cancel) {
   if (ids.junctions.empty()) return;
   TurnsByFromEdge turns = ReadTurns(ids.turns);
+  ThrowIfCancelled(cancel);
   auto next_edge = ids.edges.begin();
   for (const int64_t junction_id : ids.junctions) {
+    ThrowIfCancelled(cancel);
     junction_element& junction = AppendJunction(junction_id, route);
     if (next_edge != ids.edges.begin()) {
       while (auto turn = turns.extract(next_edge[-1])) junction.turns.push_back(std::move(turn.mapped()));

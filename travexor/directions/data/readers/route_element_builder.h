@@ -14,8 +14,9 @@ class RouteElementBuilder {
   /// The schema must have passed `ValidateSolveResultFields`.
   RouteElementBuilder(const SolveResult& result, DirectionsSchema& schema);
 
-  /// Gives the route its identity, and its junctions, edges and turns in travel order.
-  void BuildRouteElements(const Row& route_row, directions_route& route);
+  /// Gives the route its identity, and its junctions, edges and turns in travel order. Throws E_ABORT at the user's
+  /// cancel, which may be null.
+  void BuildRouteElements(const Row& route_row, directions_route& route, TrackCancel* cancel);
 
  private:
   /// The rows of one route, in travel order.
@@ -28,7 +29,7 @@ class RouteElementBuilder {
 
   void IndexTraversalTable(Table& table, const traversal_schema& fields, std::vector<int64_t> RouteTraversalIds::*list);
   void ReadRouteRow(const Row& row, directions_route& route) const;
-  void AppendTraversal(const RouteTraversalIds& ids, directions_route& route);
+  void AppendTraversal(const RouteTraversalIds& ids, directions_route& route, TrackCancel* cancel);
   void AppendUntraversedStop(bool is_origin, int64_t stop_id, directions_route& route);
   junction_element& AppendJunction(int64_t row_id, directions_route& route);
   void AppendEdge(const Row& row, directions_route& route) const;

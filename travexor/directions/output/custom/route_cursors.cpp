@@ -21,7 +21,7 @@ class RZRouteJunctionCursor final : public Implements<RouteElementCursor, IRZRou
     return Answer(id, [&] { return At().junction().road_splt_id; });
   }
   HRESULT get_ArriveCurbApproach(int32_t* approach) override {
-    return Answer(approach, [&] { return Properties().arrive_curb_approach.value_or(-1); });
+    return Answer(approach, [&] { return Properties().stop().arrive_curb_approach.value_or(-1); });
   }
   HRESULT get_AdjacentEdges(Ref<ObjectArray>* edges) override {
     return Answer(edges, [&] { return CreateAdjacentEdges(entry()); });
@@ -31,22 +31,22 @@ class RZRouteJunctionCursor final : public Implements<RouteElementCursor, IRZRou
   }
   HRESULT get_ReferenceLandmark(Ref<IRZReferenceLandmark>* landmark) override {
     return AnswerIfPresent(landmark, [&] {
-      const std::optional<landmark_item>& item = At().junction().reference_landmark;
+      const boxed_optional<landmark_item>& item = At().junction().reference_landmark;
       return item ? std::optional(CreateReferenceLandmark(entry(), *item)) : std::nullopt;
     });
   }
   HRESULT get_Level(int32_t* level) override { return Level(&element_properties::level, level); }
   HRESULT get_TimeWindowStart(CivilTime* time, double* utc_offset) override {
-    return LocalTime(&element_properties::time_window_start, time, utc_offset);
+    return LocalTime(&stop_properties::time_window_start, time, utc_offset);
   }
   HRESULT get_TimeWindowEnd(CivilTime* time, double* utc_offset) override {
-    return LocalTime(&element_properties::time_window_end, time, utc_offset);
+    return LocalTime(&stop_properties::time_window_end, time, utc_offset);
   }
   HRESULT get_WaitTime(double* time) override {
-    return AnswerIfPresent(time, [&] { return Properties().wait; });
+    return AnswerIfPresent(time, [&] { return Properties().stop().wait; });
   }
   HRESULT get_ViolationTime(double* time) override {
-    return AnswerIfPresent(time, [&] { return Properties().violation; });
+    return AnswerIfPresent(time, [&] { return Properties().stop().violation; });
   }
 };
 
@@ -137,6 +137,12 @@ HRESULT RouteElementCursor::get_SpatialLandmarks(Ref<ObjectArray>* landmarks) {
 HRESULT RouteElementCursor::LocalTime(std::optional<double> element_properties::*utc, CivilTime* time,
                                       double* utc_offset) const {
   return Guard([&] { return GiveLocalTime(Properties().*utc, Properties().utc_offset.value_or(0), time, utc_offset); });
+}
+
+HRESULT RouteElementCursor::LocalTime(std::optional<double> stop_properties::*utc, CivilTime* time,
+                                      double* utc_offset) const {
+  return Guard(
+      [&] { return GiveLocalTime(Properties().stop().*utc, Properties().utc_offset.value_or(0), time, utc_offset); });
 }
 
 HRESULT RouteElementCursor::Level(std::optional<int32_t> element_properties::*member, int32_t* level) const {

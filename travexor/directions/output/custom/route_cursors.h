@@ -29,6 +29,7 @@ class RouteElementCursor : public Implements<WithNames<TraveledElement>, IRZRout
 
   const element_properties& Properties() const { return At().element().properties; }
   HRESULT LocalTime(std::optional<double> element_properties::*utc, CivilTime* time, double* utc_offset) const;
+  HRESULT LocalTime(std::optional<double> stop_properties::*utc, CivilTime* time, double* utc_offset) const;
   /// A level that the element lacks is taken from its neighbors.
   HRESULT Level(std::optional<int32_t> element_properties::*member, int32_t* level) const;
 

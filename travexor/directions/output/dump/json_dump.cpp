@@ -184,18 +184,18 @@ class RouteWriter {
     PutInteger(L"level", properties.level);
     PutText(L"administrative_area", properties.administrative_area);
     PutText(L"floor_name", properties.floor_name);
-    PutDate(L"time_window_start", properties.time_window_start);
-    PutDate(L"time_window_end", properties.time_window_end);
-    PutDate(L"depart_time", properties.depart_time);
-    PutDate(L"arrive_time", properties.arrive_time);
-    PutNumber(L"wait", properties.wait, kPropertyDecimals);
-    PutNumber(L"violation", properties.violation, kPropertyDecimals);
+    PutDate(L"time_window_start", properties.stop().time_window_start);
+    PutDate(L"time_window_end", properties.stop().time_window_end);
+    PutDate(L"depart_time", properties.stop().depart_time);
+    PutDate(L"arrive_time", properties.stop().arrive_time);
+    PutNumber(L"wait", properties.stop().wait, kPropertyDecimals);
+    PutNumber(L"violation", properties.stop().violation, kPropertyDecimals);
     PutNumber(L"utc_offset", properties.utc_offset, kPropertyDecimals);
-    PutId(L"origin_id", properties.origin_id.value_or(kNoId));
+    PutId(L"origin_id", properties.stop().origin_id.value_or(kNoId));
     PutInteger(L"timezone_id", properties.timezone_id);
     PutDate(L"estimated_arrival_time", properties.estimated_arrival_time);
     PutDate(L"estimated_depart_time", properties.estimated_depart_time);
-    PutText(L"arrive_curb_approach", KeywordOf(kCurbApproaches, properties.arrive_curb_approach.value_or(0)));
+    PutText(L"arrive_curb_approach", KeywordOf(kCurbApproaches, properties.stop().arrive_curb_approach.value_or(0)));
     EndPendingObject();
   }
 

@@ -16,6 +16,7 @@ DirectionsRun::DirectionsRun(const directions_resources& resources, IRZContext& 
       context_(ReadRouteContext(resources, context)),
       network_snapshot_(context_.network->GetWorkspace()),
       data_(context_) {
+  context_.cancel = cancel;
   Checkpoint();
   ValidateDirectionsConfiguration(data_, context_.issues);
   Checkpoint();

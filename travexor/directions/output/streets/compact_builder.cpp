@@ -50,10 +50,11 @@ class CompactDirectionsBuilder final : public DirectionsWriter {
   CompactDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes)
       : outputs_(outputs), geometry_(outputs, shapes, outputs.options.return_geometry_z) {}
 
+  /// A route goes into the container whole, so that a cancel in the middle of it leaves none of it there.
   void WriteRoute(directions_route& route, const item_list& items) override {
     const auto directions = Create<IRZCompactStreetDirectionsImpl>(CLSID_RZCompactStreetDirections);
-    Check(Require<IRZCompactStreetDirectionsContainerImpl>(outputs_.targets.compact_container)->Add(directions));
     CompactRouteBuilder(outputs_, geometry_, route).Build(items, *directions);
+    Check(Require<IRZCompactStreetDirectionsContainerImpl>(outputs_.targets.compact_container)->Add(directions));
   }
 
  private:

@@ -9,7 +9,8 @@ namespace kovu::DirectionsX {
 
 RouteDirectionsBuilder::RouteDirectionsBuilder(const DirectionsRunOutputs& outputs, const OutputGeometry& geometry,
                                                directions_route& route)
-    : geometry_(geometry),
+    : cancel_(outputs.cancel),
+      geometry_(geometry),
       route_(route),
       wording_(outputs, route),
       output_type_(outputs.context.output_type),
@@ -18,6 +19,7 @@ RouteDirectionsBuilder::RouteDirectionsBuilder(const DirectionsRunOutputs& outpu
 void RouteDirectionsBuilder::Build(const item_list& items, IRouteDirectionsImpl& directions) {
   Ref<IDirectionManeuverImpl> latest;
   for (const DirectionItem& item : items) {
+    ThrowIfCancelled(cancel_);
     if (!IsEventCode(item.point_type) && output_type_ != DirectionsOutputType::kSummaryOnly) {
       latest = BuildDirection(item);
       Check(directions.AddDirection(latest));

@@ -12,6 +12,7 @@ class RouteDirectionsBuilder {
   RouteDirectionsBuilder(const DirectionsRunOutputs& outputs, const OutputGeometry& geometry, directions_route& route);
   virtual ~RouteDirectionsBuilder() = default;
 
+  /// Throws E_ABORT at the user's cancel, which it looks at for each item.
   void Build(const item_list& items, IRouteDirectionsImpl& directions);
 
  protected:
@@ -41,6 +42,7 @@ class RouteDirectionsBuilder {
   Ref<Geometry> ComputeRouteEnvelope(const item_list& items);
   Ref<Geometry> GrowRouteEnvelope(Ref<Geometry> shape);
 
+  TrackCancel* const cancel_;
   const OutputGeometry& geometry_;
   directions_route& route_;
   const RouteWording wording_;

@@ -89,11 +89,12 @@ class StreetDirectionsBuilder final : public DirectionsWriter {
   StreetDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes)
       : outputs_(outputs), geometry_(outputs, shapes, outputs.options.return_geometry_z) {}
 
+  /// A route goes into the container whole, so that a cancel in the middle of it leaves none of it there.
   void WriteRoute(directions_route& route, const item_list& items) override {
     const auto directions = Create<IRZStreetDirectionsImpl>(CLSID_RZStreetDirections);
-    Check(Require<IRZStreetDirectionsContainerImpl>(outputs_.targets.street_container)->AddRouteDirections(directions));
     StreetRouteBuilder(outputs_, geometry_, route).Build(items, *directions);
     WriteStopNames(route, *directions);
+    Check(Require<IRZStreetDirectionsContainerImpl>(outputs_.targets.street_container)->AddRouteDirections(directions));
   }
 
  private:

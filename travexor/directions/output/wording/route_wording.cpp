@@ -89,8 +89,8 @@ TypedTexts RouteWording::SummaryTexts(const ItemMeasures& totals) const {
   } else {
     summarize(formatter_.FormatTravelDistance(totals.length));
   }
-  const double violation = TotalAtStops(&element_properties::violation);
-  const double wait = TotalAtStops(&element_properties::wait);
+  const double violation = TotalAtStops(&stop_properties::violation);
+  const double wait = TotalAtStops(&stop_properties::wait);
   const double start = LocalTimeAt(route_.first_junction(), &element_properties::estimated_arrival_time);
   const double finish = LocalTimeAt(route_.last_junction(), &element_properties::estimated_depart_time);
   if (violation > 0) summarize(formatter_.FormatTotalViolationTime(violation));
@@ -132,7 +132,7 @@ bool RouteWording::TellsOfStop(const DirectionItem& item) const {
 RouteWording::StopDetails RouteWording::DetailsOfStop(const DirectionItem& item, const ItemMeasures& measures) const {
   StopDetails details;
   if (!report_times_ || !TellsOfStop(item) || !item.position.is_stop()) return details;
-  const element_properties& stop = item.position.element().properties;
+  const stop_properties& stop = item.position.element().properties.stop();
   if (stop.time_window_start && stop.time_window_end) {
     const double offset = offset_time_windows_ ? ElementUTCOffsetDays(item.position.element()) : 0;
     details.time_window.text =
@@ -182,10 +182,10 @@ TypedText RouteWording::ManeuverSummaryText(const DirectionItem& item, const Ite
       Type::kSummary};
 }
 
-double RouteWording::TotalAtStops(std::optional<double> element_properties::*time) const {
+double RouteWording::TotalAtStops(std::optional<double> stop_properties::*time) const {
   double total = 0;
   for (const position at : route_.junctions()) {
-    if (at.is_stop()) total += (at.element().properties.*time).value_or(0);
+    if (at.is_stop()) total += (at.element().properties.stop().*time).value_or(0);
   }
   return units_.ToOutputTime(total);
 }

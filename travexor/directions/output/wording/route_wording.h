@@ -52,7 +52,7 @@ class RouteWording {
   TypedText CumulativeLengthText(const ItemMeasures& measures) const;
   TypedText ArrivalTimeText(const DirectionItem& item) const;
   TypedText ManeuverSummaryText(const DirectionItem& item, const ItemMeasures& measures) const;
-  double TotalAtStops(std::optional<double> element_properties::*time) const;
+  double TotalAtStops(std::optional<double> stop_properties::*time) const;
 
   directions_route& route_;
   OutputUnits units_;

@@ -2,11 +2,16 @@
 // them first, then one polygon per facility and break.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
+#include "platform/framework/thread_start.h"
 #include "platform/geometry/topology.h"
 
 namespace kovu {
@@ -170,7 +175,7 @@ std::vector<uint32_t> CellPolygonBuilder::FindNeighbourFacilities(uint32_t facil
   return neighbours;
 }
 
-void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours,
+void CellPolygonBuilder::SettleSharedCells(Settler& settler, uint32_t facility, const std::vector<uint32_t>& neighbours,
                                            const std::vector<GlobalCell>& own_cells, std::vector<GlobalCell>& settled) {
   FacilityRange& range = ranges_.at(facility);
   Envelope envelope = facility_envelopes_.at(facility);
@@ -179,19 +184,19 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   range.envelope = envelope;
   const CellWindow window = WindowAround(envelope, maxEdgeSpanCells_);
   const int64_t w = window.Width();
-  auto& [own, all, filled, outlines, gap, outside, queued, scratch] = settlement_sets_;
+  auto& [own, all, filled, outlines, gap, outside, queued, scratch] = settler.sets;
   for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &queued, &scratch}) SizeLike(*set, window);
 
   std::vector<int64_t> mine = window.ToLocal(own_cells);
   if (mine.empty()) return settled.clear();
   std::sort(mine.begin(), mine.end());
   std::vector<int64_t> own_ring;
-  int64_t highest = LoadFilledOuterRing(own, window, own_cells, own_ring);
+  int64_t highest = LoadFilledOuterRing(settler.tracer, own, window, own_cells, own_ring);
 
   FacilityCellLists lists;
   if (!ListNeighbourCells(facility, neighbours, mine, window, lists)) return;
-  FillEveryOutline(lists, window, all, filled);
-  OutlineEachList(lists, window, outlines, scratch);
+  FillEveryOutline(settler.tracer, lists, window, all, filled);
+  OutlineEachList(settler.tracer, lists, window, outlines, scratch);
   if (trim_ > 0) {
     outside.Assign(filled);
     outside.Complement();
@@ -201,7 +206,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
 
   // Facilities in key order, so that equal arrivals go to the lower key.
   std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  Wavefront wavefront(w, facility, lists, own, queued, scratch, highest, labelled_cells_);
+  Wavefront wavefront(w, facility, lists, own, queued, scratch, highest, settler.queue);
   const auto keep_going = [this] { return KeepGoing(); };
   if (!wavefront.Spread({gap, 1.0f, 1.41f, std::numeric_limits<float>::max()}, keep_going)) return;
   if (trim_ > 0) {
@@ -211,13 +216,13 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
     if (!wavefront.Spread({outside, step, step * 1.41f, static_cast<float>(trim_)}, keep_going)) return;
   }
   while (own.Contains(highest + w)) highest += w;
-  tracer_.TraceRing(own, window, highest, {});
-  settled = window.ToGlobal(tracer_.Cells());
+  settler.tracer.TraceRing(own, window, highest, {});
+  settled = window.ToGlobal(settler.tracer.Cells());
 }
 
 bool CellPolygonBuilder::ListNeighbourCells(uint32_t facility, const std::vector<uint32_t>& neighbours,
                                             const std::vector<int64_t>& mine, const CellWindow& window,
-                                            FacilityCellLists& lists) {
+                                            FacilityCellLists& lists) const {
   for (uint32_t key : neighbours) {
     if (!KeepGoing()) return false;
     if (key == facility) {
@@ -231,8 +236,8 @@ bool CellPolygonBuilder::ListNeighbourCells(uint32_t facility, const std::vector
   return true;
 }
 
-void CellPolygonBuilder::FillEveryOutline(const FacilityCellLists& lists, const CellWindow& window, CellSet& all,
-                                          CellSet& filled) {
+void CellPolygonBuilder::FillEveryOutline(RingTracer& tracer, const FacilityCellLists& lists, const CellWindow& window,
+                                          CellSet& all, CellSet& filled) {
   const int64_t w = window.Width();
   for (const auto& [key, cells] : lists) all.AddList(cells);
   // From the highest cell down; a part's highest cell starts its ring, and what the ring encloses is passed over.
@@ -241,24 +246,24 @@ void CellPolygonBuilder::FillEveryOutline(const FacilityCellLists& lists, const 
   std::vector<int64_t> ring;
   for (int64_t c = down.Next(); c >= 0; c = down.Next()) {
     if (filled.Contains(c) || all.Contains(c + w)) continue;
-    tracer_.TraceRing(all, window, c, {.visited = true});
-    ring = tracer_.Cells();
-    FillRingInterior(filled, ring, tracer_.Visited(), false);
+    tracer.TraceRing(all, window, c, {.visited = true});
+    ring = tracer.Cells();
+    FillRingInterior(filled, ring, tracer.Visited(), false);
   }
 }
 
-void CellPolygonBuilder::OutlineEachList(const FacilityCellLists& lists, const CellWindow& window, CellSet& outlines,
-                                         CellSet& scratch) {
+void CellPolygonBuilder::OutlineEachList(RingTracer& tracer, const FacilityCellLists& lists, const CellWindow& window,
+                                         CellSet& outlines, CellSet& scratch) {
   // Scratch holds one list at a time, for its walk; the list's cells come out again after it.
   scratch.ClearMembers();
   std::vector<int64_t> ring;
   for (const auto& [key, cells] : lists) {
     if (cells.empty()) continue;
     scratch.AddList(cells);
-    tracer_.TraceRing(scratch, window, *std::max_element(cells.begin(), cells.end()), {.visited = true});
+    tracer.TraceRing(scratch, window, *std::max_element(cells.begin(), cells.end()), {.visited = true});
     scratch.RemoveList(cells);
-    ring = tracer_.Cells();
-    FillRingInterior(outlines, ring, tracer_.Visited(), false);
+    ring = tracer.Cells();
+    FillRingInterior(outlines, ring, tracer.Visited(), false);
   }
 }
 
@@ -322,12 +327,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
 
   trimCells_ = trim_cells;
   trim_ = trim;
-  // The settlements' work sets and queue live from one settlement to the next; the polygons need them no more.
-  labelled_cells_ = LabelledCellHeap({-1.0f, -1, -1}, 32768);
-  const bool settled = SettleLastBreaks();
-  settlement_sets_ = {};
-  labelled_cells_ = LabelledCellHeap({-1.0f, -1, -1}, 0);
-  if (!settled) return results.clear();
+  if (!SettleLastBreaks()) return results.clear();
   if (!TraceFacilitiesPolygons(records, grouped, results)) return results.clear();
   ToMap(results);
   SeparateOverlaps(results);
@@ -378,16 +378,52 @@ double CellPolygonBuilder::MarkBreakOfFacility(std::vector<ServiceAreaLineRecord
 }
 
 bool CellPolygonBuilder::SettleLastBreaks() {
+  struct Settlement {
+    uint32_t facility;
+    FacilityRange* range;
+    std::vector<uint32_t> neighbours;
+  };
+  std::vector<Settlement> settlements;
   for (auto& [facility, range] : ranges_) {
     if (range.marked.empty()) continue;
-    const std::vector<uint32_t> neighbours = FindNeighbourFacilities(facility);
+    settlements.push_back({facility, &range, FindNeighbourFacilities(facility)});
     range.settled = range.marked.back();
-    for (size_t group = 0; group < range.settled.size(); ++group) {
-      if (!KeepGoing()) return false;
-      SettleSharedCells(facility, neighbours, range.marked.back()[group], range.settled[group]);
-    }
   }
-  return true;
+  // A settlement reads only the marked cells of its facility's neighbours, never what another settles, so the
+  // facilities are taken one by one by every thread, each with a settler of its own; the settlers and their queues
+  // last until the settling ends, as the polygons need them no more.
+  std::atomic<size_t> next = 0;
+  std::atomic<bool> stop = false;
+  std::mutex failed;
+  std::exception_ptr failure;
+  const auto settle = [&] {
+    try {
+      Settler settler;
+      for (size_t s = next++; s < settlements.size() && !stop; s = next++) {
+        const Settlement& settlement = settlements[s];
+        FacilityRange& range = *settlement.range;
+        for (size_t group = 0; group < range.settled.size() && !stop; ++group) {
+          if (!KeepGoing()) stop = true;
+          if (!stop) {
+            SettleSharedCells(settler, settlement.facility, settlement.neighbours, range.marked.back()[group],
+                              range.settled[group]);
+          }
+        }
+      }
+    } catch (...) {
+      const std::lock_guard lock(failed);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const size_t others = settlements.size() > 1 ? settlements.size() - 1 : 0;
+    StartThreads(helpers, std::min(settings_.settling_helpers, others), [&](size_t) { settle(); });
+    settle();
+  }
+  if (failure) std::rethrow_exception(failure);
+  return !stop;
 }
 
 bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
@@ -426,7 +462,7 @@ void CellPolygonBuilder::LoadBreakCells(const std::vector<std::vector<GlobalCell
     CellSet part;
     SizeSet(part, window);
     std::vector<int64_t> local;
-    const int64_t highest = LoadFilledOuterRing(part, window, list, local);
+    const int64_t highest = LoadFilledOuterRing(tracer_, part, window, list, local);
     if (highest < 0) continue;
     if (!last && trimCells_ > 0) {
       Marking marking;

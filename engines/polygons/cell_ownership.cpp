@@ -19,6 +19,36 @@ namespace {
 
 constexpr int64_t kPollEvery = 16384;
 
+/// Runs `task(i, own)` for each i below `count`, on the calling thread and up to `helpers` more, each thread taking
+/// the next i that is left, with an `own` that `make` gives it for all its tasks. Once a task answers false or throws
+/// no more are started; the first throw is thrown here when every thread has ended. False when a task answered false.
+template <class Make, class Task>
+bool ShareOut(size_t count, size_t helpers, const Make& make, const Task& task) {
+  std::atomic<size_t> next = 0;
+  std::atomic<bool> stop = false;
+  std::mutex failed;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      auto own = make();
+      for (size_t i = next++; i < count && !stop; i = next++) {
+        if (!task(i, own)) stop = true;
+      }
+    } catch (...) {
+      const std::lock_guard lock(failed);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    StartThreads(threads, std::min(helpers, count > 1 ? count - 1 : 0), [&](size_t) { work(); });
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+  return !stop;
+}
+
 void Inflate(Envelope& envelope, double dx, double dy) {
   if (envelope.IsEmpty()) return;
   envelope.xmin -= dx, envelope.xmax += dx;
@@ -330,10 +360,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
   if (!SettleLastBreaks()) return results.clear();
   if (!TraceFacilitiesPolygons(records, grouped, results)) return results.clear();
   ToMap(results);
-  SeparateOverlaps(results);
-  if (rings) {
-    for (auto& [facility, result] : results) SplitPolygonsAtBreaks(result, SliverWidth());
-  }
+  SeparateOverlaps(results, rings);
 }
 
 void CellPolygonBuilder::MarkFacilitiesBreaks(std::vector<ServiceAreaLineRecord>& records, bool grouped,
@@ -392,38 +419,18 @@ bool CellPolygonBuilder::SettleLastBreaks() {
   // A settlement reads only the marked cells of its facility's neighbours, never what another settles, so the
   // facilities are taken one by one by every thread, each with a settler of its own; the settlers and their queues
   // last until the settling ends, as the polygons need them no more.
-  std::atomic<size_t> next = 0;
-  std::atomic<bool> stop = false;
-  std::mutex failed;
-  std::exception_ptr failure;
-  const auto settle = [&] {
-    try {
-      Settler settler;
-      for (size_t s = next++; s < settlements.size() && !stop; s = next++) {
-        const Settlement& settlement = settlements[s];
-        FacilityRange& range = *settlement.range;
-        for (size_t group = 0; group < range.settled.size() && !stop; ++group) {
-          if (!KeepGoing()) stop = true;
-          if (!stop) {
-            SettleSharedCells(settler, settlement.facility, settlement.neighbours, range.marked.back()[group],
-                              range.settled[group]);
-          }
-        }
-      }
-    } catch (...) {
-      const std::lock_guard lock(failed);
-      if (!failure) failure = std::current_exception();
-      stop = true;
+  const auto settle = [&](size_t s, std::unique_ptr<Settler>& settler) {
+    const Settlement& settlement = settlements[s];
+    FacilityRange& range = *settlement.range;
+    for (size_t group = 0; group < range.settled.size(); ++group) {
+      if (!KeepGoing()) return false;
+      SettleSharedCells(*settler, settlement.facility, settlement.neighbours, range.marked.back()[group],
+                        range.settled[group]);
     }
+    return true;
   };
-  {
-    std::vector<std::jthread> helpers;
-    const size_t others = settlements.size() > 1 ? settlements.size() - 1 : 0;
-    StartThreads(helpers, std::min(settings_.settling_helpers, others), [&](size_t) { settle(); });
-    settle();
-  }
-  if (failure) std::rethrow_exception(failure);
-  return !stop;
+  return ShareOut(
+      settlements.size(), settings_.helper_threads, [] { return std::make_unique<Settler>(); }, settle);
 }
 
 bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
@@ -479,7 +486,7 @@ void CellPolygonBuilder::LoadBreakCells(const std::vector<std::vector<GlobalCell
   }
 }
 
-void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) const {
+void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results, bool rings) const {
   // Only the last break is settled between facilities, and there cells that two outlines both hold stay with both:
   // of each pair of last polygons that share area, the larger gives it up, so that one enclosed by the other keeps
   // its own. The earlier breaks then keep only what lies within their facility's last polygon, which also makes
@@ -491,22 +498,31 @@ void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) const
     for (auto b = std::next(a); b != results.end(); ++b) {
       Ref<Geometry>* p = last(a->second);
       Ref<Geometry>* q = last(b->second);
-      if (!p || !q || !*p || !*q || !Intersects(**p, **q)) continue;
+      if (!p || !q || !*p || !*q) continue;
+      // Polygons whose bounds lie apart do not meet, which is what the test answers first, once it has copied `p`.
+      if (!(*p)->Bounds().Expanded((*p)->Tolerance()).Intersects((*q)->Bounds()) || !Intersects(**p, **q)) continue;
       Ref<Geometry>& larger = std::abs((*p)->Area()) >= std::abs((*q)->Area()) ? *p : *q;
       const Ref<Geometry>& smaller = &larger == p ? *q : *p;
       SubtractPolygon(larger, smaller, SliverWidth());
     }
   }
-  for (auto& [facility, result] : results) {
+  // Each facility's breaks are cut by its own last polygon alone, and made rings, on every thread.
+  std::vector<FacilityPolygonResult*> each;
+  for (auto& [facility, result] : results) each.push_back(&result);
+  const auto cut = [&](size_t f, bool) {
+    FacilityPolygonResult& result = *each[f];
     Ref<Geometry>* outer = last(result);
-    if (!outer || !*outer) continue;
-    for (size_t i = 0; i + 1 < result.polygons.size(); ++i) {
+    for (size_t i = 0; outer && *outer && i + 1 < result.polygons.size(); ++i) {
       if (result.polygons[i]) {
         result.polygons[i] =
             WithoutSlivers(*Simplified(*Intersection(*result.polygons[i], **outer, Dimension::kAreas)), SliverWidth());
       }
     }
-  }
+    if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
+    return true;
+  };
+  ShareOut(
+      each.size(), settings_.helper_threads, [] { return false; }, cut);
 }
 
 }  // namespace kovu

@@ -39,9 +39,10 @@ struct CellPolygonSettings {
   std::function<bool()> keep_going;
   /// Areas closed to travel, on the map: detailed polygons leave them out.
   std::vector<Ref<Geometry>> polygon_barriers;
-  /// How many threads beside the calling one may settle the cells that facilities whose polygons share no area
-  /// divide between them; each facility is settled on one thread, the same on any number.
-  size_t settling_helpers = 0;
+  /// How many threads beside the calling one may share the work on polygons that share no area: settling the cells
+  /// that the facilities divide between them, and cutting each facility's breaks by its last polygon. Each facility is
+  /// worked on by one thread, which makes the same polygons on any number.
+  size_t helper_threads = 0;
 };
 
 /// Makes service-area polygons from the reached ranges of a search: it marks the raster cells that each reached range
@@ -223,7 +224,8 @@ class CellPolygonBuilder : public CellRegionBuilder {
   void ToMap(FacilityPolygonResult& result) const { settings_.frame.Out(result); }
   void ToMap(FacilityPolygonResults& results) const { settings_.frame.Out(results); }
   void SubtractPolygonBarriers(FacilityPolygonResult& result) const;
-  void SeparateOverlaps(FacilityPolygonResults& results) const;
+  /// With `rings`, turns each facility's polygons into rings after.
+  void SeparateOverlaps(FacilityPolygonResults& results, bool rings) const;
   /// Narrower than this, a ring that an overlay leaves is a sliver, far below anything that the cells outline.
   double SliverWidth() const { return settings_.grid.cell_size * 1e-4; }
   std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility);
@@ -258,7 +260,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   double MarkBreakOfFacility(std::vector<ServiceAreaLineRecord>& records, bool grouped, FacilityRange& range,
                              double break_value);
   /// Settles the cells of each facility's last break against its neighbours, on the calling thread and up to
-  /// `settling_helpers` more; false when cancelled.
+  /// `helper_threads` more; false when cancelled.
   bool SettleLastBreaks();
   /// Appends each facility's polygon and break value of every break; false when cancelled.
   bool TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,

@@ -39,7 +39,7 @@ std::vector<ServiceAreaLineRecord> Sa_generator::records_of(std::span<const Serv
   return records;
 }
 
-CellPolygonBuilder Sa_generator::builder(size_t settling_helpers) const {
+CellPolygonBuilder Sa_generator::builder(size_t helpers) const {
   return CellPolygonBuilder({.frame = index_.frame(),
                              .grid = index_.grid(),
                              .trim_distance = trim_,
@@ -52,7 +52,7 @@ CellPolygonBuilder Sa_generator::builder(size_t settling_helpers) const {
                                    return true;
                                  },
                              .polygon_barriers = polygon_barriers_,
-                             .settling_helpers = settling_helpers});
+                             .helper_threads = helpers});
 }
 
 void Sa_generator::generate_facility(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,

@@ -35,7 +35,7 @@ class Sa_generator {
   void generate_facility(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
                          Sa_facility_info& info) const;
   /// `infos` holds a record with the breaks of each facility, under its index. Up to `helpers` threads beside the
-  /// calling one settle the cells that the facilities divide between them.
+  /// calling one share the work.
   void generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split, FacilityPolygonResults& infos,
                                 size_t helpers = 0) const;
   /// `infos` holds one record with the breaks.
@@ -51,7 +51,7 @@ class Sa_generator {
   static ImpedanceUnits derive_extra_impedance_in_unknown_units(ImpedanceUnits first_break) { return first_break; }
 
  private:
-  CellPolygonBuilder builder(size_t settling_helpers = 0) const;
+  CellPolygonBuilder builder(size_t helpers = 0) const;
 
   const Graph& graph_;
   const Sa_index& index_;

@@ -242,7 +242,7 @@ TEST(CellPolygonBuilder, SettlesTheSameOnAnyNumberOfThreads) {
       std::vector<ServiceAreaLineRecord> given = records;
       FacilityPolygonResults results;
       for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
-      CellPolygonBuilder({.grid = kGrid, .trim_distance = trim, .settling_helpers = helpers})
+      CellPolygonBuilder({.grid = kGrid, .trim_distance = trim, .helper_threads = helpers})
           .GenerateNonOverlapping(given, false, results);
       runs.push_back(VerticesOf(results));
     }
@@ -273,7 +273,7 @@ TEST(CellPolygonBuilder, ASettlingThreadsCancelAndFailureReachTheCaller) {
       if (throws) throw std::runtime_error("stopped");
       return false;
     };
-    CellPolygonBuilder builder({.grid = kGrid, .keep_going = keep_going, .settling_helpers = 3});
+    CellPolygonBuilder builder({.grid = kGrid, .keep_going = keep_going, .helper_threads = 3});
     if (throws) {
       EXPECT_THROW(builder.GenerateNonOverlapping(records, false, results), std::runtime_error);
     } else {

@@ -77,10 +77,13 @@ struct SpreadArea {
 /// more can join `own`, and the spread stops there: the other facilities' fronts would only share out the rest among
 /// themselves. Until then every push and pop is the same as in a spread to the end, so the cells are too, ties
 /// between equal distances included.
+///
+/// A cell leaves the area as it is queued, so that one look tells whether a neighbour may still be queued; what is
+/// left of the area after a spread is of no use.
 class Wavefront {
  public:
   Wavefront(int64_t width, uint32_t facility, const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists,
-            CellSet& own, CellSet& queued, CellSet& near, int64_t& highest, LabelledCellHeap& heap)
+            CellSet& own, CellSet& near, int64_t& highest, LabelledCellHeap& heap)
       : orthogonal_{-1, 1, static_cast<int32_t>(width), -static_cast<int32_t>(width)},
         diagonal_{static_cast<int32_t>(width) - 1, static_cast<int32_t>(width) + 1, -static_cast<int32_t>(width) - 1,
                   1 - static_cast<int32_t>(width)},
@@ -88,7 +91,6 @@ class Wavefront {
         lists_(lists),
         width_(width),
         own_(own),
-        queued_(queued),
         near_(near),
         highest_(highest),
         heap_(heap) {
@@ -119,8 +121,6 @@ class Wavefront {
       const int32_t key = entry.Key();
       const bool mine = key == static_cast<int32_t>(facility_);
       if (mine) --queued_own_;
-      if (!spread.area.Contains(entry.cell)) continue;
-      spread.area.Remove(entry.cell);
       if (mine) {
         own_.Add(entry.cell);
         highest_ = std::max(highest_, entry.cell);
@@ -130,10 +130,9 @@ class Wavefront {
     return true;
   }
 
-  /// Empties the queue and forgets which cells were queued, for a spread over another area.
+  /// Empties the queue, for a spread over another area.
   void Restart() {
     heap_.Clear();
-    queued_.ClearMembers();
     queued_own_ = 0;
   }
 
@@ -159,16 +158,16 @@ class Wavefront {
     const bool mine = key == static_cast<int32_t>(facility_);
     for (int32_t offset : orthogonal_) {
       const int64_t n = cell + offset;
-      if (distance + spread.orthogonal_step <= spread.limit && spread.area.Contains(n) && !queued_.Contains(n)) {
-        queued_.Add(n);
+      if (distance + spread.orthogonal_step <= spread.limit && spread.area.Contains(n)) {
+        spread.area.Remove(n);
         heap_.Push({distance + spread.orthogonal_step, key, n});
         queued_own_ += mine;
       }
     }
     for (int32_t offset : diagonal_) {
       const int64_t n = cell + offset;
-      if (distance + spread.diagonal_step <= spread.limit && spread.area.Contains(n) && !queued_.Contains(n)) {
-        queued_.Add(n);
+      if (distance + spread.diagonal_step <= spread.limit && spread.area.Contains(n)) {
+        spread.area.Remove(n);
         heap_.Push({distance + spread.diagonal_step, key, n});
         queued_own_ += mine;
       }
@@ -181,7 +180,6 @@ class Wavefront {
   const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists_;
   int64_t width_;
   CellSet& own_;
-  CellSet& queued_;
   CellSet& near_;  ///< The cells next to the area, of which only the seeds are looked at.
   int64_t& highest_;
   LabelledCellHeap& heap_;
@@ -214,8 +212,8 @@ void CellPolygonBuilder::SettleSharedCells(Settler& settler, uint32_t facility, 
   range.envelope = envelope;
   const CellWindow window = WindowAround(envelope, maxEdgeSpanCells_);
   const int64_t w = window.Width();
-  auto& [own, all, filled, outlines, gap, outside, queued, scratch] = settler.sets;
-  for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &queued, &scratch}) SizeLike(*set, window);
+  auto& [own, all, filled, outlines, gap, outside, scratch] = settler.sets;
+  for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &scratch}) SizeLike(*set, window);
 
   std::vector<int64_t> mine = window.ToLocal(own_cells);
   if (mine.empty()) return settled.clear();
@@ -236,7 +234,7 @@ void CellPolygonBuilder::SettleSharedCells(Settler& settler, uint32_t facility, 
 
   // Facilities in key order, so that equal arrivals go to the lower key.
   std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  Wavefront wavefront(w, facility, lists, own, queued, scratch, highest, settler.queue);
+  Wavefront wavefront(w, facility, lists, own, scratch, highest, settler.queue);
   const auto keep_going = [this] { return KeepGoing(); };
   if (!wavefront.Spread({gap, 1.0f, 1.41f, std::numeric_limits<float>::max()}, keep_going)) return;
   if (trim_ > 0) {

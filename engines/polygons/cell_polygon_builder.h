@@ -233,7 +233,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// one settlement to the next, so that each finds its memory in place.
   struct Settler {
     struct {
-      CellSet own, all, filled, outlines, gap, outside, queued, scratch;
+      CellSet own, all, filled, outlines, gap, outside, scratch;
     } sets;
     LabelledCellHeap queue{{-1.0f, -1, -1}, 32768};
     RingTracer tracer;

@@ -295,36 +295,38 @@ void CellPolygonBuilder::OutlineEachList(RingTracer& tracer, const FacilityCellL
   }
 }
 
-void CellPolygonBuilder::LockJunctionVertices(uint32_t facility, SettledCorners& corners) {
-  locked_vertices_.clear();
+std::vector<uint64_t> CellPolygonBuilder::SettledCornerKeys(uint32_t facility) const {
   const CellGrid& grid = settings_.grid;
   const double cs = grid.cell_size;
-  std::vector<uint64_t> all;
-  for (uint32_t key : FindNeighbourFacilities(facility)) {
-    // A facility's corners are worked out for the first facility that it neighbours, and kept for the others.
-    const auto [at, fresh] = corners.try_emplace(key);
-    std::vector<uint64_t>& keys = at->second;
-    if (fresh) {
-      for (const auto& list : ranges_.at(key).settled) {
-        for (GlobalCell cell : list) {
-          const double x = grid.origin_x + ColumnOf(cell) * cs, y = grid.origin_y + RowOf(cell) * cs;
-          for (const Vertex corner : {Vertex{x, y + cs}, Vertex{x + cs, y + cs}, Vertex{x + cs, y}, Vertex{x, y}}) {
-            keys.push_back(VertexKey(corner));
-          }
-        }
+  std::vector<uint64_t> keys;
+  for (const auto& list : ranges_.at(facility).settled) {
+    for (GlobalCell cell : list) {
+      const double x = grid.origin_x + ColumnOf(cell) * cs, y = grid.origin_y + RowOf(cell) * cs;
+      for (const Vertex corner : {Vertex{x, y + cs}, Vertex{x + cs, y + cs}, Vertex{x + cs, y}, Vertex{x, y}}) {
+        keys.push_back(VertexKey(corner));
       }
-      std::sort(keys.begin(), keys.end());
-      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+std::vector<uint64_t> CellPolygonBuilder::JunctionVertices(const std::vector<uint32_t>& neighbours,
+                                                           const SettledCorners& corners) {
+  std::vector<uint64_t> all, junctions;
+  for (uint32_t key : neighbours) {
+    const std::vector<uint64_t>& keys = corners.at(key);
     all.insert(all.end(), keys.begin(), keys.end());
   }
   std::sort(all.begin(), all.end());
   for (size_t i = 0; i < all.size();) {
     size_t j = i;
     while (j < all.size() && all[j] == all[i]) ++j;
-    if (j - i >= 3) locked_vertices_.insert(all[i]);
+    if (j - i >= 3) junctions.push_back(all[i]);
     i = j;
   }
+  return junctions;
 }
 
 void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecord>& records, bool rings,
@@ -433,13 +435,46 @@ bool CellPolygonBuilder::SettleLastBreaks() {
 
 bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
                                                  FacilityPolygonResults& results) {
+  struct Traced {
+    uint32_t facility;
+    FacilityRange* range;
+    FacilityPolygonResult* result;
+    std::vector<uint32_t> neighbours;
+    std::vector<uint64_t> junctions;
+  };
+  std::vector<Traced> traced;
   SettledCorners corners;
   for (auto& [facility, range] : ranges_) {
     const auto found = results.find(static_cast<int32_t>(facility));
     if (found == results.end() || range.marked.empty()) continue;
-    FacilityPolygonResult& result = found->second;
+    traced.push_back({facility, &range, &found->second, FindNeighbourFacilities(facility), {}});
+    for (uint32_t key : traced.back().neighbours) corners.try_emplace(key);
+  }
+  // The corners of every facility's settled cells, and where those of three or more of a facility's neighbours
+  // meet, are found first on every thread; the polygons are then traced in turn, as each keeps what the ones before it
+  // kept of the vertices that they share.
+  std::vector<SettledCorners::value_type*> cornered;
+  for (auto& entry : corners) cornered.push_back(&entry);
+  const auto no_own = [] { return false; };
+  if (!ShareOut(cornered.size(), settings_.helper_threads, no_own, [&](size_t k, bool) {
+        cornered[k]->second = SettledCornerKeys(cornered[k]->first);
+        return KeepGoing();
+      })) {
+    return false;
+  }
+  if (!ShareOut(traced.size(), settings_.helper_threads, no_own, [&](size_t k, bool) {
+        traced[k].junctions = JunctionVertices(traced[k].neighbours, corners);
+        return KeepGoing();
+      })) {
+    return false;
+  }
+  for (Traced& each : traced) {
+    const uint32_t facility = each.facility;
+    FacilityRange& range = *each.range;
+    FacilityPolygonResult& result = *each.result;
     result.facility = static_cast<int32_t>(facility);
-    LockJunctionVertices(facility, corners);
+    locked_vertices_.clear();
+    locked_vertices_.insert(each.junctions.begin(), each.junctions.end());
     const CellWindow window = WindowAround(range.envelope, maxEdgeSpanCells_);
     for (size_t b = 0; b < range.marked.size(); ++b) {
       if (!KeepGoing()) return false;

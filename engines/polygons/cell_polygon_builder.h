@@ -270,9 +270,10 @@ class CellPolygonBuilder : public CellRegionBuilder {
                       CellSet& cells, std::vector<int64_t>& candidates);
   /// The corners of each facility's settled cells as vertex keys, sorted and each once.
   using SettledCorners = std::unordered_map<uint32_t, std::vector<uint64_t>>;
-  /// Locks the corners where the settled cells of three or more of the facility's neighbours meet, itself included;
-  /// `corners` keeps the corners of the facilities seen, for the next facility.
-  void LockJunctionVertices(uint32_t facility, SettledCorners& corners);
+  std::vector<uint64_t> SettledCornerKeys(uint32_t facility) const;
+  /// The corners where the settled cells of three or more of a facility's neighbours meet, itself among them, which
+  /// its polygons keep; `corners` holds those of every neighbour.
+  static std::vector<uint64_t> JunctionVertices(const std::vector<uint32_t>& neighbours, const SettledCorners& corners);
 
   CellPolygonSettings settings_;
   EdgeCells straight_;

@@ -40,8 +40,9 @@ struct CellPolygonSettings {
   /// Areas closed to travel, on the map: detailed polygons leave them out.
   std::vector<Ref<Geometry>> polygon_barriers;
   /// How many threads beside the calling one may share the work on polygons that share no area: settling the cells
-  /// that the facilities divide between them, and cutting each facility's breaks by its last polygon. Each facility is
-  /// worked on by one thread, which makes the same polygons on any number.
+  /// that the facilities divide between them, finding the corners where three facilities meet, and cutting each
+  /// facility's breaks by its last polygon and making its rings. Each facility is worked on by one thread, which makes
+  /// the same polygons on any number.
   size_t helper_threads = 0;
 };
 

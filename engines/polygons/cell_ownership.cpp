@@ -2,17 +2,52 @@
 // them first, then one polygon per facility and break.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
+#include "platform/framework/thread_start.h"
 #include "platform/geometry/topology.h"
 
 namespace kovu {
 namespace {
 
 constexpr int64_t kPollEvery = 16384;
+
+/// Runs `task(i, own)` for each i below `count`, on the calling thread and up to `helpers` more, each thread taking
+/// the next i that is left, with an `own` that `make` gives it for all its tasks. Once a task answers false or throws
+/// no more are started; the first throw is thrown here when every thread has ended. False when a task answered false.
+template <class Make, class Task>
+bool ShareOut(size_t count, size_t helpers, const Make& make, const Task& task) {
+  std::atomic<size_t> next = 0;
+  std::atomic<bool> stop = false;
+  std::mutex failed;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      auto own = make();
+      for (size_t i = next++; i < count && !stop; i = next++) {
+        if (!task(i, own)) stop = true;
+      }
+    } catch (...) {
+      const std::lock_guard lock(failed);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    StartThreads(threads, std::min(helpers, count > 1 ? count - 1 : 0), [&](size_t) { work(); });
+    work();
+  }
+  if (failure) std::rethrow_exception(failure);
+  return !stop;
+}
 
 void Inflate(Envelope& envelope, double dx, double dy) {
   if (envelope.IsEmpty()) return;
@@ -42,10 +77,13 @@ struct SpreadArea {
 /// more can join `own`, and the spread stops there: the other facilities' fronts would only share out the rest among
 /// themselves. Until then every push and pop is the same as in a spread to the end, so the cells are too, ties
 /// between equal distances included.
+///
+/// A cell leaves the area as it is queued, so that one look tells whether a neighbour may still be queued; what is
+/// left of the area after a spread is of no use.
 class Wavefront {
  public:
   Wavefront(int64_t width, uint32_t facility, const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists,
-            CellSet& own, CellSet& queued, CellSet& near, int64_t& highest, LabelledCellHeap& heap)
+            CellSet& own, CellSet& near, int64_t& highest, LabelledCellHeap& heap)
       : orthogonal_{-1, 1, static_cast<int32_t>(width), -static_cast<int32_t>(width)},
         diagonal_{static_cast<int32_t>(width) - 1, static_cast<int32_t>(width) + 1, -static_cast<int32_t>(width) - 1,
                   1 - static_cast<int32_t>(width)},
@@ -53,7 +91,6 @@ class Wavefront {
         lists_(lists),
         width_(width),
         own_(own),
-        queued_(queued),
         near_(near),
         highest_(highest),
         heap_(heap) {
@@ -84,8 +121,6 @@ class Wavefront {
       const int32_t key = entry.Key();
       const bool mine = key == static_cast<int32_t>(facility_);
       if (mine) --queued_own_;
-      if (!spread.area.Contains(entry.cell)) continue;
-      spread.area.Remove(entry.cell);
       if (mine) {
         own_.Add(entry.cell);
         highest_ = std::max(highest_, entry.cell);
@@ -95,10 +130,9 @@ class Wavefront {
     return true;
   }
 
-  /// Empties the queue and forgets which cells were queued, for a spread over another area.
+  /// Empties the queue, for a spread over another area.
   void Restart() {
     heap_.Clear();
-    queued_.ClearMembers();
     queued_own_ = 0;
   }
 
@@ -124,16 +158,16 @@ class Wavefront {
     const bool mine = key == static_cast<int32_t>(facility_);
     for (int32_t offset : orthogonal_) {
       const int64_t n = cell + offset;
-      if (distance + spread.orthogonal_step <= spread.limit && spread.area.Contains(n) && !queued_.Contains(n)) {
-        queued_.Add(n);
+      if (distance + spread.orthogonal_step <= spread.limit && spread.area.Contains(n)) {
+        spread.area.Remove(n);
         heap_.Push({distance + spread.orthogonal_step, key, n});
         queued_own_ += mine;
       }
     }
     for (int32_t offset : diagonal_) {
       const int64_t n = cell + offset;
-      if (distance + spread.diagonal_step <= spread.limit && spread.area.Contains(n) && !queued_.Contains(n)) {
-        queued_.Add(n);
+      if (distance + spread.diagonal_step <= spread.limit && spread.area.Contains(n)) {
+        spread.area.Remove(n);
         heap_.Push({distance + spread.diagonal_step, key, n});
         queued_own_ += mine;
       }
@@ -146,7 +180,6 @@ class Wavefront {
   const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists_;
   int64_t width_;
   CellSet& own_;
-  CellSet& queued_;
   CellSet& near_;  ///< The cells next to the area, of which only the seeds are looked at.
   int64_t& highest_;
   LabelledCellHeap& heap_;
@@ -170,7 +203,7 @@ std::vector<uint32_t> CellPolygonBuilder::FindNeighbourFacilities(uint32_t facil
   return neighbours;
 }
 
-void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours,
+void CellPolygonBuilder::SettleSharedCells(Settler& settler, uint32_t facility, const std::vector<uint32_t>& neighbours,
                                            const std::vector<GlobalCell>& own_cells, std::vector<GlobalCell>& settled) {
   FacilityRange& range = ranges_.at(facility);
   Envelope envelope = facility_envelopes_.at(facility);
@@ -179,19 +212,19 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
   range.envelope = envelope;
   const CellWindow window = WindowAround(envelope, maxEdgeSpanCells_);
   const int64_t w = window.Width();
-  auto& [own, all, filled, outlines, gap, outside, queued, scratch] = settlement_sets_;
-  for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &queued, &scratch}) SizeLike(*set, window);
+  auto& [own, all, filled, outlines, gap, outside, scratch] = settler.sets;
+  for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &scratch}) SizeLike(*set, window);
 
   std::vector<int64_t> mine = window.ToLocal(own_cells);
   if (mine.empty()) return settled.clear();
   std::sort(mine.begin(), mine.end());
   std::vector<int64_t> own_ring;
-  int64_t highest = LoadFilledOuterRing(own, window, own_cells, own_ring);
+  int64_t highest = LoadFilledOuterRing(settler.tracer, own, window, own_cells, own_ring);
 
   FacilityCellLists lists;
   if (!ListNeighbourCells(facility, neighbours, mine, window, lists)) return;
-  FillEveryOutline(lists, window, all, filled);
-  OutlineEachList(lists, window, outlines, scratch);
+  FillEveryOutline(settler.tracer, lists, window, all, filled);
+  OutlineEachList(settler.tracer, lists, window, outlines, scratch);
   if (trim_ > 0) {
     outside.Assign(filled);
     outside.Complement();
@@ -201,7 +234,7 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
 
   // Facilities in key order, so that equal arrivals go to the lower key.
   std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  Wavefront wavefront(w, facility, lists, own, queued, scratch, highest, labelled_cells_);
+  Wavefront wavefront(w, facility, lists, own, scratch, highest, settler.queue);
   const auto keep_going = [this] { return KeepGoing(); };
   if (!wavefront.Spread({gap, 1.0f, 1.41f, std::numeric_limits<float>::max()}, keep_going)) return;
   if (trim_ > 0) {
@@ -211,13 +244,13 @@ void CellPolygonBuilder::SettleSharedCells(uint32_t facility, std::vector<uint32
     if (!wavefront.Spread({outside, step, step * 1.41f, static_cast<float>(trim_)}, keep_going)) return;
   }
   while (own.Contains(highest + w)) highest += w;
-  tracer_.TraceRing(own, window, highest, {});
-  settled = window.ToGlobal(tracer_.Cells());
+  settler.tracer.TraceRing(own, window, highest, {});
+  settled = window.ToGlobal(settler.tracer.Cells());
 }
 
 bool CellPolygonBuilder::ListNeighbourCells(uint32_t facility, const std::vector<uint32_t>& neighbours,
                                             const std::vector<int64_t>& mine, const CellWindow& window,
-                                            FacilityCellLists& lists) {
+                                            FacilityCellLists& lists) const {
   for (uint32_t key : neighbours) {
     if (!KeepGoing()) return false;
     if (key == facility) {
@@ -231,8 +264,8 @@ bool CellPolygonBuilder::ListNeighbourCells(uint32_t facility, const std::vector
   return true;
 }
 
-void CellPolygonBuilder::FillEveryOutline(const FacilityCellLists& lists, const CellWindow& window, CellSet& all,
-                                          CellSet& filled) {
+void CellPolygonBuilder::FillEveryOutline(RingTracer& tracer, const FacilityCellLists& lists, const CellWindow& window,
+                                          CellSet& all, CellSet& filled) {
   const int64_t w = window.Width();
   for (const auto& [key, cells] : lists) all.AddList(cells);
   // From the highest cell down; a part's highest cell starts its ring, and what the ring encloses is passed over.
@@ -241,57 +274,59 @@ void CellPolygonBuilder::FillEveryOutline(const FacilityCellLists& lists, const 
   std::vector<int64_t> ring;
   for (int64_t c = down.Next(); c >= 0; c = down.Next()) {
     if (filled.Contains(c) || all.Contains(c + w)) continue;
-    tracer_.TraceRing(all, window, c, {.visited = true});
-    ring = tracer_.Cells();
-    FillRingInterior(filled, ring, tracer_.Visited(), false);
+    tracer.TraceRing(all, window, c, {.visited = true});
+    ring = tracer.Cells();
+    FillRingInterior(filled, ring, tracer.Visited(), false);
   }
 }
 
-void CellPolygonBuilder::OutlineEachList(const FacilityCellLists& lists, const CellWindow& window, CellSet& outlines,
-                                         CellSet& scratch) {
+void CellPolygonBuilder::OutlineEachList(RingTracer& tracer, const FacilityCellLists& lists, const CellWindow& window,
+                                         CellSet& outlines, CellSet& scratch) {
   // Scratch holds one list at a time, for its walk; the list's cells come out again after it.
   scratch.ClearMembers();
   std::vector<int64_t> ring;
   for (const auto& [key, cells] : lists) {
     if (cells.empty()) continue;
     scratch.AddList(cells);
-    tracer_.TraceRing(scratch, window, *std::max_element(cells.begin(), cells.end()), {.visited = true});
+    tracer.TraceRing(scratch, window, *std::max_element(cells.begin(), cells.end()), {.visited = true});
     scratch.RemoveList(cells);
-    ring = tracer_.Cells();
-    FillRingInterior(outlines, ring, tracer_.Visited(), false);
+    ring = tracer.Cells();
+    FillRingInterior(outlines, ring, tracer.Visited(), false);
   }
 }
 
-void CellPolygonBuilder::LockJunctionVertices(uint32_t facility, SettledCorners& corners) {
-  locked_vertices_.clear();
+std::vector<uint64_t> CellPolygonBuilder::SettledCornerKeys(uint32_t facility) const {
   const CellGrid& grid = settings_.grid;
   const double cs = grid.cell_size;
-  std::vector<uint64_t> all;
-  for (uint32_t key : FindNeighbourFacilities(facility)) {
-    // A facility's corners are worked out for the first facility that it neighbours, and kept for the others.
-    const auto [at, fresh] = corners.try_emplace(key);
-    std::vector<uint64_t>& keys = at->second;
-    if (fresh) {
-      for (const auto& list : ranges_.at(key).settled) {
-        for (GlobalCell cell : list) {
-          const double x = grid.origin_x + ColumnOf(cell) * cs, y = grid.origin_y + RowOf(cell) * cs;
-          for (const Vertex corner : {Vertex{x, y + cs}, Vertex{x + cs, y + cs}, Vertex{x + cs, y}, Vertex{x, y}}) {
-            keys.push_back(VertexKey(corner));
-          }
-        }
+  std::vector<uint64_t> keys;
+  for (const auto& list : ranges_.at(facility).settled) {
+    for (GlobalCell cell : list) {
+      const double x = grid.origin_x + ColumnOf(cell) * cs, y = grid.origin_y + RowOf(cell) * cs;
+      for (const Vertex corner : {Vertex{x, y + cs}, Vertex{x + cs, y + cs}, Vertex{x + cs, y}, Vertex{x, y}}) {
+        keys.push_back(VertexKey(corner));
       }
-      std::sort(keys.begin(), keys.end());
-      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
+std::vector<uint64_t> CellPolygonBuilder::JunctionVertices(const std::vector<uint32_t>& neighbours,
+                                                           const SettledCorners& corners) {
+  std::vector<uint64_t> all, junctions;
+  for (uint32_t key : neighbours) {
+    const std::vector<uint64_t>& keys = corners.at(key);
     all.insert(all.end(), keys.begin(), keys.end());
   }
   std::sort(all.begin(), all.end());
   for (size_t i = 0; i < all.size();) {
     size_t j = i;
     while (j < all.size() && all[j] == all[i]) ++j;
-    if (j - i >= 3) locked_vertices_.insert(all[i]);
+    if (j - i >= 3) junctions.push_back(all[i]);
     i = j;
   }
+  return junctions;
 }
 
 void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecord>& records, bool rings,
@@ -322,18 +357,10 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
 
   trimCells_ = trim_cells;
   trim_ = trim;
-  // The settlements' work sets and queue live from one settlement to the next; the polygons need them no more.
-  labelled_cells_ = LabelledCellHeap({-1.0f, -1, -1}, 32768);
-  const bool settled = SettleLastBreaks();
-  settlement_sets_ = {};
-  labelled_cells_ = LabelledCellHeap({-1.0f, -1, -1}, 0);
-  if (!settled) return results.clear();
+  if (!SettleLastBreaks()) return results.clear();
   if (!TraceFacilitiesPolygons(records, grouped, results)) return results.clear();
   ToMap(results);
-  SeparateOverlaps(results);
-  if (rings) {
-    for (auto& [facility, result] : results) SplitPolygonsAtBreaks(result, SliverWidth());
-  }
+  SeparateOverlaps(results, rings);
 }
 
 void CellPolygonBuilder::MarkFacilitiesBreaks(std::vector<ServiceAreaLineRecord>& records, bool grouped,
@@ -378,27 +405,76 @@ double CellPolygonBuilder::MarkBreakOfFacility(std::vector<ServiceAreaLineRecord
 }
 
 bool CellPolygonBuilder::SettleLastBreaks() {
+  struct Settlement {
+    uint32_t facility;
+    FacilityRange* range;
+    std::vector<uint32_t> neighbours;
+  };
+  std::vector<Settlement> settlements;
   for (auto& [facility, range] : ranges_) {
     if (range.marked.empty()) continue;
-    const std::vector<uint32_t> neighbours = FindNeighbourFacilities(facility);
+    settlements.push_back({facility, &range, FindNeighbourFacilities(facility)});
     range.settled = range.marked.back();
+  }
+  // A settlement reads only the marked cells of its facility's neighbours, never what another settles, so the
+  // facilities are taken one by one by every thread, each with a settler of its own; the settlers and their queues
+  // last until the settling ends, as the polygons need them no more.
+  const auto settle = [&](size_t s, std::unique_ptr<Settler>& settler) {
+    const Settlement& settlement = settlements[s];
+    FacilityRange& range = *settlement.range;
     for (size_t group = 0; group < range.settled.size(); ++group) {
       if (!KeepGoing()) return false;
-      SettleSharedCells(facility, neighbours, range.marked.back()[group], range.settled[group]);
+      SettleSharedCells(*settler, settlement.facility, settlement.neighbours, range.marked.back()[group],
+                        range.settled[group]);
     }
-  }
-  return true;
+    return true;
+  };
+  return ShareOut(
+      settlements.size(), settings_.helper_threads, [] { return std::make_unique<Settler>(); }, settle);
 }
 
 bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
                                                  FacilityPolygonResults& results) {
+  struct Traced {
+    uint32_t facility;
+    FacilityRange* range;
+    FacilityPolygonResult* result;
+    std::vector<uint32_t> neighbours;
+    std::vector<uint64_t> junctions;
+  };
+  std::vector<Traced> traced;
   SettledCorners corners;
   for (auto& [facility, range] : ranges_) {
     const auto found = results.find(static_cast<int32_t>(facility));
     if (found == results.end() || range.marked.empty()) continue;
-    FacilityPolygonResult& result = found->second;
+    traced.push_back({facility, &range, &found->second, FindNeighbourFacilities(facility), {}});
+    for (uint32_t key : traced.back().neighbours) corners.try_emplace(key);
+  }
+  // The corners of every facility's settled cells, and where those of three or more of a facility's neighbours
+  // meet, are found first on every thread; the polygons are then traced in turn, as each keeps what the ones before it
+  // kept of the vertices that they share.
+  std::vector<SettledCorners::value_type*> cornered;
+  for (auto& entry : corners) cornered.push_back(&entry);
+  const auto no_own = [] { return false; };
+  if (!ShareOut(cornered.size(), settings_.helper_threads, no_own, [&](size_t k, bool) {
+        cornered[k]->second = SettledCornerKeys(cornered[k]->first);
+        return KeepGoing();
+      })) {
+    return false;
+  }
+  if (!ShareOut(traced.size(), settings_.helper_threads, no_own, [&](size_t k, bool) {
+        traced[k].junctions = JunctionVertices(traced[k].neighbours, corners);
+        return KeepGoing();
+      })) {
+    return false;
+  }
+  for (Traced& each : traced) {
+    const uint32_t facility = each.facility;
+    FacilityRange& range = *each.range;
+    FacilityPolygonResult& result = *each.result;
     result.facility = static_cast<int32_t>(facility);
-    LockJunctionVertices(facility, corners);
+    locked_vertices_.clear();
+    locked_vertices_.insert(each.junctions.begin(), each.junctions.end());
     const CellWindow window = WindowAround(range.envelope, maxEdgeSpanCells_);
     for (size_t b = 0; b < range.marked.size(); ++b) {
       if (!KeepGoing()) return false;
@@ -426,7 +502,7 @@ void CellPolygonBuilder::LoadBreakCells(const std::vector<std::vector<GlobalCell
     CellSet part;
     SizeSet(part, window);
     std::vector<int64_t> local;
-    const int64_t highest = LoadFilledOuterRing(part, window, list, local);
+    const int64_t highest = LoadFilledOuterRing(tracer_, part, window, list, local);
     if (highest < 0) continue;
     if (!last && trimCells_ > 0) {
       Marking marking;
@@ -443,7 +519,7 @@ void CellPolygonBuilder::LoadBreakCells(const std::vector<std::vector<GlobalCell
   }
 }
 
-void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) const {
+void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results, bool rings) const {
   // Only the last break is settled between facilities, and there cells that two outlines both hold stay with both:
   // of each pair of last polygons that share area, the larger gives it up, so that one enclosed by the other keeps
   // its own. The earlier breaks then keep only what lies within their facility's last polygon, which also makes
@@ -455,22 +531,31 @@ void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results) const
     for (auto b = std::next(a); b != results.end(); ++b) {
       Ref<Geometry>* p = last(a->second);
       Ref<Geometry>* q = last(b->second);
-      if (!p || !q || !*p || !*q || !Intersects(**p, **q)) continue;
+      if (!p || !q || !*p || !*q) continue;
+      // Polygons whose bounds lie apart do not meet, which is what the test answers first, once it has copied `p`.
+      if (!(*p)->Bounds().Expanded((*p)->Tolerance()).Intersects((*q)->Bounds()) || !Intersects(**p, **q)) continue;
       Ref<Geometry>& larger = std::abs((*p)->Area()) >= std::abs((*q)->Area()) ? *p : *q;
       const Ref<Geometry>& smaller = &larger == p ? *q : *p;
       SubtractPolygon(larger, smaller, SliverWidth());
     }
   }
-  for (auto& [facility, result] : results) {
+  // Each facility's breaks are cut by its own last polygon alone, and made rings, on every thread.
+  std::vector<FacilityPolygonResult*> each;
+  for (auto& [facility, result] : results) each.push_back(&result);
+  const auto cut = [&](size_t f, bool) {
+    FacilityPolygonResult& result = *each[f];
     Ref<Geometry>* outer = last(result);
-    if (!outer || !*outer) continue;
-    for (size_t i = 0; i + 1 < result.polygons.size(); ++i) {
+    for (size_t i = 0; outer && *outer && i + 1 < result.polygons.size(); ++i) {
       if (result.polygons[i]) {
         result.polygons[i] =
             WithoutSlivers(*Simplified(*Intersection(*result.polygons[i], **outer, Dimension::kAreas)), SliverWidth());
       }
     }
-  }
+    if (rings) SplitPolygonsAtBreaks(result, SliverWidth());
+    return true;
+  };
+  ShareOut(
+      each.size(), settings_.helper_threads, [] { return false; }, cut);
 }
 
 }  // namespace kovu

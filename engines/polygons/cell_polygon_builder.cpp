@@ -488,15 +488,15 @@ int64_t CellPolygonBuilder::NextStartCell(const CellSet& set, const CellWindow& 
   return start;
 }
 
-int64_t CellPolygonBuilder::LoadFilledOuterRing(CellSet& set, const CellWindow& window,
+int64_t CellPolygonBuilder::LoadFilledOuterRing(RingTracer& tracer, CellSet& set, const CellWindow& window,
                                                 const std::vector<GlobalCell>& cells, std::vector<int64_t>& ring) {
   ring = window.ToLocal(cells);
   if (ring.empty()) return -1;
   const int64_t start = *std::max_element(ring.begin(), ring.end());
   set.AddList(ring);
-  tracer_.TraceRing(set, window, start, {.visited = true});
-  ring = tracer_.Cells();
-  FillRingInterior(set, ring, tracer_.Visited(), true);
+  tracer.TraceRing(set, window, start, {.visited = true});
+  ring = tracer.Cells();
+  FillRingInterior(set, ring, tracer.Visited(), true);
   ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
   return ring.back();
 }

@@ -39,6 +39,11 @@ struct CellPolygonSettings {
   std::function<bool()> keep_going;
   /// Areas closed to travel, on the map: detailed polygons leave them out.
   std::vector<Ref<Geometry>> polygon_barriers;
+  /// How many threads beside the calling one may share the work on polygons that share no area: settling the cells
+  /// that the facilities divide between them, finding the corners where three facilities meet, and cutting each
+  /// facility's breaks by its last polygon and making its rings. Each facility is worked on by one thread, which makes
+  /// the same polygons on any number.
+  size_t helper_threads = 0;
 };
 
 /// Makes service-area polygons from the reached ranges of a search: it marks the raster cells that each reached range
@@ -166,10 +171,10 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// Stamps the trim disk along the sides and convex corners of the last trace; `start` rises to the top of its
   /// column and `tops` takes the tops of the runs below it.
   void StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start, std::vector<int64_t>& tops);
-  /// Loads the global cells into `set` and keeps only the part that holds the highest of them, its holes filled;
-  /// `ring` becomes that part's ring, sorted. Gives the highest cell, or -1 for no cells.
-  int64_t LoadFilledOuterRing(CellSet& set, const CellWindow& window, const std::vector<GlobalCell>& cells,
-                              std::vector<int64_t>& ring);
+  /// Loads the global cells into `set` and keeps only the part that holds the highest of them, its holes filled,
+  /// traced with `tracer`; `ring` becomes that part's ring, sorted. Gives the highest cell, or -1 for no cells.
+  static int64_t LoadFilledOuterRing(RingTracer& tracer, CellSet& set, const CellWindow& window,
+                                     const std::vector<GlobalCell>& cells, std::vector<int64_t>& ring);
   void BuildTrimDiskOffsets(int64_t width);
 
   Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates);
@@ -220,28 +225,43 @@ class CellPolygonBuilder : public CellRegionBuilder {
   void ToMap(FacilityPolygonResult& result) const { settings_.frame.Out(result); }
   void ToMap(FacilityPolygonResults& results) const { settings_.frame.Out(results); }
   void SubtractPolygonBarriers(FacilityPolygonResult& result) const;
-  void SeparateOverlaps(FacilityPolygonResults& results) const;
+  /// With `rings`, turns each facility's polygons into rings after.
+  void SeparateOverlaps(FacilityPolygonResults& results, bool rings) const;
   /// Narrower than this, a ring that an overlay leaves is a sliver, far below anything that the cells outline.
   double SliverWidth() const { return settings_.grid.cell_size * 1e-4; }
   std::vector<uint32_t> FindNeighbourFacilities(uint32_t facility);
-  void SettleSharedCells(uint32_t facility, std::vector<uint32_t> neighbours, const std::vector<GlobalCell>& own,
-                         std::vector<GlobalCell>& settled);
+  /// The work sets of a settlement between facilities, its queue and its tracer. A thread that settles keeps one from
+  /// one settlement to the next, so that each finds its memory in place.
+  struct Settler {
+    struct {
+      CellSet own, all, filled, outlines, gap, outside, scratch;
+    } sets;
+    LabelledCellHeap queue{{-1.0f, -1, -1}, 32768};
+    RingTracer tracer;
+  };
+  /// Reads the builder's ranges and writes only the facility's own envelope and `settled`, so that facilities may be
+  /// settled on several threads at once, each with a settler of its own.
+  void SettleSharedCells(Settler& settler, uint32_t facility, const std::vector<uint32_t>& neighbours,
+                         const std::vector<GlobalCell>& own, std::vector<GlobalCell>& settled);
   /// Each facility's cells and a list of the cells of each group of its neighbours' last break, by facility key.
   using FacilityCellLists = std::vector<std::pair<uint32_t, std::vector<int64_t>>>;
   /// False when cancelled.
   bool ListNeighbourCells(uint32_t facility, const std::vector<uint32_t>& neighbours, const std::vector<int64_t>& mine,
-                          const CellWindow& window, FacilityCellLists& lists);
+                          const CellWindow& window, FacilityCellLists& lists) const;
   /// Fills into `filled` every outline round the cells of all the lists, from the highest cell down.
-  void FillEveryOutline(const FacilityCellLists& lists, const CellWindow& window, CellSet& all, CellSet& filled);
+  static void FillEveryOutline(RingTracer& tracer, const FacilityCellLists& lists, const CellWindow& window,
+                               CellSet& all, CellSet& filled);
   /// Fills into `outlines` the main outline of each list's cells.
-  void OutlineEachList(const FacilityCellLists& lists, const CellWindow& window, CellSet& outlines, CellSet& scratch);
+  static void OutlineEachList(RingTracer& tracer, const FacilityCellLists& lists, const CellWindow& window,
+                              CellSet& outlines, CellSet& scratch);
   /// Marks the cells of each facility's breaks in turn, up to the first break that its records do not reach.
   void MarkFacilitiesBreaks(std::vector<ServiceAreaLineRecord>& records, bool grouped,
                             const FacilityPolygonResults& results);
   /// Stores in `range` the global cells of each record group within the break; gives the largest cost marked.
   double MarkBreakOfFacility(std::vector<ServiceAreaLineRecord>& records, bool grouped, FacilityRange& range,
                              double break_value);
-  /// Settles the cells of each facility's last break against its neighbours; false when cancelled.
+  /// Settles the cells of each facility's last break against its neighbours, on the calling thread and up to
+  /// `helper_threads` more; false when cancelled.
   bool SettleLastBreaks();
   /// Appends each facility's polygon and break value of every break; false when cancelled.
   bool TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
@@ -251,9 +271,10 @@ class CellPolygonBuilder : public CellRegionBuilder {
                       CellSet& cells, std::vector<int64_t>& candidates);
   /// The corners of each facility's settled cells as vertex keys, sorted and each once.
   using SettledCorners = std::unordered_map<uint32_t, std::vector<uint64_t>>;
-  /// Locks the corners where the settled cells of three or more of the facility's neighbours meet, itself included;
-  /// `corners` keeps the corners of the facilities seen, for the next facility.
-  void LockJunctionVertices(uint32_t facility, SettledCorners& corners);
+  std::vector<uint64_t> SettledCornerKeys(uint32_t facility) const;
+  /// The corners where the settled cells of three or more of a facility's neighbours meet, itself among them, which
+  /// its polygons keep; `corners` holds those of every neighbour.
+  static std::vector<uint64_t> JunctionVertices(const std::vector<uint32_t>& neighbours, const SettledCorners& corners);
 
   CellPolygonSettings settings_;
   EdgeCells straight_;
@@ -273,13 +294,6 @@ class CellPolygonBuilder : public CellRegionBuilder {
   Envelope working_extent_;
   std::unordered_map<uint64_t, uint8_t> vertex_kept_;
   std::unordered_set<uint64_t> locked_vertices_;
-  /// The work sets of a settlement between facilities and its queue, which live from one settlement to the next so
-  /// that each finds its memory in place.
-  struct SettlementSets {
-    CellSet own, all, filled, outlines, gap, outside, queued, scratch;
-  };
-  SettlementSets settlement_sets_;
-  LabelledCellHeap labelled_cells_{{-1.0f, -1, -1}, 0};
   std::vector<int32_t> trim_offsets_[8];
   RingTracer tracer_;
   std::vector<int64_t> part_cells_;

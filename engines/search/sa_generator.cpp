@@ -39,7 +39,7 @@ std::vector<ServiceAreaLineRecord> Sa_generator::records_of(std::span<const Serv
   return records;
 }
 
-CellPolygonBuilder Sa_generator::builder() const {
+CellPolygonBuilder Sa_generator::builder(size_t helpers) const {
   return CellPolygonBuilder({.frame = index_.frame(),
                              .grid = index_.grid(),
                              .trim_distance = trim_,
@@ -51,7 +51,8 @@ CellPolygonBuilder Sa_generator::builder() const {
                                    cancel.throw_if_cancelled();
                                    return true;
                                  },
-                             .polygon_barriers = polygon_barriers_});
+                             .polygon_barriers = polygon_barriers_,
+                             .helper_threads = helpers});
 }
 
 void Sa_generator::generate_facility(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
@@ -61,9 +62,9 @@ void Sa_generator::generate_facility(std::span<const ServiceAreaEdge> parts, boo
 }
 
 void Sa_generator::generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split,
-                                            FacilityPolygonResults& infos) const {
+                                            FacilityPolygonResults& infos, size_t helpers) const {
   std::vector<ServiceAreaLineRecord> records = records_of(parts);
-  builder().GenerateNonOverlapping(records, split, infos);
+  builder(helpers).GenerateNonOverlapping(records, split, infos);
 }
 
 void Sa_generator::generate_merged(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,

@@ -34,9 +34,10 @@ class Sa_generator {
   /// `info` holds the facility's breaks; its facility is the index of the facility of the parts.
   void generate_facility(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
                          Sa_facility_info& info) const;
-  /// `infos` holds a record with the breaks of each facility, under its index.
-  void generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split,
-                                FacilityPolygonResults& infos) const;
+  /// `infos` holds a record with the breaks of each facility, under its index. Up to `helpers` threads beside the
+  /// calling one share the work.
+  void generate_non_overlapping(std::span<const ServiceAreaEdge> parts, bool split, FacilityPolygonResults& infos,
+                                size_t helpers = 0) const;
   /// `infos` holds one record with the breaks.
   void generate_merged(std::span<const ServiceAreaEdge> parts, bool split, bool detailed,
                        FacilityPolygonResults& infos) const;
@@ -50,7 +51,7 @@ class Sa_generator {
   static ImpedanceUnits derive_extra_impedance_in_unknown_units(ImpedanceUnits first_break) { return first_break; }
 
  private:
-  CellPolygonBuilder builder() const;
+  CellPolygonBuilder builder(size_t helpers = 0) const;
 
   const Graph& graph_;
   const Sa_index& index_;

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "engines/polygons/service_area_index.h"
 #include "tests/engines/polygons/geos_check.h"
@@ -189,6 +194,93 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsShareNoArea) {
         }
       }
     }
+  }
+}
+
+/// The vertices of every polygon of every facility, in order.
+std::map<int32_t, std::vector<std::vector<std::pair<double, double>>>> VerticesOf(
+    const FacilityPolygonResults& results) {
+  std::map<int32_t, std::vector<std::vector<std::pair<double, double>>>> vertices;
+  for (const auto& [facility, result] : results) {
+    for (const Ref<Geometry>& polygon : result.polygons) {
+      std::vector<std::pair<double, double>>& points = vertices[facility].emplace_back();
+      if (polygon) {
+        for (const Vertex& v : polygon->Vertices()) points.emplace_back(v.x, v.y);
+      }
+    }
+  }
+  return vertices;
+}
+
+// Facilities at random junctions of a town with a lake, their searches overlapping or each edge to the nearest: the
+// cells that they share out are settled the same on one thread as on several.
+TEST(CellPolygonBuilder, SettlesTheSameOnAnyNumberOfThreads) {
+  const UniformGrid town{.n = 16};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> any(-town.n, town.n);
+  for (int layout = 0; layout < 12; ++layout) {
+    std::vector<Facility> facilities;
+    const int count = 3 + layout % 8;
+    for (int f = 1; f <= count; ++f) facilities.push_back({static_cast<uint32_t>(f), any(random), any(random)});
+    const int lake = layout % 3 == 0 ? 0 : 2 + layout % 4;
+    std::vector<ServiceAreaLineRecord> records;
+    if (layout % 2 == 0) {
+      records = town.Records(facilities, kBreaks.back());
+    } else {
+      for (const Facility& f : facilities)
+        std::ranges::copy(town.Records({f}, kBreaks.back()), std::back_inserter(records));
+    }
+    std::erase_if(records, [&](const ServiceAreaLineRecord& record) {
+      const auto wet = [&](double x, double y) {
+        return std::abs(x) < lake * kSpacing && std::abs(y) < lake * kSpacing;
+      };
+      return wet(record.from_x, record.from_y) || wet(record.to_x, record.to_y);
+    });
+    const double trim = layout % 4 == 1 ? 150.0 : -1.0;
+    std::vector<std::map<int32_t, std::vector<std::vector<std::pair<double, double>>>>> runs;
+    for (const size_t helpers : {0, 1, 5}) {
+      std::vector<ServiceAreaLineRecord> given = records;
+      FacilityPolygonResults results;
+      for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+      CellPolygonBuilder({.grid = kGrid, .trim_distance = trim, .helper_threads = helpers})
+          .GenerateNonOverlapping(given, false, results);
+      runs.push_back(VerticesOf(results));
+    }
+    ASSERT_FALSE(runs[0].empty()) << "layout " << layout;
+    EXPECT_EQ(runs[1], runs[0]) << "layout " << layout;
+    EXPECT_EQ(runs[2], runs[0]) << "layout " << layout;
+  }
+}
+
+// A cancel polled on a settling thread stops the run, which then leaves no polygons, and what a poll throws there
+// reaches the caller. The calling thread's polls wait a little until another thread has polled, so that the helpers
+// are sure to take a facility.
+TEST(CellPolygonBuilder, ASettlingThreadsCancelAndFailureReachTheCaller) {
+  const UniformGrid town;
+  const std::vector<Facility> facilities{{1, -6, 0}, {2, 6, 1}, {3, 0, 7}, {4, 1, -7}, {5, -6, -6}};
+  for (const bool throws : {false, true}) {
+    std::vector<ServiceAreaLineRecord> records = town.Records(facilities, kBreaks.back());
+    FacilityPolygonResults results;
+    for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> helper_polled = false;
+    const auto keep_going = [&] {
+      if (std::this_thread::get_id() == caller) {
+        if (!helper_polled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+      }
+      helper_polled = true;
+      if (throws) throw std::runtime_error("stopped");
+      return false;
+    };
+    CellPolygonBuilder builder({.grid = kGrid, .keep_going = keep_going, .helper_threads = 3});
+    if (throws) {
+      EXPECT_THROW(builder.GenerateNonOverlapping(records, false, results), std::runtime_error);
+    } else {
+      builder.GenerateNonOverlapping(records, false, results);
+      EXPECT_TRUE(results.empty());
+    }
+    EXPECT_TRUE(helper_polled) << throws;
   }
 }
 

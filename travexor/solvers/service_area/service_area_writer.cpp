@@ -299,6 +299,8 @@ struct Raster {
   IndexedEdgeCells::ChainReader held_chains;
   /// Where the stored index's chains are not all loaded, makes those of the parts' edges ready before they are drawn.
   std::function<void(std::span<const ServiceAreaEdge>)> ready;
+  /// Where the run has threads that no task takes, lends them to `work` while it runs; `work` is given how many.
+  std::function<void(const std::function<void(size_t)>& work)> lend_idle_threads;
   rz::Sa_index index;
   rz::Sa_generator generator;
   /// How long this raster's thread spent drawing polygons.
@@ -454,7 +456,14 @@ void GenerateJobServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, 
       result.shared_polygons[static_cast<int32_t>(f)] = {.facility = static_cast<int32_t>(f),
                                                          .breaks = breaks[f].values};
     }
-    raster->generator.generate_non_overlapping(result.shared_parts, outputs.rings, result.shared_polygons);
+    const auto draw = [&](size_t helpers) {
+      raster->generator.generate_non_overlapping(result.shared_parts, outputs.rings, result.shared_polygons, helpers);
+    };
+    if (raster->lend_idle_threads) {
+      raster->lend_idle_threads(draw);
+    } else {
+      draw(0);
+    }
   }
   if (!outputs.shared_lines) result.shared_parts = {};
 }
@@ -592,20 +601,18 @@ class JobRunner {
     std::unique_ptr<Raster> raster;
     try {
       if (outputs_.alone_polygons || outputs_.shared_polygons) raster = make_raster();
+      if (raster) {
+        raster->lend_idle_threads = [this](const std::function<void(size_t)>& work) { LendIdleThreads(work); };
+      }
       if (raster && stored_) {
         raster->ready = [this, drawn = raster.get()](std::span<const ServiceAreaEdge> parts) {
           const std::vector<SourceFeature> features = AskForChains(parts);
           // The idle threads go to one raster at a time, and come back once it has read its chains.
-          const size_t helpers = idle_threads_.exchange(0);
-          if (helpers == 0) return;
-          try {
+          LendIdleThreads([&](size_t helpers) {
+            if (helpers == 0) return;
             const auto hold = stored_->HoldLoaded();
             drawn->cells->ReadAhead(stored_->Loaded(features), helpers, drawn->held_chains);
-          } catch (...) {
-            idle_threads_ += helpers;
-            throw;
-          }
-          idle_threads_ += helpers;
+          });
         };
       }
       for (size_t t = next_++; t < tasks_.size(); t = next_++) {
@@ -625,6 +632,18 @@ class JobRunner {
         if (result.shared_stream) result.shared_stream->Close();
       }
     }
+  }
+
+  /// Hands `work` the threads that are idle now, none where another raster has them, and takes them back after.
+  void LendIdleThreads(const std::function<void(size_t)>& work) {
+    const size_t helpers = idle_threads_.exchange(0);
+    try {
+      work(helpers);
+    } catch (...) {
+      idle_threads_ += helpers;
+      throw;
+    }
+    idle_threads_ += helpers;
   }
 
   /// Searches a task and finishes it once the writer has come near it; false when the run stops first. A thread goes

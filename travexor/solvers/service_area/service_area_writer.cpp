@@ -782,7 +782,15 @@ class JobRunner {
     if (asked.edges * drawing_tasks_ >= most || edges_asked_ >= most) {
       stored_->LoadAll();
     } else {
-      stored_->LoadFeatures(asked.features, asked.area);
+      // The idle threads read the rows beside this one, as they read chains ahead for a raster.
+      const size_t helpers = idle_threads_.exchange(0);
+      try {
+        stored_->LoadFeatures(asked.features, asked.area, 1 + helpers);
+      } catch (...) {
+        idle_threads_ += helpers;
+        throw;
+      }
+      idle_threads_ += helpers;
     }
   }
 

@@ -33,9 +33,9 @@ void StoredIndexCells::LoadNear(const Envelope& area) {
   if (!all_loaded_) LoadAreaRows(record_, area);
 }
 
-void StoredIndexCells::LoadFeatures(std::span<const SourceFeature> features, const Envelope& area) {
+void StoredIndexCells::LoadFeatures(std::span<const SourceFeature> features, const Envelope& area, size_t threads) {
   const std::unique_lock lock(loading_);
-  if (!all_loaded_) LoadFeatureRows(record_, features, area);
+  if (!all_loaded_) LoadFeatureRows(record_, features, area, threads);
 }
 
 std::vector<IndexedEdgeCells::FeatureKey> StoredIndexCells::Loaded(std::span<const SourceFeature> features) const {

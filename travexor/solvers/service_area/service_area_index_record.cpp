@@ -333,8 +333,11 @@ double IndexedSource::SmallestNativeSize() const {
 }
 
 IndexedSource* SAIndexRecord::FindSource(int32_t source_id) {
-  const auto it = std::find_if(sources.begin(), sources.end(),
-                               [&](const IndexedSource& source) { return source.source_id == source_id; });
+  return const_cast<IndexedSource*>(std::as_const(*this).FindSource(source_id));
+}
+
+const IndexedSource* SAIndexRecord::FindSource(int32_t source_id) const {
+  const auto it = std::ranges::find(sources, source_id, &IndexedSource::source_id);
   return it == sources.end() ? nullptr : &*it;
 }
 

@@ -119,8 +119,9 @@ struct SAIndexRecord {
   std::vector<ChainCell> chain_buffer;
   std::vector<uint8_t> byte_buffer;
 
-  /// Null when there is no such source.
+  /// The first source of the ID, as every read of chains takes it; null when there is none.
   IndexedSource* FindSource(int32_t source_id);
+  const IndexedSource* FindSource(int32_t source_id) const;
   CellGrid Grid(double native_size) const { return {area.xmin, area.ymin, native_size}; }
 };
 

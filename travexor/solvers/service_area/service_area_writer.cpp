@@ -600,7 +600,8 @@ class JobRunner {
           if (helpers == 0) return;
           try {
             const auto hold = stored_->HoldLoaded();
-            drawn->cells->ReadAhead(stored_->Loaded(features), helpers, drawn->held_chains);
+            drawn->cells->ReadAhead(stored_->Loaded(features), helpers, drawn->held_chains,
+                                    [this] { engine_.cancel().throw_if_cancelled(); });
           } catch (...) {
             idle_threads_ += helpers;
             throw;

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
@@ -528,6 +529,17 @@ TEST(SAIndexRecord, ReadsTheRowsOfManyFeaturesOnSeveralThreadsAsOnOne) {
   record.least_rows_per_reader = 1;
   SelectGrid(record, 5.0);
   EXPECT_THROW(LoadFeatureRows(record, features, town->Extent(), 4), DamagedRowError);
+}
+
+// Of two sources that share an ID, the first is the one whose chains are read and told loaded.
+TEST(SAIndexRecord, FindsTheFirstSourceOfAnId) {
+  SAIndexRecord record;
+  record.sources.resize(3);
+  record.sources[0].source_id = 2, record.sources[1].source_id = 5, record.sources[2].source_id = 5;
+  EXPECT_EQ(record.FindSource(5), &record.sources[1]);
+  EXPECT_EQ(std::as_const(record).FindSource(5), &record.sources[1]);
+  EXPECT_EQ(std::as_const(record).FindSource(2), &record.sources[0]);
+  EXPECT_EQ(std::as_const(record).FindSource(7), nullptr);
 }
 
 TEST(SAIndexRecord, OpensWithoutTheIndexAtAGivenCellSize) {

@@ -227,11 +227,14 @@ std::vector<double> LengthsAlong(const std::vector<ChainCell>& chain);
 
 }  // namespace
 
-void IndexedEdgeCells::ReadAhead(std::span<const FeatureKey> features, size_t helpers, const ChainReader& read) const {
+void IndexedEdgeCells::ReadAhead(std::span<const FeatureKey> features, size_t helpers, const ChainReader& read,
+                                 const std::function<void()>& check) const {
   std::vector<FeatureKey> unread;
   for (const FeatureKey& feature : features) {
     if (!chains_.contains(ChainKey(feature.first, feature.second))) unread.push_back(feature);
   }
+  std::ranges::sort(unread);
+  unread.erase(std::ranges::unique(unread).begin(), unread.end());
   if (unread.size() < kLeastReadAhead || helpers == 0) return;
   std::vector<KeptChain> chains(unread.size());
   std::atomic<size_t> next = 0;
@@ -241,6 +244,7 @@ void IndexedEdgeCells::ReadAhead(std::span<const FeatureKey> features, size_t he
     try {
       for (size_t first = next.fetch_add(kReadAheadBlock); first < unread.size();
            first = next.fetch_add(kReadAheadBlock)) {
+        if (check) check();
         for (size_t i = first; i < std::min(unread.size(), first + kReadAheadBlock); ++i) {
           chains[i].cells = read(unread[i].first, unread[i].second);
           if (ends_ == Ends::kByPosition) chains[i].along = LengthsAlong(chains[i].cells);

@@ -131,9 +131,12 @@ class IndexedEdgeCells : public EdgeCells {
 
   /// A feature by source ID and object ID.
   using FeatureKey = std::pair<uint32_t, uint32_t>;
-  /// Reads and keeps the chains of the features that are not kept yet, with `read`, which gives them as this object's
-  /// own reader would, on this thread and up to `helpers` more, all calling it at once.
-  void ReadAhead(std::span<const FeatureKey> features, size_t helpers, const ChainReader& read) const;
+  /// Reads and keeps the chains of the features that are not kept yet, each once, with `read`, which gives them as
+  /// this object's own reader would, on this thread and up to `helpers` more, all calling it at once. Each thread calls
+  /// `check` before each block of chains that it reads; once it or a read throws, the threads stop, none of the chains
+  /// read is kept, and the error is thrown here.
+  void ReadAhead(std::span<const FeatureKey> features, size_t helpers, const ChainReader& read,
+                 const std::function<void()>& check = {}) const;
 
  private:
   /// A feature's chain as read, and the length along it to each of its cells once a part has been found on it by

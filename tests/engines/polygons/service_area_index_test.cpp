@@ -312,11 +312,18 @@ TEST(IndexedEdgeCells, ReadsAheadTheChainsThatThePartsWouldRead) {
   ASSERT_FALSE(ahead.FeatureCells(1, 7).empty());
   std::vector<IndexedEdgeCells::FeatureKey> features;
   for (uint32_t oid = 0; oid < kFeatures; ++oid) features.emplace_back(1, oid);
-  ahead.ReadAhead(features, 3, [&](uint32_t, uint32_t oid) {
-    ++reads_ahead;
-    return chain_of(oid);
-  });
-  EXPECT_EQ(reads_ahead, static_cast<int>(kFeatures) - 1) << "feature 7 was kept";
+  // A feature asked for twice is read once.
+  for (uint32_t oid = 0; oid < kFeatures; oid += 3) features.emplace_back(1, oid);
+  std::atomic<int> checks = 0;
+  ahead.ReadAhead(
+      features, 3,
+      [&](uint32_t, uint32_t oid) {
+        ++reads_ahead;
+        return chain_of(oid);
+      },
+      [&] { ++checks; });
+  EXPECT_EQ(reads_ahead, static_cast<int>(kFeatures) - 1) << "feature 7 was kept, and each other read once";
+  EXPECT_GE(checks, static_cast<int>(kFeatures / 256));
   const CellWindow window(grid, Envelope{-2000, -2000, 3000, 3000}, 4);
   for (uint32_t oid = 0; oid < kFeatures; ++oid) {
     ServiceAreaLineRecord record;
@@ -337,8 +344,8 @@ TEST(IndexedEdgeCells, ReadsAheadTheChainsThatThePartsWouldRead) {
   EXPECT_EQ(own_reads, 1);
 }
 
-// A read that fails while chains are read ahead fails the read-ahead once all its threads have stopped, and keeps none
-// of the chains read with it: the object's own reader gives them as the passes come to them.
+// A read that fails, or a cancel, while chains are read ahead fails the read-ahead once all its threads have stopped,
+// and keeps none of the chains read with it: the object's own reader gives them as the passes come to them.
 TEST(IndexedEdgeCells, ReadingAheadKeepsNoChainWhereAReadFails) {
   const CellGrid grid = kGrids.Coarse();
   const auto chain_of = [&](uint32_t oid) {
@@ -359,6 +366,15 @@ TEST(IndexedEdgeCells, ReadingAheadKeepsNoChainWhereAReadFails) {
                                    if (oid == 1234) throw std::runtime_error("The row cannot be read.");
                                    return chain_of(oid);
                                  }),
+                 std::runtime_error)
+        << helpers;
+    // A cancel, as the check throws it, between the blocks of chains.
+    std::atomic<int> checks = 0;
+    EXPECT_THROW(cells.ReadAhead(
+                     features, helpers, [&](uint32_t, uint32_t oid) { return chain_of(oid); },
+                     [&] {
+                       if (++checks == 4) throw std::runtime_error("Cancelled.");
+                     }),
                  std::runtime_error)
         << helpers;
   }

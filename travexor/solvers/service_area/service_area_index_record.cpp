@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "engines/polygons/service_area_index.h"
 #include "platform/com/error.h"
 #include "platform/framework/delimited_list.h"
 #include "platform/framework/text.h"
+#include "platform/framework/thread_start.h"
+#include "platform/store/catalog.h"
 #include "platform/store/row.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
@@ -202,6 +206,110 @@ void RasterizeFeaturesForArea(const SAIndexRecord& record, IndexedSource& source
   }
 }
 
+/// Puts the chains of the rows of `ids` that the read by area would take as they are: the feature's own row, near the
+/// area, with a chain that fits it. Any other leaves its feature to that read. Says how many were put.
+template <class Put>
+size_t PutFeatureRows(const SAIndexRecord& record, const IndexedSource& source, Table& table,
+                      std::span<const int64_t> ids, const Envelope& near, const Put& put) {
+  size_t found = 0;
+  const Ref<Cursor> rows =
+      table.Search({.fields = ChainRowFields(source), .ids = std::vector<int64_t>(ids.begin(), ids.end())});
+  for (Row& row : *rows) {
+    const Variant& key = row.Value(source.source_oid_field);
+    if (!key.HasValue() || key.ToInt64() != row.Id()) continue;
+    const Ref<Geometry> shape = row.Shape();
+    if (!shape || !shape->Bounds().Intersects(near)) continue;
+    const std::optional<std::span<const uint8_t>> bytes = StoredChainOf(record, source, row);
+    if (!bytes) continue;
+    put(row.Id32(), *bytes);
+    ++found;
+  }
+  return found;
+}
+
+/// The index table on a connection of this thread's own, where the network's workspace is a database that no edit
+/// holds, whose committed rows are all there are, and the table's fields are those of the source's; else null.
+Ref<Table> OwnIndexTable(const SAIndexRecord& record, const IndexedSource& source) {
+  const Ref<Workspace> shared = record.network->GetWorkspace();
+  if (!shared || !shared->IsDatabase() || shared->IsBeingEdited()) return nullptr;
+  // Opened on a thread that does not hold it, the workspace is a new one, with a connection of its own.
+  const Ref<Workspace> own = OpenWorkspace(shared->Path());
+  if (own == shared) return nullptr;
+  const Ref<Table> table = own->FindTable(source.index_table->Name());
+  if (!table) return nullptr;
+  const Fields& mine = *table->GetFields();
+  const Fields& theirs = *source.index_table->GetFields();
+  if (mine.Count() != theirs.Count()) return nullptr;
+  for (int field = 0; field < mine.Count(); ++field) {
+    if (mine[field].name != theirs[field].name || mine[field].type != theirs[field].type) return nullptr;
+  }
+  return table;
+}
+
+/// Reads the rows of the ascending `ids` into the source's chains, in their order: on this thread alone, or, where
+/// they are many and the workspace allows, in runs on up to `threads` threads, each on a connection of its own, while
+/// a thread that cannot open one leaves its run to this thread. Says how many were put.
+size_t ReadFeatureRows(const SAIndexRecord& record, IndexedSource& source, std::span<const int64_t> ids,
+                       const Envelope& near, size_t threads) {
+  const auto put = [&](int32_t oid, std::span<const uint8_t> bytes) { source.cells.Put(oid, bytes); };
+  const Ref<Workspace> workspace = record.network->GetWorkspace();
+  const size_t runs = std::min(threads, ids.size() / std::max<size_t>(1, record.least_rows_per_reader));
+  if (runs < 2 || !workspace || !workspace->IsDatabase() || workspace->IsBeingEdited()) {
+    return PutFeatureRows(record, source, *source.index_table, ids, near, put);
+  }
+  /// A run's chains, one after another, and where each ends.
+  struct Run {
+    std::span<const int64_t> ids;
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<int32_t, size_t>> ends;
+    bool read = false;
+    std::exception_ptr failure;
+  };
+  std::vector<Run> parts(runs);
+  for (size_t k = 0; k < runs; ++k) {
+    const size_t first = ids.size() * k / runs, last = ids.size() * (k + 1) / runs;
+    parts[k].ids = ids.subspan(first, last - first);
+    parts[k].ends.reserve(last - first);
+  }
+  const auto read = [&](Run& run, Table& table) {
+    PutFeatureRows(record, source, table, run.ids, near, [&](int32_t oid, std::span<const uint8_t> bytes) {
+      run.bytes.insert(run.bytes.end(), bytes.begin(), bytes.end());
+      run.ends.emplace_back(oid, run.bytes.size());
+    });
+    run.read = true;
+  };
+  {
+    std::vector<std::jthread> readers;
+    StartThreads(readers, runs - 1, [&](size_t k) {
+      Run& run = parts[k + 1];
+      try {
+        Ref<Table> table;
+        try {
+          table = OwnIndexTable(record, source);
+        } catch (const HrException&) {
+          return;  // this thread's run is read on the calling thread
+        }
+        if (table) read(run, *table);
+      } catch (...) {
+        run.failure = std::current_exception();
+      }
+    });
+    read(parts[0], *source.index_table);
+  }
+  size_t found = 0;
+  for (Run& run : parts) {
+    if (run.failure) std::rethrow_exception(run.failure);
+    if (!run.read) read(run, *source.index_table);
+    size_t first = 0;
+    for (const auto& [oid, end] : run.ends) {
+      source.cells.Put(oid, std::span<const uint8_t>(run.bytes).subspan(first, end - first));
+      first = end;
+    }
+    found += run.ends.size();
+  }
+  return found;
+}
+
 }  // namespace
 
 std::optional<std::span<const uint8_t>> StoredChains::Find(int32_t oid) const {
@@ -225,8 +333,11 @@ double IndexedSource::SmallestNativeSize() const {
 }
 
 IndexedSource* SAIndexRecord::FindSource(int32_t source_id) {
-  const auto it = std::find_if(sources.begin(), sources.end(),
-                               [&](const IndexedSource& source) { return source.source_id == source_id; });
+  return const_cast<IndexedSource*>(std::as_const(*this).FindSource(source_id));
+}
+
+const IndexedSource* SAIndexRecord::FindSource(int32_t source_id) const {
+  const auto it = std::ranges::find(sources, source_id, &IndexedSource::source_id);
   return it == sources.end() ? nullptr : &*it;
 }
 
@@ -388,7 +499,8 @@ void LoadAreaRows(SAIndexRecord& record, const Envelope& envelope) {
   }
 }
 
-void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> features, const Envelope& envelope) {
+void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> features, const Envelope& envelope,
+                     size_t threads) {
   if (features.empty() || record.sources.empty()) return;
   // Where rows are appended, a feature's row is not the one of its ID.
   bool unfound = record.append_rows;
@@ -408,21 +520,7 @@ void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> featu
     ids.erase(std::ranges::unique(ids).begin(), ids.end());
     const size_t wanted = ids.size();
     source.cells.Reserve(wanted);
-    size_t found = 0;
-    const Ref<Cursor> rows = source.index_table->Search({.fields = ChainRowFields(source), .ids = std::move(ids)});
-    for (Row& row : *rows) {
-      // A row is taken only as the read by area would take it: its feature's, near the area, and with a chain that
-      // fits it. Any other leaves its feature to that read.
-      const Variant& key = row.Value(source.source_oid_field);
-      if (!key.HasValue() || key.ToInt64() != row.Id()) continue;
-      const Ref<Geometry> shape = row.Shape();
-      if (!shape || !shape->Bounds().Intersects(near)) continue;
-      const std::optional<std::span<const uint8_t>> bytes = StoredChainOf(record, source, row);
-      if (!bytes) continue;
-      source.cells.Put(row.Id32(), *bytes);
-      ++found;
-    }
-    unfound = found < wanted;
+    unfound = ReadFeatureRows(record, source, ids, near, threads) < wanted;
   }
   if (unfound) LoadAreaRows(record, envelope);
 }

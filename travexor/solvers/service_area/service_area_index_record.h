@@ -111,13 +111,17 @@ struct SAIndexRecord {
   bool index_disabled = false;  ///< The index is neither read nor written.
   bool out_of_date = false;     ///< The network has edits that the index may not hold.
   Ref<TrackCancel> cancel;
+  /// The fewest rows of a list of features that a thread reads on a connection of its own: fewer would cost more to
+  /// start than they save.
+  size_t least_rows_per_reader = 2048;
 
   /// Reused from feature to feature.
   std::vector<ChainCell> chain_buffer;
   std::vector<uint8_t> byte_buffer;
 
-  /// Null when there is no such source.
+  /// The first source of the ID, as every read of chains takes it; null when there is none.
   IndexedSource* FindSource(int32_t source_id);
+  const IndexedSource* FindSource(int32_t source_id) const;
   CellGrid Grid(double native_size) const { return {area.xmin, area.ymin, native_size}; }
 };
 
@@ -189,8 +193,10 @@ struct SourceFeature {
 /// Loads the chains of the features beside those held, each from the row of its ID where that row is the feature's,
 /// lies near the envelope and holds a chain that fits it, as `LoadAreaRows` would take it. Where a feature has no such
 /// row, or rows are appended rather than kept under their features' IDs, the rows near the envelope are loaded as
-/// `LoadAreaRows` does.
-void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> features, const Envelope& envelope);
+/// `LoadAreaRows` does. Many rows are read on up to `threads` threads, each but this one on a connection of its own,
+/// where the network's workspace is a database that no edit holds.
+void LoadFeatureRows(SAIndexRecord& record, std::span<const SourceFeature> features, const Envelope& envelope,
+                     size_t threads = 1);
 
 /// A search of a feature class: all rows or those whose shape meets `geometry`, with all fields, the given ones, or
 /// else the object ID and the shape.

@@ -611,7 +611,8 @@ class JobRunner {
           LendIdleThreads([&](size_t helpers) {
             if (helpers == 0) return;
             const auto hold = stored_->HoldLoaded();
-            drawn->cells->ReadAhead(stored_->Loaded(features), helpers, drawn->held_chains);
+            drawn->cells->ReadAhead(stored_->Loaded(features), helpers, drawn->held_chains,
+                                    [this] { engine_.cancel().throw_if_cancelled(); });
           });
         };
       }
@@ -801,7 +802,8 @@ class JobRunner {
     if (asked.edges * drawing_tasks_ >= most || edges_asked_ >= most) {
       stored_->LoadAll();
     } else {
-      stored_->LoadFeatures(asked.features, asked.area);
+      // The idle threads read the rows beside this one, as they read chains ahead for a raster.
+      LendIdleThreads([&](size_t helpers) { stored_->LoadFeatures(asked.features, asked.area, 1 + helpers); });
     }
   }
 

@@ -33,19 +33,16 @@ void StoredIndexCells::LoadNear(const Envelope& area) {
   if (!all_loaded_) LoadAreaRows(record_, area);
 }
 
-void StoredIndexCells::LoadFeatures(std::span<const SourceFeature> features, const Envelope& area) {
+void StoredIndexCells::LoadFeatures(std::span<const SourceFeature> features, const Envelope& area, size_t threads) {
   const std::unique_lock lock(loading_);
-  if (!all_loaded_) LoadFeatureRows(record_, features, area);
+  if (!all_loaded_) LoadFeatureRows(record_, features, area, threads);
 }
 
 std::vector<IndexedEdgeCells::FeatureKey> StoredIndexCells::Loaded(std::span<const SourceFeature> features) const {
   std::vector<IndexedEdgeCells::FeatureKey> loaded;
   loaded.reserve(features.size());
   for (const SourceFeature& feature : features) {
-    const IndexedSource* source = nullptr;
-    for (const IndexedSource& each : record_.sources) {
-      if (each.source_id == feature.source_id) source = &each;
-    }
+    const IndexedSource* source = record_.FindSource(feature.source_id);
     if (source && source->cells.contains(feature.oid)) {
       loaded.emplace_back(static_cast<uint32_t>(feature.source_id), static_cast<uint32_t>(feature.oid));
     }
@@ -94,17 +91,14 @@ IndexedEdgeCells::ChainReader StoredIndexCells::LoadedChains() const {
 }
 
 std::vector<ChainCell> StoredIndexCells::LoadedChain(uint32_t source_id, uint32_t oid) const {
-  for (const IndexedSource& source : record_.sources) {
-    if (source.source_id != static_cast<int32_t>(source_id)) continue;
-    const auto bytes = source.cells.Find(static_cast<int32_t>(oid));
-    if (!bytes) break;
-    try {
-      return DecodeCellChain(*bytes);
-    } catch (const std::exception&) {
-      break;  // as the record reads it, a chain that cannot be read gives no cells
-    }
+  const IndexedSource* source = record_.FindSource(static_cast<int32_t>(source_id));
+  const auto bytes = source ? source->cells.Find(static_cast<int32_t>(oid)) : std::nullopt;
+  if (!bytes) return std::vector<ChainCell>();
+  try {
+    return DecodeCellChain(*bytes);
+  } catch (const std::exception&) {
+    return std::vector<ChainCell>();  // as the record reads it, a chain that cannot be read gives no cells
   }
-  return std::vector<ChainCell>();
 }
 
 void SelectIndexCellSize(const ServiceAreaSettings& settings, double trim_meters, StoredIndexCells& stored) {

@@ -45,8 +45,8 @@ class StoredIndexCells {
   void LoadNear(const Envelope& area);
   /// Loads the chains of the features beside those loaded, unless all are, each from its own row where it can be
   /// found so, else with those near `area`, which holds the features. Readers of loaded chains may read on other
-  /// threads meanwhile.
-  void LoadFeatures(std::span<const SourceFeature> features, const Envelope& area);
+  /// threads meanwhile. Many rows are read on up to `threads` threads.
+  void LoadFeatures(std::span<const SourceFeature> features, const Envelope& area, size_t threads = 1);
   /// Whether every chain is loaded; any thread may ask.
   bool AllLoaded() const { return all_loaded_; }
   /// While the hold lives, no chains are loaded, and `HeldReader`'s reader may read those loaded on any thread.

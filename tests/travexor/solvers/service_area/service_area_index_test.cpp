@@ -9,11 +9,13 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/framework/arrays.h"
 #include "platform/framework/files.h"
 #include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/errors.h"
 #include "platform/store/geopackage/sql_functions.h"
 #include "platform/store/geopackage/sqlite.h"
@@ -469,6 +471,75 @@ TEST(SAIndexRecord, ARowWhoseShapeIsCutShortIsRefusedByTheReadsOfRows) {
                  DamagedRowError)
         << by_area;
   }
+}
+
+// The rows of many features are read on several threads, each but the calling one on a connection of its own, and
+// give the chains that one thread reads, also with more threads than rows. Within an edit, whose changes only its own
+// connection sees, they are read on the calling thread; a damaged row that another thread meets fails the read there.
+TEST(SAIndexRecord, ReadsTheRowsOfManyFeaturesOnSeveralThreadsAsOnOne) {
+  // A mobile database appends its rows, which are read by area instead.
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.lms");
+  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  std::vector<SourceFeature> features;
+  const Ref<Cursor> streets = town->SourceTable(TestNetwork::kStreetsSource)->Search();
+  for (Row& street : *streets) features.push_back({TestNetwork::kStreetsSource, street.Id32()});
+  ASSERT_GE(features.size(), 8u);
+  const auto chains = [&](size_t threads) {
+    SAIndexRecord record;
+    EXPECT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
+    record.least_rows_per_reader = 1;
+    SelectGrid(record, 5.0);
+    LoadFeatureRows(record, features, town->Extent(), threads);
+    EXPECT_FALSE(record.sources[0].loaded_by_area) << "each feature from its own row";
+    std::map<int32_t, std::vector<uint8_t>> held;
+    for (const SourceFeature& feature : features) {
+      if (const auto bytes = record.sources[0].cells.Find(feature.oid))
+        held[feature.oid].assign(bytes->begin(), bytes->end());
+    }
+    return held;
+  };
+  const auto alone = chains(1);
+  ASSERT_EQ(alone.size(), features.size());
+  EXPECT_EQ(chains(4), alone);
+  EXPECT_EQ(chains(features.size() * 2), alone);
+
+  const Ref<Table> table = town.workspace()->OpenTable(BuildSAIndexTableName(L"Streets", town->Id()));
+  const auto rows = IndexRows(town);
+  {
+    EditScope edit(town.workspace().get());
+    const Ref<Row> row = table->GetRow(rows.at(features.back().oid).row_id);
+    row->Set(L"TS2", Bytes());
+    row->Store();
+    const auto edited = chains(4);
+    ASSERT_TRUE(edited.contains(features.back().oid));
+    EXPECT_TRUE(edited.at(features.back().oid).empty()) << "the edit's own row";
+  }
+
+  {
+    sqlite::Connection db(folder.path() / "town.lms" / "data.gpkg", sqlite::Connection::Mode::kOpen);
+    geopackage::RegisterSqlFunctions(db);
+    const std::string shape = sqlite::QuoteName(table->ShapeFieldName());
+    db.Run(fmt::format("UPDATE {} SET {} = substr({}, 1, 49) WHERE {} = ?", sqlite::QuoteName(table->Name()), shape,
+                       shape, sqlite::QuoteName(table->IdFieldName())),
+           rows.at(features.back().oid).row_id);
+  }
+  SAIndexRecord record;
+  ASSERT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
+  record.least_rows_per_reader = 1;
+  SelectGrid(record, 5.0);
+  EXPECT_THROW(LoadFeatureRows(record, features, town->Extent(), 4), DamagedRowError);
+}
+
+// Of two sources that share an ID, the first is the one whose chains are read and told loaded.
+TEST(SAIndexRecord, FindsTheFirstSourceOfAnId) {
+  SAIndexRecord record;
+  record.sources.resize(3);
+  record.sources[0].source_id = 2, record.sources[1].source_id = 5, record.sources[2].source_id = 5;
+  EXPECT_EQ(record.FindSource(5), &record.sources[1]);
+  EXPECT_EQ(std::as_const(record).FindSource(5), &record.sources[1]);
+  EXPECT_EQ(std::as_const(record).FindSource(2), &record.sources[0]);
+  EXPECT_EQ(std::as_const(record).FindSource(7), nullptr);
 }
 
 TEST(SAIndexRecord, OpensWithoutTheIndexAtAGivenCellSize) {

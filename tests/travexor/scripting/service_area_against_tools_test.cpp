@@ -61,6 +61,9 @@ TEST_F(ServiceAreaAgainstTools, MergedPolygonsCarryNoFieldsOfAFacility) {
     EXPECT_THAT(fields, testing::Not(testing::Contains(facility_field)));
   }
   EXPECT_THAT(fields, testing::IsSupersetOf({L"Name", L"FacilityID", L"FromBreak", L"ToBreak"}));
+  // The fields are those of the solve that made the polygons, not of a setting changed after it.
+  ASSERT_OK(object->put_PolygonsForMultipleFacilities(1));
+  EXPECT_EQ(Get(result, &IGPRZResultOutputs::get_FieldNames, kPolygons)->Items(), fields);
 }
 
 TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {

@@ -258,6 +258,7 @@ Ref<IGPRZSolverResult> GPRZServiceAreaSolver::CreateResult() {
   const Ref<GPRZServiceAreaSolverResult> result = Make<GPRZServiceAreaSolverResult>();
   const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Facilities");
   result->SetFacilityOids(ids ? std::make_shared<const InputOidMap>(*ids) : nullptr);
+  result->SetMergesSimilarRanges(Get(&ServiceArea(), &IRZServiceAreaSolver::get_MergeSimilarPolygonRanges));
   return result;
 }
 

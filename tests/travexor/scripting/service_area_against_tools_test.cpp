@@ -128,7 +128,7 @@ TEST_F(ServiceAreaAgainstTools, LinesGiveEachAccumulatedAttributeInTheScriptsUni
     double factor;
   } cases[] = {
       {{L"Meters"}, Units::kMinutes, L"Kilometers", L"Cumul_Meters_Kilometers", 1},
-      {{L"meters"}, Units::kMinutes, L"Miles", L"Cumul_meters_Kilometers", 1.609344},
+      {{L"meters"}, Units::kMinutes, L"Miles", L"Cumul_Meters_Kilometers", 1.609344},
       {{L"Minutes", L"minutes"}, Units::kHours, L"Minutes", L"Cumul_Minutes_Hours", 1.0 / 60},
   };
   for (const auto& [given, time_units, suffix, field, factor] : cases) {

@@ -99,7 +99,8 @@ class PathCosts {
     return Call(costs_->get_NetworkBuildTime(&time)) == S_OK ? std::optional(time) : std::nullopt;
   }
   void Write(const std::wstring& folder, const std::wstring& locations, const std::wstring& costs, int64_t batch) {
-    Call(costs_->WriteArrowFiles(folder, locations, costs, batch));
+    CallNaming(costs_->WriteArrowFiles(folder, locations, costs, batch), "write_arrow_files",
+               "\"folder\", \"locations_file_name\", \"costs_file_name\" or \"max_batch_size\"");
   }
   void Read(const std::wstring& folder, const std::vector<std::wstring>& locations,
             const std::vector<std::wstring>& costs, const std::vector<std::wstring>& filter) {
@@ -109,7 +110,8 @@ class PathCosts {
       for (const std::wstring& path : filter) opened.push_back(OpenTable(path));
       return opened;
     });
-    Call(costs_->ReadArrowFiles(folder, locations, costs, tables));
+    CallNaming(costs_->ReadArrowFiles(folder, locations, costs, tables), "read_arrow_files",
+               "\"folder\", \"locations_file_names\", \"costs_file_names\" or \"filter\"");
   }
 
  private:
@@ -148,15 +150,17 @@ class Result {
   }
   int32_t Count(int32_t output) const {
     int32_t count = 0;
-    Call(outputs_->get_Count(output, &count));
+    CallNaming(outputs_->get_Count(output, &count), "count", "\"output_type\"");
     return count;
   }
   std::vector<std::wstring> FieldNames(int32_t output) const {
     Ref<StringArray> names;
-    Call(outputs_->get_FieldNames(output, &names));
+    CallNaming(outputs_->get_FieldNames(output, &names), "fieldNames", "\"output_type\"");
     return names ? names->Items() : std::vector<std::wstring>{};
   }
-  void Export(int32_t output, const std::wstring& path) const { Call(outputs_->Export(output, path)); }
+  void Export(int32_t output, const std::wstring& path) const {
+    CallNaming(outputs_->Export(output, path), "export", "\"output_type\" or \"output\"");
+  }
   SearchCursor Cursor(int32_t output, std::optional<std::vector<std::wstring>> field_names,
                       const std::wstring& where_clause) const {
     Ref<IGPRZSolverResultSearchCursor> cursor;
@@ -194,12 +198,12 @@ class Result {
     if (!routes) routes = As<IGPRZVehicleRoutingProblemSolverResult>(result_);
     if (!routes) routes = As<IGPRZLastMileDeliverySolverResult>(result_);
     if (!routes) throw HrException(E_NOINTERFACE, L"Only the results of analyses that make routes have this.");
-    Call(InTurn(turns_, [&] { return routes->SaveRouteData(path); }));
+    CallNaming(InTurn(turns_, [&] { return routes->SaveRouteData(path); }), "saveRouteData", "\"output\"");
   }
 
   /// In the turn of the solver object: the layer is its analysis, which a solve of another thread rewrites.
   void SaveAsLayerFile(const std::wstring& path) const {
-    Call(InTurn(turns_, [&] { return result_->SaveAsLayerFile(path); }));
+    CallNaming(InTurn(turns_, [&] { return result_->SaveAsLayerFile(path); }), "saveAsLayerFile", "\"output\"");
   }
 
   /// (xmin, ymin, xmax, ymax) of the shapes of one output, or of all of them for -1; None where they have none.
@@ -444,11 +448,15 @@ Ref<IUnknown> OpenNetworkDataSource(const std::wstring& path) {
   return OpenNetworkDataset(path);
 }
 
-/// A setting that refused its value. A refusal that says nothing of its own names the setting.
+/// A setting that refused its value. A refusal that says nothing of its own, or no more than "Invalid argument.", names
+/// the setting, and keeps its code.
 void CallSetter(const char* name, HRESULT code) {
   if (!Failed(code)) return;
   HrException refusal(code);
-  if (!refusal.GetErrorDescription().empty() || code == E_INVALIDARG) throw refusal;
+  if (SaysOnlyInvalidArgument(refusal)) {
+    throw HrException(code, Format(L"Invalid argument: the setting \"{}\" does not take this value.", FromUtf8(name)));
+  }
+  if (!refusal.GetErrorDescription().empty()) throw refusal;
   throw HrException(code, Format(L"The setting \"{}\" does not take this value.", FromUtf8(name)));
 }
 
@@ -559,7 +567,7 @@ class SolverObject {
   }
   int32_t Count(int32_t input) const {
     int32_t count = 0;
-    Call(InTurn(turns_, [&] { return inputs_->get_Count(input, &count); }));
+    CallNaming(InTurn(turns_, [&] { return inputs_->get_Count(input, &count); }), "count", "\"input_type\"");
     return count;
   }
   /// The mappings that a load of `table` would take, for the script to change.
@@ -588,7 +596,8 @@ class SolverObject {
   }
   std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields) const {
     Ref<StringArray> names;
-    Call(InTurn(turns_, [&] { return inputs_->get_FieldMappingNames(input, use_location_fields, &names); }));
+    CallNaming(InTurn(turns_, [&] { return inputs_->get_FieldMappingNames(input, use_location_fields, &names); }),
+               "fieldNames", "\"input_type\"");
     return names ? names->Items() : std::vector<std::wstring>{};
   }
   InsertCursor Insert(int32_t input, const std::vector<std::wstring>& field_names, bool append) {

@@ -50,6 +50,19 @@ void AddErrors(py::module_& module) {
   });
 }
 
+bool SaysOnlyInvalidArgument(const HrException& refusal) {
+  const std::wstring text = refusal.GetErrorDescription();
+  return refusal.Code() == E_INVALIDARG && (text.empty() || text == L"Invalid argument.");
+}
+
+HRESULT CallNaming(HRESULT code, std::string_view call, std::string_view arguments) {
+  if (!Failed(code)) return code;
+  HrException refusal(code);
+  if (!SaysOnlyInvalidArgument(refusal)) throw refusal;
+  throw HrException(
+      code, Format(L"Invalid argument: {} of {} does not take the value given.", FromUtf8(arguments), FromUtf8(call)));
+}
+
 void RefuseTextThatIsNotUtf8(py::handle text) {
   const Py_ssize_t length = PyUnicode_GetLength(text.ptr());
   Py_ssize_t place = 0;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -21,6 +22,13 @@ inline HRESULT Call(HRESULT code) {
   if (Failed(code)) throw HrException(code);
   return code;
 }
+
+/// Whether a refusal says no more than "Invalid argument.", naming neither the value nor what it was given for.
+bool SaysOnlyInvalidArgument(const HrException& refusal);
+
+/// As Call, for a call of the script whose `arguments` (such as "\"output\"") a refusal may concern: one that says no
+/// more than "Invalid argument." names them and the call.
+HRESULT CallNaming(HRESULT code, std::string_view call, std::string_view arguments);
 
 /// The turns that the calls on one object of the module take: a network, an analysis and their databases serve one
 /// thread at a time, and a script may share the object, and what it hands out, between threads.

@@ -22,8 +22,11 @@ GEOSCoordSequence* Sequence(std::span<const Vertex> vertices) {
   thread_local std::vector<double> ordinates;
   ordinates.clear();
   for (const Vertex& vertex : vertices) {
-    if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) {
+    if (std::isnan(vertex.x) || std::isnan(vertex.y)) {
       throw HrException(E_INVALIDARG, L"A shape has a coordinate that is not a number.");
+    }
+    if (std::isinf(vertex.x) || std::isinf(vertex.y)) {
+      throw HrException(E_INVALIDARG, L"A shape has a coordinate that is infinite.");
     }
     ordinates.push_back(vertex.x);
     ordinates.push_back(vertex.y);

@@ -241,8 +241,10 @@ HRESULT GPRZSolverResultBase::SetAccumulatedAttributes(StringArray* names) {
   const NetworkSchema* schema = SchemaOf(network_);
   for (const std::wstring& name : names->Items()) {
     const NetworkAttribute* attribute = schema ? schema->FindAttribute(name) : nullptr;
-    if (accumulated_units_.try_emplace(name, attribute ? attribute->units : Units::kUnknown).second) {
-      accumulated_names_.push_back(name);
+    // The fields carry the attribute's own name, whatever the letter case of the script's.
+    const std::wstring& own = attribute ? attribute->name : name;
+    if (accumulated_units_.try_emplace(own, attribute ? attribute->units : Units::kUnknown).second) {
+      accumulated_names_.push_back(own);
     }
   }
   return S_OK;

@@ -171,17 +171,21 @@ std::wstring LastErrorText(const Messages& messages) {
 }
 
 /// Warns (30194) of each text field of the class that takes its values from a text field of the input meant for longer
-/// texts. An input field whose length is not known, as in a CSV file, is not warned of.
+/// texts, or whose mapping's default is a longer text. An input field whose length is not known, as in a CSV file, is
+/// not warned of.
 void WarnOfLongerInputTexts(std::wstring_view class_name, const Table& target, const Table& input,
                             const RZClassFieldMap& map, Messages& messages) {
   const Fields& fields = *target.GetFields();
   const Fields& sources = *input.GetFields();
   for (const FieldMapEntry& entry : map.Entries()) {
     const int to = fields.Find(entry.field);
+    if (to < 0 || fields[to].type != FieldType::kString || fields[to].length <= 0) continue;
     const int from = entry.mapped_field.empty() ? -1 : sources.Find(entry.mapped_field);
-    if (to < 0 || from < 0 || fields[to].type != FieldType::kString || sources[from].type != FieldType::kString)
-      continue;
-    if (fields[to].length > 0 && fields[to].length < sources[from].length) {
+    const bool longer_source =
+        from >= 0 && sources[from].type == FieldType::kString && fields[to].length < sources[from].length;
+    const bool longer_default =
+        entry.default_value.IsText() && std::ssize(entry.default_value.Text()) > fields[to].length;
+    if (longer_source || longer_default) {
       messages.Add(
           gp::Warning(gp::msg::kLoadedTextsLonger, fields[to].length, Format(L"[{}:{}]", class_name, fields[to].name)));
     }

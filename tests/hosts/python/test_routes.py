@@ -480,8 +480,24 @@ class RoutesTest(unittest.TestCase):
 
     def test_refused_values_raise_errors_that_say_so(self):
         route = travexor.Route(self.network)
-        for refused in (lambda: route.count(99), lambda: route.fieldNames(99),
-                        lambda: setattr(route, "timeUnits", travexor.DistanceUnits.MILES)):
+        stops, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        named = 'Invalid argument: {} of {} does not take the value given.'
+        for refused, text in (
+                (lambda: route.count(99), named.format('"input_type"', "count")),
+                (lambda: route.fieldNames(99), named.format('"input_type"', "fieldNames")),
+                (lambda: result.saveAsLayerFile(""), named.format('"output"', "saveAsLayerFile")),
+                (lambda: result.saveRouteData(""), named.format('"output"', "saveRouteData")),
+                (lambda: result.export(travexor.RouteOutputDataType.ROUTES, ""),
+                 named.format('"output_type" or "output"', "export")),
+                (lambda: travexor.PathCosts().read_arrow_files("", ["locations"], ["costs"]),
+                 named.format('"folder", "locations_file_names", "costs_file_names" or "filter"', "read_arrow_files")),
+                (lambda: setattr(route, "timeUnits", travexor.DistanceUnits.MILES),
+                 'Invalid argument: the setting "timeUnits" does not take this value.'),
+                (lambda: setattr(travexor.LocationAllocation(self.network), "facilityCount", 0),
+                 'Invalid argument: the setting "facilityCount" does not take this value.')):
             # An earlier failure with a text of its own lends that text to none of them.
             with self.assertRaises(travexor.Error) as earlier:
                 route.timeOfDay = [1, 2]
@@ -489,7 +505,7 @@ class RoutesTest(unittest.TestCase):
             with self.assertRaises(travexor.Error) as raised:
                 refused()
             self.assertEqual(raised.exception.code & 0xFFFFFFFF, 0x80070057)
-            self.assertEqual(str(raised.exception), "Invalid argument.")
+            self.assertEqual(str(raised.exception), text)
         for setting, value, text in (
                 ("routeShapeType", 99, 'The setting "routeShapeType" does not take this value.'),
                 ("directionsStyle", -5, 'The setting "directionsStyle" does not take this value.'),
@@ -522,8 +538,10 @@ class RoutesTest(unittest.TestCase):
             ("LocationAllocation", "defaultCapacity", math.nan, "The default capacity must be greater than 0.0."),
             ("LocationAllocation", "targetMarketShare", math.inf,
              "The target market share must be greater than 0.0 and up to 100.0."),
-            ("LocationAllocation", "defaultMeasurementCutoff", math.nan, "Invalid argument."),
-            ("ODCostMatrix", "defaultImpedanceCutoff", math.nan, "Invalid argument."),
+            ("LocationAllocation", "defaultMeasurementCutoff", math.nan,
+             'Invalid argument: the setting "defaultMeasurementCutoff" does not take this value.'),
+            ("ODCostMatrix", "defaultImpedanceCutoff", math.nan,
+             'Invalid argument: the setting "defaultImpedanceCutoff" does not take this value.'),
             # An infinite cutoff is none, and an infinite capacity none too.
             ("ODCostMatrix", "defaultImpedanceCutoff", math.inf, None),
             ("LocationAllocation", "defaultCapacity", math.inf, None),

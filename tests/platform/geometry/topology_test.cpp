@@ -51,6 +51,18 @@ TEST(Topology, OverlaysAreas) {
   EXPECT_EQ(Buffer(*a, -1)->Area(), 4);
   // GEOS takes a distance that is not a number down with it.
   EXPECT_THROW(Buffer(*a, std::numeric_limits<double>::quiet_NaN()), HrException);
+  // Nor does it take a coordinate that is not a number or infinite; the refusal says which.
+  for (const auto& [unplaced, refusal] :
+       {std::pair(std::numeric_limits<double>::quiet_NaN(), L"A shape has a coordinate that is not a number."),
+        std::pair(-std::numeric_limits<double>::infinity(), L"A shape has a coordinate that is infinite.")}) {
+    const auto odd = MakePolygon({{0, 0}, {0, unplaced}, {4, 4}, {4, 0}, {0, 0}});
+    try {
+      Union(*a, *odd);
+      ADD_FAILURE() << "taken";
+    } catch (const HrException& refused) {
+      EXPECT_EQ(refused.GetErrorDescription(), refusal);
+    }
+  }
   EXPECT_TRUE(Overlaps(*a, *b) && !Touches(*a, *b) && Touches(*a, *beside) && !Overlaps(*a, *beside));
   EXPECT_FALSE(Intersects(*a, *Rings({})));
 }

@@ -241,6 +241,15 @@ TEST_F(InputFields, ALoadFromLongerTextFieldsWarnsOfThemWithTheNextSolve) {
   EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
   ASSERT_EQ(route->Load(kStops, narrow.get(), nullptr, false, 10), S_OK);
   EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
+  // So does a mapping's default that the field cannot hold, as an insert cursor's text that it cannot hold does.
+  for (const auto& [default_length, warnings] : {std::pair(500, 0), std::pair(100000, 1)}) {
+    Ref<IRZClassFieldMap> map;
+    ASSERT_OK(route->FieldMappings(kStops, false, narrow.get(), &map));
+    ASSERT_OK(map->put_MappedFieldName(L"Name", L""));
+    ASSERT_OK(map->put_DefaultValue(L"Name", Variant(std::wstring(default_length, L'x'))));
+    ASSERT_EQ(route->Load(kStops, narrow.get(), map.get(), false, 10), S_OK);
+    EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(warnings)) << default_length;
+  }
 }
 
 // A load's warnings go with the next solve while rows that it wrote are in the analysis. Initialize on the network or

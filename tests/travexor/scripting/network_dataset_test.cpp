@@ -221,14 +221,18 @@ TEST(NetworkElementCursors, AnAreaOfInterestGivesTheElementsOfTheFeaturesThatMee
   EXPECT_EQ(Eids(rows), (std::vector<int64_t>{2 * bc.Id() - 1, 2 * bc.Id()}));
   EXPECT_TRUE(ReadAll(*Open(*object, Kind::kTurns, {.area_of_interest = town.Point("BC")})).empty());
 
-  // An area whose place is no number is refused, not taken for one that meets nothing.
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // An area whose place is no number, or infinite, is refused, not taken for one that meets nothing.
   const Vertex b = town.Point('B')->Vertices().front();
-  const Ref<Geometry> nowhere = MakePolygon({{b.x - 1, nan}, {b.x + 1, b.y - 1}, {b.x + 1, b.y + 1}, {b.x - 1, nan}},
-                                            town->GetSpatialReference());
-  for (const Kind kind : {Kind::kEdges, Kind::kJunctions, Kind::kTurns}) {
-    EXPECT_EQ(OutcomeOf([&] { Open(*object, kind, {.area_of_interest = nowhere}); }).description,
-              "A shape has a coordinate that is not a number.");
+  for (const auto& [unplaced, refusal] :
+       {std::pair(std::numeric_limits<double>::quiet_NaN(), "A shape has a coordinate that is not a number."),
+        std::pair(std::numeric_limits<double>::infinity(), "A shape has a coordinate that is infinite."),
+        std::pair(-std::numeric_limits<double>::infinity(), "A shape has a coordinate that is infinite.")}) {
+    const Ref<Geometry> nowhere =
+        MakePolygon({{b.x - 1, unplaced}, {b.x + 1, b.y - 1}, {b.x + 1, b.y + 1}, {b.x - 1, unplaced}},
+                    town->GetSpatialReference());
+    for (const Kind kind : {Kind::kEdges, Kind::kJunctions, Kind::kTurns}) {
+      EXPECT_EQ(OutcomeOf([&] { Open(*object, kind, {.area_of_interest = nowhere}); }).description, refusal);
+    }
   }
 }
 

@@ -276,18 +276,18 @@ TEST(ODCostMatrixSolverObject, ExportsItsLinesToAShapefileUnderShortUniqueNames)
 }
 
 // The lines name an accumulated attribute as the script spells it, and once however many spellings name it.
-TEST(ODCostMatrixSolverObject, GivesEachAccumulatedAttributeOneFieldInTheScriptsSpelling) {
+TEST(ODCostMatrixSolverObject, GivesEachAccumulatedAttributeOneFieldInTheNetworksSpelling) {
   using Names = std::vector<std::wstring>;
   const struct {
     Names given;
     std::wstring field;
     double value;
   } cases[] = {
-      // A to C is two streets of 100 meters, a minute each.
-      {{L"meters"}, L"Total_meters_Kilometers", 0.2},
+      // A to C is two streets of 100 meters, a minute each. The fields carry the attributes' own names.
+      {{L"meters"}, L"Total_Meters_Kilometers", 0.2},
       {{L"Meters", L"meters"}, L"Total_Meters_Kilometers", 0.2},
       {{L"meters", L"Meters"}, L"Total_Meters_Kilometers", 0.2},
-      {{L"MINUTES"}, L"Total_MINUTES_Minutes", 2},
+      {{L"MINUTES"}, L"Total_Minutes_Minutes", 2},
       {{L"minutes", L"Minutes"}, L"Total_Minutes_Minutes", 2},
   };
   for (const auto& [given, field, value] : cases) {

@@ -61,6 +61,9 @@ TEST_F(ServiceAreaAgainstTools, MergedPolygonsCarryNoFieldsOfAFacility) {
     EXPECT_THAT(fields, testing::Not(testing::Contains(facility_field)));
   }
   EXPECT_THAT(fields, testing::IsSupersetOf({L"Name", L"FacilityID", L"FromBreak", L"ToBreak"}));
+  // The fields are those of the solve that made the polygons, not of a setting changed after it.
+  ASSERT_OK(object->put_PolygonsForMultipleFacilities(1));
+  EXPECT_EQ(Get(result, &IGPRZResultOutputs::get_FieldNames, kPolygons)->Items(), fields);
 }
 
 TEST_F(ServiceAreaAgainstTools, TheScriptsUnitsChangeTheNumbersByExactFactorsOnly) {
@@ -125,7 +128,7 @@ TEST_F(ServiceAreaAgainstTools, LinesGiveEachAccumulatedAttributeInTheScriptsUni
     double factor;
   } cases[] = {
       {{L"Meters"}, Units::kMinutes, L"Kilometers", L"Cumul_Meters_Kilometers", 1},
-      {{L"meters"}, Units::kMinutes, L"Miles", L"Cumul_meters_Kilometers", 1.609344},
+      {{L"meters"}, Units::kMinutes, L"Miles", L"Cumul_Meters_Kilometers", 1.609344},
       {{L"Minutes", L"minutes"}, Units::kHours, L"Minutes", L"Cumul_Minutes_Hours", 1.0 / 60},
   };
   for (const auto& [given, time_units, suffix, field, factor] : cases) {
@@ -229,6 +232,20 @@ TEST_F(ServiceAreaAgainstTools, KeepsItsSettingsWithinBounds) {
   EXPECT_EQ(Get(object, &IGPRZServiceAreaSolver::get_PolygonTrimDistance), 100);
   EXPECT_EQ(object->put_TravelDirection(2), E_INVALIDARG);
   EXPECT_EQ(object->put_BreakValues(nullptr), E_INVALIDARG);
+  // A break that reaches nothing is refused, not dropped; the breaks before stay.
+  for (const double below : {-5.0, 0.0, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(object->put_BreakValues(Make<DoubleArray>(std::vector{below, 3.0})), E_INVALIDARG) << below;
+    EXPECT_EQ(ErrorDescription(E_INVALIDARG), L"Every break value must be greater than zero.");
+    EXPECT_THAT(Get(object, &IGPRZServiceAreaSolver::get_BreakValues)->Items(), ElementsAre(5, 10, 15));
+  }
+  // So is one that the script wrote into the array that it gave, at the solve.
+  const Ref<DoubleArray> given = Make<DoubleArray>(std::vector{2.0, 3.0});
+  ASSERT_OK(object->put_BreakValues(given));
+  given->Edit()[0] = -5;
+  ASSERT_OK(object->Load(kFacilities, OpenTable(facilities_), nullptr, false, kNoRowLimit));
+  Ref<IGPRZSolverResult> result;
+  EXPECT_EQ(object->Solve(&result), E_INVALIDARG);
+  EXPECT_EQ(ErrorDescription(E_INVALIDARG), L"Every break value must be greater than zero.");
 }
 
 }  // namespace

@@ -480,6 +480,15 @@ TEST_F(VehicleRoutingObject, SettingsAfterInitialize) {
   EXPECT_EQ(object->put_TimeWindowFactor(3), E_INVALIDARG);
   Variant date;
   EXPECT_EQ(object->get_DefaultDate(&date), S_FALSE);
+  // A time of day alone lies in day 0, which the solver reads as no date: it is refused, not lost.
+  EXPECT_EQ(object->put_DefaultDate(Variant(OleDate{8.0 / 24})), E_INVALIDARG);
+  EXPECT_EQ(ErrorDescription(E_INVALIDARG), L"A default date needs a day: a time of day alone holds none.");
+  EXPECT_EQ(object->get_DefaultDate(&date), S_FALSE);
+  ASSERT_OK(object->put_DefaultDate(Variant(OleDate{45000.25})));
+  ASSERT_OK(object->get_DefaultDate(&date));
+  EXPECT_EQ(date.ToDate().days, 45000.0);
+  ASSERT_OK(object->put_DefaultDate(Variant::Null()));
+  EXPECT_EQ(object->get_DefaultDate(&date), S_FALSE);
   // A travel mode by distance cannot schedule vehicles, and the one before stays.
   Ref<TravelMode> before;
   ASSERT_OK(object->get_TravelMode(&before));

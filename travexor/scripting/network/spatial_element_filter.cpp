@@ -15,8 +15,12 @@ RZSpatialNetworkElementFilter::RZSpatialNetworkElementFilter(Ref<NetworkDataset>
   if (!network_ || !area_) throw HrException(E_INVALIDARG);
   // An area with no place would meet nothing, and leave the script with no elements and no reason.
   const auto placed = [](const Vertex& vertex) { return std::isfinite(vertex.x) && std::isfinite(vertex.y); };
-  if (!std::ranges::all_of(area_->Vertices(), placed))
-    throw HrException(E_INVALIDARG, L"A shape has a coordinate that is not a number.");
+  const auto unplaced = std::ranges::find_if_not(area_->Vertices(), placed);
+  if (unplaced != area_->Vertices().end()) {
+    throw HrException(E_INVALIDARG, std::isnan(unplaced->x) || std::isnan(unplaced->y)
+                                        ? L"A shape has a coordinate that is not a number."
+                                        : L"A shape has a coordinate that is infinite.");
+  }
   for (const NetworkSource& source : network_->schema().sources) {
     if (source.element_type() == type_) pending_sources_.push_back(source.id);
   }

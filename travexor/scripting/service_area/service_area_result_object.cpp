@@ -6,8 +6,6 @@
 
 #include "platform/framework/number_text.h"
 #include "platform/network/network_dataset.h"
-#include "travexor/interfaces/context.h"
-#include "travexor/interfaces/solver_kinds/service_area.h"
 #include "travexor/schema/field_names.h"
 #include "travexor/schema/traversal_names.h"
 #include "travexor/scripting/messages.h"
@@ -40,12 +38,6 @@ int IndexOf(const std::vector<GPRZSolverResultBase::OutputField>& fields, std::w
 }
 
 constexpr int32_t kPolygons = static_cast<int32_t>(ServiceAreaOutput::kPolygons);
-
-/// Whether the solve merged the polygons of similar ranges of all its facilities, so that they belong to none.
-bool MergedSimilarRanges(IRZContext& context) {
-  const auto solver = As<IRZServiceAreaSolver>(Get(&context, &IRZContext::get_Solver).get());
-  return solver && Get(solver, &IRZServiceAreaSolver::get_MergeSimilarPolygonRanges);
-}
 
 }  // namespace
 
@@ -135,7 +127,7 @@ void GPRZServiceAreaSolverResult::AddPolygonsFields(std::vector<OutputField>& fi
     AddOutputField(fields, L"ToBreak", L"ToBreak", ia, du);
   }
   AddIdField(fields, L"FacilityID", L"FacilityID", nullptr);
-  if (!MergedSimilarRanges(*context())) AddFacilityFields(fields);
+  if (!merges_similar_ranges_) AddFacilityFields(fields);
 }
 
 void GPRZServiceAreaSolverResult::AddFacilityFields(std::vector<OutputField>& fields) const {

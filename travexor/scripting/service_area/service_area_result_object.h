@@ -13,6 +13,8 @@ class GPRZServiceAreaSolverResult final : public Implements<GPRZSolverResultBase
 
   /// What the solver object hands over before the solve.
   void SetFacilityOids(std::shared_ptr<const InputOidMap> facilities);
+  /// Whether the solve merges the polygons of similar ranges of all its facilities, so that they belong to none.
+  void SetMergesSimilarRanges(bool merges) { merges_similar_ranges_ = merges; }
 
  protected:
   std::optional<size_t> SolveSucceededOutput() const override { return 1; }
@@ -33,6 +35,8 @@ class GPRZServiceAreaSolverResult final : public Implements<GPRZSolverResultBase
   void AddFacilityFields(std::vector<OutputField>& fields) const;
 
   std::shared_ptr<const OidIdMap> facility_oids_ = MakeOidIdMap(nullptr);
+  // Kept from the solve: the setting of the live analysis may change, or be changed by another thread's call, after it.
+  bool merges_similar_ranges_ = false;
 };
 
 }  // namespace kovu

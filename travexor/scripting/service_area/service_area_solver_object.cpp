@@ -1,5 +1,6 @@
 #include "travexor/scripting/service_area/service_area_solver_object.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "travexor/scripting/class_codes.h"
@@ -23,6 +24,14 @@ enum PolygonDetailCode : int32_t { kGeneralized = 0, kStandard = 1, kHigh = 2 };
 constexpr double kDefaultBreaks[] = {5, 10, 15};
 constexpr int32_t kBreaksLength = 128;
 
+/// A break at or below zero reaches nothing: the solver would drop it, and the script would get fewer polygons than it
+/// asked for without a word.
+void RequireBreaksAboveZero(const DoubleArray& breaks) {
+  if (!std::ranges::all_of(breaks, [](double value) { return value > 0; })) {
+    throw HrException(E_INVALIDARG, L"Every break value must be greater than zero.");
+  }
+}
+
 }  // namespace
 
 std::wstring GPRZServiceAreaSolver::InputClassName(int32_t input_class) const {
@@ -44,8 +53,10 @@ void GPRZServiceAreaSolver::SetAnalysisDefaults() {
 
 HRESULT GPRZServiceAreaSolver::put_BreakValues(DoubleArray* breaks) {
   if (!breaks) return E_INVALIDARG;
-  breaks_ = breaks;
-  return S_OK;
+  return Guard([&] {
+    RequireBreaksAboveZero(*breaks);
+    breaks_ = breaks;
+  });
 }
 
 HRESULT GPRZServiceAreaSolver::get_ExcludeSourcesFromPolygons(Ref<StringArray>* sources) {
@@ -217,7 +228,9 @@ void GPRZServiceAreaSolver::AddFixedNameMappings(std::wstring_view, const Table&
 }
 
 void GPRZServiceAreaSolver::PrepareSolve() {
-  // The breaks are the script's; the solver takes them in the units of the impedance.
+  // The breaks are the script's, who may have changed its array since it gave it; the solver takes them in the units of
+  // the impedance.
+  RequireBreaksAboveZero(*breaks_);
   const Ref<DoubleArray> converted = Make<DoubleArray>();
   for (const double value : *breaks_) {
     converted->push_back(ConvertToImpedanceUnits(value, RequireTravelMode(), schema(), {time_units_, distance_units_}));
@@ -258,6 +271,7 @@ Ref<IGPRZSolverResult> GPRZServiceAreaSolver::CreateResult() {
   const Ref<GPRZServiceAreaSolverResult> result = Make<GPRZServiceAreaSolverResult>();
   const std::shared_ptr<InputOidMap> ids = InputOidsOf(L"Facilities");
   result->SetFacilityOids(ids ? std::make_shared<const InputOidMap>(*ids) : nullptr);
+  result->SetMergesSimilarRanges(Get(&ServiceArea(), &IRZServiceAreaSolver::get_MergeSimilarPolygonRanges));
   return result;
 }
 

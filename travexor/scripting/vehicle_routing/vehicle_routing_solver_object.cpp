@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <span>
@@ -168,7 +169,12 @@ HRESULT GPRZVehicleRoutingProblemSolver::get_DefaultDate(Variant* date) {
 HRESULT GPRZVehicleRoutingProblemSolver::put_DefaultDate(const Variant& date) {
   return Guard([&] {
     IRZVRPSolver& solver = VehicleRouting();
-    Check(solver.put_DefaultDate(date.HasValue() ? date.ToDate().days : 0.0));
+    const double days = date.HasValue() ? date.ToDate().days : 0.0;
+    // The solver keeps only the day, and day 0 is no date: a time of day alone, or any part of day 0, would be lost.
+    if (days != 0 && std::floor(days) == 0) {
+      throw HrException(E_INVALIDARG, L"A default date needs a day: a time of day alone holds none.");
+    }
+    Check(solver.put_DefaultDate(days));
   });
 }
 

@@ -219,7 +219,19 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
     int status;
     std::string pattern;
   } cases[] = {
-      {{"BuildNetwork", "city.lms/main/Nothing"}, 1, "^ERROR 030033: in_network_dataset: "},
+      // A path that names nothing says which of its parts does not match.
+      {{"BuildNetwork", "city.lms/main/Nothing"},
+       1,
+       "^ERROR 030033: in_network_dataset: .*\"city.lms/main\" has no network dataset \"Nothing\". It has "
+       "\"Streets_ND\"."},
+      {{"BuildNetwork", "city.lms/Nothing"}, 1, "^ERROR 030033: .*It has \"main/Streets_ND\"."},
+      {{"UpgradeNetwork", "city.lms/mian/Streets_ND"},
+       1,
+       "^ERROR 030033: .*\"city.lms\" has no feature dataset \"mian\". It has \"main\"."},
+      {{"DissolveNetwork", "cty.lms/main/Streets_ND", "city.lms/main"},
+       1,
+       "^ERROR 030033: .*there is no database \"cty.lms\"."},
+      {{"BuildNetwork", "city.lms/main/Streets"}, 1, "^ERROR 030033: in_network_dataset: .*Give a network dataset"},
       {{"BuildNetwork"}, 1, "^ERROR 000735: in_network_dataset: "},
       {{"BuildNetwork", network, "force_full_build=FORCE_FUL_BUILD"},
        1,

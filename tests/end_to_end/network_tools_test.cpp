@@ -214,6 +214,8 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
   fs::copy_file(project_.path() / "city.lms/data.gpkg", project_.path() / "named.lms/streets.gpkg");
   // A database that holds no tables, as GDAL leaves one whose query selected no streets, has no "main" yet.
   CreateWorkspace(project_ / "bare.lms");
+  // A table beside the feature dataset, which a path through the feature dataset does not reach.
+  OpenWorkspace(project_ / "city.lms")->CreateTable({L"Loose", {{L"Name", FieldType::kString}}});
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -231,6 +233,9 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
       {{"DissolveNetwork", "cty.lms/main/Streets_ND", "city.lms/main"},
        1,
        "^ERROR 030033: .*there is no database \"cty.lms\"."},
+      {{"BuildNetwork", "city.lms/main/Loose"},
+       1,
+       "^ERROR 030033: .*\"city.lms/main\" has no network dataset \"Loose\""},
       {{"BuildNetwork", "city.lms/main/Streets"}, 1, "^ERROR 030033: in_network_dataset: .*Give a network dataset"},
       {{"BuildNetwork"}, 1, "^ERROR 000735: in_network_dataset: "},
       {{"BuildNetwork", network, "force_full_build=FORCE_FUL_BUILD"},

@@ -39,6 +39,12 @@ int32_t NoNetworkMessage(std::wstring_view text) {
   return ends_there ? msg::kNetworkNotInDatabase : msg::kNotANetwork;
 }
 
+/// Whether the path's name is that of a dataset where the path puts it.
+bool NamesDataset(Workspace& workspace, const CatalogPathParts& parts) {
+  const std::optional<CatalogEntry> named = workspace.Find(parts.name);
+  return named && (parts.feature_dataset.empty() || EqualsNoCase(named->feature_dataset, parts.feature_dataset));
+}
+
 /// Message 30033 for a path in a database that names no network, saying which of its parts names nothing. Any other
 /// path, and one that names something that is not a network, gets the message as the catalogue has it.
 GPMessage NoNetworkError(std::wstring_view text, gp::Environment& environment) {
@@ -68,7 +74,7 @@ GPMessage NoNetworkError(std::wstring_view text, gp::Environment& environment) {
     }
     reason = Format(L"\"{}\" has no feature dataset \"{}\".", PathText(database), parts.feature_dataset);
     reason += names.empty() ? L" It holds no feature dataset." : L" It has \"" + Join(names, L"\", \"") + L"\".";
-  } else if (!item->workspace->Find(parts.name)) {
+  } else if (!NamesDataset(*item->workspace, parts)) {
     std::vector<std::wstring> names;
     // A path without a feature dataset reaches the networks in all of them.
     for (const CatalogEntry& entry : item->workspace->Datasets(DatasetType::kNetworkDataset)) {

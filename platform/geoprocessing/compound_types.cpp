@@ -32,6 +32,8 @@ class ListType final : public Object, public DataType {
       if (message.code == msg::kWrongDataType && item.find_first_of(L" \t,") != std::wstring::npos) {
         return Error(msg::kWrongDataType, item, DisplayName() + L", with a semicolon between items");
       }
+      // Of several items, say which is not one of the keywords.
+      if (message.code == msg::kNotInDomain) return parameter.domain.CheckItem(item);
       if (IsError(message)) return message;
     }
     return {};

@@ -27,6 +27,14 @@ GPMessage Domain::Check(std::wstring_view text) const {
   return {};
 }
 
+GPMessage Domain::CheckItem(std::wstring_view item) const {
+  GPMessage message = Check(item);
+  if (message.code == msg::kNotInDomain) {
+    message.text = Format(L"\"{}\" is not one of: {}.", item, Join(keywords, L" | ")) + DidYouMean(item, keywords);
+  }
+  return message;
+}
+
 Domain Keywords(std::vector<std::wstring> keywords) { return {.keywords = std::move(keywords)}; }
 
 Domain MakeBooleanDomain(std::wstring true_keyword, std::wstring false_keyword) {

@@ -29,6 +29,8 @@ struct Domain {
   const std::wstring* Find(std::wstring_view text) const;
   /// What is wrong with a text by the keywords or the range; blank when nothing is. It offers the nearest keywords.
   GPMessage Check(std::wstring_view text) const;
+  /// The same for one item of a list, which a message of the keywords names.
+  GPMessage CheckItem(std::wstring_view item) const;
 };
 
 Domain Keywords(std::vector<std::wstring> keywords);

@@ -214,12 +214,29 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
   fs::copy_file(project_.path() / "city.lms/data.gpkg", project_.path() / "named.lms/streets.gpkg");
   // A database that holds no tables, as GDAL leaves one whose query selected no streets, has no "main" yet.
   CreateWorkspace(project_ / "bare.lms");
+  // A table beside the feature dataset, which a path through the feature dataset does not reach.
+  OpenWorkspace(project_ / "city.lms")->CreateTable({L"Loose", {{L"Name", FieldType::kString}}});
   const struct {
     std::vector<std::string> arguments;
     int status;
     std::string pattern;
   } cases[] = {
-      {{"BuildNetwork", "city.lms/main/Nothing"}, 1, "^ERROR 030033: in_network_dataset: "},
+      // A path that names nothing says which of its parts does not match.
+      {{"BuildNetwork", "city.lms/main/Nothing"},
+       1,
+       "^ERROR 030033: in_network_dataset: .*\"city.lms/main\" has no network dataset \"Nothing\". It has "
+       "\"Streets_ND\"."},
+      {{"BuildNetwork", "city.lms/Nothing"}, 1, "^ERROR 030033: .*It has \"main/Streets_ND\"."},
+      {{"UpgradeNetwork", "city.lms/mian/Streets_ND"},
+       1,
+       "^ERROR 030033: .*\"city.lms\" has no feature dataset \"mian\". It has \"main\"."},
+      {{"DissolveNetwork", "cty.lms/main/Streets_ND", "city.lms/main"},
+       1,
+       "^ERROR 030033: .*there is no database \"cty.lms\"."},
+      {{"BuildNetwork", "city.lms/main/Loose"},
+       1,
+       "^ERROR 030033: .*\"city.lms/main\" has no network dataset \"Loose\""},
+      {{"BuildNetwork", "city.lms/main/Streets"}, 1, "^ERROR 030033: in_network_dataset: .*Give a network dataset"},
       {{"BuildNetwork"}, 1, "^ERROR 000735: in_network_dataset: "},
       {{"BuildNetwork", network, "force_full_build=FORCE_FUL_BUILD"},
        1,
@@ -232,6 +249,9 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
       {{"CreateNetworkDataset", "city.lms/main", "N", "Streats"},
        1,
        "^ERROR 000800: source_feature_class_names: .*mean Streets"},
+      {{"CreateNetworkDataset", "city.lms/main", "N", "Streets;Nothing"},
+       1,
+       "^ERROR 000800: source_feature_class_names: \"Nothing\" is not one of: "},
       {{"CreateNetworkDataset", "city.lms/main", "N", "Turns;Parks"}, 1, "^ERROR 030221"},
       {{"CreateNetworkDataset", "city.lms/main", "PARKS", "Streets"}, 1, "^ERROR 030376: out_name: "},
       {{"CreateNetworkDataset", "town.lms/main", "N", "Streets"}, 1, "^ERROR 030178: feature_dataset: "},

@@ -1,11 +1,14 @@
 #include "travexor/gptools/framework/parameter_readers.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "platform/com/calls.h"
+#include "platform/framework/files.h"
 #include "platform/framework/json.h"
 #include "platform/framework/property_set.h"
 #include "platform/geoprocessing/decode.h"
+#include "platform/store/catalog.h"
 #include "travexor/base/travel_mode_names.h"
 #include "travexor/gptools/helpers/network_checks.h"
 #include "travexor/gptools/helpers/result_messages.h"
@@ -34,6 +37,62 @@ int32_t NoNetworkMessage(std::wstring_view text) {
   const size_t extension = ToUpper(text).find(kShapefileNetwork);
   const bool ends_there = extension != text.npos && extension + kShapefileNetwork.size() == text.size();
   return ends_there ? msg::kNetworkNotInDatabase : msg::kNotANetwork;
+}
+
+/// Whether the path's name is that of a dataset where the path puts it.
+bool NamesDataset(Workspace& workspace, const CatalogPathParts& parts) {
+  const std::optional<CatalogEntry> named = workspace.Find(parts.name);
+  return named && (parts.feature_dataset.empty() || EqualsNoCase(named->feature_dataset, parts.feature_dataset));
+}
+
+/// Message 30033 for a path in a database that names no network, saying which of its parts names nothing. Any other
+/// path, and one that names something that is not a network, gets the message as the catalogue has it.
+GPMessage NoNetworkError(std::wstring_view text, gp::Environment& environment) {
+  GPMessage plain = gp::Error(msg::kNotANetwork);
+  const std::wstring path = environment.ResolvePath(text);
+  CatalogPathParts parts;
+  try {
+    parts = SplitCatalogPath(path);
+  } catch (const HrException&) {
+    return plain;
+  }
+  const bool in_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
+  if (!in_database || parts.name.empty()) return plain;
+
+  // The path as it was given, without its name and its feature dataset.
+  const std::filesystem::path location = ToPath(path).parent_path();
+  const std::filesystem::path database = parts.feature_dataset.empty() ? location : location.parent_path();
+  const std::optional<CatalogItem> item = environment.FindData(PathText(database));
+  std::wstring reason;
+  if (!item || item->dataset || !item->workspace->IsDatabase()) {
+    reason = Format(L"there is no database \"{}\".", PathText(database));
+  } else if (!parts.feature_dataset.empty() &&
+             !item->workspace->Find(parts.feature_dataset, DatasetType::kFeatureDataset)) {
+    std::vector<std::wstring> names;
+    for (const CatalogEntry& entry : item->workspace->Datasets(DatasetType::kFeatureDataset)) {
+      names.push_back(entry.name);
+    }
+    reason = Format(L"\"{}\" has no feature dataset \"{}\".", PathText(database), parts.feature_dataset);
+    reason += names.empty() ? L" It holds no feature dataset." : L" It has \"" + Join(names, L"\", \"") + L"\".";
+  } else if (!NamesDataset(*item->workspace, parts)) {
+    std::vector<std::wstring> names;
+    // A path without a feature dataset reaches the networks in all of them.
+    for (const CatalogEntry& entry : item->workspace->Datasets(DatasetType::kNetworkDataset)) {
+      if (!parts.feature_dataset.empty() && !EqualsNoCase(entry.feature_dataset, parts.feature_dataset)) continue;
+      const bool inner = parts.feature_dataset.empty() && !entry.feature_dataset.empty();
+      names.push_back(inner ? entry.feature_dataset + L"/" + entry.name : entry.name);
+    }
+    reason = Format(L"\"{}\" has no network dataset \"{}\".", PathText(location), parts.name);
+    reason += names.empty() ? L" It holds no network dataset." : L" It has \"" + Join(names, L"\", \"") + L"\".";
+  } else {
+    return plain;
+  }
+  return {Severity::kError, msg::kNotANetwork, L"The input is not a network dataset: " + reason};
+}
+
+/// Whether a result is message 30033, which a path that names nothing also gets.
+bool IsNotANetwork(const RZResultT& result) {
+  return result.GetKind() == RZResultT::Kind::kToolMessage && result.Code() == msg::kNotANetwork;
 }
 
 Ref<TravelMode> TravelModeFromJson(std::wstring_view text) {
@@ -87,9 +146,19 @@ RZResultT ReadNetworkDatasetParameter(const gp::Parameter& parameter, gp::Enviro
   return result;
 }
 
+HRESULT ReportNetworkDatasetParameter(gp::Parameter& parameter, gp::Environment& environment,
+                                      Ref<NetworkDescription>& network) {
+  const RZResultT result = ReadNetworkDatasetParameter(parameter, environment, network);
+  const HRESULT code = ReportRZResult(parameter, result);
+  if (IsNotANetwork(result)) parameter.message = NoNetworkError(parameter.Text(), environment);
+  return code;
+}
+
 Ref<NetworkDescription> RequireNetworkElement(const gp::Parameter& parameter, gp::Environment& environment) {
   Ref<NetworkDescription> network;
-  ThrowIfFailed(ReadNetworkDatasetParameter(parameter, environment, network));
+  const RZResultT result = ReadNetworkDatasetParameter(parameter, environment, network);
+  if (IsNotANetwork(result)) throw gp::ToolError(NoNetworkError(parameter.Text(), environment));
+  ThrowIfFailed(result);
   return network;
 }
 

@@ -19,6 +19,11 @@ Ref<NetworkDescription> GetNetworkDatasetElement(const gp::Value& value, gp::Env
 RZResultT ReadNetworkDatasetParameter(const gp::Parameter& parameter, gp::Environment& environment,
                                       Ref<NetworkDescription>& network);
 
+/// The same, with what is wrong reported on the parameter. A path that names no network gets message 30033 saying which
+/// part of it names nothing: the database, the feature dataset or the network, with the networks that are there.
+HRESULT ReportNetworkDatasetParameter(gp::Parameter& parameter, gp::Environment& environment,
+                                      Ref<NetworkDescription>& network);
+
 /// The same for Execute, which it ends when there is no such network.
 Ref<NetworkDescription> RequireNetworkElement(const gp::Parameter& parameter, gp::Environment& environment);
 

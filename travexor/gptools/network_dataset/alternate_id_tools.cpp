@@ -82,7 +82,7 @@ void GPRZAlternateIdTool::Validate(gp::Parameters& parameters, bool update_value
   gp::Parameter& input = parameters[kNetwork];
   if (input.IsEmpty()) return;
   Ref<NetworkDescription> network;
-  if (Failed(ReportRZResult(input, ReadNetworkDatasetParameter(input, environment, network)))) return;
+  if (Failed(ReportNetworkDatasetParameter(input, environment, network))) return;
   if (network->network_type != NetworkType::kDatabase && network->network_type != NetworkType::kShapefile) {
     input.SetError(msg::kNetworkNotInDatabase);
   }

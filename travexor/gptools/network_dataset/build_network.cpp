@@ -164,7 +164,7 @@ gp::Parameters GPRZBuildNetwork::ParameterInfo() const {
 void GPRZBuildNetwork::Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) {
   gp::Parameter& input = parameters[kNetwork];
   Ref<NetworkDescription> network;
-  if (Failed(ReportRZResult(input, ReadNetworkDatasetParameter(input, environment, network)))) return;
+  if (Failed(ReportNetworkDatasetParameter(input, environment, network))) return;
   if (const int32_t obstacle = BuildObstacle(*network)) return input.SetError(obstacle);
   if (update_values) parameters[kOutput].CopyValue(input);
 }

@@ -67,7 +67,7 @@ gp::Parameters GPRZBuildOpenLRCache::ParameterInfo() const {
 void GPRZBuildOpenLRCache::Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) {
   gp::Parameter& input = parameters[kNetwork];
   Ref<NetworkDescription> network;
-  if (Failed(ReportRZResult(input, ReadNetworkDatasetParameter(input, environment, network)))) return;
+  if (Failed(ReportNetworkDatasetParameter(input, environment, network))) return;
   if (Failed(ReportRZResult(input, CheckWorkspaceKind(*network)))) return;
   if (update_values) parameters[kOutput].CopyValue(input);
 }

@@ -27,7 +27,7 @@ gp::Parameters GPRZCreateTemplateFromNetworkDataset::ParameterInfo() const {
 void GPRZCreateTemplateFromNetworkDataset::UpdateMessages(gp::Parameters& parameters, gp::Environment& environment) {
   gp::Parameter& input = parameters[kNetwork];
   Ref<NetworkDescription> network;
-  if (Failed(ReportRZResult(input, ReadNetworkDatasetParameter(input, environment, network)))) return;
+  if (Failed(ReportNetworkDatasetParameter(input, environment, network))) return;
   if (network->network_type != NetworkType::kDatabase) input.SetError(msg::kNetworkNotInDatabase);
   if (HasScriptEvaluator(*network)) input.SetError(msg::kNetworkHasScriptEvaluator);
 }

@@ -154,10 +154,7 @@ void GPRZCreateTurnFeatureClass::Validate(gp::Parameters& parameters, bool updat
   bool needs_z = false;
   if (!place.empty() && !network_parameter.IsEmpty()) {
     Ref<NetworkDescription> network;
-    if (Failed(
-            ReportRZResult(network_parameter, ReadNetworkDatasetParameter(network_parameter, environment, network)))) {
-      return;
-    }
+    if (Failed(ReportNetworkDatasetParameter(network_parameter, environment, network))) return;
     if (network->network_type != NetworkType::kDatabase && network->network_type != NetworkType::kShapefile) {
       network_parameter.SetError(msg::kNetworkNotInDatabase);
     } else if (!HoldsNetwork(place, *network)) {

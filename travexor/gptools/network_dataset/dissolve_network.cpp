@@ -82,7 +82,7 @@ gp::Parameters GPRZDissolveNetwork::ParameterInfo() const {
 void GPRZDissolveNetwork::Validate(gp::Parameters& parameters, bool update_values, gp::Environment& environment) {
   gp::Parameter& input = parameters[kNetwork];
   Ref<NetworkDescription> network;
-  if (Failed(ReportRZResult(input, ReadNetworkDatasetParameter(input, environment, network)))) return;
+  if (Failed(ReportNetworkDatasetParameter(input, environment, network))) return;
   if (const int32_t obstacle = InputObstacle(*network)) return input.SetError(obstacle);
   gp::Parameter& workspace = parameters[kWorkspace];
   if (workspace.IsEmpty()) return;

@@ -337,8 +337,7 @@ bool CheckNetworkOffers(gp::Parameters& parameters, gp::Environment& environment
   gp::Parameter& network_parameter = parameters[kNetwork];
   if (network_parameter.IsEmpty() || network_parameter.HasError()) return true;
   Ref<NetworkDescription> network;
-  if (Failed(ReportRZResult(network_parameter, ReadNetworkDatasetParameter(network_parameter, environment, network))))
-    return false;
+  if (Failed(ReportNetworkDatasetParameter(network_parameter, environment, network))) return false;
   if (ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kTime).empty() ||
       ListNetworkAttributeNames(*network, AttributeUsage::kCost, Measure::kDistance).empty()) {
     network_parameter.SetError(msg::kNoTimeOrDistanceAttribute);

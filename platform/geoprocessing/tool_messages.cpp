@@ -56,7 +56,10 @@ void ReportFailure(const HrException& failure, Messages& messages) {
     if (messages.MaxSeverity() >= Severity::kError) return;
     message = Error(msg::kUnexpectedFailure, Format(L"0x{:08X}", static_cast<uint32_t>(failure.Code())));
   }
-  const auto says_it = [&](const GPMessage& held) { return IsError(held) && held.text == message.text; };
+  // A parameter's message ends with the cause of a value that could not be opened, which the failure then repeats.
+  const auto says_it = [&](const GPMessage& held) {
+    return IsError(held) && (held.text == message.text || held.text.ends_with(L" " + message.text));
+  };
   if (std::ranges::none_of(messages.All(), says_it)) messages.Add(std::move(message));
 }
 

@@ -127,6 +127,16 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
   EXPECT_FALSE(outcome.parameters[3].Bool());
 }
 
+// A tool that opens a value while it validates meets the same failure as the value's own check, which tells it once.
+TEST_F(Runner, AValueThatCannotBeOpenedIsToldOnceWhenTheToolMeetsItToo) {
+  const auto tool = ToolWith({{L"table", {}, TableViewType()}});
+  tool->update = [&](Parameters& parameters, bool) { DecodeTableView(*parameters[0].value, environment_); };
+  const auto outcome = test::RunTool(*tool, {{L"table", L"a.kxc/T"}}, environment_);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.Codes(), ElementsAre(229)) << outcome.Log();
+  EXPECT_FALSE(tool->executed);
+}
+
 TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
   const auto tool = ToolWith({{L"report", {}, FileType(), kOptionalOutput}});
   tool->execute = [](Parameters& parameters, Execution&) { WriteFile(ToPath(parameters[0].Text()), "report"); };

@@ -15,6 +15,11 @@ constexpr std::string_view kSquare = R"(
     |   |
     C---D)";
 
+constexpr std::string_view kBlocksWithADeadEnd = R"(
+    A---B---C---G
+    |   |   |
+    D---E---F)";
+
 double CostBetween(const StreetMap& map, const MapRules& rules, const MapPlace& from, const MapPlace& to) {
   const std::optional<MapAnswer> answer = PlainDijkstra(map, rules, from, to);
   return answer ? answer->cost : kNoWay;
@@ -267,6 +272,23 @@ TEST_P(RouteOnBothPaths, OrdersStopsThatAllowNoUTurnWhenTheyEndTheRoute) {
     const std::vector<double> sequence = route.OfStops(L"Sequence");
     EXPECT_EQ(std::set(sequence.begin(), sequence.end()), std::set<double>({1, 2, 3, 4}));
   }
+}
+
+// The first order puts the stop on the dead end CG between two others, where it cannot be passed; once a side is held,
+// the next order starts there, and nothing is cut off.
+TEST_P(RouteOnBothPaths, BestSequenceCutsOffOnlyAfterAStopThatItsLastOrderCannotPass) {
+  const TestNetwork town = Streets(kBlocksWithADeadEnd).NoUTurns().Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.Reorder(/*preserve_first=*/false, /*preserve_last=*/false);
+  route.AddStop(town.Point("BE", 0.25, -5), {{L"CurbApproach", 3}});
+  route.AddStop(town.Point("AB", 0.75, -5), {{L"CurbApproach", 3}});
+  route.AddStop(town.Point("CG", 0.25, -5), {{L"CurbApproach", 3}});
+  route.AddStop(town.Point("EF", 0.75, 5), {{L"CurbApproach", 3}});
+  ASSERT_OK(route.Solve());
+  EXPECT_FALSE(route.partial());
+  EXPECT_THAT(route.OfStops(L"Sequence"), ElementsAre(3, 4, 1, 2));
+  // The cheapest of the 24 orders, each solved as given.
+  EXPECT_NEAR(route.Total(), 3.5, 1e-6);
 }
 
 TEST_P(RouteOnBothPaths, BestSequenceKnowsTheBarriersAndNumbersTheStopsItLeavesOutLast) {

@@ -19,6 +19,8 @@ class RegretRounds {
   VisitOrder Run(TourEngine& engine) {
     VisitOrder order;
     do {
+      // A stop that cannot be passed between its neighbours in one order may be passable in the next.
+      first_impassable_.reset();
       order = engine.FindBestSeqVRP(route_, matrix_, nodes_);
     } while (order.size() == route_.stops.size() && HoldClearestSides(Preferences(order)));
     if (first_impassable_ && *first_impassable_ < order.size()) order.resize(*first_impassable_ + 1);

@@ -117,8 +117,8 @@ GPMessage CheckGeometryType(const Value& value, const Domain& domain, Environmen
     wrong.text += std::ranges::count(allowed, GeometryType::kPoint) > 0
                       ? L" Name its coordinates after its name, as in \"places.csv?X_POSSIBLE_NAMES=lon&"
                         L"Y_POSSIBLE_NAMES=lat&A_SRS=EPSG:4326\"."
-                      : L" A CSV file holds points only: give them in a GeoJSON file, a shapefile or a table of a "
-                        L"GeoPackage.";
+                      : L" A CSV file holds points only: give the features in a GeoJSON file, a shapefile or a table "
+                        L"of a GeoPackage.";
   }
   return wrong;
 }

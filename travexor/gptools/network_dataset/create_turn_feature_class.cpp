@@ -177,7 +177,9 @@ void GPRZCreateTurnFeatureClass::Validate(gp::Parameters& parameters, bool updat
     location.SetError(msg::kCannotCreateTurnClass, place);
   }
   const std::wstring name = parameters[kName].Text();
-  if (CheckTurnClassName(parameters[kName]) && update_values && !place.empty() && !name.empty()) {
+  // Where the location is not known yet, a name ending in ".shp" waits for it.
+  const bool may_be_shapefile = place.empty() || HoldsShapefiles(place);
+  if (CheckTurnClassName(parameters[kName], may_be_shapefile) && update_values && !place.empty() && !name.empty()) {
     const std::wstring path = TurnClassPath(place, name);
     parameters[kOutput].SetText(path);
     MarkExistingOutput(parameters[kName], path, environment);

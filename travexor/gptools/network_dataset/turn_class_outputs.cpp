@@ -34,13 +34,16 @@ std::wstring TurnClassPath(std::wstring_view container, std::wstring_view name) 
   while (!path.empty() && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
   path += L"/";
   path += name;
-  const std::optional<CatalogItem> place = FindCatalogItem(container);
-  const bool in_folder = place && !place->dataset && place->workspace->Kind() == WorkspaceKind::kFolder;
-  if (in_folder && !EndsWithNoCase(name, kShapefileExtension)) path += kShapefileExtension;
+  if (HoldsShapefiles(container) && !EndsWithNoCase(name, kShapefileExtension)) path += kShapefileExtension;
   return path;
 }
 
-bool CheckTurnClassName(gp::Parameter& name) {
+bool HoldsShapefiles(std::wstring_view container) {
+  const std::optional<CatalogItem> place = FindCatalogItem(container);
+  return place && !place->dataset && place->workspace->Kind() == WorkspaceKind::kFolder;
+}
+
+bool CheckTurnClassName(gp::Parameter& name, bool may_be_shapefile) {
   if (name.IsEmpty()) return true;
   const std::wstring text = name.Text();
   try {
@@ -50,8 +53,9 @@ bool CheckTurnClassName(gp::Parameter& name) {
     return false;
   }
   // A turn class is a network source, whose name goes into where clauses and lists parted by ";", as the other
-  // classes that the tools make do. In a folder the name may carry the extension of its shapefile.
-  const std::wstring_view stem = EndsWithNoCase(text, kShapefileExtension)
+  // classes that the tools make do. In a folder the name may carry the extension of its shapefile; in a database the
+  // extension is part of the name, and its "." is refused with it.
+  const std::wstring_view stem = may_be_shapefile && EndsWithNoCase(text, kShapefileExtension)
                                      ? std::wstring_view(text).substr(0, text.size() - kShapefileExtension.size())
                                      : text;
   if (IsValidTableName(stem)) return true;

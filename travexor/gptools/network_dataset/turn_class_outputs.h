@@ -22,10 +22,14 @@ int32_t MaximumEdgesOf(const gp::Parameter& maximum_edges);
 /// The path of a class of that name in a workspace or a feature dataset; in a folder, that of a shapefile.
 std::wstring TurnClassPath(std::wstring_view container, std::wstring_view name);
 
+/// Whether the container is a folder, whose feature classes are shapefiles.
+bool HoldsShapefiles(std::wstring_view container);
+
 /// An error on the parameter when its text cannot name a dataset, as a path such as "../other.lms/Turns" cannot: the
 /// class goes where the output location says, or nowhere. A name that is not a valid table name, as one with blanks
-/// or ";", is refused as the other tools refuse it. Says whether the name is one.
-bool CheckTurnClassName(gp::Parameter& name);
+/// or ";", is refused as the other tools refuse it; a ".shp" at its end is left out of that only where the class
+/// `may_be_shapefile`. Says whether the name is one.
+bool CheckTurnClassName(gp::Parameter& name, bool may_be_shapefile);
 
 /// Whether something is at the path.
 bool DatasetExists(std::wstring_view path);

@@ -152,7 +152,10 @@ void GPRZTurnTableToTurnFeatureClass::Validate(gp::Parameters& parameters, bool 
     if (const std::optional<std::wstring> beside = NodesTableBeside(lines_path)) nodes.SetText(*beside);
   }
   const std::wstring name = parameters[kName].Text();
-  if (CheckTurnClassName(parameters[kName]) && update_values && !lines_path.empty() && !name.empty()) {
+  // The class is a shapefile beside lines that are one.
+  const bool may_be_shapefile = lines_path.empty() || ExtensionOf(lines_path) == L".shp";
+  if (CheckTurnClassName(parameters[kName], may_be_shapefile) && update_values && !lines_path.empty() &&
+      !name.empty()) {
     const gp::TableView opened = gp::DecodeFeatureLayer(*lines.value, environment);
     const std::wstring output = OutputPath(lines_path, opened.table.get(), name);
     parameters[kOutput].SetText(output);

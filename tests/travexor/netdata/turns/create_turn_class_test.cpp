@@ -127,8 +127,9 @@ TEST(CreateTurnFeatureClass, ChecksItsValues) {
   }
   EXPECT_THAT(codes({{L"maximum_edges", L"50"}}), IsEmpty());
   EXPECT_THAT(codes({{L"maximum_edges", L"2"}}), Contains(30072));
-  // A turn class names a source of its network, as lists parted by ";" and where clauses hold it.
-  for (const wchar_t* name : {L"My Turns", L"Turns;Streets", L"2way", L"Turns-2", L"Order"}) {
+  // A turn class names a source of its network, as lists parted by ";" and where clauses hold it. In a database the
+  // extension of a shapefile is part of the name.
+  for (const wchar_t* name : {L"My Turns", L"Turns;Streets", L"2way", L"Turns-2", L"Order", L"Turns.shp"}) {
     const ToolOutcome refused =
         RunTool(L"CreateTurnFeatureClass",
                 {{L"out_location", FeatureDatasetOf(town)}, {L"out_feature_class_name", name}}, environment);
@@ -188,14 +189,19 @@ TEST(CreateTurnFeatureClass, AWriteThatFailsLeavesTheClassThatItWouldReplace) {
 TEST(CreateTurnFeatureClass, MakesAShapefileInAFolder) {
   const TemporaryFolder folder;
   gp::Environment environment;
-  const ToolOutcome created = RunTool(
-      L"CreateTurnFeatureClass",
-      {{L"out_location", PathText(folder.path())}, {L"out_feature_class_name", L"turns"}, {L"has_z", L"ENABLED"}},
-      environment);
-  ASSERT_TRUE(created.succeeded) << created.Log();
-  const Ref<Table> turns = OpenTable(PathText(folder.path() / "turns.shp"));
-  EXPECT_EQ(MaximumTurnEdges(*turns->GetFields()), 5);
-  EXPECT_TRUE(turns->GetGeometryDef()->has_z);
+  // The name may carry the extension of the shapefile, or leave it to the tool.
+  for (const wchar_t* name : {L"turns", L"more.shp"}) {
+    const ToolOutcome created =
+        RunTool(L"CreateTurnFeatureClass",
+                {{L"out_location", PathText(folder.path())}, {L"out_feature_class_name", name}, {L"has_z", L"ENABLED"}},
+                environment);
+    ASSERT_TRUE(created.succeeded) << created.Log();
+  }
+  for (const char* file : {"turns.shp", "more.shp"}) {
+    const Ref<Table> turns = OpenTable(PathText(folder.path() / file));
+    EXPECT_EQ(MaximumTurnEdges(*turns->GetFields()), 5) << file;
+    EXPECT_TRUE(turns->GetGeometryDef()->has_z) << file;
+  }
 }
 
 }  // namespace

@@ -283,6 +283,14 @@ TEST_F(TurnTableConversion, AClassNameThatIsAPathIsRefused) {
   EXPECT_FALSE(OpenWorkspace(Path("other.lms"))->Contains(L"Far"));
 }
 
+// Beside streets in a database the extension of a shapefile is part of the class's name, whose "." no class may have.
+TEST_F(TurnTableConversion, AClassNameWithTheExtensionOfAShapefileIsRefusedInADatabase) {
+  const ToolOutcome refused =
+      ConvertTurnTable(Path("turns.dbf"), Path("city.lms/main/Streets"), L"Turns.shp", environment_);
+  EXPECT_THAT(refused.Codes(), ElementsAre(30101)) << refused.Log();
+  EXPECT_FALSE(OpenWorkspace(Path("city.lms"))->Contains(L"Turns.shp"));
+}
+
 TEST_F(TurnTableConversion, RefusesATableWithoutTheTurnFields) {
   CreateTable(Path("other.txt.dbf"), {.fields = {{L"NODE_", FieldType::kInteger}}});
   const ToolOutcome refused = RunTool(L"TurnTableToTurnFeatureClass",

@@ -244,8 +244,8 @@ TEST_F(AddLocations, ACsvFileForLinesOrPolygonsIsSaidToHoldPointsOnly) {
                                          {L"Line Barriers", points}}) {
     const ToolOutcome refused = Run(L"AddLocations", OnLayer({{L"sub_layer", sub_layer}, {L"in_table", table}}));
     EXPECT_THAT(refused.Codes(), ElementsAre(msg::kWrongGeometryType)) << ToUtf8(table);
-    EXPECT_THAT(refused.Log(), HasSubstr("A CSV file holds points only: give them in a GeoJSON file, a shapefile or "
-                                         "a table of a GeoPackage."))
+    EXPECT_THAT(refused.Log(), HasSubstr("A CSV file holds points only: give the features in a GeoJSON file, a "
+                                         "shapefile or a table of a GeoPackage."))
         << ToUtf8(table);
     EXPECT_THAT(refused.Log(), Not(HasSubstr("X_POSSIBLE_NAMES=lon"))) << ToUtf8(table);
   }

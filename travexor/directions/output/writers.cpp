@@ -40,8 +40,11 @@ class AllWriters final : public DirectionsWriter {
     const bool compact = Is<IRZCompactStreetDirectionsContainerImpl>(targets.compact_container);
     const bool street = Is<IRZStreetDirectionsContainerImpl>(targets.street_container);
     if (!compact && !street) throw HrException(E_UNEXPECTED, L"The target of the street directions is no container.");
-    if (compact) writers_.push_back(OpenCompactDirectionsBuilder(outputs, shapes_));
-    if (street) writers_.push_back(OpenStreetDirectionsBuilder(outputs, shapes_));
+    // A container hears the cancel while it builds a route only when no output takes the route before it: once one
+    // has the route, every other takes it too, and the cancel is heard after the route.
+    const auto cancel_if_first = [&] { return writers_.empty() ? outputs.cancel : nullptr; };
+    if (compact) writers_.push_back(OpenCompactDirectionsBuilder(outputs, shapes_, cancel_if_first()));
+    if (street) writers_.push_back(OpenStreetDirectionsBuilder(outputs, shapes_, cancel_if_first()));
   }
 
   ShapeSource shapes_;

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cstdint>
+
 #include "tests/travexor/directions/core/fake_network.h"
 #include "travexor/directions/core/access/configuration_checks.h"
 #include "travexor/directions/core/access/landmark_search.h"
@@ -122,10 +124,23 @@ TEST(RouteRecords, LandmarksGoByImportanceLanguageAndTravelOrder) {
 }
 
 // A long route keeps all its elements until it is written, and every element takes the room of the largest kind. Few
-// junctions have a reference landmark, so a junction keeps its landmark apart and is no larger than an edge; a copied
-// junction has a landmark of its own.
-TEST(RouteRecords, AJunctionKeepsItsLandmarkApartAndIsNoLargerThanAnEdge) {
+// junctions have a reference landmark, and only stops have the values of a stop's row, so an element keeps each apart
+// in the room of a pointer. How much that saves depends on how the standard library lays out the other members: the
+// bounds are those of 64-bit builds with libstdc++ (edge 416, junction 392, element 424 bytes, where they were 528,
+// 728 and 736 with both kept inline), and its debug mode, for one, makes its containers larger.
+TEST(RouteRecords, AnElementKeepsWhatFewHaveApart) {
+  EXPECT_EQ(sizeof(junction_element::reference_landmark), sizeof(void*));
+  EXPECT_EQ(sizeof(element_properties::stop_values), sizeof(void*));
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG) && UINTPTR_MAX == UINT64_MAX
   EXPECT_LE(sizeof(junction_element), sizeof(edge_element));
+  EXPECT_LE(sizeof(route_element), 432u) << sizeof(route_element);
+#else
+  GTEST_SKIP() << "the bounds of the element sizes hold for 64-bit builds with libstdc++";
+#endif
+}
+
+// A copied junction has a landmark of its own, and so has one given a copy.
+TEST(RouteRecords, AJunctionsLandmarkIsCopiedWhole) {
   junction_element junction;
   EXPECT_FALSE(junction.reference_landmark);
   junction.reference_landmark = landmark_item{.landmark_id = 5};
@@ -134,16 +149,18 @@ TEST(RouteRecords, AJunctionKeepsItsLandmarkApartAndIsNoLargerThanAnEdge) {
   EXPECT_EQ(junction.reference_landmark->landmark_id, 5);
   copy = junction;
   EXPECT_EQ(copy.reference_landmark->landmark_id, 5);
+  const junction_element& same = copy;
+  copy = same;
+  EXPECT_EQ(copy.reference_landmark->landmark_id, 5);
   copy.reference_landmark.reset();
   EXPECT_FALSE(copy.reference_landmark);
   EXPECT_TRUE(junction.reference_landmark);
+  junction = copy;
+  EXPECT_FALSE(junction.reference_landmark) << "an empty landmark is copied as empty";
 }
 
-// Only stops have the values of a stop's row, so the other elements keep no room for them: an element of a route takes
-// at most 432 bytes, where it took 736 with room for those values and for a reference landmark. An element reads them
-// as empty until it is given them, and a copy has its own.
+// An element reads the values of a stop as empty until it is given them, and a copy has its own.
 TEST(RouteRecords, OnlyAStopKeepsTheValuesOfAStop) {
-  EXPECT_LE(sizeof(route_element), 432u) << sizeof(route_element);
   edge_element edge;
   EXPECT_FALSE(edge.properties.stop_values);
   EXPECT_FALSE(edge.properties.stop().wait);

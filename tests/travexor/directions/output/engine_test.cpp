@@ -62,7 +62,7 @@ class CancelAtLook final : public TrackCancel {
 
 // A long route is looked at for the user's cancel all along, not only before and after it: a route of twelve streets
 // is asked far more often than one of two. A cancel at any look ends the run as cancelled, and the containers hold the
-// route whole or not at all.
+// route whole or not at all, both alike: once one output has taken the route, the others take it too.
 TEST_F(DirectionsEngine, HearsTheCancelAllAlongARoute) {
   test::DescribedRoutes long_route{test::Streets("A---B---C---D---E---F---G---H---I---J---K---L---M").Build(), "AB",
                                    "LM"};
@@ -102,6 +102,7 @@ TEST_F(DirectionsEngine, HearsTheCancelAllAlongARoute) {
     EXPECT_EQ(cancelled.outcome, E_ABORT);
     EXPECT_THAT(cancelled.street, testing::AnyOf(testing::IsEmpty(), whole.street));
     EXPECT_THAT(cancelled.compact, testing::AnyOf(testing::IsEmpty(), whole.compact));
+    EXPECT_EQ(cancelled.street.empty(), cancelled.compact.empty()) << "one container has the route, the other not";
   }
 }
 

@@ -177,7 +177,8 @@ struct JobOutcome {
     return std::accumulate(sleeps.begin(), sleeps.end(), std::chrono::milliseconds{0});
   }
   /// The pauses of 5 s of a fleet's job, whole or, where a cancel could end them, in slices of 50 ms; one pause may
-  /// follow another, and the rounds of 250 ms come between the others.
+  /// follow another, and the rounds of 250 ms come between the others. Slices that make no whole number of pauses give
+  /// -1: a pause was cut short or went on too long.
   int Pauses() const {
     int pauses = 0;
     std::chrono::milliseconds sliced{0};
@@ -187,10 +188,10 @@ struct JobOutcome {
         if (sliced == 5000ms) ++pauses, sliced = {};
         continue;
       }
+      if (sliced != 0ms) return -1;
       pauses += sleep == 5000ms;
-      sliced = {};
     }
-    return pauses;
+    return sliced == 0ms ? pauses : -1;
   }
 };
 

@@ -47,26 +47,27 @@ class CompactRouteBuilder final : public RouteDirectionsBuilder {
 
 class CompactDirectionsBuilder final : public DirectionsWriter {
  public:
-  CompactDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes)
-      : outputs_(outputs), geometry_(outputs, shapes, outputs.options.return_geometry_z) {}
+  CompactDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes, TrackCancel* cancel)
+      : outputs_(outputs), geometry_(outputs, shapes, outputs.options.return_geometry_z), cancel_(cancel) {}
 
   /// A route goes into the container whole, so that a cancel in the middle of it leaves none of it there.
   void WriteRoute(directions_route& route, const item_list& items) override {
     const auto directions = Create<IRZCompactStreetDirectionsImpl>(CLSID_RZCompactStreetDirections);
-    CompactRouteBuilder(outputs_, geometry_, route).Build(items, *directions);
+    CompactRouteBuilder(outputs_, geometry_, route, cancel_).Build(items, *directions);
     Check(Require<IRZCompactStreetDirectionsContainerImpl>(outputs_.targets.compact_container)->Add(directions));
   }
 
  private:
   const DirectionsRunOutputs& outputs_;
   const OutputGeometry geometry_;
+  TrackCancel* const cancel_;
 };
 
 }  // namespace
 
-std::unique_ptr<DirectionsWriter> OpenCompactDirectionsBuilder(const DirectionsRunOutputs& outputs,
-                                                               ShapeSource& shapes) {
-  return std::make_unique<CompactDirectionsBuilder>(outputs, shapes);
+std::unique_ptr<DirectionsWriter> OpenCompactDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes,
+                                                               TrackCancel* cancel) {
+  return std::make_unique<CompactDirectionsBuilder>(outputs, shapes, cancel);
 }
 
 }  // namespace kovu::DirectionsX

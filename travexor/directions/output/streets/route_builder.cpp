@@ -8,8 +8,8 @@
 namespace kovu::DirectionsX {
 
 RouteDirectionsBuilder::RouteDirectionsBuilder(const DirectionsRunOutputs& outputs, const OutputGeometry& geometry,
-                                               directions_route& route)
-    : cancel_(outputs.cancel),
+                                               directions_route& route, TrackCancel* cancel)
+    : cancel_(cancel),
       geometry_(geometry),
       route_(route),
       wording_(outputs, route),

@@ -9,10 +9,12 @@ namespace kovu::DirectionsX {
 /// done here.
 class RouteDirectionsBuilder {
  public:
-  RouteDirectionsBuilder(const DirectionsRunOutputs& outputs, const OutputGeometry& geometry, directions_route& route);
+  /// `cancel` may be null.
+  RouteDirectionsBuilder(const DirectionsRunOutputs& outputs, const OutputGeometry& geometry, directions_route& route,
+                         TrackCancel* cancel);
   virtual ~RouteDirectionsBuilder() = default;
 
-  /// Throws E_ABORT at the user's cancel, which it looks at for each item.
+  /// Throws E_ABORT at the cancel, which it looks at for each item.
   void Build(const item_list& items, IRouteDirectionsImpl& directions);
 
  protected:

@@ -86,13 +86,13 @@ class StreetRouteBuilder final : public RouteDirectionsBuilder {
 
 class StreetDirectionsBuilder final : public DirectionsWriter {
  public:
-  StreetDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes)
-      : outputs_(outputs), geometry_(outputs, shapes, outputs.options.return_geometry_z) {}
+  StreetDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes, TrackCancel* cancel)
+      : outputs_(outputs), geometry_(outputs, shapes, outputs.options.return_geometry_z), cancel_(cancel) {}
 
   /// A route goes into the container whole, so that a cancel in the middle of it leaves none of it there.
   void WriteRoute(directions_route& route, const item_list& items) override {
     const auto directions = Create<IRZStreetDirectionsImpl>(CLSID_RZStreetDirections);
-    StreetRouteBuilder(outputs_, geometry_, route).Build(items, *directions);
+    StreetRouteBuilder(outputs_, geometry_, route, cancel_).Build(items, *directions);
     WriteStopNames(route, *directions);
     Check(Require<IRZStreetDirectionsContainerImpl>(outputs_.targets.street_container)->AddRouteDirections(directions));
   }
@@ -100,13 +100,14 @@ class StreetDirectionsBuilder final : public DirectionsWriter {
  private:
   const DirectionsRunOutputs& outputs_;
   const OutputGeometry geometry_;
+  TrackCancel* const cancel_;
 };
 
 }  // namespace
 
-std::unique_ptr<DirectionsWriter> OpenStreetDirectionsBuilder(const DirectionsRunOutputs& outputs,
-                                                              ShapeSource& shapes) {
-  return std::make_unique<StreetDirectionsBuilder>(outputs, shapes);
+std::unique_ptr<DirectionsWriter> OpenStreetDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes,
+                                                              TrackCancel* cancel) {
+  return std::make_unique<StreetDirectionsBuilder>(outputs, shapes, cancel);
 }
 
 }  // namespace kovu::DirectionsX

@@ -5,7 +5,9 @@
 
 namespace kovu::DirectionsX {
 
-/// Adds one RZStreetDirections for each route to the street directions container.
-std::unique_ptr<DirectionsWriter> OpenStreetDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes);
+/// Adds one RZStreetDirections for each route to the street directions container. A cancel, which may be null, is
+/// heard at each item of a route, and the route is then left out.
+std::unique_ptr<DirectionsWriter> OpenStreetDirectionsBuilder(const DirectionsRunOutputs& outputs, ShapeSource& shapes,
+                                                              TrackCancel* cancel);
 
 }  // namespace kovu::DirectionsX

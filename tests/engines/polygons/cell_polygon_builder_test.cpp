@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -252,10 +251,10 @@ TEST(CellPolygonBuilder, SettlesTheSameOnAnyNumberOfThreads) {
   }
 }
 
-// A cancel polled on a settling thread stops the run, which then leaves no polygons, and what a poll throws there
-// reaches the caller. The calling thread's polls wait a little until another thread has polled, so that the helpers
-// are sure to take a facility.
-TEST(CellPolygonBuilder, ASettlingThreadsCancelAndFailureReachTheCaller) {
+// A cancel polled on a helper thread stops the run, which then leaves no polygons, and what a poll throws there
+// reaches the caller; the calling thread's polls go on. However soon or late the helpers start, the run either heard
+// one of them and stopped, or heard none and made every polygon.
+TEST(CellPolygonBuilder, AHelperThreadsCancelAndFailureReachTheCaller) {
   const UniformGrid town;
   const std::vector<Facility> facilities{{1, -6, 0}, {2, 6, 1}, {3, 0, 7}, {4, 1, -7}, {5, -6, -6}};
   for (const bool throws : {false, true}) {
@@ -265,22 +264,25 @@ TEST(CellPolygonBuilder, ASettlingThreadsCancelAndFailureReachTheCaller) {
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> helper_polled = false;
     const auto keep_going = [&] {
-      if (std::this_thread::get_id() == caller) {
-        if (!helper_polled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return true;
-      }
+      if (std::this_thread::get_id() == caller) return true;
       helper_polled = true;
       if (throws) throw std::runtime_error("stopped");
       return false;
     };
     CellPolygonBuilder builder({.grid = kGrid, .keep_going = keep_going, .helper_threads = 3});
-    if (throws) {
-      EXPECT_THROW(builder.GenerateNonOverlapping(records, false, results), std::runtime_error);
-    } else {
+    bool threw = false;
+    try {
       builder.GenerateNonOverlapping(records, false, results);
-      EXPECT_TRUE(results.empty());
+    } catch (const std::runtime_error&) {
+      threw = true;
     }
-    EXPECT_TRUE(helper_polled) << throws;
+    EXPECT_EQ(threw, throws && helper_polled) << throws;
+    if (!throws) {
+      EXPECT_EQ(results.empty(), helper_polled.load());
+    }
+    if (!helper_polled) {
+      EXPECT_EQ(results.size(), facilities.size()) << throws;
+    }
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <exception>
 #include <thread>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "platform/framework/text.h"
 #include "platform/framework/thread_start.h"
 #include "platform/store/catalog.h"
+#include "platform/store/edit_scope.h"
 #include "platform/store/row.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
 #include "travexor/solvers/service_area/service_area_index_store.h"
@@ -247,8 +247,10 @@ Ref<Table> OwnIndexTable(const SAIndexRecord& record, const IndexedSource& sourc
 }
 
 /// Reads the rows of the ascending `ids` into the source's chains, in their order: on this thread alone, or, where
-/// they are many and the workspace allows, in runs on up to `threads` threads, each on a connection of its own, while
-/// a thread that cannot open one leaves its run to this thread. Says how many were put.
+/// they are many and the workspace allows, in runs on up to `threads` threads, each on a connection of its own. A
+/// thread that cannot open one or read its run, or whose connection sees the index table as other than this thread
+/// sees it, as where another program has rebuilt the index since this thread's read began, leaves its run to this
+/// thread. Says how many were put.
 size_t ReadFeatureRows(const SAIndexRecord& record, IndexedSource& source, std::span<const int64_t> ids,
                        const Envelope& near, size_t threads) {
   const auto put = [&](int32_t oid, std::span<const uint8_t> bytes) { source.cells.Put(oid, bytes); };
@@ -263,7 +265,6 @@ size_t ReadFeatureRows(const SAIndexRecord& record, IndexedSource& source, std::
     std::vector<uint8_t> bytes;
     std::vector<std::pair<int32_t, size_t>> ends;
     bool read = false;
-    std::exception_ptr failure;
   };
   std::vector<Run> parts(runs);
   for (size_t k = 0; k < runs; ++k) {
@@ -278,28 +279,33 @@ size_t ReadFeatureRows(const SAIndexRecord& record, IndexedSource& source, std::
     });
     run.read = true;
   };
+  // Every read of this thread, and the stamp that the other connections must see, come from one state of the file.
+  const SnapshotScope one_state(workspace.get());
+  const uint64_t stamp = source.index_table->ChangeStamp();
   {
     std::vector<std::jthread> readers;
     StartThreads(readers, runs - 1, [&](size_t k) {
       Run& run = parts[k + 1];
       try {
-        Ref<Table> table;
-        try {
-          table = OwnIndexTable(record, source);
-        } catch (const HrException&) {
-          return;  // this thread's run is read on the calling thread
-        }
-        if (table) read(run, *table);
+        const Ref<Table> table = OwnIndexTable(record, source);
+        if (!table) return;
+        // The stamp is taken in the read transaction of the rows, after them.
+        const SnapshotScope own_state(table->GetWorkspace().get());
+        read(run, *table);
+        if (table->ChangeStamp() != stamp) run.read = false;
       } catch (...) {
-        run.failure = std::current_exception();
+        run.read = false;  // read again on the calling thread, which meets any fault of the rows itself
       }
     });
     read(parts[0], *source.index_table);
   }
   size_t found = 0;
   for (Run& run : parts) {
-    if (run.failure) std::rethrow_exception(run.failure);
-    if (!run.read) read(run, *source.index_table);
+    if (!run.read) {
+      run.bytes.clear();
+      run.ends.clear();
+      read(run, *source.index_table);
+    }
     size_t first = 0;
     for (const auto& [oid, end] : run.ends) {
       source.cells.Put(oid, std::span<const uint8_t>(run.bytes).subspan(first, end - first));

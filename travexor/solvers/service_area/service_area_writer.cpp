@@ -507,12 +507,16 @@ void RunFacilityJob(const Task& task, const FacilityJobs& run, Raster* raster, J
   }
 }
 
+/// How far the search of a task has come.
+enum class SearchState { kGoing, kDone, kFailed };
+
 /// What is done with each task beside its searches and polygons.
 struct TaskHandlers {
   using Handler = std::function<void(const Task&, JobResult&)>;
   /// On the calling thread, once: with the first task that gives lines, as soon as its search starts and before any
-  /// task with lines is finished. It may look at the task's results once `searched` answers true.
-  std::function<void(const Task&, JobResult&, const std::function<bool()>& searched)> survey;
+  /// task with lines is finished. It may look at the task's results once `searched` answers kDone, and should stop
+  /// once it answers kFailed, as another thread may still be writing them.
+  std::function<void(const Task&, JobResult&, const std::function<SearchState()>& searched)> survey;
   /// On the thread that searched the task, once the writer has come near it, so that few tasks wait to be written.
   Handler finish;
   /// On the calling thread, with a task whose lines are stored while it is searched, in order and before `take`, as
@@ -690,7 +694,7 @@ class JobRunner {
       const Task& task = tasks_[t];
       JobResult& result = results_[task.job];
       RunFacilityJob(task, run_, raster.get(), result);
-      if (t == surveyed_task_) handlers_.survey(task, result, [] { return true; });
+      if (t == surveyed_task_) handlers_.survey(task, result, [] { return SearchState::kDone; });
       if (handlers_.finish) handlers_.finish(task, result);
       if (--unfinished_[task.job] == 0) engine_.progressor()->Step();
       if (task.Streams(outputs_)) handlers_.stream(task, result);
@@ -718,7 +722,8 @@ class JobRunner {
   bool Survey(size_t t) {
     const auto is_searched = [&] {
       const std::lock_guard lock(mutex_);
-      return searched_[t] || failure_;
+      if (searched_[t]) return SearchState::kDone;
+      return failure_ ? SearchState::kFailed : SearchState::kGoing;
     };
     handlers_.survey(tasks_[t], results_[tasks_[t].job], is_searched);
     if (!tasks_[t].Streams(outputs_) && !WaitFor(searched_, t)) return false;
@@ -1022,7 +1027,7 @@ class TaskWriting {
   TaskHandlers Handlers() {
     TaskHandlers handlers;
     if (run_.settings.WantsLines()) {
-      handlers.survey = [this](const Task& task, JobResult& result, const std::function<bool()>& searched) {
+      handlers.survey = [this](const Task& task, JobResult& result, const std::function<SearchState()>& searched) {
         Survey(task, result, searched);
       };
     }
@@ -1042,7 +1047,7 @@ class TaskWriting {
   /// Reading a street by its ID costs several times what one pass over all of them costs a street, and most solves
   /// reach enough streets to read them all. So the pass runs while the first search does, and stops once that search
   /// tells that few will be reached.
-  void Survey(const Task& task, JobResult& result, const std::function<bool()>& searched) {
+  void Survey(const Task& task, JobResult& result, const std::function<SearchState()>& searched) {
     const auto reaches_most = [&](size_t edges) {
       return edges * line_tasks_ >= run_.graph.EdgeCount() / kStreetsReachedToReadAll;
     };
@@ -1052,7 +1057,10 @@ class TaskWriting {
     std::optional<bool> decided;
     run_.streets->ReadAll([&] {
       if (!decided && stream && reaches_most(stream->EdgesPut())) decided = true;
-      if (!decided && searched()) {
+      if (decided) return *decided;
+      const SearchState state = searched();
+      if (state == SearchState::kFailed) return false;
+      if (state == SearchState::kDone) {
         const std::vector<ServiceAreaEdge>* parts = &PartsOf(task, result);
         decided = reaches_most(stream ? stream->EdgesPut() : EdgesOf(run_.graph, {&parts, 1}).size());
       }

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "platform/framework/arrays.h"
@@ -515,6 +516,24 @@ TEST(SAIndexRecord, ReadsTheRowsOfManyFeaturesOnSeveralThreadsAsOnOne) {
     ASSERT_TRUE(edited.contains(features.back().oid));
     EXPECT_TRUE(edited.at(features.back().oid).empty()) << "the edit's own row";
   }
+
+  {
+    // Another program rebuilds a row of the index while a solve reads it: every run is read as the solve's state.
+    const SnapshotScope solve(town.workspace().get());
+    const auto before = chains(1);
+    std::thread([&] {
+      const Ref<Workspace> other = OpenWorkspace(town.workspace()->Path());
+      ASSERT_NE(other, town.workspace());
+      EditScope rebuild(other.get());
+      const Ref<Row> row = other->OpenTable(table->Name())->GetRow(rows.at(features.back().oid).row_id);
+      row->Set(L"TS2", Bytes());
+      row->Store();
+      rebuild.Commit();
+    }).join();
+    EXPECT_EQ(chains(4), before);
+    EXPECT_EQ(chains(features.size() * 2), before);
+  }
+  ASSERT_TRUE(chains(1).at(features.back().oid).empty()) << "the rebuild was committed";
 
   {
     sqlite::Connection db(folder.path() / "town.lms" / "data.gpkg", sqlite::Connection::Mode::kOpen);

@@ -137,6 +137,18 @@ TEST_F(Runner, AValueThatCannotBeOpenedIsToldOnceWhenTheToolMeetsItToo) {
   EXPECT_FALSE(tool->executed);
 }
 
+// Another failure whose cause only happens to end an earlier error is told all the same.
+TEST_F(Runner, AFailureWithTheCauseOfAnEarlierErrorIsStillTold) {
+  const auto tool = ToolWith({});
+  tool->execute = [](Parameters&, Execution& run) {
+    run.messages.AddError(0, L"The row of \"P1\" is left out. The value is too long.");
+    throw HrException(E_FAIL, L"The value is too long.");
+  };
+  const auto outcome = test::RunTool(*tool, {}, environment_);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.Codes(), ElementsAre(0, E_FAIL)) << outcome.Log();
+}
+
 TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
   const auto tool = ToolWith({{L"report", {}, FileType(), kOptionalOutput}});
   tool->execute = [](Parameters& parameters, Execution&) { WriteFile(ToPath(parameters[0].Text()), "report"); };

@@ -45,6 +45,15 @@ bool NamesDataset(Workspace& workspace, const CatalogPathParts& parts) {
   return named && (parts.feature_dataset.empty() || EqualsNoCase(named->feature_dataset, parts.feature_dataset));
 }
 
+/// What a database has, as the message of a path that names nothing in it lists it: the first few of many.
+std::wstring HeldNames(std::vector<std::wstring> names, std::wstring_view kind) {
+  if (names.empty()) return Format(L" It holds no {}.", kind);
+  constexpr size_t kNamed = 8;
+  const size_t more = names.size() > kNamed ? names.size() - kNamed : 0;
+  names.resize(names.size() - more);
+  return Format(L" It has \"{}\"{}.", Join(names, L"\", \""), more ? Format(L" and {} more", more) : L"");
+}
+
 /// Message 30033 for a path in a database that names no network, saying which of its parts names nothing. Any other
 /// path, and one that names something that is not a network, gets the message as the catalogue has it.
 GPMessage ExplainNoNetwork(std::wstring_view text, gp::Environment& environment, const GPMessage& plain) {
@@ -70,7 +79,7 @@ GPMessage ExplainNoNetwork(std::wstring_view text, gp::Environment& environment,
       names.push_back(entry.name);
     }
     reason = Format(L"\"{}\" has no feature dataset \"{}\".", PathText(database), parts.feature_dataset);
-    reason += names.empty() ? L" It holds no feature dataset." : L" It has \"" + Join(names, L"\", \"") + L"\".";
+    reason += HeldNames(std::move(names), L"feature dataset");
   } else if (!NamesDataset(*item->workspace, parts)) {
     std::vector<std::wstring> names;
     // A path without a feature dataset reaches the networks in all of them.
@@ -80,7 +89,7 @@ GPMessage ExplainNoNetwork(std::wstring_view text, gp::Environment& environment,
       names.push_back(inner ? entry.feature_dataset + L"/" + entry.name : entry.name);
     }
     reason = Format(L"\"{}\" has no network dataset \"{}\".", PathText(location), parts.name);
-    reason += names.empty() ? L" It holds no network dataset." : L" It has \"" + Join(names, L"\", \"") + L"\".";
+    reason += HeldNames(std::move(names), L"network dataset");
   } else {
     return plain;
   }

@@ -32,8 +32,11 @@ class ListType final : public Object, public DataType {
       if (message.code == msg::kWrongDataType && item.find_first_of(L" \t,") != std::wstring::npos) {
         return Error(msg::kWrongDataType, item, DisplayName() + L", with a semicolon between items");
       }
-      // Of several items, say which is not one of the keywords.
-      if (message.code == msg::kNotInDomain) return parameter.domain.CheckItem(item);
+      // Of several items, say which is not one of the keywords. The words that an item's own type reads, as the
+      // units of a distance, keep its message.
+      if (message.code == msg::kNotInDomain) {
+        if (GPMessage named = parameter.domain.CheckItem(item); IsError(named)) return named;
+      }
       if (IsError(message)) return message;
     }
     return {};

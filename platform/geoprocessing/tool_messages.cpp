@@ -56,9 +56,11 @@ void ReportFailure(const HrException& failure, Messages& messages) {
     if (messages.MaxSeverity() >= Severity::kError) return;
     message = Error(msg::kUnexpectedFailure, Format(L"0x{:08X}", static_cast<uint32_t>(failure.Code())));
   }
-  // A parameter's message ends with the cause of a value that could not be opened, which the failure then repeats.
+  // The message of a value that could not be opened ends with the cause, which the failure then repeats. Any other
+  // message that ends so may be about something else.
   const auto says_it = [&](const GPMessage& held) {
-    return IsError(held) && (held.text == message.text || held.text.ends_with(L" " + message.text));
+    const bool opens_with_it = held.code == msg::kCannotOpen && held.text.ends_with(L" " + message.text);
+    return IsError(held) && (held.text == message.text || opens_with_it);
   };
   if (std::ranges::none_of(messages.All(), says_it)) messages.Add(std::move(message));
 }

@@ -216,6 +216,11 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
   CreateWorkspace(project_ / "bare.lms");
   // A table beside the feature dataset, which a path through the feature dataset does not reach.
   OpenWorkspace(project_ / "city.lms")->CreateTable({L"Loose", {{L"Name", FieldType::kString}}});
+  // A database of many feature datasets, of which a message names the first few.
+  {
+    const Ref<Workspace> many = CreateWorkspace(project_ / "many.lms");
+    for (int i = 0; i < 10; ++i) many->CreateFeatureDataset(Format(L"Part{}", i), nullptr);
+  }
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -236,7 +241,19 @@ TEST_F(NetworkTools, AWrongInputStopsTheRunAndChangesNothing) {
       {{"BuildNetwork", "city.lms/main/Loose"},
        1,
        "^ERROR 030033: .*\"city.lms/main\" has no network dataset \"Loose\""},
+      // The database is the one that the path leads to, whatever separators or ".." it takes on the way.
+      {{"BuildNetwork", "city.lms/main/Nothing/"}, 1, "^ERROR 030033: .*\"city.lms/main\" has no network dataset"},
+      {{"BuildNetwork", "./city.lms//mian/../main/Nothing"},
+       1,
+       "^ERROR 030033: .*\"city.lms/main\" has no network dataset \"Nothing\""},
+      {{"BuildNetwork", "city.lms/main/Nothing/../Nowhere"},
+       1,
+       "^ERROR 030033: .*\"city.lms/main\" has no network dataset \"Nowhere\""},
+      {{"BuildNetwork", "many.lms/Part/N"},
+       1,
+       "^ERROR 030033: .*\"many.lms\" has no feature dataset \"Part\". It has \"Part0\", .*\"Part7\" and 2 more.\n"},
       {{"BuildNetwork", "city.lms/main/Streets"}, 1, "^ERROR 030033: in_network_dataset: .*Give a network dataset"},
+      {{"BuildNetwork", "city.lms/main/Nothing/.."}, 1, "^ERROR 030033: in_network_dataset: .*Give a network dataset"},
       {{"BuildNetwork"}, 1, "^ERROR 000735: in_network_dataset: "},
       {{"BuildNetwork", network, "force_full_build=FORCE_FUL_BUILD"},
        1,

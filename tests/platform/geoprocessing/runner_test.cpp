@@ -127,6 +127,23 @@ TEST_F(Runner, RefusesAWrongValueWithOneMessageOnItsParameter) {
   EXPECT_FALSE(outcome.parameters[3].Bool());
 }
 
+// An item of a list that is none of the keywords is named; one whose own type refuses its words keeps that message.
+TEST_F(Runner, AWrongItemOfAListIsNamedAndRefused) {
+  const auto tool =
+      ToolWith({{.name = L"names", .type = MultiValueType(StringType()), .domain = Keywords({L"Streets", L"Turns"})},
+                {.name = L"distances", .type = MultiValueType(LinearUnitType()), .usage = kOptional}});
+  const std::pair<std::vector<Argument>, std::wstring> cases[] = {
+      {{{L"names", L"Streets;'Nothing else'"}}, L"\"Nothing else\" is not one of: Streets | Turns."},
+      {{{L"names", L"Streets"}, {L"distances", L"5 Meters;10 Minutes"}}, L"The value is not one of: "},
+  };
+  for (const auto& [arguments, text] : cases) {
+    const auto outcome = test::RunTool(*tool, arguments, environment_);
+    EXPECT_FALSE(outcome.succeeded) << outcome.Log();
+    EXPECT_THAT(outcome.Codes(), ElementsAre(800)) << outcome.Log();
+    EXPECT_THAT(outcome.Log(), HasSubstr(ToUtf8(text)));
+  }
+}
+
 // A tool that opens a value while it validates meets the same failure as the value's own check, which tells it once.
 TEST_F(Runner, AValueThatCannotBeOpenedIsToldOnceWhenTheToolMeetsItToo) {
   const auto tool = ToolWith({{L"table", {}, TableViewType()}});
@@ -135,6 +152,18 @@ TEST_F(Runner, AValueThatCannotBeOpenedIsToldOnceWhenTheToolMeetsItToo) {
   EXPECT_FALSE(outcome.succeeded);
   EXPECT_THAT(outcome.Codes(), ElementsAre(229)) << outcome.Log();
   EXPECT_FALSE(tool->executed);
+}
+
+// Another failure whose cause only happens to end an earlier error is told all the same.
+TEST_F(Runner, AFailureWithTheCauseOfAnEarlierErrorIsStillTold) {
+  const auto tool = ToolWith({});
+  tool->execute = [](Parameters&, Execution& run) {
+    run.messages.AddError(0, L"The row of \"P1\" is left out. The value is too long.");
+    throw HrException(E_FAIL, L"The value is too long.");
+  };
+  const auto outcome = test::RunTool(*tool, {}, environment_);
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.Codes(), ElementsAre(0, E_FAIL)) << outcome.Log();
 }
 
 TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {

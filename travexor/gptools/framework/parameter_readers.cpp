@@ -45,24 +45,30 @@ bool NamesDataset(Workspace& workspace, const CatalogPathParts& parts) {
   return named && (parts.feature_dataset.empty() || EqualsNoCase(named->feature_dataset, parts.feature_dataset));
 }
 
+/// What a database has, as the message of a path that names nothing in it lists it: the first few of many.
+std::wstring HeldNames(std::vector<std::wstring> names, std::wstring_view kind) {
+  if (names.empty()) return Format(L" It holds no {}.", kind);
+  constexpr size_t kNamed = 8;
+  const size_t more = names.size() > kNamed ? names.size() - kNamed : 0;
+  names.resize(names.size() - more);
+  return Format(L" It has \"{}\"{}.", Join(names, L"\", \""), more ? Format(L" and {} more", more) : L"");
+}
+
 /// Message 30033 for a path in a database that names no network, saying which of its parts names nothing. Any other
 /// path, and one that names something that is not a network, gets the message as the catalogue has it.
-GPMessage NoNetworkError(std::wstring_view text, gp::Environment& environment) {
-  GPMessage plain = gp::Error(msg::kNotANetwork);
+GPMessage ExplainNoNetwork(std::wstring_view text, gp::Environment& environment, const GPMessage& plain) {
   const std::wstring path = environment.ResolvePath(text);
-  CatalogPathParts parts;
-  try {
-    parts = SplitCatalogPath(path);
-  } catch (const HrException&) {
-    return plain;
-  }
+  const CatalogPathParts parts = SplitCatalogPath(path);
   const bool in_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
   if (!in_database || parts.name.empty()) return plain;
 
-  // The path as it was given, without its name and its feature dataset.
-  const std::filesystem::path location = ToPath(path).parent_path();
+  // The path as it was given, without its name and its feature dataset, to be shown. The database is looked up where
+  // the path leads, as the network was, so that "..", doubled or ending separators do not move it.
+  std::filesystem::path given = ToPath(path).lexically_normal();
+  if (!given.has_filename()) given = given.parent_path();
+  const std::filesystem::path location = given.parent_path();
   const std::filesystem::path database = parts.feature_dataset.empty() ? location : location.parent_path();
-  const std::optional<CatalogItem> item = environment.FindData(PathText(database));
+  const std::optional<CatalogItem> item = environment.FindData(parts.workspace);
   std::wstring reason;
   if (!item || item->dataset || !item->workspace->IsDatabase()) {
     reason = Format(L"there is no database \"{}\".", PathText(database));
@@ -73,7 +79,7 @@ GPMessage NoNetworkError(std::wstring_view text, gp::Environment& environment) {
       names.push_back(entry.name);
     }
     reason = Format(L"\"{}\" has no feature dataset \"{}\".", PathText(database), parts.feature_dataset);
-    reason += names.empty() ? L" It holds no feature dataset." : L" It has \"" + Join(names, L"\", \"") + L"\".";
+    reason += HeldNames(std::move(names), L"feature dataset");
   } else if (!NamesDataset(*item->workspace, parts)) {
     std::vector<std::wstring> names;
     // A path without a feature dataset reaches the networks in all of them.
@@ -83,11 +89,22 @@ GPMessage NoNetworkError(std::wstring_view text, gp::Environment& environment) {
       names.push_back(inner ? entry.feature_dataset + L"/" + entry.name : entry.name);
     }
     reason = Format(L"\"{}\" has no network dataset \"{}\".", PathText(location), parts.name);
-    reason += names.empty() ? L" It holds no network dataset." : L" It has \"" + Join(names, L"\", \"") + L"\".";
+    reason += HeldNames(std::move(names), L"network dataset");
   } else {
     return plain;
   }
   return {Severity::kError, msg::kNotANetwork, L"The input is not a network dataset: " + reason};
+}
+
+/// The same, with the catalogue's message for a path that cannot be taken apart, as a ".kxc" connection, or a
+/// database that cannot be read while it is looked into.
+GPMessage NoNetworkError(std::wstring_view text, gp::Environment& environment) {
+  GPMessage plain = gp::Error(msg::kNotANetwork);
+  try {
+    return ExplainNoNetwork(text, environment, plain);
+  } catch (const HrException&) {
+    return plain;
+  }
 }
 
 /// Whether a result is message 30033, which a path that names nothing also gets.

@@ -4,6 +4,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
+#include "platform/geoprocessing/tool_messages.h"
 #include "platform/store/workspace.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/streets/streets.h"
@@ -24,6 +25,29 @@ TEST(ParameterReaders, SayWhyATextIsNoNetwork) {
            {L"a.mdb/b", 30155}, {L"streets.ND", 30070}, {L"a.nd/b.nd", 30033}, {L"nothing", 30033}}) {
     EXPECT_EQ(ReadNetworkDatasetParameter(Holding(gp::NetworkDatasetLayerType(), text), environment, network).Code(),
               number);
+  }
+}
+
+// What a path that names nothing lacks is said in the same error when the tool runs as when it is validated.
+TEST(ParameterReaders, SayWhatAPathLacksWhenTheToolRunsToo) {
+  const TemporaryFolder folder;
+  CreateWorkspace(PathText(folder.path() / "a.lms"))->CreateFeatureDataset(L"Out", SpatialReference::Wgs84());
+  gp::Environment environment;
+  gp::Parameter parameter = Holding(gp::NetworkDatasetLayerType(), PathText(folder.path() / "a.lms/Out/Nothing"));
+  Ref<NetworkDescription> network;
+  EXPECT_TRUE(Failed(ReportNetworkDatasetParameter(parameter, environment, network)));
+  EXPECT_EQ(parameter.message.severity, Severity::kError);
+  EXPECT_EQ(parameter.message.code, 30033);
+  EXPECT_NE(parameter.message.text.find(L"has no network dataset \"Nothing\". It holds no network dataset."),
+            std::wstring::npos)
+      << ToUtf8(parameter.message.text);
+  try {
+    RequireNetworkElement(parameter, environment);
+    ADD_FAILURE() << "no error";
+  } catch (const gp::ToolError& error) {
+    EXPECT_EQ(error.GetMessage().severity, Severity::kError);
+    EXPECT_EQ(error.GetMessage().code, 30033);
+    EXPECT_EQ(error.GetMessage().text, parameter.message.text);
   }
 }
 

@@ -291,6 +291,24 @@ TEST_P(RouteOnBothPaths, BestSequenceCutsOffOnlyAfterAStopThatItsLastOrderCannot
   EXPECT_NEAR(route.Total(), 3.5, 1e-6);
 }
 
+// Between the first and the last stop, kept in place, a stop on the dead end CG cannot be passed in any order: the
+// route ends there, and the stops after it are unreached, where it would fail for want of a way on.
+TEST_P(RouteOnBothPaths, BestSequenceCutsOffAfterAStopThatNoOrderCanPass) {
+  const TestNetwork town = Streets(kBlocksWithADeadEnd).NoUTurns().Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
+  route.AddStops(town, "A");
+  route.AddStop(town.Point("CG", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Dead end"}});
+  route.AddStop(town.Point("BE", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Beyond"}});
+  route.AddStops(town, "D");
+  ASSERT_OK(route.Solve());
+  EXPECT_TRUE(route.partial());
+  EXPECT_THAT(route.OfStops(L"Sequence"), ElementsAre(1, 2, 3, 4));
+  EXPECT_EQ(route.OfRoutes(L"StopCount")[0], 2);
+  EXPECT_EQ(route.CountMessages(L"Location \"Beyond\" was unreached."), 1);
+  EXPECT_EQ(route.CountMessages(L"Location \"D\" was unreached."), 1);
+}
+
 TEST_P(RouteOnBothPaths, BestSequenceKnowsTheBarriersAndNumbersTheStopsItLeavesOutLast) {
   const TestNetwork town = Streets(kHighStreet).Build();
   RouteAnalysis route(town.network(), GetParam());

@@ -33,6 +33,8 @@ namespace {
 constexpr size_t kRowsPerStatement = 128;
 /// SQLite's limit on the parameters of one statement.
 constexpr size_t kMostParameters = 32766;
+/// The room for a shape's bytes that a table keeps between rows.
+constexpr size_t kLargestKeptShapeBlob = size_t{1} << 20;
 
 }  // namespace
 
@@ -336,11 +338,15 @@ bool DatabaseTable::WriteChanges(const Row& row, const Geometry* shape) {
   if (changed.empty()) return Db().QueryInt("SELECT 1 FROM " + layout_.table + of_row, row.Id());
 
   BeginWrite();
-  Statement update(Db(), "UPDATE " + layout_.table + " SET " + assignments + of_row);
-  int parameter = 0;
-  for (const int field : changed) BindField(update, ++parameter, field, row, shape, texts_[field], shape_blob_);
-  update.Bind(++parameter, row.Id());
-  update.Run();
+  {
+    Statement update(Db(), "UPDATE " + layout_.table + " SET " + assignments + of_row);
+    int parameter = 0;
+    for (const int field : changed) BindField(update, ++parameter, field, row, shape, texts_[field], shape_blob_);
+    update.Bind(++parameter, row.Id());
+    update.Run();
+  }
+  // The line of a route through thousands of stops takes tens of megabytes, and the table outlives it by far.
+  if (shape_blob_.capacity() > kLargestKeptShapeBlob) Bytes().swap(shape_blob_);
   if (Db().ChangedRows() == 0) return false;
   if (index_ && row.IsChanged(fields.ShapeIndex())) index_->Remove(row.Id());
   NoteShape(row.Id(), shape);

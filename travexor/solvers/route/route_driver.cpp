@@ -71,6 +71,7 @@ bool RouteDriver::SolveRoutes(const RouteRequest& route) {
     }
   }
 
+  output_.ReadEdgeShapes(legs);
   const Stopwatch::Lap lap(session_.metrics().write_results);
   const std::vector<Visit> visits = Schedule(route, legs, first_try);
   // The engine follows the clock of time windows too, so the totals must.

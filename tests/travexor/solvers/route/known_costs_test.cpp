@@ -1,5 +1,7 @@
 // Routes against costs that were found by other means.
 
+#include <bit>
+
 #include "engines/search/hierarchy_use.h"
 #include "platform/com/class_registry.h"
 #include "tests/support/basics/test_data.h"
@@ -8,6 +10,7 @@
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
+#include "travexor/context/traversal/traversal_result.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/class_ids/solvers.h"
 #include "travexor/interfaces/directions_engine.h"
@@ -362,6 +365,59 @@ TEST(RouteThroughTheHierarchyOnRealStreets, TellsTheDirectionsOfThePlainSearch) 
     EXPECT_EQ(plain_hierarchy_searches, 0);
     EXPECT_GT(told.steps.size(), 100u);
     ExpectTheSameDirections(told, plain_told);
+  }
+}
+
+/// Each edge row's shape, its ordinates as bits so that missing heights and measures compare equal.
+std::vector<std::vector<uint64_t>> EdgeRowShapes(Table& edges) {
+  std::vector<std::vector<uint64_t>> shapes;
+  for (const Row& edge : edges.Search()) {
+    std::vector<uint64_t>& ordinates = shapes.emplace_back();
+    if (const Ref<Geometry> shape = edge.Shape()) {
+      for (const Vertex& vertex : shape->Vertices()) {
+        for (const double ordinate : {vertex.x, vertex.y, vertex.z, vertex.m})
+          ordinates.push_back(std::bit_cast<uint64_t>(ordinate));
+      }
+    }
+  }
+  return shapes;
+}
+
+// A route that follows its streets writes each edge row with its shape as it goes, which its line is made of; the
+// shapes must be those that the rows get from their features afterwards, parts of edges at the stops and generalized
+// lines included.
+TEST(RouteOnRealStreets, WritesEachEdgeRowWithTheShapeThatItsFeatureGives) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  const std::vector<RealPlace> places = streets.Places();
+  ASSERT_GT(places.size(), 30u);
+  RouteAnalysis route(streets.network());
+  route.UseTravelMode(streets->schema().travel_modes.front().name);
+  for (size_t i = 0; i + 1 < 30; ++i) {
+    route.AddStop(places[i].point, {{L"RouteName", places[i].name}});
+    route.AddStop(places[i + 1].point, {{L"RouteName", places[i].name}});
+  }
+
+  for (const SolvePath path : kBothPaths) {
+    for (const double precision : {0.0, 20.0}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(path) << " " << precision);
+      route.UsePath(path);
+      ASSERT_OK(route->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
+      ASSERT_OK(route->put_OutputGeometryPrecision(Variant(precision)));
+      ASSERT_OK(route.Solve());
+      const auto result = As<RZTraversalResult>(Get(&route.context(), &IRZContext::get_Result));
+      ASSERT_TRUE(result);
+      Table& edges = *result->ElementClass(ElementType::kEdge);
+      const std::vector<std::vector<uint64_t>> written = EdgeRowShapes(edges);
+      EXPECT_GT(std::ranges::count_if(written, [](const auto& shape) { return !shape.empty(); }), 200);
+
+      for (Row& edge : edges.Update()) {
+        edge.SetShape(nullptr);
+        edge.Store();
+      }
+      ASSERT_OK(result->PopulateElementShapes({}, nullptr));
+      EXPECT_EQ(written, EdgeRowShapes(edges));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "travexor/solvers/route/output/route_output.h"
 
+#include "travexor/base/conversions.h"
 #include "travexor/context/analysis_class.h"
 #include "travexor/schema/class_names.h"
 #include "travexor/schema/field_names.h"
@@ -75,6 +76,11 @@ RZRouteOutput::RZRouteOutput(const RouteJob& job, Table& routes)
     route_delays_ = FindDelayFields(routes, L"Total");
   }
   keeps_traversal ? OpenRouteTraversalResult() : ClearContextResult();
+  // The route shapes are made from the edges' shapes; the edge rows of a long route are then too many to be stored
+  // twice.
+  if (keeps_traversal && job.settings().WritesTrueShapes() && routes.IsFeatureClass()) {
+    edge_shapes_.emplace(*TraversalResult(), session.cancel());
+  }
 }
 
 void RZRouteOutput::OpenRouteTraversalResult() {
@@ -82,6 +88,21 @@ void RZRouteOutput::OpenRouteTraversalResult() {
   stops_source_ = AddTraversalResultSource(kStopsClass, &job_.stops());
   AddTraversalAttributeFields(CreateRouteIDFieldSet());
   OpenTraversalInsertCursors();
+}
+
+void RZRouteOutput::ReadEdgeShapes(std::span<const Leg> legs) {
+  if (!edge_shapes_) return;
+  const Stopwatch::Lap lap(job_.session().metrics().write_shapes);
+  EdgeRowShapes::FeatureIds features;
+  for (const Leg& leg : legs) {
+    for (const PathStep& step : leg.steps)
+      features[ResultSourceOf(step.edge)].push_back(GetOIDAsLong(step.edge.ObjectId()));
+  }
+  edge_shapes_->Read(std::move(features));
+}
+
+Ref<Geometry> RZRouteOutput::ShapeOfEdgeRow(const TraversedEdge& edge) {
+  return edge_shapes_ ? edge_shapes_->ShapeOf(edge) : nullptr;
 }
 
 RZRouteOutput::DelayFields RZRouteOutput::FindDelayFields(const Table& table, std::wstring_view prefix) const {
@@ -173,6 +194,7 @@ void RZRouteOutput::WriteTotals(Row& row, std::span<const int> fields) const {
 
 void RZRouteOutput::Close() {
   if (HasTraversalResult()) CloseTraversalInsertCursors();
+  edge_shapes_.reset();
   batch_.Finish();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/store/edit_scope.h"
 #include "platform/store/random_access_cursor.h"
+#include "travexor/context/traversal/edge_shapes.h"
 #include "travexor/solvers/framework/solver_output.h"
 #include "travexor/solvers/route/output/stop_schedule.h"
 #include "travexor/solvers/route/search/leg_search.h"
@@ -21,8 +22,14 @@ class RZRouteOutput final : public RZSolverOutput {
   /// from which costs that depend on time are read, if they are.
   void WriteRows(const RouteRequest& route, std::span<const Leg> legs, std::span<const Visit> visits,
                  std::optional<TimeOfDay> start);
+  /// Where the routes follow their edges, reads the streets of the legs before WriteRows, so that each edge row is
+  /// written with its shape rather than stored again once the route shapes are made.
+  void ReadEdgeShapes(std::span<const Leg> legs);
   /// After the last route.
   void Close();
+
+ protected:
+  Ref<Geometry> ShapeOfEdgeRow(const TraversedEdge& edge) override;
 
  private:
   struct StopRow;
@@ -54,6 +61,8 @@ class RZRouteOutput final : public RZSolverOutput {
   WriteBatch batch_;
   RandomAccessCursor stops_;
   int32_t stops_source_ = -1;
+  /// Until Close, while the traversal result is written.
+  std::optional<EdgeRowShapes> edge_shapes_;
 
   int arrive_curb_;
   int depart_curb_;

@@ -321,6 +321,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
   const bool grouped = !settings_.excluded_source_ids.empty();
   if (grouped) IndexRecords(records);
   MarkFacilitiesBreaks(records, grouped, results);
+  record_extents_ = {};
 
   trimCells_ = trim_cells;
   trim_ = trim;
@@ -330,45 +331,103 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
   SeparateOverlaps(results, rings);
 }
 
-void CellPolygonBuilder::MarkFacilitiesBreaks(std::vector<ServiceAreaLineRecord>& records, bool grouped,
+void CellPolygonBuilder::FindRecordExtents(const std::vector<ServiceAreaLineRecord>& records) {
+  const size_t helpers = Cells().ReadableAtOnce() ? settings_.helper_threads : 0;
+  if (helpers > 0) {
+    for (const ServiceAreaLineRecord& record : records) Cells().KeepPart(record);
+  }
+  record_extents_.assign(records.size(), Envelope{});
+  constexpr size_t kExtentsATask = 512;
+  ShareOut((records.size() + kExtentsATask - 1) / kExtentsATask, helpers, [] { return false; },
+           [&](size_t block, bool) {
+             for (size_t i = block * kExtentsATask; i < std::min(records.size(), (block + 1) * kExtentsATask); ++i) {
+               record_extents_[i] = Cells().PartExtent(records[i]);
+             }
+             return true;
+           });
+}
+
+void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
                                               const FacilityPolygonResults& results) {
+  struct Group {
+    std::vector<size_t> chosen;
+    CellWindow window;
+  };
+  struct Break {
+    double value;
+    double reached;
+    std::vector<Group> groups;
+  };
+  struct Facility {
+    FacilityRange* range;
+    std::vector<Break> breaks;
+  };
+  // Without a trim the disk's offsets are cleared once here, and the markings only read them.
+  BuildTrimDiskOffsets(0);
+  const size_t helpers = trimCells_ == 0 && Cells().ReadableAtOnce() ? settings_.helper_threads : 0;
+  // A marking's window is sized for the longest record that any marking before it took, in facility order, and what
+  // a break reaches, which decides whether the next is marked, is the largest cost of its records: both are known
+  // from the records and the extents of their parts, found as they were prepared, so the windows are laid out here
+  // in that order, and the cells are marked after, each facility on any thread.
+  const auto window_for = [&](const std::vector<size_t>& chosen) {
+    Envelope envelope;
+    double span = 0;
+    for (const size_t i : chosen) {
+      envelope.Add(record_extents_[i]);
+      span = std::max(
+          {span, std::abs(records[i].to_x - records[i].from_x), std::abs(records[i].to_y - records[i].from_y)});
+    }
+    maxEdgeSpanCells_ = std::max(maxEdgeSpanCells_, static_cast<uint32_t>(std::ceil(span / settings_.grid.cell_size)));
+    return WindowAround(envelope, maxEdgeSpanCells_);
+  };
+  std::vector<Facility> facilities;
   for (auto& [facility, range] : ranges_) {
     const auto result = results.find(static_cast<int32_t>(facility));
     if (result == results.end()) continue;
-    const std::vector<double>& breaks = result->second.breaks;
-    for (const double break_value : breaks) {
-      const double reached = MarkBreakOfFacility(records, grouped, range, break_value);
-      if (reached != break_value) break;
+    Facility& planned = facilities.emplace_back(Facility{.range = &range, .breaks = {}});
+    for (const double break_value : result->second.breaks) {
+      std::map<uint32_t, std::vector<size_t>> chosen;
+      for (size_t i = range.first; i <= range.last; ++i) {
+        if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) {
+          chosen[grouped ? records[i].sequence : 0].push_back(i);
+        }
+      }
+      Break& marked = planned.breaks.emplace_back(Break{.value = break_value, .reached = -1, .groups = {}});
+      for (auto& [group, members] : chosen) {
+        for (size_t i : members) marked.reached = std::max(marked.reached, records[i].to_cost);
+        const CellWindow window = window_for(members);
+        marked.groups.push_back({.chosen = std::move(members), .window = window});
+      }
+      if (marked.reached != break_value) break;
     }
   }
-}
-
-double CellPolygonBuilder::MarkBreakOfFacility(std::vector<ServiceAreaLineRecord>& records, bool grouped,
-                                               FacilityRange& range, double break_value) {
-  std::map<uint32_t, std::vector<size_t>> groups;
-  for (size_t i = range.first; i <= range.last; ++i) {
-    if (records[i].from_cost <= break_value && records[i].to_cost <= break_value) {
-      groups[grouped ? records[i].sequence : 0].push_back(i);
+  struct Marker {
+    RingTracer tracer;
+    std::vector<int64_t> part_cells;
+  };
+  const auto mark = [&](size_t f, Marker& marker) {
+    FacilityRange& range = *facilities[f].range;
+    for (const Break& planned : facilities[f].breaks) {
+      std::vector<std::vector<GlobalCell>> marked;
+      for (const Group& group : planned.groups) {
+        CellSet cells;
+        SizeSet(cells, group.window);
+        std::vector<int64_t> outline;
+        MarkRecordGroupCells(marker.tracer, marker.part_cells, cells, group.window, records, group.chosen,
+                             planned.value, true, outline, nullptr);
+        std::vector<int64_t> members;
+        CellSetIterator walk;
+        walk.Start(cells, -1);
+        for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) members.push_back(cell);
+        marked.push_back(group.window.ToGlobal(members));
+      }
+      range.marked.push_back(std::move(marked));
+      range.reached.push_back(planned.reached);
     }
-  }
-  std::vector<std::vector<GlobalCell>> marked;
-  double reached = -1;
-  for (const auto& [group, chosen] : groups) {
-    const CellWindow window = SizeWindowForRecords(records, chosen);
-    CellSet cells;
-    SizeSet(cells, window);
-    std::vector<int64_t> outline;
-    const Marking marking = MarkRecordGroupCells(cells, window, records, chosen, break_value, true, outline, nullptr);
-    reached = std::max(reached, marking.reached);
-    std::vector<int64_t> members;
-    CellSetIterator walk;
-    walk.Start(cells, -1);
-    for (int64_t cell = walk.Next(); cell >= 0; cell = walk.Next()) members.push_back(cell);
-    marked.push_back(window.ToGlobal(members));
-  }
-  range.marked.push_back(std::move(marked));
-  range.reached.push_back(reached);
-  return reached;
+    return true;
+  };
+  ShareOut(
+      facilities.size(), helpers, [] { return Marker{}; }, mark);
 }
 
 bool CellPolygonBuilder::SettleLastBreaks() {
@@ -478,7 +537,7 @@ void CellPolygonBuilder::LoadBreakCells(const std::vector<std::vector<GlobalCell
       std::vector<int64_t> ring;
       int64_t start = highest;
       while (part.Contains(start + window.Width())) start += window.Width();
-      GrowByTrim(part, window, start, true, marking, ring, nullptr);
+      GrowByTrim(tracer_, part, window, start, true, marking, ring, nullptr);
       local = ring;
     }
     cells.UnionWith(part);

@@ -280,9 +280,10 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
   BuildFacilityRanges(records, ranges_);
   facility_envelopes_.clear();
   // Round the cells of the facility's streets, which a stored index may run far from their ends.
-  for (const ServiceAreaLineRecord& record : records) {
-    facility_envelopes_[record.facility_id].Add(Cells().PartExtent(record));
-  }
+  FindRecordExtents(records);
+  for (size_t i = 0; i < records.size(); ++i) facility_envelopes_[records[i].facility_id].Add(record_extents_[i]);
+  // Polygons that share no area size the windows of their markings by them too.
+  if (use != RecordUse::kShared) record_extents_ = {};
   if (facility_envelopes_.empty()) return;
   if (use == RecordUse::kShared) IndexFacilities();
   working_extent_ = {};
@@ -340,10 +341,11 @@ size_t CellsBeforeBreakEnd(const std::vector<int64_t>& cells, const CellWindow& 
 }  // namespace
 
 template <class Number>
-CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set, const CellWindow& window,
+CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(std::vector<int64_t>& part_cells, CellSet& set,
+                                                                    const CellWindow& window,
                                                                     std::span<const ServiceAreaLineRecord> records,
                                                                     const std::vector<Number>& chosen,
-                                                                    double break_value, RegionSets regions) {
+                                                                    double break_value, RegionSets regions) const {
   Marking marking;
   // Counted over all the records, not those chosen for this break: a break reached by only a few ranges ends them
   // where the search stopped as well as one reached by many.
@@ -357,17 +359,17 @@ CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordEdgeCells(CellSet& set
     }
     const ServiceAreaLineRecord& record = records[r];
     marking.reached = std::max(marking.reached, record.to_cost);
-    Cells().PartCells(record, window, part_cells_);
-    if (part_cells_.empty()) continue;
+    Cells().PartCells(record, window, part_cells);
+    if (part_cells.empty()) continue;
     // A range that the search stopped at the break gives up its last cells, those within the trim of where it ends,
     // to the trim, which grows them back; the polygon then ends where the search did. They are measured from that end:
     // where a street winds, as many cells from the other end could reach farther back than the trim grows. The cell
     // where the range starts stays, so that a facility whose ranges all end within the trim of it still has its
     // polygon.
     if (shorten_break_ends && record.to_cost == break_value) {
-      part_cells_.resize(CellsBeforeBreakEnd(part_cells_, window, trimCells_));
+      part_cells.resize(CellsBeforeBreakEnd(part_cells, window, trimCells_));
     }
-    for (int64_t cell : part_cells_) {
+    for (int64_t cell : part_cells) {
       if (marking.markedStartCell < 0) marking.markedStartCell = cell;
       marking.highest = std::max(marking.highest, cell);
       set.Add(cell);
@@ -387,7 +389,7 @@ void CellPolygonBuilder::BuildCellRegion(RegionSeeding& seeding, CellSet& region
                                          std::span<const ServiceAreaLineRecord> elements,
                                          const std::vector<uint32_t>& numbers, double break_value, CellBox& box,
                                          int64_t& current, int64_t& largest) {
-  const Marking marking = MarkRecordEdgeCells(region, seeding.Window(), elements, numbers, break_value,
+  const Marking marking = MarkRecordEdgeCells(part_cells_, region, seeding.Window(), elements, numbers, break_value,
                                               {seeding.Consumed(), &seeding.Preferred()});
   seeding.CountRegionCells(marking.markedCellCount);
   box = marking.extent;
@@ -395,23 +397,25 @@ void CellPolygonBuilder::BuildCellRegion(RegionSeeding& seeding, CellSet& region
   largest = std::max(largest, marking.highest);
 }
 
-CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(CellSet& set, const CellWindow& window,
-                                                                     const std::vector<ServiceAreaLineRecord>& records,
-                                                                     const std::vector<size_t>& chosen,
-                                                                     double break_value, bool fill,
-                                                                     std::vector<int64_t>& ring,
-                                                                     std::vector<CellSet::Span>* spans) {
+CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(
+    RingTracer& tracer, std::vector<int64_t>& part_cells, CellSet& set, const CellWindow& window,
+    const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen, double break_value, bool fill,
+    std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans) {
   ring.clear();
   if (spans) spans->clear();
-  const Marking marking = MarkRecordEdgeCells(set, window, std::span(records), chosen, break_value, RegionSets{});
+  const Marking marking =
+      MarkRecordEdgeCells(part_cells, set, window, std::span(records), chosen, break_value, RegionSets{});
   if (marking.markedCellCount == 0) return marking;
   // The trace starts from the highest marked cell: nothing is north of it.
-  GrowByTrim(set, window, marking.highest, fill, marking, ring, spans);
+  GrowByTrim(tracer, set, window, marking.highest, fill, marking, ring, spans);
   return marking;
 }
 
 void CellPolygonBuilder::BuildTrimDiskOffsets(int64_t width) {
-  for (auto& offsets : trim_offsets_) offsets.clear();
+  // Without a trim, offsets cleared once are left alone, so that markings on several threads only read them.
+  for (auto& offsets : trim_offsets_) {
+    if (!offsets.empty()) offsets.clear();
+  }
   if (trim_ <= 0 || trimCells_ == 0) return;
   const int32_t r = static_cast<int32_t>(trimCells_);
   const int32_t w = static_cast<int32_t>(width);
@@ -434,42 +438,41 @@ void CellPolygonBuilder::BuildTrimDiskOffsets(int64_t width) {
   }
 }
 
-void CellPolygonBuilder::GrowByTrim(CellSet& set, const CellWindow& window, int64_t start, bool fill,
-                                    const Marking& marking, std::vector<int64_t>& ring,
+void CellPolygonBuilder::GrowByTrim(RingTracer& tracer, CellSet& set, const CellWindow& window, int64_t start,
+                                    bool fill, const Marking& marking, std::vector<int64_t>& ring,
                                     std::vector<CellSet::Span>* spans) {
   if (!set.Contains(start)) return;
   BuildTrimDiskOffsets(window.Width());
   const TraceOptions outline{.sides = true, .visited = true};
-  tracer_.TraceRing(set, window, start, outline);
+  tracer.TraceRing(set, window, start, outline);
   // A ring far shorter than the perimeter of the marked area is that of an island: step to a larger part.
   const auto perimeter_scale = [](uint64_t cells) { return static_cast<size_t>(2 * std::sqrt(double(cells))); };
-  if (tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && marking.markedCellCount > 128) {
+  if (tracer.Cells().size() < perimeter_scale(marking.markedCellCount) && marking.markedCellCount > 128) {
     const int64_t count = set.Count();
     const size_t limit = perimeter_scale(static_cast<uint64_t>(count));
     std::vector<std::vector<int64_t>> rings;
-    while (tracer_.Cells().size() < limit && count > 128) {
-      rings.push_back(tracer_.Cells());
+    while (tracer.Cells().size() < limit && count > 128) {
+      rings.push_back(tracer.Cells());
       const int64_t next = NextStartCell(set, window, start, rings);
       if (next == start) break;
       start = next;
-      tracer_.TraceRing(set, window, start, outline);
+      tracer.TraceRing(set, window, start, outline);
       if (start == marking.markedStartCell) break;
     }
   }
   std::vector<int64_t> tops;
-  StampOtherParts(set, window);
-  StampTrimDisk(set, window, start, tops);
+  StampOtherParts(tracer, set, window);
+  StampTrimDisk(tracer, set, window, start, tops);
   if (spans) {
     // The parts are carried on as areas of their own, each with its outline.
     OutlineEveryPart(set, window, ring, *spans);
   } else {
-    tracer_.TraceRing(set, window, start, {.visited = true});
-    for (size_t top = 0; tracer_.Cells().size() < perimeter_scale(marking.markedCellCount) && top < tops.size();
-         ++top) {
-      tracer_.TraceRing(set, window, tops[top], {.visited = true});
+    tracer.TraceRing(set, window, start, {.visited = true});
+    for (size_t top = 0; tracer.Cells().size() < perimeter_scale(marking.markedCellCount) && top < tops.size(); ++top) {
+      tracer.TraceRing(set, window, tops[top], {.visited = true});
     }
-    ring = tracer_.Cells();
-    if (fill) FillRingInterior(set, ring, tracer_.Visited(), true);
+    ring = tracer.Cells();
+    if (fill) FillRingInterior(set, ring, tracer.Visited(), true);
   }
   std::sort(ring.begin(), ring.end());
   ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
@@ -526,13 +529,13 @@ void CellPolygonBuilder::ForEachPart(const CellSet& cells, const CellWindow& win
   }
 }
 
-void CellPolygonBuilder::StampOtherParts(CellSet& set, const CellWindow& window) {
+void CellPolygonBuilder::StampOtherParts(RingTracer& tracer, CellSet& set, const CellWindow& window) const {
   if (trimCells_ == 0 || trim_ <= 0) return;
   // What the outline of the last trace encloses takes its disk from that trace.
   CellSet done;
   SizeSet(done, window);
-  std::vector<int64_t> ring = tracer_.Cells();
-  FillRingInterior(done, ring, tracer_.Visited(), false);
+  std::vector<int64_t> ring = tracer.Cells();
+  FillRingInterior(done, ring, tracer.Visited(), false);
   const CellSet marked(set);
   ForEachPart(marked, window, done, {.sides = true}, [&](const RingTracer& part) { StampAlong(set, part); });
 }
@@ -558,10 +561,10 @@ void CellPolygonBuilder::OutlineEveryPart(const CellSet& set, const CellWindow& 
   });
 }
 
-void CellPolygonBuilder::StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start,
-                                       std::vector<int64_t>& tops) {
+void CellPolygonBuilder::StampTrimDisk(const RingTracer& tracer, CellSet& set, const CellWindow& window, int64_t& start,
+                                       std::vector<int64_t>& tops) const {
   if (trimCells_ == 0 || trim_ <= 0) return;
-  StampAlong(set, tracer_);
+  StampAlong(set, tracer);
   // The highest cell of the start's column now starts the outline; the tops of the runs below it are fallbacks.
   for (int64_t c = start; c < set.Size(); c += window.Width()) {
     if (set.Contains(c)) {
@@ -845,7 +848,8 @@ void CellPolygonBuilder::GenerateOverlappingSimplified(std::vector<ServiceAreaLi
     CellSet cells;
     SizeSet(cells, window);
     std::vector<int64_t> outline;
-    const Marking marking = MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, nullptr);
+    const Marking marking = MarkRecordGroupCells(tracer_, part_cells_, cells, window, records, chosen, break_value,
+                                                 false, outline, nullptr);
     Ref<Geometry> polygon;
     if (!outline.empty()) polygon = TraceOuterPolygon(cells, window, outline);
     if (!KeepGoing()) return result.Reset();
@@ -924,7 +928,8 @@ bool CellPolygonBuilder::MarkRangeInCommonWindow(std::vector<ServiceAreaLineReco
   SizeSet(cells, window);
   std::vector<int64_t> outline;
   std::vector<CellSet::Span> facility_spans;
-  MarkRecordGroupCells(cells, window, records, chosen, break_value, false, outline, &facility_spans);
+  MarkRecordGroupCells(tracer_, part_cells_, cells, window, records, chosen, break_value, false, outline,
+                       &facility_spans);
   if (!KeepGoing()) return false;
   for (int64_t cell : outline) {
     if (const int64_t local = common.Local(window.Global(cell)); local >= 0) candidates.push_back(local);

@@ -136,18 +136,19 @@ class CellPolygonBuilder : public CellRegionBuilder {
   CellWindow SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
   CellWindow WindowAround(const Envelope& envelope, int64_t extra_margin) const;
   static void SizeSet(CellSet& set, const CellWindow& window);
-  /// Marks the cells of the chosen records. Where there are more than a few records in all, one that the search
-  /// stopped at the break gives up its last cells to the trim.
+  /// Marks the cells of the chosen records, each record's cells drawn in `part_cells`. Where there are more than a
+  /// few records in all, one that the search stopped at the break gives up its last cells to the trim.
   template <class Number>
-  Marking MarkRecordEdgeCells(CellSet& set, const CellWindow& window, std::span<const ServiceAreaLineRecord> records,
-                              const std::vector<Number>& chosen, double break_value, RegionSets regions);
-  /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`.
-  Marking MarkRecordGroupCells(CellSet& set, const CellWindow& window,
-                               const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
-                               double break_value, bool fill, std::vector<int64_t>& ring,
-                               std::vector<CellSet::Span>* spans);
-  void GrowByTrim(CellSet& set, const CellWindow& window, int64_t start, bool fill, const Marking& marking,
-                  std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans);
+  Marking MarkRecordEdgeCells(std::vector<int64_t>& part_cells, CellSet& set, const CellWindow& window,
+                              std::span<const ServiceAreaLineRecord> records, const std::vector<Number>& chosen,
+                              double break_value, RegionSets regions) const;
+  /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`; traced with `tracer`.
+  Marking MarkRecordGroupCells(RingTracer& tracer, std::vector<int64_t>& part_cells, CellSet& set,
+                               const CellWindow& window, const std::vector<ServiceAreaLineRecord>& records,
+                               const std::vector<size_t>& chosen, double break_value, bool fill,
+                               std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans);
+  void GrowByTrim(RingTracer& tracer, CellSet& set, const CellWindow& window, int64_t start, bool fill,
+                  const Marking& marking, std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans);
   /// The highest cell below `start` that lies outside every ring traced so far and has nothing north of it, or
   /// `start` when there is none.
   int64_t NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
@@ -157,7 +158,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// Stamps the trim disk along the outlines of the parts of `set` that the last trace does not enclose. Ranges that
   /// end at the break give up their last cells, which can part the cells of facilities whose searches met there, or
   /// of streets that meet at the corner of a cell; grown, the parts join again where the trim reaches across.
-  void StampOtherParts(CellSet& set, const CellWindow& window);
+  void StampOtherParts(RingTracer& tracer, CellSet& set, const CellWindow& window) const;
   /// Traces, from the highest down, the outline of every part of `cells` that `done` does not hold, hands each trace
   /// to `visit`, and adds to `done` what the outline encloses.
   template <class Visit>
@@ -170,7 +171,8 @@ class CellPolygonBuilder : public CellRegionBuilder {
                         std::vector<CellSet::Span>& spans);
   /// Stamps the trim disk along the sides and convex corners of the last trace; `start` rises to the top of its
   /// column and `tops` takes the tops of the runs below it.
-  void StampTrimDisk(CellSet& set, const CellWindow& window, int64_t& start, std::vector<int64_t>& tops);
+  void StampTrimDisk(const RingTracer& tracer, CellSet& set, const CellWindow& window, int64_t& start,
+                     std::vector<int64_t>& tops) const;
   /// Loads the global cells into `set` and keeps only the part that holds the highest of them, its holes filled,
   /// traced with `tracer`; `ring` becomes that part's ring, sorted. Gives the highest cell, or -1 for no cells.
   static int64_t LoadFilledOuterRing(RingTracer& tracer, CellSet& set, const CellWindow& window,
@@ -254,12 +256,15 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// Fills into `outlines` the main outline of each list's cells.
   static void OutlineEachList(RingTracer& tracer, const FacilityCellLists& lists, const CellWindow& window,
                               CellSet& outlines, CellSet& scratch);
-  /// Marks the cells of each facility's breaks in turn, up to the first break that its records do not reach.
-  void MarkFacilitiesBreaks(std::vector<ServiceAreaLineRecord>& records, bool grouped,
+  /// Finds the extent of every record's part into `record_extents_`, on the calling thread and, where the edges' cells
+  /// may be read on several at once, up to `helper_threads` more, once the calling thread has kept what they are read
+  /// from.
+  void FindRecordExtents(const std::vector<ServiceAreaLineRecord>& records);
+  /// Marks the cells of each facility's breaks, up to the first break that its records do not reach, on the calling
+  /// thread and, where the edges' cells may be read on several at once and there is no trim, up to `helper_threads`
+  /// more.
+  void MarkFacilitiesBreaks(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
                             const FacilityPolygonResults& results);
-  /// Stores in `range` the global cells of each record group within the break; gives the largest cost marked.
-  double MarkBreakOfFacility(std::vector<ServiceAreaLineRecord>& records, bool grouped, FacilityRange& range,
-                             double break_value);
   /// Settles the cells of each facility's last break against its neighbours, on the calling thread and up to
   /// `helper_threads` more; false when cancelled.
   bool SettleLastBreaks();
@@ -297,6 +302,8 @@ class CellPolygonBuilder : public CellRegionBuilder {
   std::vector<int32_t> trim_offsets_[8];
   RingTracer tracer_;
   std::vector<int64_t> part_cells_;
+  /// The extent of each prepared record's part, by the record's place.
+  std::vector<Envelope> record_extents_;
 };
 
 /// Who crosses the trim of a polygon, for the speed at which it is crossed.

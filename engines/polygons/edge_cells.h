@@ -33,6 +33,12 @@ class EdgeCells {
   /// The cells of every network edge within the window, reached or not; detailed polygons stop where unreached
   /// network gets first. Nothing by default.
   virtual void NetworkCells(const CellWindow& /*window*/, CellSet& /*cells*/) const {}
+  /// Whether `PartCells` and `PartExtent` may be asked on several threads at once of records that `KeepPart` was
+  /// given first, on one thread. An edge cells that works in buffers of its own answers false.
+  virtual bool ReadableAtOnce() const { return true; }
+  /// Reads and keeps what the record's cells are found from, where they are read once and kept, so that later asks
+  /// only read it. Nothing by default.
+  virtual void KeepPart(const ServiceAreaLineRecord& /*record*/) const {}
 };
 
 }  // namespace kovu

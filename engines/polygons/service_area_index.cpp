@@ -359,6 +359,11 @@ Envelope IndexedEdgeCells::ChainPartExtent(const KeptChain& kept, const ServiceA
   return extent;
 }
 
+void IndexedEdgeCells::KeepPart(const ServiceAreaLineRecord& record) const {
+  const KeptChain& kept = Kept(record.source_id, record.source_oid);
+  if (ends_ == Ends::kByPosition && kept.along.size() != kept.cells.size()) kept.along = LengthsAlong(kept.cells);
+}
+
 Envelope IndexedEdgeCells::PartExtent(const ServiceAreaLineRecord& record) const {
   return ChainPartExtent(Kept(record.source_id, record.source_oid), record);
 }

@@ -125,6 +125,8 @@ class IndexedEdgeCells : public EdgeCells {
   Envelope PartExtent(const ServiceAreaLineRecord& record) const override;
   /// Reads the chain again unless it is kept already, and does not keep it.
   Envelope PartExtentOnce(const ServiceAreaLineRecord& record) const override;
+  /// Keeps the chain of the record's feature and, where parts are found on it by position, the lengths along it.
+  void KeepPart(const ServiceAreaLineRecord& record) const override;
 
   /// The stored chain of a feature; empty when the source or the row is missing.
   const std::vector<ChainCell>& FeatureCells(uint32_t source_id, uint32_t oid) const;

@@ -40,6 +40,10 @@ class Sa_index : public EdgeCells {
   /// The cells of every edge that passes through the window: its stored cells where the stored index has them, so
   /// that a curved street blocks where it runs and not along the line between its junctions.
   void NetworkCells(const CellWindow& window, CellSet& cells) const override;
+  bool ReadableAtOnce() const override { return !stored_ || stored_->ReadableAtOnce(); }
+  void KeepPart(const ServiceAreaLineRecord& record) const override {
+    if (stored_) stored_->KeepPart(record);
+  }
 
  private:
   /// The whole edge as a reached part, from its tail to its head.

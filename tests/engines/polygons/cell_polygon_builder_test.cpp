@@ -251,6 +251,51 @@ TEST(CellPolygonBuilder, SettlesTheSameOnAnyNumberOfThreads) {
   }
 }
 
+// Polygons that share no area, drawn from a stored index's chains, which the raster keeps as it first reads them: the
+// calling thread reads every chain first, so that the threads that find the parts' extents and mark the facilities'
+// cells only look chains up, and the polygons are those of one thread.
+TEST(CellPolygonBuilder, MarksFromChainsReadOnTheCallingThreadAlone) {
+  const UniformGrid town{.n = 16};
+  std::vector<Facility> facilities;
+  for (const int i : {-10, 0, 10}) {
+    for (const int j : {-10, 1, 10}) facilities.push_back({static_cast<uint32_t>(facilities.size() + 1), i, j});
+  }
+  std::vector<ServiceAreaLineRecord> records = town.Records(facilities, kBreaks.back());
+  ASSERT_GT(records.size(), 1500u);  // enough for the records' extents to be found on several threads
+  // Each part is a feature of its own, whose chain runs from its from end to its to end.
+  for (size_t i = 0; i < records.size(); ++i) {
+    records[i].source_oid = static_cast<uint32_t>(i + 1);
+    records[i].from_source_position = 0;
+    records[i].to_source_position = 1;
+  }
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> reads = 0;
+  std::atomic<int> reads_elsewhere = 0;
+  const auto read = [&](uint32_t, uint32_t oid) {
+    ++reads;
+    if (std::this_thread::get_id() != caller) ++reads_elsewhere;
+    // As slow as a stored row, so that a read left to the threads would meet one of them.
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    const ServiceAreaLineRecord& record = records[oid - 1];
+    const std::vector<Vertex> line{{record.from_x, record.from_y}, {record.to_x, record.to_y}};
+    return RasterizeLine(line, kGrid);
+  };
+  std::vector<std::map<int32_t, std::vector<std::vector<std::pair<double, double>>>>> runs;
+  for (const size_t helpers : {0, 5}) {
+    const IndexedEdgeCells cells(read, kGrid, IndexedEdgeCells::Ends::kByPosition);
+    std::vector<ServiceAreaLineRecord> given = records;
+    FacilityPolygonResults results;
+    for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+    CellPolygonBuilder({.grid = kGrid, .edge_cells = &cells, .helper_threads = helpers})
+        .GenerateNonOverlapping(given, false, results);
+    runs.push_back(VerticesOf(results));
+  }
+  ASSERT_EQ(runs[0].size(), facilities.size());
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(reads_elsewhere, 0);
+}
+
 // A cancel polled on a helper thread stops the run, which then leaves no polygons, and what a poll throws there
 // reaches the caller; the calling thread's polls go on. However soon or late the helpers start, the run either heard
 // one of them and stopped, or heard none and made every polygon.

@@ -73,6 +73,7 @@ class StreetCells : public EdgeCells {
                  std::vector<int64_t>& cells) const override;
   Envelope PartExtent(const ServiceAreaLineRecord& record) const override;
   const CellGrid& Grid() const { return grid_; }
+  bool ReadableAtOnce() const override { return false; }
 
  private:
   /// The stretch of the part's street, in the frame; false where it is taken as straight.

@@ -88,6 +88,9 @@ class Edge_parts {
       double a = forward_ ? std::max(even.from, fraction) : std::min(even.to, fraction);
       double b = forward_ ? std::min(even.to, open.to) : std::max(even.from, open.from);
       if (forward_ ? a > b : a < b) continue;
+      // A stretch that ends where the way enters holds nothing of it: a cost added at that point belongs to the point's
+      // own stretch, and counts once.
+      if (a == b && even.from != even.to) continue;
       // Priced by its middle half, which holds neither a barrier at its end nor a cost added at its start.
       const double quarter = (b - a) / 4;
       const Stretch priced = a == b     ? Stretch{a, a}

@@ -151,5 +151,37 @@ TEST(ServiceAreaParts, FromAFacilityInsideAStreetStartAtItsPlaceAndItsOwnCost) {
   }
 }
 
+// A cost added at the point where the facility stands is paid once as it sets out that way: the half of the street
+// beyond it is priced from the facility's place, and not reached back from the junction past it at a higher cost.
+TEST(ServiceAreaParts, FromAFacilityOnAPointThatAddsACostStartAtItsPlaceWithThatCost) {
+  StreetMap map;
+  map.nodes = {{.x = 0, .y = 0}, {.x = 1000, .y = 0}};
+  map.streets = {{.oid = 1, .nodes = {0, 1}, .name = L"Main", .minutes = {1, 1}}};
+  const TestNetwork town(map);
+  MapRules rules;
+  rules.barriers = {{.kind = MapBarrier::Kind::kAdd, .value = 3, .street = 0, .from = 0.5, .to = 0.5}};  // along
+  AttributeValues values = *town->SharedValues();
+  values.SetParameterValues(ParameterValues(rules));
+  const tn::View view(values, tn::Backtrack_policy(3), {}, std::make_shared<Barriers>(BarriersOn(town, rules)));
+  const Edge edge = town.EdgeOf(MapPlace{.street = 0, .position = 0.5});
+  const double place = edge.FractionAt(0.5);
+  const std::vector<Search_location> facility{{.position = {.edge = {edge.arc(), place}}}};
+  for (const bool from_facility : {true, false}) {
+    SCOPED_TRACE(from_facility ? "from" : "toward");
+    Sa_search search(view, town.AttributeId(ImpedanceName(rules)));
+    const std::vector<ServiceAreaEdge> parts =
+        search.run(facility, ImpedanceUnits{10}, {.from_facility = from_facility});
+    ASSERT_EQ(parts.size(), 2u);
+    for (const ServiceAreaEdge& part : parts) {
+      const bool against = view.graph().IsAgainst(part.arc);
+      EXPECT_NEAR(against ? 1 - part.from : part.from, place, 1e-12);
+      // The cost is added along the street only.
+      const double added = against ? 0 : 3;
+      EXPECT_NEAR(part.from_cost.value, added, 1e-9) << against;
+      EXPECT_NEAR(part.to_cost.value, added + 0.5, 1e-9) << against;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::rz

@@ -329,7 +329,7 @@ void Connection::WriteBlob(const std::string& table, const std::string& column, 
     if (written != SQLITE_OK) Fail();
   }
   errno = 0;
-  // Where the last piece is written to the file.
+  // Outside a transaction, closing commits the write, and fails as a commit does.
   if (sqlite3_blob_close(blob.release()) != SQLITE_OK) Fail();
 }
 

@@ -176,10 +176,17 @@ std::optional<StoredDocument> ReadDocument(sqlite::Connection& db, std::wstring_
 void WriteDocument(sqlite::Connection& db, std::wstring_view name, std::string_view content, bool is_text) {
   if (!db.HasTable(L"travexor_documents")) db.RunScript(kDocumentsTable);
   db.Run("DELETE FROM travexor_documents WHERE name = ? COLLATE NOCASE", name);
-  // A kept result runs to megabytes: SQLite reads it from where it lies rather than from a copy of its own.
   Statement insert = db.Query("INSERT INTO travexor_documents VALUES (?, ?)", name);
-  insert.BindInPlace(2, content, is_text);
+  if (is_text) {
+    insert.BindInPlace(2, content, true);
+    insert.Run();
+    return;
+  }
+  // A kept result runs to hundreds of megabytes. Bound as a value, SQLite would build a copy of its own as it inserts
+  // it; made room for and then written in pieces, it is held only where it lies.
+  insert.BindZeroBlob(2, content.size());
   insert.Run();
+  db.WriteBlob("travexor_documents", "text", db.LastInsertedId(), content);
 }
 
 void DeleteDocument(sqlite::Connection& db, std::wstring_view name) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include <system_error>
 #include <utility>
@@ -131,10 +132,18 @@ void Statement::BindInPlace(int parameter, std::string_view bytes, bool as_text)
   const int bound =
       as_text ? sqlite3_bind_text64(handle_, parameter, DataOf(bytes), bytes.size(), SQLITE_STATIC, SQLITE_UTF8)
               : sqlite3_bind_blob64(handle_, parameter, DataOf(bytes), bytes.size(), SQLITE_STATIC);
+  CheckBound(bound, bytes.size());
+}
+
+void Statement::BindZeroBlob(int parameter, uint64_t length) {
+  CheckBound(sqlite3_bind_zeroblob64(handle_, parameter, length), length);
+}
+
+void Statement::CheckBound(int bound, uint64_t length) const {
   // A value longer than the database takes, a gigabyte by default, is no fault of the file.
   if (bound == SQLITE_TOOBIG) {
     throw HrException(store_error::kInvalidValue, L"The database \"" + PathText(connection_->file()) +
-                                                      L"\" refuses a value of " + std::to_wstring(bytes.size()) +
+                                                      L"\" refuses a value of " + std::to_wstring(length) +
                                                       L" bytes, which is longer than it takes.");
   }
   if (bound != SQLITE_OK) connection_->Fail();
@@ -299,6 +308,29 @@ void Connection::TryWriteAheadLog() {
     // The rollback journal serves as well, except that readers wait for a commit.
   }
   SetLockTimeout(lock_timeout_);
+}
+
+void Connection::WriteBlob(const std::string& table, const std::string& column, int64_t row_id,
+                           std::string_view bytes) {
+  // Small enough that SQLite's page cache, not a buffer of its own, bounds what it holds.
+  constexpr size_t kPiece = size_t{1} << 20;
+  WriteFaults::BeforeWrite(file_);
+  errno = 0;
+  sqlite3_blob* opened = nullptr;
+  const int open = sqlite3_blob_open(handle_, "main", table.c_str(), column.c_str(), row_id, 1, &opened);
+  // Closed only once a failure has been read: closing sets the connection's error anew.
+  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(opened, sqlite3_blob_close);
+  if (open != SQLITE_OK) Fail();
+  for (size_t offset = 0; offset < bytes.size(); offset += kPiece) {
+    const size_t piece = std::min(kPiece, bytes.size() - offset);
+    errno = 0;
+    const int written =
+        sqlite3_blob_write(blob.get(), bytes.data() + offset, static_cast<int>(piece), static_cast<int>(offset));
+    if (written != SQLITE_OK) Fail();
+  }
+  errno = 0;
+  // Outside a transaction, closing commits the write, and fails as a commit does.
+  if (sqlite3_blob_close(blob.release()) != SQLITE_OK) Fail();
 }
 
 void Connection::KeepLogOnClose() { sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }

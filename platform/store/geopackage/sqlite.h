@@ -42,6 +42,8 @@ class Statement {
   void Bind(int parameter, Blob blob);
   /// Binds without a copy: the bytes must stay as they are until the statement has run.
   void BindInPlace(int parameter, std::string_view bytes, bool as_text);
+  /// A blob of `length` zero bytes, which takes no memory: its bytes are then written with Connection::WriteBlob.
+  void BindZeroBlob(int parameter, uint64_t length);
 
   /// Starts over with these parameters.
   template <class... Values>
@@ -71,6 +73,9 @@ class Statement {
   std::wstring Text(int column) const;
 
  private:
+  /// Throws the store's error for a value that SQLite did not bind.
+  void CheckBound(int bound, uint64_t length) const;
+
   Connection* connection_;
   std::string sql_;
   sqlite3_stmt* handle_;
@@ -147,6 +152,10 @@ class Connection {
     Statement statement = Query(std::move(sql), values...);
     return statement.Step() ? statement.Int(0) : 0;
   }
+
+  /// Writes `bytes` over the start of the blob in `column` of the row `row_id` of `table`, a piece at a time, so that
+  /// SQLite holds no copy of the whole value. The blob must be at least that long, as one bound with BindZeroBlob.
+  void WriteBlob(const std::string& table, const std::string& column, int64_t row_id, std::string_view bytes);
 
   /// Runs statements parted by semicolons.
   void RunScript(const std::string& sql);

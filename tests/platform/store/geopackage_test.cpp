@@ -896,6 +896,42 @@ TEST_F(GeoPackage, ADocumentOfBytesKeepsThemAsTheyAreAndIsNoText) {
   EXPECT_EQ(city->FindDocument(L"stream"), L"");
 }
 
+// Bytes are written into the row a piece at a time; a document too long for the file fails as a value it refuses, and
+// leaves the one that it was to replace.
+TEST_F(GeoPackage, ADocumentOfManyPiecesKeepsEachByteAndOneTooLongLeavesTheOldOne) {
+  CreateWorkspace(PathOf(L"city.lms"))->CreateTable({L"Notes", {{L"A", FieldType::kString}}});
+  Bytes bytes(5 * 1'048'576 / 2 + 7);
+  for (size_t n = 0; n < bytes.size(); ++n) bytes[n] = static_cast<uint8_t>(n * 7919 % 251);
+  {
+    const Ref<Workspace> city = OpenTable(PathOf(L"city.lms/Notes"))->GetWorkspace();
+    city->PutDocumentBytes(L"stream", Bytes{1, 2, 3});
+    city->PutDocumentBytes(L"stream", bytes);
+    city->PutDocumentBytes(L"empty", Bytes());
+    const std::optional<StoredDocument> stream = city->FindStoredDocument(L"stream");
+    ASSERT_TRUE(stream);
+    EXPECT_FALSE(stream->is_text);
+    EXPECT_TRUE(std::ranges::equal(stream->content, bytes, {}, [](char c) { return static_cast<uint8_t>(c); }));
+    const std::optional<StoredDocument> empty = city->FindStoredDocument(L"empty");
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->is_text);
+    EXPECT_EQ(empty->content, "");
+  }
+  EXPECT_THAT(
+      GdalSql("SELECT typeof(text) AS kind, length(text) AS bytes FROM travexor_documents WHERE name = 'stream'"),
+      AllOf(HasSubstr("kind (String) = blob"), HasSubstr(fmt::format("bytes (Integer) = {}", bytes.size()))));
+
+  constexpr int kLongest = 65'536;
+  {
+    const OnEachNewConnection limit([](sqlite3* db) { sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kLongest); });
+    const Ref<Workspace> city = OpenTable(PathOf(L"city.lms/Notes"))->GetWorkspace();
+    EXPECT_FAILS(store_error::kInvalidValue, city->PutDocumentBytes(L"stream", Bytes(kLongest + 1)));
+    city->PutDocumentBytes(L"short", Bytes(kLongest / 2, 9));
+    EXPECT_EQ(city->FindStoredDocument(L"short")->content, std::string(kLongest / 2, 9));
+  }
+  EXPECT_THAT(GdalSql("SELECT length(text) AS bytes FROM travexor_documents WHERE name = 'stream'"),
+              HasSubstr(fmt::format("bytes (Integer) = {}", bytes.size())));
+}
+
 TEST_F(GeoPackage, ATableAnswersItsMarker) {
   NewStops(0)->GetWorkspace()->CreateTable({.name = L"Marked", .marker = RegisterMarker<IMarked>()});
   const Ref<IMarked> marked = As<IMarked>(OpenTable(PathOf(L"city.lms/Marked")));

@@ -259,5 +259,54 @@ TEST(PairSearch, GivesThePathsOfThePairsThatFitInTheRoomAsked) {
   }
 }
 
+// Places on a point of their street that adds a cost, each way a different one, pay it once as they set out or arrive
+// that way: the routes, the matrices from either side and the closest facilities cost what the plain Dijkstra does.
+TEST(PointBarriers, APlaceOnAPointThatAddsACostPaysItOnce) {
+  StreetMap map;
+  map.nodes = {{.x = 0, .y = 0}, {.x = 1000, .y = 0}, {.x = 2000, .y = 0}};
+  map.streets = {{.oid = 1, .nodes = {0, 1}, .name = L"Main", .minutes = {1, 1}},
+                 {.oid = 2, .nodes = {1, 2}, .name = L"High", .minutes = {1, 1}}};
+  const TestNetwork town(map);
+  MapRules rules;
+  rules.barriers = {{.kind = MapBarrier::Kind::kAdd, .value = 3, .street = 0, .from = 0.5, .to = 0.5},
+                    {.kind = MapBarrier::Kind::kAdd, .value = 2, .street = 0, .against = true, .from = 0.5, .to = 0.5}};
+  const std::vector<MapPlace> places = {
+      {.street = 0, .position = 0.5}, {.street = 1, .position = 0.5}, {.street = 0, .position = 0.2}};
+  std::vector<Search_location> locations;
+  for (const MapPlace& place : places) locations.push_back(SearchLocationOf(town, place));
+  for (Search_location& location : locations) location.target_count = static_cast<uint32_t>(places.size());
+  const tn::View view = ViewOfRules(town, rules);
+  const int32_t impedance = town.AttributeId(ImpedanceName(rules));
+  Rt_search legs(view, impedance);
+  Od_search matrices(view, impedance);
+  for (const Search_side side : {Search_side::origins, Search_side::destinations}) {
+    const Od_matrices found = matrices.run(locations, locations, {{impedance}, {}, side});
+    for (size_t origin = 0; origin < places.size(); ++origin) {
+      for (size_t destination = 0; destination < places.size(); ++destination) {
+        if (origin == destination) continue;
+        SCOPED_TRACE(testing::Message() << origin << " to " << destination);
+        const std::optional<double> expected = PlainCost(town, rules, places[origin], places[destination]);
+        const std::optional<ImpedanceUnits> cost = found.impedance.get_value(origin, destination);
+        ExpectSame(cost ? std::optional(cost->value) : std::nullopt, expected);
+        const auto leg = legs.search({&locations[origin], 1}, {&locations[destination], 1}, {});
+        ExpectSame(leg ? std::optional(leg->cost.value) : std::nullopt, expected);
+      }
+    }
+  }
+  for (const bool to_facility : {true, false}) {
+    Cf_search search(view, impedance);
+    const auto closest = search.run(locations, locations, {to_facility});
+    for (size_t i = 0; i < places.size(); ++i) {
+      for (const auto& [f, cost] : closest[i]) {
+        if (f == i) continue;
+        SCOPED_TRACE(testing::Message() << i << (to_facility ? " to " : " from ") << f);
+        const std::optional<double> expected =
+            to_facility ? PlainCost(town, rules, places[i], places[f]) : PlainCost(town, rules, places[f], places[i]);
+        ExpectSame(cost.value, expected);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::rz

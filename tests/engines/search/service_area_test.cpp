@@ -183,5 +183,80 @@ TEST(ServiceAreaParts, FromAFacilityOnAPointThatAddsACostStartAtItsPlaceWithThat
   }
 }
 
+// A facility where barriers stand, against the plain Dijkstra at points along both streets of a road: the costs added
+// at its place count once on each way out, also beside other barriers there, and at the very ends of its street.
+TEST(ServiceAreaParts, FromAFacilityWhereBarriersStandCostWhatThePlainDijkstraDoes) {
+  using Kind = MapBarrier::Kind;
+  const auto at = [](Kind kind, double value, double from, double to, bool against = false) {
+    return MapBarrier{.kind = kind, .value = value, .street = 0, .against = against, .from = from, .to = to};
+  };
+  struct Case {
+    const char* name;
+    double position;
+    std::vector<MapBarrier> barriers;
+    double limit = 10;
+    double minutes = 1;  ///< Of the facility's street.
+  };
+  const std::vector<Case> cases = {
+      {"a cost added both ways", 0.5, {at(Kind::kAdd, 3, 0.5, 0.5), at(Kind::kAdd, 2, 0.5, 0.5, true)}},
+      {"two costs added at one place", 0.5, {at(Kind::kAdd, 3, 0.5, 0.5), at(Kind::kAdd, 2, 0.5, 0.5)}},
+      {"a cost added and a block beyond", 0.5, {at(Kind::kAdd, 3, 0.5, 0.5), at(Kind::kBlock, 0, 0.8, 0.8)}},
+      {"a cost added and one spread up to it", 0.5, {at(Kind::kAdd, 3, 0.5, 0.5), at(Kind::kAdd, 1, 0.2, 0.5)}},
+      {"a cost added and a scaled stretch from it", 0.5, {at(Kind::kAdd, 3, 0.5, 0.5), at(Kind::kScale, 2, 0.5, 1)}},
+      {"a cost added at an odd place", 0.3, {at(Kind::kAdd, 3, 0.3, 0.3), at(Kind::kAdd, 2, 0.3, 0.3, true)}},
+      {"a cost added at the street's start", 0, {at(Kind::kAdd, 3, 0, 0), at(Kind::kAdd, 2, 0, 0, true)}},
+      {"a cost added at the street's end", 1, {at(Kind::kAdd, 3, 1, 1), at(Kind::kAdd, 2, 1, 1, true)}},
+      {"a cost added that the break just reaches", 0.5, {at(Kind::kAdd, 3, 0.5, 0.5)}, 3},
+      {"a cost added beyond the break", 0.5, {at(Kind::kAdd, 3, 0.5, 0.5)}, 2.5},
+      {"a cost added where the street blocks", 0.5, {at(Kind::kAdd, 3, 0.5, 0.5), at(Kind::kBlock, 0, 0.5, 0.5)}},
+      {"a cost added on a street that costs nothing", 0.5, {at(Kind::kAdd, 3, 0.5, 0.5)}, 10, 0},
+  };
+  for (const Case& c : cases) {
+    StreetMap map;
+    map.nodes = {{.x = 0, .y = 0}, {.x = 1000, .y = 0}, {.x = 2000, .y = 0}};
+    map.streets = {{.oid = 1, .nodes = {0, 1}, .name = L"Main", .minutes = {c.minutes, c.minutes}},
+                   {.oid = 2, .nodes = {1, 2}, .name = L"High", .minutes = {1, 1}}};
+    const TestNetwork town(map);
+    MapRules rules;
+    rules.barriers = c.barriers;
+    AttributeValues values = *town->SharedValues();
+    values.SetParameterValues(ParameterValues(rules));
+    const tn::View view(values, tn::Backtrack_policy(3), {}, std::make_shared<Barriers>(BarriersOn(town, rules)));
+    const MapPlace place{.street = 0, .position = c.position};
+    const Edge edge = town.EdgeOf(place);
+    const std::vector<Search_location> facility{{.position = {.edge = {edge.arc(), edge.FractionAt(c.position)}}}};
+    for (const bool from_facility : {true, false}) {
+      Sa_search search(view, town.AttributeId(ImpedanceName(rules)));
+      const std::vector<ServiceAreaEdge> parts =
+          search.run(facility, ImpedanceUnits{c.limit}, {.from_facility = from_facility});
+      for (const ServiceAreaEdge& part : parts) {
+        EXPECT_GT(std::abs(part.to - part.from), 1e-9)
+            << c.name << ": a sliver from " << part.from << " to " << part.to;
+      }
+      for (int street = 0; street < 2; ++street) {
+        for (const double position : {0.0, 0.02, 0.2, 0.29, 0.3, 0.31, 0.49, 0.5, 0.51, 0.79, 0.9, 0.98, 1.0}) {
+          const MapPlace point{.street = street, .position = position};
+          const auto answer =
+              from_facility ? PlainDijkstra(map, rules, place, point) : PlainDijkstra(map, rules, point, place);
+          const Edge on = town.EdgeOf(point);
+          const Reach found = Found(view.graph(), parts, view.graph().EdgeOf(on.arc()), on.FractionAt(position));
+          SCOPED_TRACE(testing::Message() << c.name << (from_facility ? ", from" : ", toward") << ": street " << street
+                                          << " at " << position);
+          const double cost = answer && answer->cost <= c.limit ? answer->cost : infinity;
+          // The facility's place at an end of its street is also reached the other way, by no length of street, where
+          // no part is drawn.
+          if (street == 0 && position == c.position && (position == 0 || position == 1)) continue;
+          if (std::abs(cost - c.limit) <= kTolerance) continue;
+          if (cost == infinity) {
+            EXPECT_EQ(found.cost, infinity);
+          } else {
+            EXPECT_NEAR(found.cost, cost, kTolerance);
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovu::rz

@@ -362,6 +362,51 @@ TEST(ClassicLines, EndBeforeACostAddedPastTheBreakAndStepOverOneWithinItAsTheEng
   }
 }
 
+TEST(ClassicLines, FromAFacilityWhereBarriersStandAreTheEnginesLines) {
+  // Each facility stands where barriers do: costs added there count once on each way out, whether one or two of them
+  // stand there, at a junction as on a street, and beside a second facility at the same place; a facility on a
+  // restricting barrier reaches nothing on either path.
+  const MapPlace on_street = Grid().Midway("MH", 0.4);
+  const MapPlace at_junction = Grid().At('M');
+  struct Case {
+    const char* name;
+    MapPlace facility;
+    std::vector<std::pair<int, double>> barriers;  // BarrierType and Attr_Minutes, all at the facility's place
+    int facilities = 1;
+  };
+  const Case cases[] = {
+      {"a cost added", on_street, {{2, 1.0}}},
+      {"two costs added", on_street, {{2, 1.0}, {2, 0.5}}},
+      {"a cost added under two facilities", on_street, {{2, 1.0}}, 2},
+      {"a cost added at a junction", at_junction, {{2, 1.0}}},
+      {"a restricting barrier", on_street, {{0, 0.0}}},
+  };
+  for (const Case& c : cases) {
+    for (const TravelDirection direction : {TravelDirection::kFromFacility, TravelDirection::kToFacility}) {
+      SCOPED_TRACE(testing::Message() << c.name << (direction == TravelDirection::kToFacility ? ", toward" : ", away"));
+      std::vector<std::vector<LineKey>> lines;
+      std::vector<HRESULT> solved;
+      for (const SolvePath path : kBothPaths) {
+        ServiceAreaAnalysis area(Grid(), {1.5, 2.5}, path);
+        Check(area->put_OutputLines(OutputLineType::kTrueShape));
+        Check(area->put_OutputPolygons(OutputPolygonType::kNone));
+        Check(area->put_TravelDirection(direction));
+        for (int f = 0; f < c.facilities; ++f) area.AddPlace(L"Facilities", Grid(), c.facility, {{L"Name", L"F"}});
+        for (const auto& [type, added] : c.barriers) {
+          area.AddPlace(L"Barriers", Grid(), c.facility, {{L"BarrierType", type}, {L"Attr_Minutes", added}});
+        }
+        solved.push_back(area.Solve());
+        lines.push_back(LinesOf(area, L"Minutes"));
+      }
+      EXPECT_EQ(solved[1], solved[0]);
+      EXPECT_EQ(lines[1], lines[0]);
+      if (c.barriers.front().first == 2) {
+        EXPECT_FALSE(lines[0].empty());
+      }
+    }
+  }
+}
+
 TEST(ClassicLines, OnTheFarSideOfAFacilityThatIsLeftOrReachedOneWayGoOnAtTheCostOfTheWayThere) {
   // A minute's street with U-turns at its ends; the facility at 0.8 is left or reached eastwards only. Toward it, from
   // 0.9 the way is west to A, round, and back: 0.9 + 0.8. Away from it, 0.25 is reached by way of B. With a second

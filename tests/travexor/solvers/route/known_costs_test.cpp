@@ -470,6 +470,26 @@ TEST(RouteOnRealStreets, WritesTheEdgeRowsOfOneStreetWithTheShapesThatItsFeature
   }
 }
 
+// The streets of a stored network are read as each route is written, and a cancel heeded there leaves no route.
+TEST(RouteOnRealStreets, ACancelAtAnyPollWhileTheStreetsAreReadLeavesNoRoutes) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  const std::vector<RealPlace> places = streets.Places();
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(static_cast<int>(path));
+    RouteAnalysis route(streets.network(), path);
+    route.UseTravelMode(streets->schema().travel_modes.front().name);
+    for (size_t i = 0; i < 4; ++i) route.AddStop(places[i].point, {{L"RouteName", Format(L"R{}", i / 2)}});
+    const int polls = route.CancelAtEachPoll([&] {
+      EXPECT_TRUE(route.Rows(L"Routes").empty());
+      const Ref<IRZResult> result = Get(route.context(), &IRZContext::get_Result);
+      EXPECT_TRUE(!result || !Get(result, &IRZResult::get_HasValidResult));
+    });
+    EXPECT_GT(polls, 2);
+    EXPECT_EQ(route.Rows(L"Routes").size(), 2u);
+  }
+}
+
 TEST(RouteOnRealStreets, HasTheKnownCostsAndTheSameLengthsOnBothPaths) {
   SKIP_WITHOUT_TEST_DATA();
   for (const std::string_view city : {"liechtenstein", "moscow"}) {

@@ -447,6 +447,32 @@ TEST_F(GeoPackage, TheExtentAfterAllRowsWereDeletedIsThatOfTheRowsAddedSince) {
               HasSubstr("Extent: (500.000000, 600.000000) - (500.000000, 600.000000)"));
 }
 
+// A shape of megabytes is bound in place and its room given back once its row is updated; the statements that bound
+// it take each later shape afresh, whether it is written by an update or an insert, long or short.
+TEST_F(GeoPackage, LongAndShortShapesWrittenInTurnAreStoredAsTheyAre) {
+  const Ref<Table> lines =
+      CreateWorkspace(PathOf(L"city.lms"))
+          ->CreateTable({L"Lines", {MakeIdField(), MakeShapeField({GeometryType::kPolyline, Utm()})}});
+  const auto line = [](int vertices, double start) {
+    std::vector<Vertex> path;
+    for (int i = 0; i < vertices; ++i) path.push_back({start + i, start - i});
+    return MakePolyline(path, Utm());
+  };
+  // 16 bytes a vertex: over a megabyte, a few bytes, and over a megabyte again.
+  const std::vector<Ref<Geometry>> shapes = {line(100'000, 1), line(2, 2), line(120'000, 3), line(3, 4)};
+  const int64_t updated = lines->Insert({{L"Shape", line(2, 0)}});
+  std::vector<int64_t> inserted;
+  for (const Ref<Geometry>& shape : shapes) {
+    const Ref<Row> row = lines->GetRow(updated);
+    row->SetShape(shape);
+    row->Store();
+    inserted.push_back(lines->Insert({{L"Shape", shape}}));
+    SCOPED_TRACE(shape->VertexCount());
+    EXPECT_TRUE(lines->GetRow(updated)->Shape()->Equals(*shape));
+  }
+  for (size_t i = 0; i < shapes.size(); ++i) EXPECT_TRUE(lines->GetRow(inserted[i])->Shape()->Equals(*shapes[i]));
+}
+
 // A table let go in an edit writes what it still holds; where that fails, the edit cannot be committed.
 TEST_F(GeoPackage, AnEditWhoseTableFailedToWriteWhatItHeldWhenLetGoIsNotCommitted) {
   NewStops(5);

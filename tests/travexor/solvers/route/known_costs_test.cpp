@@ -383,6 +383,30 @@ std::vector<std::vector<uint64_t>> EdgeRowShapes(Table& edges) {
   return shapes;
 }
 
+/// Solves, and expects each edge row to have the shape that PopulateElementShapes gives it, and more than `at_least` of
+/// them one.
+void ExpectEdgeRowsShapedAsTheirFeaturesGive(RouteAnalysis& route, std::ptrdiff_t at_least) {
+  ASSERT_OK(route.Solve());
+  const auto result = As<RZTraversalResult>(Get(&route.context(), &IRZContext::get_Result));
+  ASSERT_TRUE(result);
+  Table& edges = *result->ElementClass(ElementType::kEdge);
+  const std::vector<std::vector<uint64_t>> written = EdgeRowShapes(edges);
+  EXPECT_GT(std::ranges::count_if(written, [](const auto& shape) { return !shape.empty(); }), at_least);
+
+  for (Row& edge : edges.Update()) {
+    edge.SetShape(nullptr);
+    edge.Store();
+  }
+  ASSERT_OK(result->PopulateElementShapes({}, nullptr));
+  const std::vector<std::vector<uint64_t>> populated = EdgeRowShapes(edges);
+  ASSERT_EQ(written.size(), populated.size());
+  std::vector<size_t> differing;
+  for (size_t row = 0; row < written.size(); ++row) {
+    if (written[row] != populated[row]) differing.push_back(row);
+  }
+  EXPECT_THAT(differing, testing::IsEmpty()) << "of " << written.size() << " edge rows";
+}
+
 // A route that follows its streets writes each edge row with its shape as it goes, which its line is made of; the
 // shapes must be those that the rows get from their features afterwards, parts of edges at the stops and generalized
 // lines included.
@@ -404,20 +428,65 @@ TEST(RouteOnRealStreets, WritesEachEdgeRowWithTheShapeThatItsFeatureGives) {
       route.UsePath(path);
       ASSERT_OK(route->put_OutputLines(OutputLineType::kTrueShapeWithMeasure));
       ASSERT_OK(route->put_OutputGeometryPrecision(Variant(precision)));
-      ASSERT_OK(route.Solve());
-      const auto result = As<RZTraversalResult>(Get(&route.context(), &IRZContext::get_Result));
-      ASSERT_TRUE(result);
-      Table& edges = *result->ElementClass(ElementType::kEdge);
-      const std::vector<std::vector<uint64_t>> written = EdgeRowShapes(edges);
-      EXPECT_GT(std::ranges::count_if(written, [](const auto& shape) { return !shape.empty(); }), 200);
-
-      for (Row& edge : edges.Update()) {
-        edge.SetShape(nullptr);
-        edge.Store();
-      }
-      ASSERT_OK(result->PopulateElementShapes({}, nullptr));
-      EXPECT_EQ(written, EdgeRowShapes(edges));
+      ExpectEdgeRowsShapedAsTheirFeaturesGive(route, 200);
     }
+  }
+}
+
+// Edge rows cut at stops along one street, both ways and back to a stop passed before, from a street's end, and at an
+// added cost part way along a street; on a clock or not, with measures or without.
+TEST(RouteOnRealStreets, WritesTheEdgeRowsOfOneStreetWithTheShapesThatItsFeatureGives) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  const std::vector<RealPlace> places = streets.Places();
+  ASSERT_GT(places.size(), 10u);
+  const Ref<Table> features = streets->SourceTable(1);
+  const TravelModeSettings& mode = streets->schema().travel_modes.front();
+  const auto street = [&](size_t place) { return features->GetRow(places[place].street_oid)->ShapeCopy(); };
+  RouteAnalysis route(streets.network());
+  route.UseTravelMode(mode.name);
+  for (size_t i = 0; i < 8; ++i) {
+    const Ref<Geometry> line = street(i);
+    for (const double fraction : {0.7, 0.2, 0.7, 0.0, 0.5, 1.0})
+      route.AddStop(line->PointAt(fraction), {{L"RouteName", Format(L"R{}", i)}});
+  }
+  const Ref<Geometry> barred = street(9);
+  route.Add(
+      L"Barriers", barred->PointAt(0.4),
+      {{L"BarrierType", static_cast<int32_t>(BarrierType::kAddedCost)}, {L"Attr_" + mode.impedance_attribute, 1.0}});
+  for (const double fraction : {0.1, 0.9}) route.AddStop(barred->PointAt(fraction), {{L"RouteName", L"Barred"}});
+
+  for (const SolvePath path : kBothPaths) {
+    for (const OutputLineType lines : {OutputLineType::kTrueShape, OutputLineType::kTrueShapeWithMeasure}) {
+      for (const bool on_clock : {false, true}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(path) << " " << static_cast<int>(lines) << " " << on_clock);
+        route.UsePath(path);
+        ASSERT_OK(route->put_OutputLines(lines));
+        ASSERT_OK(route->put_UseStartTime(on_clock));
+        ASSERT_OK(route->put_StartTime(Date(3, 4, 8, 30)));
+        ExpectEdgeRowsShapedAsTheirFeaturesGive(route, 40);
+      }
+    }
+  }
+}
+
+// The streets of a stored network are read as each route is written, and a cancel heeded there leaves no route.
+TEST(RouteOnRealStreets, ACancelAtAnyPollWhileTheStreetsAreReadLeavesNoRoutes) {
+  SKIP_WITHOUT_TEST_DATA();
+  const RealStreets streets("liechtenstein");
+  const std::vector<RealPlace> places = streets.Places();
+  for (const SolvePath path : kBothPaths) {
+    SCOPED_TRACE(static_cast<int>(path));
+    RouteAnalysis route(streets.network(), path);
+    route.UseTravelMode(streets->schema().travel_modes.front().name);
+    for (size_t i = 0; i < 4; ++i) route.AddStop(places[i].point, {{L"RouteName", Format(L"R{}", i / 2)}});
+    const int polls = route.CancelAtEachPoll([&] {
+      EXPECT_TRUE(route.Rows(L"Routes").empty());
+      const Ref<IRZResult> result = Get(route.context(), &IRZContext::get_Result);
+      EXPECT_TRUE(!result || !Get(result, &IRZResult::get_HasValidResult));
+    });
+    EXPECT_GT(polls, 2);
+    EXPECT_EQ(route.Rows(L"Routes").size(), 2u);
   }
 }
 

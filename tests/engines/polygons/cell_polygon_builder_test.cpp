@@ -351,6 +351,36 @@ TEST(CellPolygonBuilder, ReadsEdgeCellsThatDoNotSaySoOnTheCallingThreadAlone) {
   EXPECT_EQ(cells.reads.Elsewhere(), 0);
 }
 
+// What a read throws while a helper thread marks a facility's cells reaches the caller, once every thread has ended.
+TEST(CellPolygonBuilder, AThrowWhileAHelperMarksReachesTheCaller) {
+  class ThrowsElsewhere : public EdgeCells {
+   public:
+    void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                   std::vector<int64_t>& cells) const override {
+      reads.Read();
+      if (std::this_thread::get_id() != caller) throw std::runtime_error("unreadable");
+      EdgeCells::PartCells(record, window, cells);
+    }
+    bool ReadableAtOnce() const override { return true; }
+    mutable ReadsElsewhere reads;
+    const std::thread::id caller = std::this_thread::get_id();
+  };
+  std::vector<Facility> facilities;
+  std::vector<ServiceAreaLineRecord> records = OwnFeatureRecords(facilities);
+  const ThrowsElsewhere cells;
+  FacilityPolygonResults results;
+  for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+  bool thrown = false;
+  try {
+    CellPolygonBuilder({.grid = kGrid, .edge_cells = &cells, .helper_threads = 5})
+        .GenerateNonOverlapping(records, false, results);
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "unreadable");
+    thrown = true;
+  }
+  EXPECT_EQ(thrown, cells.reads.Elsewhere() > 0);
+}
+
 // A cancel polled on a helper thread stops the run, which then leaves no polygons, and what a poll throws there
 // reaches the caller; the calling thread's polls go on. However soon or late the helpers start, the run either heard
 // one of them and stopped, or heard none and made every polygon.

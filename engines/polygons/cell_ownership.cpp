@@ -332,7 +332,7 @@ void CellPolygonBuilder::GenerateNonOverlapping(std::vector<ServiceAreaLineRecor
 }
 
 void CellPolygonBuilder::FindRecordExtents(const std::vector<ServiceAreaLineRecord>& records) {
-  const size_t helpers = Cells().ReadableAtOnce() ? settings_.helper_threads : 0;
+  const size_t helpers = CellsReadableAtOnce() ? settings_.helper_threads : 0;
   if (helpers > 0) {
     for (const ServiceAreaLineRecord& record : records) Cells().KeepPart(record);
   }
@@ -364,7 +364,7 @@ void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineR
   };
   // Without a trim the disk's offsets are cleared once here, and the markings only read them.
   BuildTrimDiskOffsets(0);
-  const size_t helpers = trimCells_ == 0 && Cells().ReadableAtOnce() ? settings_.helper_threads : 0;
+  const size_t helpers = trimCells_ == 0 && CellsReadableAtOnce() ? settings_.helper_threads : 0;
   // A marking's window is sized for the longest record that any marking before it took, in facility order, and what
   // a break reaches, which decides whether the next is marked, is the largest cost of its records: both are known
   // from the records and the extents of their parts, found as they were prepared, so the windows are laid out here

@@ -104,6 +104,8 @@ class CellPolygonBuilder : public CellRegionBuilder {
 
   bool KeepGoing() const { return !settings_.keep_going || settings_.keep_going(); }
   const EdgeCells& Cells() const { return settings_.edge_cells ? *settings_.edge_cells : straight_; }
+  /// Whether the edges' cells may be read on several threads at once; the straight lines always may.
+  bool CellsReadableAtOnce() const { return !settings_.edge_cells || settings_.edge_cells->ReadableAtOnce(); }
 
   void GenerateOverlappingDetailed(std::vector<ServiceAreaLineRecord>& records, bool rings,
                                    FacilityPolygonResult& result);

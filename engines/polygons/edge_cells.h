@@ -34,8 +34,9 @@ class EdgeCells {
   /// network gets first. Nothing by default.
   virtual void NetworkCells(const CellWindow& /*window*/, CellSet& /*cells*/) const {}
   /// Whether `PartCells` and `PartExtent` may be asked on several threads at once of records that `KeepPart` was
-  /// given first, on one thread. An edge cells that works in buffers of its own answers false.
-  virtual bool ReadableAtOnce() const { return true; }
+  /// given first, on one thread. No by default: an edge cells that keeps what it reads, or works in buffers of its
+  /// own, is read on one thread unless it says so. The straight lines above may be read on any number.
+  virtual bool ReadableAtOnce() const { return false; }
   /// Reads and keeps what the record's cells are found from, where they are read once and kept, so that later asks
   /// only read it. Nothing by default.
   virtual void KeepPart(const ServiceAreaLineRecord& /*record*/) const {}

@@ -125,6 +125,8 @@ class IndexedEdgeCells : public EdgeCells {
   Envelope PartExtent(const ServiceAreaLineRecord& record) const override;
   /// Reads the chain again unless it is kept already, and does not keep it.
   Envelope PartExtentOnce(const ServiceAreaLineRecord& record) const override;
+  /// Parts of kept chains are found without writing to them.
+  bool ReadableAtOnce() const override { return true; }
   /// Keeps the chain of the record's feature and, where parts are found on it by position, the lengths along it.
   void KeepPart(const ServiceAreaLineRecord& record) const override;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -251,37 +252,65 @@ TEST(CellPolygonBuilder, SettlesTheSameOnAnyNumberOfThreads) {
   }
 }
 
-// Polygons that share no area, drawn from a stored index's chains, which the raster keeps as it first reads them: the
-// calling thread reads every chain first, so that the threads that find the parts' extents and mark the facilities'
-// cells only look chains up, and the polygons are those of one thread.
-TEST(CellPolygonBuilder, MarksFromChainsReadOnTheCallingThreadAlone) {
+/// Tells the reads of edge cells made on the thread that built it from those made elsewhere. Its thread's first read
+/// waits, up to half a second, for one elsewhere: where the threads may read, one of them does so while it waits,
+/// however late they start; where they may not, the wait is all it costs.
+class ReadsElsewhere {
+ public:
+  /// Without `wait`, no read waits.
+  explicit ReadsElsewhere(bool wait = true) : waited_(!wait) {}
+  void Read() {
+    if (std::this_thread::get_id() != caller_) {
+      ++elsewhere_;
+      return;
+    }
+    if (waited_) return;
+    waited_ = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (elsewhere_ == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  int Elsewhere() const { return elsewhere_; }
+
+ private:
+  const std::thread::id caller_ = std::this_thread::get_id();
+  bool waited_;
+  std::atomic<int> elsewhere_ = 0;
+};
+
+/// Nine facilities on a town of 33 by 33 junctions, every record a feature of its own whose chain runs from its from
+/// end to its to end: enough records for their extents to be found on several threads.
+std::vector<ServiceAreaLineRecord> OwnFeatureRecords(std::vector<Facility>& facilities) {
   const UniformGrid town{.n = 16};
-  std::vector<Facility> facilities;
   for (const int i : {-10, 0, 10}) {
     for (const int j : {-10, 1, 10}) facilities.push_back({static_cast<uint32_t>(facilities.size() + 1), i, j});
   }
   std::vector<ServiceAreaLineRecord> records = town.Records(facilities, kBreaks.back());
-  ASSERT_GT(records.size(), 1500u);  // enough for the records' extents to be found on several threads
-  // Each part is a feature of its own, whose chain runs from its from end to its to end.
   for (size_t i = 0; i < records.size(); ++i) {
     records[i].source_oid = static_cast<uint32_t>(i + 1);
     records[i].from_source_position = 0;
     records[i].to_source_position = 1;
   }
-  const std::thread::id caller = std::this_thread::get_id();
-  std::atomic<int> reads = 0;
-  std::atomic<int> reads_elsewhere = 0;
-  const auto read = [&](uint32_t, uint32_t oid) {
-    ++reads;
-    if (std::this_thread::get_id() != caller) ++reads_elsewhere;
-    // As slow as a stored row, so that a read left to the threads would meet one of them.
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
-    const ServiceAreaLineRecord& record = records[oid - 1];
-    const std::vector<Vertex> line{{record.from_x, record.from_y}, {record.to_x, record.to_y}};
-    return RasterizeLine(line, kGrid);
-  };
+  return records;
+}
+
+// Polygons that share no area, drawn from a stored index's chains, which the raster keeps as it first reads them: the
+// calling thread reads every chain first, so that the threads that find the parts' extents and mark the facilities'
+// cells only look chains up, and the polygons are those of one thread.
+TEST(CellPolygonBuilder, MarksFromChainsReadOnTheCallingThreadAlone) {
+  std::vector<Facility> facilities;
+  const std::vector<ServiceAreaLineRecord> records = OwnFeatureRecords(facilities);
+  ASSERT_GT(records.size(), 1500u);
   std::vector<std::map<int32_t, std::vector<std::vector<std::pair<double, double>>>>> runs;
   for (const size_t helpers : {0, 5}) {
+    ReadsElsewhere reads(helpers > 0);
+    const auto read = [&](uint32_t, uint32_t oid) {
+      reads.Read();
+      const ServiceAreaLineRecord& record = records[oid - 1];
+      const std::vector<Vertex> line{{record.from_x, record.from_y}, {record.to_x, record.to_y}};
+      return RasterizeLine(line, kGrid);
+    };
     const IndexedEdgeCells cells(read, kGrid, IndexedEdgeCells::Ends::kByPosition);
     std::vector<ServiceAreaLineRecord> given = records;
     FacilityPolygonResults results;
@@ -289,11 +318,67 @@ TEST(CellPolygonBuilder, MarksFromChainsReadOnTheCallingThreadAlone) {
     CellPolygonBuilder({.grid = kGrid, .edge_cells = &cells, .helper_threads = helpers})
         .GenerateNonOverlapping(given, false, results);
     runs.push_back(VerticesOf(results));
+    EXPECT_EQ(reads.Elsewhere(), 0) << helpers << " helpers";
   }
   ASSERT_EQ(runs[0].size(), facilities.size());
   EXPECT_EQ(runs[1], runs[0]);
-  EXPECT_GT(reads, 0);
-  EXPECT_EQ(reads_elsewhere, 0);
+}
+
+// Edge cells that do not say that they may be read on several threads at once, as one that keeps what it reads
+// would not, are read on the calling thread alone, however many helpers the builder has.
+TEST(CellPolygonBuilder, ReadsEdgeCellsThatDoNotSaySoOnTheCallingThreadAlone) {
+  class Counted : public EdgeCells {
+   public:
+    void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                   std::vector<int64_t>& cells) const override {
+      reads.Read();
+      EdgeCells::PartCells(record, window, cells);
+    }
+    Envelope PartExtent(const ServiceAreaLineRecord& record) const override {
+      reads.Read();
+      return EdgeCells::PartExtent(record);
+    }
+    mutable ReadsElsewhere reads;
+  };
+  std::vector<Facility> facilities;
+  std::vector<ServiceAreaLineRecord> records = OwnFeatureRecords(facilities);
+  const Counted cells;
+  FacilityPolygonResults results;
+  for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+  CellPolygonBuilder({.grid = kGrid, .edge_cells = &cells, .helper_threads = 5})
+      .GenerateNonOverlapping(records, false, results);
+  EXPECT_EQ(results.size(), facilities.size());
+  EXPECT_EQ(cells.reads.Elsewhere(), 0);
+}
+
+// What a read throws while a helper thread marks a facility's cells reaches the caller, once every thread has ended.
+TEST(CellPolygonBuilder, AThrowWhileAHelperMarksReachesTheCaller) {
+  class ThrowsElsewhere : public EdgeCells {
+   public:
+    void PartCells(const ServiceAreaLineRecord& record, const CellWindow& window,
+                   std::vector<int64_t>& cells) const override {
+      reads.Read();
+      if (std::this_thread::get_id() != caller) throw std::runtime_error("unreadable");
+      EdgeCells::PartCells(record, window, cells);
+    }
+    bool ReadableAtOnce() const override { return true; }
+    mutable ReadsElsewhere reads;
+    const std::thread::id caller = std::this_thread::get_id();
+  };
+  std::vector<Facility> facilities;
+  std::vector<ServiceAreaLineRecord> records = OwnFeatureRecords(facilities);
+  const ThrowsElsewhere cells;
+  FacilityPolygonResults results;
+  for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+  bool thrown = false;
+  try {
+    CellPolygonBuilder({.grid = kGrid, .edge_cells = &cells, .helper_threads = 5})
+        .GenerateNonOverlapping(records, false, results);
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "unreadable");
+    thrown = true;
+  }
+  EXPECT_EQ(thrown, cells.reads.Elsewhere() > 0);
 }
 
 // A cancel polled on a helper thread stops the run, which then leaves no polygons, and what a poll throws there

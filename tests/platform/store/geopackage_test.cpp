@@ -1352,6 +1352,33 @@ TEST_F(GeoPackage, ADatabaseWithoutRoomToBeMadeIsNamedAndLeavesNothing) {
   EXPECT_TRUE(fs::is_empty(FileOf(L"")));
 }
 
+// A document longer than SQLite's cache spills its pages while its pieces are written: a disk that fills then, after
+// the row of zeros was written, leaves the document before.
+TEST_F(GeoPackage, ADocumentOfBytesWhoseDiskFillsAmongItsPiecesLeavesTheOneBefore) {
+  NewStops(0)->GetWorkspace()->PutDocumentBytes(L"stream", Bytes(1'000, 5));
+  constexpr uint8_t kNew = 6;
+  const auto overfill = [&] {
+    // The first write of the new bytes, not of a page number that holds one of them, finds the disk full, and so does
+    // every write after it.
+    WriteShim::Install("full-at-new-bytes", [](sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
+      static bool full = false;
+      const std::string_view written(static_cast<const char*>(bytes), static_cast<size_t>(count));
+      full = full || written.find(std::string(64, kNew)) != std::string_view::npos;
+      return full ? WriteShim::NoRoom() : WriteShim::SystemWrite(file, bytes, count, offset);
+    });
+    const Outcome outcome =
+        OutcomeOf([&] { OpenStops()->GetWorkspace()->PutDocumentBytes(L"stream", Bytes(40 * 1'048'576, kNew)); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("cannot be written: the disk is full.")
+              ? 0
+              : 1);
+  };
+  EXPECT_EXIT(overfill(), ::testing::ExitedWithCode(0), "");
+  const std::optional<StoredDocument> kept = OpenStops()->GetWorkspace()->FindStoredDocument(L"stream");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->content, std::string(1'000, 5));
+}
+
 TEST_F(GeoPackage, ADiskWithoutRoomIsCalledFull) {
   NewStops(5);
   const auto overfill = [&] {

@@ -393,6 +393,11 @@ void Connection::Fail() const {
       throw HrException(store_error::kLocked, database + L" is being written by someone else.");
     case SQLITE_CONSTRAINT:
       throw HrException(store_error::kInvalidValue, database + L" refuses the row: " + reason + L".");
+    // A row whose values each fit but not all together, as a document just short of the longest value with its name,
+    // is refused as a value too long is at its bind: it is no fault of the file.
+    case SQLITE_TOOBIG:
+      throw HrException(store_error::kInvalidValue,
+                        database + L" refuses a row longer than it takes: " + reason + L".");
     default:
       throw HrException(store_error::kStorage, database + L" cannot be used: " + cause + L".");
   }

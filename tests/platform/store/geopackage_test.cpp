@@ -544,7 +544,7 @@ TEST_F(GeoPackage, ARowTooBigInTheMiddleOfALoadsStatementLeavesNoneOfThatStateme
     }
     rows.Flush();
   };
-  EXPECT_FAILS(store_error::kStorage, load('P', 200));
+  EXPECT_FAILS(store_error::kInvalidValue, load('P', 200));
   load('G', 0);
   edit.Commit();
 
@@ -922,25 +922,32 @@ TEST_F(GeoPackage, ADocumentOfBytesKeepsThemAsTheyAreAndIsNoText) {
   EXPECT_EQ(city->FindDocument(L"stream"), L"");
 }
 
-// Bytes are written into the row a piece at a time; a document too long for the file fails as a value it refuses, and
-// leaves the one that it was to replace.
+// Bytes are written into the row a piece at a time; a document too long for the file, alone or with its name, fails as
+// a value it refuses, and leaves the one that it was to replace.
 TEST_F(GeoPackage, ADocumentOfManyPiecesKeepsEachByteAndOneTooLongLeavesTheOldOne) {
   CreateWorkspace(PathOf(L"city.lms"))->CreateTable({L"Notes", {{L"A", FieldType::kString}}});
-  Bytes bytes(5 * 1'048'576 / 2 + 7);
-  for (size_t n = 0; n < bytes.size(); ++n) bytes[n] = static_cast<uint8_t>(n * 7919 % 251);
+  const auto patterned = [](size_t size) {
+    Bytes bytes(size);
+    for (size_t n = 0; n < size; ++n) bytes[n] = static_cast<uint8_t>(n * 7919 % 251);
+    return bytes;
+  };
+  const auto same = [](const std::string& content, const Bytes& bytes) {
+    return std::ranges::equal(content, bytes, {}, [](char c) { return static_cast<uint8_t>(c); });
+  };
+  constexpr size_t kPiece = 1'048'576;
+  const Bytes bytes = patterned(5 * kPiece / 2 + 7);
   {
     const Ref<Workspace> city = OpenTable(PathOf(L"city.lms/Notes"))->GetWorkspace();
     city->PutDocumentBytes(L"stream", Bytes{1, 2, 3});
+    // One piece, a piece and a byte, many pieces, then none.
+    for (const size_t size : {kPiece, kPiece + 1, bytes.size(), size_t{0}}) {
+      city->PutDocumentBytes(L"stream", patterned(size));
+      const std::optional<StoredDocument> stream = city->FindStoredDocument(L"stream");
+      ASSERT_TRUE(stream) << size;
+      EXPECT_FALSE(stream->is_text) << size;
+      EXPECT_TRUE(same(stream->content, patterned(size))) << size;
+    }
     city->PutDocumentBytes(L"stream", bytes);
-    city->PutDocumentBytes(L"empty", Bytes());
-    const std::optional<StoredDocument> stream = city->FindStoredDocument(L"stream");
-    ASSERT_TRUE(stream);
-    EXPECT_FALSE(stream->is_text);
-    EXPECT_TRUE(std::ranges::equal(stream->content, bytes, {}, [](char c) { return static_cast<uint8_t>(c); }));
-    const std::optional<StoredDocument> empty = city->FindStoredDocument(L"empty");
-    ASSERT_TRUE(empty);
-    EXPECT_FALSE(empty->is_text);
-    EXPECT_EQ(empty->content, "");
   }
   EXPECT_THAT(
       GdalSql("SELECT typeof(text) AS kind, length(text) AS bytes FROM travexor_documents WHERE name = 'stream'"),
@@ -950,12 +957,45 @@ TEST_F(GeoPackage, ADocumentOfManyPiecesKeepsEachByteAndOneTooLongLeavesTheOldOn
   {
     const OnEachNewConnection limit([](sqlite3* db) { sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kLongest); });
     const Ref<Workspace> city = OpenTable(PathOf(L"city.lms/Notes"))->GetWorkspace();
+    // One byte over the longest value fails at its bind; the longest itself fails with its name, as a row.
     EXPECT_FAILS(store_error::kInvalidValue, city->PutDocumentBytes(L"stream", Bytes(kLongest + 1)));
-    city->PutDocumentBytes(L"short", Bytes(kLongest / 2, 9));
-    EXPECT_EQ(city->FindStoredDocument(L"short")->content, std::string(kLongest / 2, 9));
+    EXPECT_FAILS(store_error::kInvalidValue, city->PutDocumentBytes(L"stream", Bytes(kLongest)));
+    // With room for its name and the row's header.
+    city->PutDocumentBytes(L"short", patterned(kLongest - 64));
+    EXPECT_TRUE(same(city->FindStoredDocument(L"short")->content, patterned(kLongest - 64)));
   }
   EXPECT_THAT(GdalSql("SELECT length(text) AS bytes FROM travexor_documents WHERE name = 'stream'"),
               HasSubstr(fmt::format("bytes (Integer) = {}", bytes.size())));
+}
+
+// Whichever of its writes fails, the blob's among them, a document of bytes that was to replace another leaves it as it
+// was, and no row of zeros.
+TEST_F(GeoPackage, ADocumentOfBytesWhoseWriteFailsLeavesTheOneBefore) {
+  const Ref<Workspace> city = NewStops(0)->GetWorkspace();
+  const Bytes before(3 * 1'048'576 / 2, 5);
+  city->PutDocumentBytes(L"stream", before);
+  const Bytes after(before.size() + 1, 6);
+  int64_t writes = 0;
+  {
+    const WriteFaults counted;
+    city->PutDocumentBytes(L"stream", before);
+    writes = counted.Tried();
+  }
+  ASSERT_GE(writes, 4);  // the delete, the insert, the blob and the commit at least
+  for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+    {
+      const WriteFaults fault(fail_at);
+      EXPECT_FAILS(store_error::kStorage, city->PutDocumentBytes(L"stream", after));
+      EXPECT_TRUE(fault.Failed());
+    }
+    const std::optional<StoredDocument> kept = city->FindStoredDocument(L"stream");
+    ASSERT_TRUE(kept) << fail_at;
+    EXPECT_EQ(Bytes(kept->content.begin(), kept->content.end()), before) << fail_at;
+  }
+  EXPECT_THAT(GdalSql("SELECT length(text) AS bytes, hex(substr(text, 1, 2)) AS head FROM travexor_documents"),
+              AllOf(HasSubstr(fmt::format("bytes (Integer) = {}", before.size())), HasSubstr("head (String) = 0505")));
+  city->PutDocumentBytes(L"stream", after);
+  EXPECT_EQ(city->FindStoredDocument(L"stream")->content.size(), after.size());
 }
 
 TEST_F(GeoPackage, ATableAnswersItsMarker) {
@@ -1336,6 +1376,33 @@ TEST_F(GeoPackage, ADatabaseWithoutRoomToBeMadeIsNamedAndLeavesNothing) {
   };
   EXPECT_EXIT(overfill(), ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(fs::is_empty(FileOf(L"")));
+}
+
+// A document longer than SQLite's cache spills its pages while its pieces are written: a disk that fills then, after
+// the row of zeros was written, leaves the document before.
+TEST_F(GeoPackage, ADocumentOfBytesWhoseDiskFillsAmongItsPiecesLeavesTheOneBefore) {
+  NewStops(0)->GetWorkspace()->PutDocumentBytes(L"stream", Bytes(1'000, 5));
+  constexpr uint8_t kNew = 6;
+  const auto overfill = [&] {
+    // The first write of the new bytes, not of a page number that holds one of them, finds the disk full, and so does
+    // every write after it.
+    WriteShim::Install("full-at-new-bytes", [](sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
+      static bool full = false;
+      const std::string_view written(static_cast<const char*>(bytes), static_cast<size_t>(count));
+      full = full || written.find(std::string(64, kNew)) != std::string_view::npos;
+      return full ? WriteShim::NoRoom() : WriteShim::SystemWrite(file, bytes, count, offset);
+    });
+    const Outcome outcome =
+        OutcomeOf([&] { OpenStops()->GetWorkspace()->PutDocumentBytes(L"stream", Bytes(40 * 1'048'576, kNew)); });
+    std::fputs(outcome.description.c_str(), stderr);
+    _exit(outcome.code == store_error::kStorage && outcome.description.ends_with("cannot be written: the disk is full.")
+              ? 0
+              : 1);
+  };
+  EXPECT_EXIT(overfill(), ::testing::ExitedWithCode(0), "");
+  const std::optional<StoredDocument> kept = OpenStops()->GetWorkspace()->FindStoredDocument(L"stream");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->content, std::string(1'000, 5));
 }
 
 TEST_F(GeoPackage, ADiskWithoutRoomIsCalledFull) {

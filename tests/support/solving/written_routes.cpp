@@ -1,5 +1,7 @@
 #include "tests/support/solving/written_routes.h"
 
+#include <bit>
+
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/solver_kinds.h"
 #include "travexor/schema/class_names.h"
@@ -93,6 +95,20 @@ std::vector<PathStep> StepsAlong(const TestNetwork& town, std::string_view lette
     steps.push_back(step);
   }
   return steps;
+}
+
+std::vector<std::vector<uint64_t>> EdgeRowShapeBits(Table& edges) {
+  std::vector<std::vector<uint64_t>> shapes;
+  for (const Row& edge : edges.Search()) {
+    std::vector<uint64_t>& ordinates = shapes.emplace_back();
+    if (const Ref<Geometry> shape = edge.Shape()) {
+      for (const Vertex& vertex : shape->Vertices()) {
+        for (const double ordinate : {vertex.x, vertex.y, vertex.z, vertex.m})
+          ordinates.push_back(std::bit_cast<uint64_t>(ordinate));
+      }
+    }
+  }
+  return shapes;
 }
 
 }  // namespace kovu::test

@@ -2,6 +2,7 @@
 
 // Routes that are written without a search, for the tests of what comes after one.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -39,5 +40,8 @@ class WrittenRoutes : public RZSolverOutput {
 
 /// The steps from letter to letter, with the turns that a search would meet.
 std::vector<PathStep> StepsAlong(const TestNetwork& town, std::string_view letters);
+
+/// Each edge row's shape, its ordinates as bits so that missing heights and measures compare equal.
+std::vector<std::vector<uint64_t>> EdgeRowShapeBits(Table& edges);
 
 }  // namespace kovu::test

@@ -1,6 +1,5 @@
 // Closest facilities against costs that were found by other means.
 
-#include <bit>
 #include <optional>
 
 #include "platform/com/class_registry.h"
@@ -9,6 +8,7 @@
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/solving/two_timed_costs.h"
+#include "tests/support/solving/written_routes.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
@@ -322,21 +322,6 @@ TEST(FacilityThreads, DoNotChangeTheRoutes) {
   }
 }
 
-/// Each edge row's shape, its ordinates as bits so that missing heights and measures compare equal.
-std::vector<std::vector<uint64_t>> EdgeRowShapes(Table& edges) {
-  std::vector<std::vector<uint64_t>> shapes;
-  for (const Row& edge : edges.Search()) {
-    std::vector<uint64_t>& ordinates = shapes.emplace_back();
-    if (const Ref<Geometry> shape = edge.Shape()) {
-      for (const Vertex& vertex : shape->Vertices()) {
-        for (const double ordinate : {vertex.x, vertex.y, vertex.z, vertex.m})
-          ordinates.push_back(std::bit_cast<uint64_t>(ordinate));
-      }
-    }
-  }
-  return shapes;
-}
-
 /// Checks that each edge row was written with the shape that its feature gives it, and counts the rows that are parts
 /// of their edges.
 size_t ExpectEdgeShapesOfTheirFeatures(FacilityAnalysis& analysis) {
@@ -344,7 +329,7 @@ size_t ExpectEdgeShapesOfTheirFeatures(FacilityAnalysis& analysis) {
   EXPECT_TRUE(result);
   if (!result) return 0;
   Table& edges = *result->ElementClass(ElementType::kEdge);
-  const std::vector<std::vector<uint64_t>> written = EdgeRowShapes(edges);
+  const std::vector<std::vector<uint64_t>> written = EdgeRowShapeBits(edges);
   EXPECT_GT(std::ranges::count_if(written, [](const auto& shape) { return !shape.empty(); }), 100);
 
   size_t parts = 0;
@@ -358,7 +343,7 @@ size_t ExpectEdgeShapesOfTheirFeatures(FacilityAnalysis& analysis) {
     edge.Store();
   }
   EXPECT_OK(result->PopulateElementShapes({}, nullptr));
-  EXPECT_EQ(written, EdgeRowShapes(edges));
+  EXPECT_EQ(written, EdgeRowShapeBits(edges));
   return parts;
 }
 
@@ -408,7 +393,7 @@ TEST(FacilityEdges, OfStoredStreetsAreWrittenWithTheirShapesOnAnyNumberOfThreads
     no_threads.reset();
     few_threads.reset();
     const auto result = As<RZTraversalResult>(Get(&analysis.context(), &IRZContext::get_Result));
-    by_threads.push_back(EdgeRowShapes(*result->ElementClass(ElementType::kEdge)));
+    by_threads.push_back(EdgeRowShapeBits(*result->ElementClass(ElementType::kEdge)));
     EXPECT_GT(ExpectEdgeShapesOfTheirFeatures(analysis), 0u);
   }
   for (size_t i = 1; i < by_threads.size(); ++i) EXPECT_EQ(by_threads[i], by_threads[0]) << i;

@@ -1,11 +1,10 @@
 // Routes against costs that were found by other means.
 
-#include <bit>
-
 #include "engines/search/hierarchy_use.h"
 #include "platform/com/class_registry.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
+#include "tests/support/solving/written_routes.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
@@ -368,21 +367,6 @@ TEST(RouteThroughTheHierarchyOnRealStreets, TellsTheDirectionsOfThePlainSearch) 
   }
 }
 
-/// Each edge row's shape, its ordinates as bits so that missing heights and measures compare equal.
-std::vector<std::vector<uint64_t>> EdgeRowShapes(Table& edges) {
-  std::vector<std::vector<uint64_t>> shapes;
-  for (const Row& edge : edges.Search()) {
-    std::vector<uint64_t>& ordinates = shapes.emplace_back();
-    if (const Ref<Geometry> shape = edge.Shape()) {
-      for (const Vertex& vertex : shape->Vertices()) {
-        for (const double ordinate : {vertex.x, vertex.y, vertex.z, vertex.m})
-          ordinates.push_back(std::bit_cast<uint64_t>(ordinate));
-      }
-    }
-  }
-  return shapes;
-}
-
 /// Solves, and expects each edge row to have the shape that PopulateElementShapes gives it, and more than `at_least` of
 /// them one.
 void ExpectEdgeRowsShapedAsTheirFeaturesGive(RouteAnalysis& route, std::ptrdiff_t at_least) {
@@ -390,7 +374,7 @@ void ExpectEdgeRowsShapedAsTheirFeaturesGive(RouteAnalysis& route, std::ptrdiff_
   const auto result = As<RZTraversalResult>(Get(&route.context(), &IRZContext::get_Result));
   ASSERT_TRUE(result);
   Table& edges = *result->ElementClass(ElementType::kEdge);
-  const std::vector<std::vector<uint64_t>> written = EdgeRowShapes(edges);
+  const std::vector<std::vector<uint64_t>> written = EdgeRowShapeBits(edges);
   EXPECT_GT(std::ranges::count_if(written, [](const auto& shape) { return !shape.empty(); }), at_least);
 
   for (Row& edge : edges.Update()) {
@@ -398,7 +382,7 @@ void ExpectEdgeRowsShapedAsTheirFeaturesGive(RouteAnalysis& route, std::ptrdiff_
     edge.Store();
   }
   ASSERT_OK(result->PopulateElementShapes({}, nullptr));
-  const std::vector<std::vector<uint64_t>> populated = EdgeRowShapes(edges);
+  const std::vector<std::vector<uint64_t>> populated = EdgeRowShapeBits(edges);
   ASSERT_EQ(written.size(), populated.size());
   std::vector<size_t> differing;
   for (size_t row = 0; row < written.size(); ++row) {

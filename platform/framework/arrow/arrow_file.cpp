@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -30,6 +31,13 @@ int64_t PaddedLength(int64_t length) { return (length + kAlignment - 1) / kAlign
 size_t ValueWidth(ArrowType type) { return type == ArrowType::kFloat64 ? 8 : 4; }
 
 std::wstring Describe(const std::filesystem::path& path) { return PathText(path); }
+
+/// Whether a vector's structs lie where their widest member may be read in place. A writer pads them so; the check of
+/// a message's layout looks only at where the vector's length lies, which leaves them four bytes off in a damaged one.
+template <typename Struct>
+bool AlignedStructs(const flatbuffers::Vector<const Struct*>& structs) {
+  return reinterpret_cast<uintptr_t>(structs.Data()) % alignof(Struct) == 0;
+}
 
 flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<fb::KeyValue>>> BuildMetadata(
     flatbuffers::FlatBufferBuilder& builder, const ArrowMetadata& metadata) {
@@ -335,6 +343,7 @@ void ArrowFileReader::ReadFields(const fb::Schema& schema) {
 
 void ArrowFileReader::ReadBlocks(const fb::Footer& footer, size_t footer_start) {
   if (const auto* blocks = footer.recordBatches()) {
+    if (!AlignedStructs(*blocks)) Refuse("its footer is damaged");
     for (const fb::Block* block : *blocks) {
       const int64_t offset = block->offset();
       const int64_t metadata_length = block->metaDataLength();
@@ -365,6 +374,7 @@ ArrowBatch ArrowFileReader::ReadBatch(size_t index) const {
   if (!nodes || !buffers || nodes->size() != field_count || buffers->size() != 2 * field_count) {
     Refuse("a batch does not match the schema");
   }
+  if (!AlignedStructs(*nodes) || !AlignedStructs(*buffers)) Refuse("a batch's message is damaged");
   const int64_t rows = batch.length();
   if (rows < 0) Refuse("a batch has a negative length");
 

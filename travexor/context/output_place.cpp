@@ -58,6 +58,13 @@ void RequireOutputPlace(std::wstring_view path) {
   if (parts.kind == WorkspaceKind::kFolder && (EndsWithNoCase(name, L".shp") || EndsWithNoCase(name, L".dbf"))) {
     name.resize(name.size() - 4);
   }
+  // A database's path alone names no table: it says where the name goes.
+  const bool is_database = parts.kind == WorkspaceKind::kMobileDatabase || parts.kind == WorkspaceKind::kFileDatabase;
+  if (name.empty() && is_database && parts.feature_dataset.empty()) {
+    const std::wstring file = ToPath(parts.workspace).filename().wstring();
+    throw HrException(E_FAIL, Format(L"{}: name the table after the database, as \"{}/Routes\".",
+                                     Message::InvalidOutputDatasetName(L""), file));
+  }
   if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
 }
 

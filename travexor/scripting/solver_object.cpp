@@ -170,25 +170,44 @@ std::wstring LastErrorText(const Messages& messages) {
   return {};
 }
 
+/// Whether the class's text field `to` takes its values from a text field of the input meant for longer texts. An input
+/// field whose length is not known, as in a CSV file, is not.
+bool TakesLongerInputTexts(const Fields& fields, int to, const Fields& sources, const FieldMapEntry& entry) {
+  if (to < 0 || fields[to].type != FieldType::kString || fields[to].length <= 0) return false;
+  const int from = entry.mapped_field.empty() ? -1 : sources.Find(entry.mapped_field);
+  return from >= 0 && sources[from].type == FieldType::kString && fields[to].length < sources[from].length;
+}
+
+void WarnOfLongerTexts(std::wstring_view class_name, const Field& field, Messages& messages) {
+  messages.Add(gp::Warning(gp::msg::kLoadedTextsLonger, field.length, Format(L"[{}:{}]", class_name, field.name)));
+}
+
 /// Warns (30194) of each text field of the class that takes its values from a text field of the input meant for longer
-/// texts, or whose mapping's default is a longer text. An input field whose length is not known, as in a CSV file, is
-/// not warned of.
+/// texts.
 void WarnOfLongerInputTexts(std::wstring_view class_name, const Table& target, const Table& input,
                             const RZClassFieldMap& map, Messages& messages) {
   const Fields& fields = *target.GetFields();
-  const Fields& sources = *input.GetFields();
+  for (const FieldMapEntry& entry : map.Entries()) {
+    const int to = fields.Find(entry.field);
+    if (TakesLongerInputTexts(fields, to, *input.GetFields(), entry))
+      WarnOfLongerTexts(class_name, fields[to], messages);
+  }
+}
+
+/// Warns (30194) of each text field that the load cut where its mapping's default, a longer text, stood in for a row's
+/// value, once for the load; a field already warned of for its input field is not warned of again. A default that no
+/// row took is cut nowhere, and is not warned of.
+void WarnOfLongerMappedDefaults(std::wstring_view class_name, const Table& target, const Table& input,
+                                const RZClassFieldMap& map, const std::vector<std::wstring>& cut_fields,
+                                Messages& messages) {
+  const Fields& fields = *target.GetFields();
   for (const FieldMapEntry& entry : map.Entries()) {
     const int to = fields.Find(entry.field);
     if (to < 0 || fields[to].type != FieldType::kString || fields[to].length <= 0) continue;
-    const int from = entry.mapped_field.empty() ? -1 : sources.Find(entry.mapped_field);
-    const bool longer_source =
-        from >= 0 && sources[from].type == FieldType::kString && fields[to].length < sources[from].length;
-    const bool longer_default =
-        entry.default_value.IsText() && std::ssize(entry.default_value.Text()) > fields[to].length;
-    if (longer_source || longer_default) {
-      messages.Add(
-          gp::Warning(gp::msg::kLoadedTextsLonger, fields[to].length, Format(L"[{}:{}]", class_name, fields[to].name)));
-    }
+    if (!entry.default_value.IsText() || std::ssize(entry.default_value.Text()) <= fields[to].length) continue;
+    if (TakesLongerInputTexts(fields, to, *input.GetFields(), entry)) continue;
+    if (std::ranges::any_of(cut_fields, [&](const std::wstring& cut) { return EqualsNoCase(cut, fields[to].name); }))
+      WarnOfLongerTexts(class_name, fields[to], messages);
   }
 }
 
@@ -1105,6 +1124,8 @@ void GPRZSolverBase::FinishLoadedRows(const PreparedLoad& load, std::wstring_vie
                                       Table& input, int64_t first_new_row, const UnitConversions& conversions) {
   ConvertLoadedValues(target, first_new_row, conversions);
   RecordInputIds(class_name, target, first_new_row);
+  WarnOfLongerMappedDefaults(class_name, target, input, *Require<RZClassFieldMap>(load.map),
+                             load.loader->CutTextFields(), *load.warnings);
   for (const RoundedNumbers& rounded : load.loader->RoundedFields()) load.warnings->AddWarning(rounded.Warning());
   if (network_) WarnOfUnknownCoordinateSystem(input, network_->GetSpatialReference().get(), *load.warnings);
   WarnOfCoordinatesBeyondTheirSystem(input, *load.warnings);

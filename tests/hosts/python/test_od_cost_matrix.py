@@ -4,6 +4,7 @@ asked for, and path-cost files that come back as they went."""
 import json
 import math
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -103,6 +104,9 @@ class ODCostMatrixTest(unittest.TestCase):
                 result.export(LINES, path)
         streets = ogr.Open(os.path.join(copy, "data.gpkg"))
         self.assertGreater(streets.GetLayerByName("Streets").GetFeatureCount(), 0)
+        # A GeoPackage alone names no table, and the refusal says where its name goes.
+        with self.assertRaisesRegex(travexor.Error, re.escape('after the database, as "out.gpkg/Routes"')):
+            result.export(LINES, database)
 
     def test_units_differ_by_exact_factors_with_a_barriers_added_time_and_a_cutoff(self):
         table, ids = gapped_places(temporary_folder(self), {"P1", "P2", "P3", "P4"})

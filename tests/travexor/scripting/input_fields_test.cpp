@@ -241,14 +241,28 @@ TEST_F(InputFields, ALoadFromLongerTextFieldsWarnsOfThemWithTheNextSolve) {
   EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
   ASSERT_EQ(route->Load(kStops, narrow.get(), nullptr, false, 10), S_OK);
   EXPECT_THAT(WarningsOfASolve(*route), testing::Not(testing::Contains(kLongerTexts)));
-  // So does a mapping's default that the field cannot hold, as an insert cursor's text that it cannot hold does.
-  for (const auto& [default_length, warnings] : {std::pair(500, 0), std::pair(100000, 1)}) {
+  // So does a mapping's default that the field cannot hold, as an insert cursor's text that it cannot hold does, where
+  // a row takes it: once for the load. Where every row has a name of its own, the default is written nowhere.
+  const Ref<Table> gap = NamedStops(town_, 20);
+  gap->Insert({{L"Shape", town_.Point("AB", 0.25, 5)}});
+  const struct {
+    Table* input;
+    const wchar_t* mapped;
+    int default_length;
+    int warnings;
+  } defaults[] = {{narrow.get(), L"", 500, 0},
+                  {narrow.get(), L"", 100000, 1},
+                  {narrow.get(), L"Name", 100000, 0},
+                  {gap.get(), L"Name", 100000, 1},
+                  {gap.get(), L"Name", 500, 0}};
+  for (const auto& [input, mapped, default_length, warnings] : defaults) {
     Ref<IRZClassFieldMap> map;
-    ASSERT_OK(route->FieldMappings(kStops, false, narrow.get(), &map));
-    ASSERT_OK(map->put_MappedFieldName(L"Name", L""));
+    ASSERT_OK(route->FieldMappings(kStops, false, input, &map));
+    ASSERT_OK(map->put_MappedFieldName(L"Name", mapped));
     ASSERT_OK(map->put_DefaultValue(L"Name", Variant(std::wstring(default_length, L'x'))));
-    ASSERT_EQ(route->Load(kStops, narrow.get(), map.get(), false, 10), S_OK);
-    EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(warnings)) << default_length;
+    ASSERT_EQ(route->Load(kStops, input, map.get(), false, 10), S_OK);
+    EXPECT_THAT(WarningsOfASolve(*route), testing::Contains(kLongerTexts).Times(warnings))
+        << ToUtf8(mapped) << " " << default_length << " " << input->RowCount();
   }
 }
 

@@ -152,6 +152,10 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
       {folder.path(), L".shp", bad_name(L".shp")},
       {results, L"", bad_name(L"")},
       {results / "sub" / "..", L"", bad_name(L"")},
+      // A database alone is told where the table's name goes.
+      {folder.path(), L"out.gpkg", bad_name(L"") + ": name the table after the database, as \"out.gpkg/Routes\"."},
+      {project.parent_path(), project.filename().wstring(),
+       bad_name(L"") + ": name the table after the database, as \"" + project.filename().string() + "/Routes\"."},
       {nowhere, L"lines.shp", InvalidWorkspaceText(nowhere)},
       {nowhere, L"2lines.shp", InvalidWorkspaceText(nowhere)}};
   for (const std::filesystem::path& parent : parents.NoParents()) {

@@ -3,7 +3,10 @@
 // limits of their own, a point goes to the nearest of those that reach it within theirs. No part is a sliver of no
 // length.
 
+#include <array>
+#include <optional>
 #include <random>
+#include <span>
 
 #include "engines/search/sa_search.h"
 #include "tests/support/streets/random_streets.h"
@@ -34,6 +37,48 @@ Reach Found(const Graph& graph, const std::vector<ServiceAreaEdge>& parts, EdgeI
     if (cost < best.cost) best = {cost, part.facility};
   }
   return best;
+}
+
+/// A search of service areas from one facility on a town's streets under its rules, without restrictions and with
+/// U-turns at dead ends only.
+class FacilitySearch {
+ public:
+  FacilitySearch(StreetMap map, const MapRules& rules, MapPlace at)
+      : town_(std::move(map)), rules_(rules), values_(*town_->SharedValues()) {
+    values_.SetParameterValues(ParameterValues(rules_));
+    view_.emplace(values_, tn::Backtrack_policy(3), std::span<const int32_t>{},
+                  std::make_shared<Barriers>(BarriersOn(town_, rules_)));
+    const Edge edge = town_.EdgeOf(at);
+    place_ = edge.FractionAt(at.position);
+    facility_ = {{.position = {.edge = {edge.arc(), place_}}}};
+  }
+
+  /// The parts reached from or toward the facility within `limit`.
+  std::vector<ServiceAreaEdge> Run(double limit, bool from_facility) const {
+    Sa_search search(*view_, town_.AttributeId(ImpedanceName(rules_)));
+    return search.run(facility_, ImpedanceUnits{limit}, {.from_facility = from_facility});
+  }
+
+  const TestNetwork& town() const { return town_; }
+  const Graph& graph() const { return view_->graph(); }
+  /// The facility's place along its edge.
+  double place() const { return place_; }
+
+ private:
+  TestNetwork town_;
+  MapRules rules_;
+  AttributeValues values_;
+  std::optional<tn::View> view_;
+  double place_ = 0;
+  std::vector<Search_location> facility_;
+};
+
+/// A road of one street of 1 km, named Main, with the minutes that it takes each way.
+StreetMap OneStreet(std::array<double, 2> minutes) {
+  StreetMap map;
+  map.nodes = {{.x = 0, .y = 0}, {.x = 1000, .y = 0}};
+  map.streets = {{.oid = 1, .nodes = {0, 1}, .name = L"Main", .minutes = minutes}};
+  return map;
 }
 
 class ServiceAreas : public testing::TestWithParam<int> {};
@@ -125,26 +170,14 @@ TEST(ServiceAreaParts, FromAFacilityInsideAStreetStartAtItsPlaceAndItsOwnCost) {
     std::array<double, 2> minutes;
   };
   for (const Case& c : {Case{0.7, {3, 3}}, Case{0.1, {0.7, 0.3}}, Case{0.37, {3, 3}}}) {
-    StreetMap map;
-    map.nodes = {{.x = 0, .y = 0}, {.x = 1000, .y = 0}};
-    map.streets = {{.oid = 1, .nodes = {0, 1}, .name = L"Main", .minutes = c.minutes}};
-    const TestNetwork town(map);
-    const MapRules rules;
-    AttributeValues values = *town->SharedValues();
-    values.SetParameterValues(ParameterValues(rules));
-    const tn::View view(values, tn::Backtrack_policy(3), {}, std::make_shared<Barriers>(BarriersOn(town, rules)));
-    const Edge edge = town.EdgeOf(MapPlace{.street = 0, .position = c.position});
-    const double place = edge.FractionAt(c.position);
-    const std::vector<Search_location> facility{{.position = {.edge = {edge.arc(), place}}}};
+    const FacilitySearch search(OneStreet(c.minutes), {}, {.street = 0, .position = c.position});
     for (const bool from_facility : {true, false}) {
       SCOPED_TRACE(testing::Message() << "at " << c.position << (from_facility ? " from" : " toward"));
-      Sa_search search(view, town.AttributeId(ImpedanceName(rules)));
-      const std::vector<ServiceAreaEdge> parts =
-          search.run(facility, ImpedanceUnits{10}, {.from_facility = from_facility});
+      const std::vector<ServiceAreaEdge> parts = search.Run(10, from_facility);
       ASSERT_EQ(parts.size(), 2u);
       for (const ServiceAreaEdge& part : parts) {
-        const bool against = view.graph().IsAgainst(part.arc);
-        EXPECT_NEAR(against ? 1 - part.from : part.from, place, 1e-15);
+        const bool against = search.graph().IsAgainst(part.arc);
+        EXPECT_NEAR(against ? 1 - part.from : part.from, search.place(), 1e-15);
         EXPECT_EQ(part.from_cost.value, 0);
       }
     }
@@ -154,27 +187,16 @@ TEST(ServiceAreaParts, FromAFacilityInsideAStreetStartAtItsPlaceAndItsOwnCost) {
 // A cost added at the point where the facility stands is paid once as it sets out that way: the half of the street
 // beyond it is priced from the facility's place, and not reached back from the junction past it at a higher cost.
 TEST(ServiceAreaParts, FromAFacilityOnAPointThatAddsACostStartAtItsPlaceWithThatCost) {
-  StreetMap map;
-  map.nodes = {{.x = 0, .y = 0}, {.x = 1000, .y = 0}};
-  map.streets = {{.oid = 1, .nodes = {0, 1}, .name = L"Main", .minutes = {1, 1}}};
-  const TestNetwork town(map);
   MapRules rules;
   rules.barriers = {{.kind = MapBarrier::Kind::kAdd, .value = 3, .street = 0, .from = 0.5, .to = 0.5}};  // along
-  AttributeValues values = *town->SharedValues();
-  values.SetParameterValues(ParameterValues(rules));
-  const tn::View view(values, tn::Backtrack_policy(3), {}, std::make_shared<Barriers>(BarriersOn(town, rules)));
-  const Edge edge = town.EdgeOf(MapPlace{.street = 0, .position = 0.5});
-  const double place = edge.FractionAt(0.5);
-  const std::vector<Search_location> facility{{.position = {.edge = {edge.arc(), place}}}};
+  const FacilitySearch search(OneStreet({1, 1}), rules, {.street = 0, .position = 0.5});
   for (const bool from_facility : {true, false}) {
     SCOPED_TRACE(from_facility ? "from" : "toward");
-    Sa_search search(view, town.AttributeId(ImpedanceName(rules)));
-    const std::vector<ServiceAreaEdge> parts =
-        search.run(facility, ImpedanceUnits{10}, {.from_facility = from_facility});
+    const std::vector<ServiceAreaEdge> parts = search.Run(10, from_facility);
     ASSERT_EQ(parts.size(), 2u);
     for (const ServiceAreaEdge& part : parts) {
-      const bool against = view.graph().IsAgainst(part.arc);
-      EXPECT_NEAR(against ? 1 - part.from : part.from, place, 1e-12);
+      const bool against = search.graph().IsAgainst(part.arc);
+      EXPECT_NEAR(against ? 1 - part.from : part.from, search.place(), 1e-12);
       // The cost is added along the street only.
       const double added = against ? 0 : 3;
       EXPECT_NEAR(part.from_cost.value, added, 1e-9) << against;
@@ -216,19 +238,12 @@ TEST(ServiceAreaParts, FromAFacilityWhereBarriersStandCostWhatThePlainDijkstraDo
     map.nodes = {{.x = 0, .y = 0}, {.x = 1000, .y = 0}, {.x = 2000, .y = 0}};
     map.streets = {{.oid = 1, .nodes = {0, 1}, .name = L"Main", .minutes = {c.minutes, c.minutes}},
                    {.oid = 2, .nodes = {1, 2}, .name = L"High", .minutes = {1, 1}}};
-    const TestNetwork town(map);
     MapRules rules;
     rules.barriers = c.barriers;
-    AttributeValues values = *town->SharedValues();
-    values.SetParameterValues(ParameterValues(rules));
-    const tn::View view(values, tn::Backtrack_policy(3), {}, std::make_shared<Barriers>(BarriersOn(town, rules)));
     const MapPlace place{.street = 0, .position = c.position};
-    const Edge edge = town.EdgeOf(place);
-    const std::vector<Search_location> facility{{.position = {.edge = {edge.arc(), edge.FractionAt(c.position)}}}};
+    const FacilitySearch search(map, rules, place);
     for (const bool from_facility : {true, false}) {
-      Sa_search search(view, town.AttributeId(ImpedanceName(rules)));
-      const std::vector<ServiceAreaEdge> parts =
-          search.run(facility, ImpedanceUnits{c.limit}, {.from_facility = from_facility});
+      const std::vector<ServiceAreaEdge> parts = search.Run(c.limit, from_facility);
       for (const ServiceAreaEdge& part : parts) {
         EXPECT_GT(std::abs(part.to - part.from), 1e-9)
             << c.name << ": a sliver from " << part.from << " to " << part.to;
@@ -238,8 +253,8 @@ TEST(ServiceAreaParts, FromAFacilityWhereBarriersStandCostWhatThePlainDijkstraDo
           const MapPlace point{.street = street, .position = position};
           const auto answer =
               from_facility ? PlainDijkstra(map, rules, place, point) : PlainDijkstra(map, rules, point, place);
-          const Edge on = town.EdgeOf(point);
-          const Reach found = Found(view.graph(), parts, view.graph().EdgeOf(on.arc()), on.FractionAt(position));
+          const Edge on = search.town().EdgeOf(point);
+          const Reach found = Found(search.graph(), parts, search.graph().EdgeOf(on.arc()), on.FractionAt(position));
           SCOPED_TRACE(testing::Message() << c.name << (from_facility ? ", from" : ", toward") << ": street " << street
                                           << " at " << position);
           const double cost = answer && answer->cost <= c.limit ? answer->cost : infinity;

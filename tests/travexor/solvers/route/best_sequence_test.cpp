@@ -309,6 +309,23 @@ TEST_P(RouteOnBothPaths, BestSequenceCutsOffAfterAStopThatNoOrderCanPass) {
   EXPECT_EQ(route.CountMessages(L"Location \"D\" was unreached."), 1);
 }
 
+// A stop on the dead end that can be reached but not left is left out of the first order, so the order is not checked
+// for stops that it cannot pass: the one on the dead end stays between two others, and the route is left out at the
+// leg after it, as one whose stops keep their order would be. No order of all five stops can be solved.
+TEST_P(RouteOnBothPaths, BestSequenceThatLeavesOutAStopLeavesOutTheRouteAtADeadEndItCannotPass) {
+  const TestNetwork town = Streets(kBlocksWithADeadEnd).NoUTurns().Build();
+  RouteAnalysis route(town.network(), GetParam());
+  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
+  route.AddStops(town, "A");
+  route.AddStop(town.Point("CG", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Dead end"}});
+  route.AddStop(town.Point("BE", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Beyond"}});
+  route.AddStop(town.Point("CG", 0.75, 5), {{L"CurbApproach", 1}, {L"Name", L"Stuck"}});
+  route.AddStops(town, "D");
+  EXPECT_EQ(route.Solve(), solver_error::kNoSolution);
+  EXPECT_EQ(route.CountMessages(L"No route from location \"Dead end\" to location \"Beyond\"."), 1);
+  EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 5, 0, 0));
+}
+
 TEST_P(RouteOnBothPaths, BestSequenceKnowsTheBarriersAndNumbersTheStopsItLeavesOutLast) {
   const TestNetwork town = Streets(kHighStreet).Build();
   RouteAnalysis route(town.network(), GetParam());

@@ -125,7 +125,15 @@ Ref<const Geometry> AreaFromPython(const py::object& area, const NetworkDataset&
   } catch (const py::builtin_exception&) {
     throw py::type_error("An area_of_interest is an extent (xmin, ymin, xmax, ymax) or a ring of (x, y) pairs.");
   }
-  return MakePolygon(ring, network.GetSpatialReference());
+  // A ring of one or two points, or of points on one line, meets nothing and would give no rows without a word. A
+  // coordinate that is not a number is refused with the cursor's own text.
+  Ref<Geometry> polygon = MakePolygon(ring, network.GetSpatialReference());
+  if (polygon->Area() == 0) {
+    throw HrException(E_INVALIDARG,
+                      L"An area_of_interest encloses no area: give an extent whose corners differ in x and "
+                      L"in y, or a ring of at least three points that are not on one line.");
+  }
+  return polygon;
 }
 
 /// The network dataset object of the module, with the network it describes.

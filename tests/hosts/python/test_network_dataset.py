@@ -70,6 +70,17 @@ class NetworkDatasetTest(unittest.TestCase):
                 self.network.edge_cursor(["EID"], area_of_interest=area)
             self.assertEqual(str(raised.exception),
                              "An area_of_interest is an extent (xmin, ymin, xmax, ymax) or a ring of (x, y) pairs.")
+        # An area that encloses nothing would meet no feature: it is refused, where it gave no rows.
+        for area in ([], [(538000.0, 5220000.0)], [(538000.0, 5220000.0), (541000.0, 5223000.0)],
+                     [(538000.0, 5220000.0), (539000.0, 5221000.0), (541000.0, 5223000.0)],
+                     (538000.0, 5220000.0, 538000.0, 5223000.0)):
+            for cursor in (self.network.edge_cursor, self.network.junction_cursor, self.network.turn_cursor):
+                with self.subTest(area=area, cursor=cursor.__name__):
+                    with self.assertRaises(travexor.Error) as raised:
+                        cursor(["EID"], area_of_interest=area)
+                    self.assertEqual(str(raised.exception),
+                                     "An area_of_interest encloses no area: give an extent whose corners differ in x "
+                                     "and in y, or a ring of at least three points that are not on one line.")
 
     def test_edges_come_in_both_directions(self):
         rows = list(self.network.edge_cursor(["EID", "DIRECTION"], attribute_names=["Meters"]))

@@ -165,7 +165,7 @@ class PythonNetworkDataset {
   py::dict AttributeUnits() const {
     py::dict units;
     for (const NetworkAttribute& attribute : Schema().attributes) {
-      units[py::cast(attribute.name)] = static_cast<int32_t>(attribute.units);
+      units[py::cast(attribute.name)] = UnitsToPython(attribute.units);
     }
     return units;
   }

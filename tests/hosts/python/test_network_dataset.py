@@ -52,6 +52,8 @@ class NetworkDatasetTest(unittest.TestCase):
         self.assertIn("Streets", self.network.dataset_names)
         self.assertTrue(self.network.source_catalog_path(1).endswith("/main/Streets"))
         self.assertEqual(self.network.default_travel_mode.name, "Driving Time")
+        self.assertEqual(self.network.attribute_units["Meters"], travexor.DistanceUnits.METERS)
+        self.assertIs(self.network.attribute_units["Minutes"], travexor.TimeUnits.MINUTES)
         self.assertEqual(sorted(travexor.ElementType), [1, 2, 3])
 
     def test_a_failure_carries_its_code_and_text(self):

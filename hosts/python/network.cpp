@@ -206,6 +206,9 @@ class PythonNetworkDataset {
   Turns turns_ = MakeTurns();
 };
 
+/// The build time of a network that was never built: the count of seconds 0, the start of 1970, as an OLE date.
+constexpr double kNoBuildTime = 25569;
+
 /// A getter of the network dataset object, as a read-only Python property.
 template <class T, HRESULT (IGPRZNetworkDataset::*Getter)(T*)>
 T Property(const PythonNetworkDataset& self) {
@@ -253,7 +256,12 @@ void AddNetworkDataset(py::module_& module) {
       .def(py::init<const std::wstring&>(), py::arg("path"))
       .def_property_readonly("catalogPath", &PythonNetworkDataset::path)
       .def_property_readonly("built", &Property<bool, &IGPRZNetworkDataset::get_StatusFlag>)
-      .def_property_readonly("build_time", &Property<OleDate, &IGPRZNetworkDataset::get_BuildTime>)
+      .def_property_readonly("build_time",
+                             [](const PythonNetworkDataset& self) -> py::object {
+                               // A network never built has no build time, which the object gives as 1970-01-01.
+                               const OleDate time = Property<OleDate, &IGPRZNetworkDataset::get_BuildTime>(self);
+                               return time.days == kNoBuildTime ? py::none() : py::cast(time);
+                             })
       .def_property_readonly("edge_count", &Property<int64_t, &IGPRZNetworkDataset::get_EdgeCount>)
       .def_property_readonly("junction_count", &Property<int64_t, &IGPRZNetworkDataset::get_JunctionCount>)
       .def_property_readonly("turn_count", &Property<int64_t, &IGPRZNetworkDataset::get_TurnCount>)

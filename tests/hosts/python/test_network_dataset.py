@@ -189,6 +189,7 @@ class NetworkDatasetTest(unittest.TestCase):
         run("CreateNetworkDatasetFromTemplate", os.path.join(streets, "liechtenstein.xml"), database + "/main")
         network = travexor.NetworkDataset(database + "/main/Streets_ND")
         self.assertFalse(network.built)
+        self.assertIsNone(network.build_time)  # where it read 1970-01-01
         with self.assertRaises(travexor.Error) as raised:
             network.edge_cursor(["EID"])
         self.assertIn("has not been built", str(raised.exception))

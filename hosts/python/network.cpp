@@ -149,7 +149,11 @@ class PythonNetworkDataset {
   }
 
   IGPRZNetworkDataset& object() const { return *object_; }
-  const std::wstring& path() const { return path_; }
+  /// The network's whole catalog path, which opens it from any folder: a solver object made from this object after
+  /// the script changed its working folder opens this network, not another one of the same relative path, or none.
+  std::wstring path() const {
+    return network_ ? InTurn(turns_, [&] { return network_->CatalogPath(); }) : path_;
+  }
   const NetworkDataset& network() const { return *network_; }
   const Turns& turns() const { return turns_; }
 

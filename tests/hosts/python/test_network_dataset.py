@@ -181,6 +181,27 @@ class NetworkDatasetTest(unittest.TestCase):
         run("generate-hierarchy", network.catalogPath)
         self.assertIn("FunctionalHierarchy", network.attribute_units)
 
+    def test_a_network_opened_by_a_relative_path_stays_itself_when_the_working_folder_changes(self):
+        # Two folders in each of which the same relative path names another network.
+        here, there = temporary_folder(self), temporary_folder(self)
+        os.symlink(os.path.dirname(os.path.dirname(self.path)), os.path.join(here, "net.lms"))
+        os.symlink(os.path.dirname(os.path.dirname(built_network("moscow"))), os.path.join(there, "net.lms"))
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(here)
+        network = travexor.NetworkDataset("net.lms/main/Streets_ND")
+        os.chdir(there)
+        self.assertEqual(network.catalogPath, os.path.join(here, "net.lms/main/Streets_ND"))
+        places = os.path.join(os.path.dirname(self.path), "Places")
+        matrix = travexor.ODCostMatrix(network)
+        matrix.load(travexor.ODCostMatrixInputDataType.ORIGINS, places)
+        matrix.load(travexor.ODCostMatrixInputDataType.DESTINATIONS, places)
+        result = matrix.solve()
+        self.assertTrue(result.solveSucceeded)
+        with result.searchCursor(travexor.ODCostMatrixOutputDataType.LINES,
+                                 ["OriginName", "DestinationName", "Total_Time"]) as lines:
+            found = {(origin, destination): cost for origin, destination, cost in lines}
+        self.assertAlmostEqual(found[("P1", "P2")], known_costs("liechtenstein")[("Driving Time", "P1", "P2")], places=5)
+
     def test_a_network_never_built_says_so(self):
         database = os.path.join(temporary_folder(self), "unbuilt.lms")
         os.mkdir(database)

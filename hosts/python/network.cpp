@@ -125,7 +125,15 @@ Ref<const Geometry> AreaFromPython(const py::object& area, const NetworkDataset&
   } catch (const py::builtin_exception&) {
     throw py::type_error("An area_of_interest is an extent (xmin, ymin, xmax, ymax) or a ring of (x, y) pairs.");
   }
-  return MakePolygon(ring, network.GetSpatialReference());
+  // A ring of one or two points, or of points on one line, meets nothing and would give no rows without a word. A
+  // coordinate that is not a number is refused with the cursor's own text.
+  Ref<Geometry> polygon = MakePolygon(ring, network.GetSpatialReference());
+  if (polygon->Area() == 0) {
+    throw HrException(E_INVALIDARG,
+                      L"An area_of_interest encloses no area: give an extent whose corners differ in x and "
+                      L"in y, or a ring of at least three points that are not on one line.");
+  }
+  return polygon;
 }
 
 /// The network dataset object of the module, with the network it describes.
@@ -141,7 +149,11 @@ class PythonNetworkDataset {
   }
 
   IGPRZNetworkDataset& object() const { return *object_; }
-  const std::wstring& path() const { return path_; }
+  /// The network's whole catalog path, which opens it from any folder: a solver object made from this object after
+  /// the script changed its working folder opens this network, not another one of the same relative path, or none.
+  std::wstring path() const {
+    return network_ ? InTurn(turns_, [&] { return network_->CatalogPath(); }) : path_;
+  }
   const NetworkDataset& network() const { return *network_; }
   const Turns& turns() const { return turns_; }
 
@@ -157,7 +169,7 @@ class PythonNetworkDataset {
   py::dict AttributeUnits() const {
     py::dict units;
     for (const NetworkAttribute& attribute : Schema().attributes) {
-      units[py::cast(attribute.name)] = static_cast<int32_t>(attribute.units);
+      units[py::cast(attribute.name)] = UnitsToPython(attribute.units);
     }
     return units;
   }
@@ -197,6 +209,9 @@ class PythonNetworkDataset {
   Ref<IGPRZNetworkDataset> object_;
   Turns turns_ = MakeTurns();
 };
+
+/// The build time of a network that was never built: the count of seconds 0, the start of 1970, as an OLE date.
+constexpr double kNoBuildTime = 25569;
 
 /// A getter of the network dataset object, as a read-only Python property.
 template <class T, HRESULT (IGPRZNetworkDataset::*Getter)(T*)>
@@ -245,7 +260,12 @@ void AddNetworkDataset(py::module_& module) {
       .def(py::init<const std::wstring&>(), py::arg("path"))
       .def_property_readonly("catalogPath", &PythonNetworkDataset::path)
       .def_property_readonly("built", &Property<bool, &IGPRZNetworkDataset::get_StatusFlag>)
-      .def_property_readonly("build_time", &Property<OleDate, &IGPRZNetworkDataset::get_BuildTime>)
+      .def_property_readonly("build_time",
+                             [](const PythonNetworkDataset& self) -> py::object {
+                               // A network never built has no build time, which the object gives as 1970-01-01.
+                               const OleDate time = Property<OleDate, &IGPRZNetworkDataset::get_BuildTime>(self);
+                               return time.days == kNoBuildTime ? py::none() : py::cast(time);
+                             })
       .def_property_readonly("edge_count", &Property<int64_t, &IGPRZNetworkDataset::get_EdgeCount>)
       .def_property_readonly("junction_count", &Property<int64_t, &IGPRZNetworkDataset::get_JunctionCount>)
       .def_property_readonly("turn_count", &Property<int64_t, &IGPRZNetworkDataset::get_TurnCount>)

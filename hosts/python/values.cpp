@@ -85,6 +85,16 @@ void AddIntEnum(py::module_& module, const char* name, std::initializer_list<std
   module.attr(name) = type;
 }
 
+py::object UnitsToPython(Units units) {
+  const py::object number = py::int_(static_cast<int>(units));
+  const py::module_ module = py::module_::import("travexor");
+  for (const char* name : {"TimeUnits", "DistanceUnits"}) {
+    const py::object members = module.attr(name).attr("_value2member_map_");
+    if (members.contains(number)) return members[number];
+  }
+  return number;
+}
+
 py::object DateToPython(OleDate date) {
   const CivilTime civil = date.ToCivil();
   return py::module_::import("datetime")

@@ -54,6 +54,9 @@ void AddIntEnum(pybind11::module_& module, const char* name,
 /// shows where it is. A naive datetime is taken as it stands either way.
 enum class ZonedTime { kMomentInUtc, kOwnClock };
 
+/// The member of TimeUnits or DistanceUnits that names the units, or their number where neither does.
+pybind11::object UnitsToPython(Units units);
+
 pybind11::object DateToPython(OleDate date);
 OleDate DateFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kMomentInUtc);
 
@@ -90,7 +93,7 @@ struct type_caster<kovu::OleDate> {
   }
 };
 
-/// Units travel as their numbers, which the IntEnums TimeUnits and DistanceUnits name.
+/// Units travel as their numbers, and read back as the member of TimeUnits or DistanceUnits that names them.
 template <>
 struct type_caster<kovu::Units> {
   PYBIND11_TYPE_CASTER(kovu::Units, const_name("int"));
@@ -100,7 +103,7 @@ struct type_caster<kovu::Units> {
     return true;
   }
   static handle cast(kovu::Units units, return_value_policy, handle) {
-    return PyLong_FromLong(static_cast<long>(units));
+    return kovu::python::UnitsToPython(units).release();
   }
 };
 

@@ -52,6 +52,8 @@ class NetworkDatasetTest(unittest.TestCase):
         self.assertIn("Streets", self.network.dataset_names)
         self.assertTrue(self.network.source_catalog_path(1).endswith("/main/Streets"))
         self.assertEqual(self.network.default_travel_mode.name, "Driving Time")
+        self.assertEqual(self.network.attribute_units["Meters"], travexor.DistanceUnits.METERS)
+        self.assertIs(self.network.attribute_units["Minutes"], travexor.TimeUnits.MINUTES)
         self.assertEqual(sorted(travexor.ElementType), [1, 2, 3])
 
     def test_a_failure_carries_its_code_and_text(self):
@@ -70,6 +72,17 @@ class NetworkDatasetTest(unittest.TestCase):
                 self.network.edge_cursor(["EID"], area_of_interest=area)
             self.assertEqual(str(raised.exception),
                              "An area_of_interest is an extent (xmin, ymin, xmax, ymax) or a ring of (x, y) pairs.")
+        # An area that encloses nothing would meet no feature: it is refused, where it gave no rows.
+        for area in ([], [(538000.0, 5220000.0)], [(538000.0, 5220000.0), (541000.0, 5223000.0)],
+                     [(538000.0, 5220000.0), (539000.0, 5221000.0), (541000.0, 5223000.0)],
+                     (538000.0, 5220000.0, 538000.0, 5223000.0)):
+            for cursor in (self.network.edge_cursor, self.network.junction_cursor, self.network.turn_cursor):
+                with self.subTest(area=area, cursor=cursor.__name__):
+                    with self.assertRaises(travexor.Error) as raised:
+                        cursor(["EID"], area_of_interest=area)
+                    self.assertEqual(str(raised.exception),
+                                     "An area_of_interest encloses no area: give an extent whose corners differ in x "
+                                     "and in y, or a ring of at least three points that are not on one line.")
 
     def test_edges_come_in_both_directions(self):
         rows = list(self.network.edge_cursor(["EID", "DIRECTION"], attribute_names=["Meters"]))
@@ -168,6 +181,27 @@ class NetworkDatasetTest(unittest.TestCase):
         run("generate-hierarchy", network.catalogPath)
         self.assertIn("FunctionalHierarchy", network.attribute_units)
 
+    def test_a_network_opened_by_a_relative_path_stays_itself_when_the_working_folder_changes(self):
+        # Two folders in each of which the same relative path names another network.
+        here, there = temporary_folder(self), temporary_folder(self)
+        os.symlink(os.path.dirname(os.path.dirname(self.path)), os.path.join(here, "net.lms"))
+        os.symlink(os.path.dirname(os.path.dirname(built_network("moscow"))), os.path.join(there, "net.lms"))
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(here)
+        network = travexor.NetworkDataset("net.lms/main/Streets_ND")
+        os.chdir(there)
+        self.assertEqual(network.catalogPath, os.path.join(here, "net.lms/main/Streets_ND"))
+        places = os.path.join(os.path.dirname(self.path), "Places")
+        matrix = travexor.ODCostMatrix(network)
+        matrix.load(travexor.ODCostMatrixInputDataType.ORIGINS, places)
+        matrix.load(travexor.ODCostMatrixInputDataType.DESTINATIONS, places)
+        result = matrix.solve()
+        self.assertTrue(result.solveSucceeded)
+        with result.searchCursor(travexor.ODCostMatrixOutputDataType.LINES,
+                                 ["OriginName", "DestinationName", "Total_Time"]) as lines:
+            found = {(origin, destination): cost for origin, destination, cost in lines}
+        self.assertAlmostEqual(found[("P1", "P2")], known_costs("liechtenstein")[("Driving Time", "P1", "P2")], places=5)
+
     def test_a_network_never_built_says_so(self):
         database = os.path.join(temporary_folder(self), "unbuilt.lms")
         os.mkdir(database)
@@ -176,6 +210,7 @@ class NetworkDatasetTest(unittest.TestCase):
         run("CreateNetworkDatasetFromTemplate", os.path.join(streets, "liechtenstein.xml"), database + "/main")
         network = travexor.NetworkDataset(database + "/main/Streets_ND")
         self.assertFalse(network.built)
+        self.assertIsNone(network.build_time)  # where it read 1970-01-01
         with self.assertRaises(travexor.Error) as raised:
             network.edge_cursor(["EID"])
         self.assertIn("has not been built", str(raised.exception))

@@ -80,6 +80,9 @@ class RoutesTest(unittest.TestCase):
         for units in (travexor.TimeUnits.MINUTES, travexor.TimeUnits.HOURS):
             route = travexor.Route(self.network)
             route.timeUnits = units
+            # Units read back as the members that name them, as they were given.
+            self.assertIs(route.timeUnits, units)
+            self.assertIs(route.distanceUnits, travexor.DistanceUnits.KILOMETERS)
             route.load(travexor.RouteInputDataType.STOPS, table)
             result = route.solve()
             self.assertTrue(result.solveSucceeded)

@@ -87,9 +87,9 @@ class SnapToRoads {
     return InTurn(turns_, [&] { return work(*snap_); });
   }
 
-  void Load(const std::wstring& table, std::optional<int32_t> limit) {
+  void Load(const PathText& table, std::optional<int32_t> limit) {
     // The table's database may have to wait for another process's lock.
-    const Ref<Table> points = InterruptiblyWithoutGil([&] { return OpenTable(table); });
+    const Ref<Table> points = InterruptiblyWithoutGil([&] { return OpenTable(table.text); });
     WithSnap([&](IGPRZSnapToRoads& snap) { snap.LoadPoints(kSnapInputPoints, points, limit.value_or(2147483647)); });
   }
 
@@ -164,8 +164,8 @@ void AddSnapToRoads(py::module_& module) {
            "(severity, code, text) of each message: 0 all, 1 warnings, 2 errors, 3 informative ones.")
       .def(
           "export",
-          [](const IGPRZSnapToRoadsResult& result, int32_t output, const std::wstring& path) {
-            result.Export(output, path);
+          [](const IGPRZSnapToRoadsResult& result, int32_t output, const PathText& path) {
+            result.Export(output, path.text);
           },
           py::arg("output"), py::arg("path"));
 

@@ -63,6 +63,18 @@ HRESULT CallNaming(HRESULT code, std::string_view call, std::string_view argumen
       code, Format(L"Invalid argument: {} of {} does not take the value given.", FromUtf8(arguments), FromUtf8(call)));
 }
 
+std::optional<std::wstring> PathFromPython(py::handle value) {
+  if (!value) return std::nullopt;
+  py::object text = py::reinterpret_borrow<py::object>(value);
+  if (!PyUnicode_Check(value.ptr())) {
+    if (!py::hasattr(value, "__fspath__")) return std::nullopt;
+    text = py::reinterpret_steal<py::object>(PyOS_FSPath(value.ptr()));
+    if (!text) throw py::error_already_set();
+    if (!PyUnicode_Check(text.ptr())) return std::nullopt;
+  }
+  return text.cast<std::wstring>();
+}
+
 void RefuseTextThatIsNotUtf8(py::handle text) {
   const Py_ssize_t length = PyUnicode_GetLength(text.ptr());
   Py_ssize_t place = 0;

@@ -7,7 +7,10 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -65,6 +68,15 @@ pybind11::object VariantToPython(const Variant& value);
 /// A datetime that knows its zone is read by its own clock unless `zoned` says otherwise.
 Variant VariantFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kOwnClock);
 
+/// The text of a path as a script gives it: a str, or an os.PathLike whose os.fspath is a str, such as a pathlib.Path.
+/// None for anything else, bytes among them, which no path of the module takes.
+std::optional<std::wstring> PathFromPython(pybind11::handle value);
+
+/// A path argument of a call: whatever PathFromPython takes.
+struct PathText {
+  std::wstring text;
+};
+
 /// Throws the failure in flight again with the name of the field whose value it refused in front of its text, keeping
 /// its code or its Python exception type. Only for use in a catch handler.
 [[noreturn]] void RethrowNamingField(const std::wstring& field);
@@ -111,6 +123,21 @@ struct type_caster<std::wstring> : string_caster<std::wstring> {
     if (string_caster<std::wstring>::load(source, convert)) return true;
     if (source && PyUnicode_Check(source.ptr())) kovu::python::RefuseTextThatIsNotUtf8(source);
     return false;
+  }
+};
+
+/// A path: a str or an os.PathLike, as `os.fspath` reads it.
+template <>
+struct type_caster<kovu::python::PathText> {
+  PYBIND11_TYPE_CASTER(kovu::python::PathText, const_name("Union[str, os.PathLike]"));
+  bool load(handle source, bool) {
+    std::optional<std::wstring> text = kovu::python::PathFromPython(source);
+    if (!text) return false;
+    value.text = std::move(*text);
+    return true;
+  }
+  static handle cast(const kovu::python::PathText& path, return_value_policy policy, handle parent) {
+    return make_caster<std::wstring>::cast(path.text, policy, parent);
   }
 };
 

@@ -107,8 +107,8 @@ class SnapToRoads {
 /// A property of the object whose getter and setter take their turns.
 template <class Value, auto Getter, auto Setter>
 void AddSnapProperty(py::class_<SnapToRoads>& snap, const char* name) {
-  snap.def_property(
-      name,
+  AddSetting<Value>(
+      snap, name,
       [](const SnapToRoads& self) {
         return self.WithSnap([](IGPRZSnapToRoads& object) { return Value((object.*Getter)()); });
       },
@@ -171,10 +171,11 @@ void AddSnapToRoads(py::module_& module) {
 
   py::class_<SnapToRoads> snap(module, "SnapToRoads", "Matches a GPS track to the roads of a network.");
   snap.def(py::init<const py::object&, std::optional<int32_t>>(), py::arg("network"),
-           py::arg("output_coordinate_system") = py::none())
-      .def_property("travelMode", &SnapToRoads::TravelModeName, [](SnapToRoads& self, const std::wstring& text) {
-        self.WithSnap([&](IGPRZSnapToRoads& object) { object.SetTravelModeText(text); });
-      });
+           py::arg("output_coordinate_system") = py::none());
+  AddSetting<std::wstring>(snap, "travelMode", &SnapToRoads::TravelModeName,
+                           [](SnapToRoads& self, const std::wstring& text) {
+                             self.WithSnap([&](IGPRZSnapToRoads& object) { object.SetTravelModeText(text); });
+                           });
   using S = IGPRZSnapToRoads;
   AddSnapProperty<bool, &S::GetReturnLines, &S::SetReturnLines>(snap, "returnLines");
   AddSnapProperty<bool, &S::GetReturnLocationFields, &S::SetReturnLocationFields>(snap, "returnLocationFields");

@@ -715,15 +715,10 @@ void AddProperty(Type& type, const char* name) {
     Call(self.WithSolver<I>([&](I& solver) { return (solver.*Getter)(&value); }));
     return value;
   };
-  const auto set = [name](SolverObject& self, T value) {
+  const auto set = [name](SolverObject& self, const T& value) {
     CallSetter(name, self.WithSolver<I>([&](I& solver) { return (solver.*Setter)(value); }));
   };
-  if constexpr (std::is_same_v<T, int32_t>) {
-    // A whole number only, as for a float: converted, a Decimal or a Fraction such as 2.5 would give its whole part.
-    type.def_property(name, get, py::cpp_function(set, py::is_method(type), py::arg("value").noconvert()));
-  } else {
-    type.def_property(name, get, set);
-  }
+  AddSetting<T>(type, name, get, set);
 }
 
 /// A property of the network sources that the locator searches, each as [name, where clause], where "" is none.
@@ -744,7 +739,7 @@ void AddSourcesProperty(Type& type, const char* name) {
     }
     CallSetter(name, self.WithSolver<IGPRZSolver>([&](IGPRZSolver& solver) { return (solver.*Setter)(table); }));
   };
-  type.def_property(name, get, set);
+  AddSetting<Rows>(type, name, get, set);
 }
 
 }  // namespace
@@ -774,16 +769,16 @@ void AddSolvers(py::module_& module) {
         cursor.Exit(type);
       });
 
-  py::class_<FieldMapping>(module, "FieldMapping", "Which input field fills one class field, and its default.")
-      .def_property_readonly("fieldName", [](const FieldMapping& self) { return self.field; })
-      .def_property(
-          "mappedFieldName", [](const FieldMapping& self) { return self.mappings->MappedField(self.field); },
-          [](FieldMapping& self, const std::optional<std::wstring>& mapped) {
-            self.mappings->SetMappedField(self.field, mapped);
-          })
-      .def_property(
-          "defaultValue", [](const FieldMapping& self) { return self.mappings->DefaultValue(self.field); },
-          [](FieldMapping& self, const py::object& value) { self.mappings->SetDefaultValue(self.field, value); });
+  py::class_<FieldMapping> mapping(module, "FieldMapping", "Which input field fills one class field, and its default.");
+  mapping.def_property_readonly("fieldName", [](const FieldMapping& self) { return self.field; });
+  AddSetting<std::optional<std::wstring>>(
+      mapping, "mappedFieldName", [](const FieldMapping& self) { return self.mappings->MappedField(self.field); },
+      [](FieldMapping& self, const std::optional<std::wstring>& mapped) {
+        self.mappings->SetMappedField(self.field, mapped);
+      });
+  mapping.def_property(
+      "defaultValue", [](const FieldMapping& self) { return self.mappings->DefaultValue(self.field); },
+      [](FieldMapping& self, const py::object& value) { self.mappings->SetDefaultValue(self.field, value); });
 
   py::class_<FieldMappings>(module, "FieldMappings",
                             "Which input field fills each field of an input class, by the class field's name.")
@@ -836,8 +831,6 @@ void AddSolvers(py::module_& module) {
 
   py::class_<SolverObject> solver(module, "SolverObject", "What the solver objects of every analysis share.");
   solver.def_property("travelMode", &SolverObject::GetTravelMode, &SolverObject::SetTravelMode)
-      .def_property("accumulateAttributes", &SolverObject::AccumulatedAttributes,
-                    &SolverObject::SetAccumulatedAttributes)
       .def("load", &SolverObject::Load, py::arg("input_type"), py::arg("input_data"), py::arg("append") = true,
            py::arg("max_count") = py::none(), py::arg("use_location_fields") = false,
            py::arg("field_mappings") = py::none())
@@ -850,6 +843,8 @@ void AddSolvers(py::module_& module) {
            py::arg("append") = true)
       .def("solve", &SolverObject::Solve)
       .def_property_readonly("networkDataSource", &SolverObject::NetworkDataSource);
+  AddSetting<std::vector<std::wstring>>(solver, "accumulateAttributes", &SolverObject::AccumulatedAttributes,
+                                        &SolverObject::SetAccumulatedAttributes);
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_TimeUnits, Units, &IGPRZSolver::put_TimeUnits>(solver, "timeUnits");
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_DistanceUnits, Units, &IGPRZSolver::put_DistanceUnits>(
       solver, "distanceUnits");
@@ -869,9 +864,9 @@ void AddSolvers(py::module_& module) {
               &IGPRZSolver::put_OverridesJson>(solver, "overrides");
   AddProperty<IGPRZSolver, std::wstring, &IGPRZSolver::get_LocateSettingsJson, std::wstring_view,
               &IGPRZSolver::put_LocateSettingsJson>(solver, "locateSettingsJson");
-  solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay)
-      .def_property("timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
-                    &SolverObject::SetTimeZoneForTimeOfDay);
+  solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay);
+  AddSetting<int32_t>(solver, "timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
+                      &SolverObject::SetTimeZoneForTimeOfDay);
 
   py::class_<ODCostMatrix, SolverObject> od(module, "ODCostMatrix", "The costs from origins to destinations.");
   od.def(py::init<const py::object&>(), py::arg("network"));
@@ -989,8 +984,8 @@ void AddSolvers(py::module_& module) {
                                              "The streets and the area that can be reached within given costs.");
   area.def(py::init<const py::object&>(), py::arg("network"));
   using S = IGPRZServiceAreaSolver;
-  area.def_property(
-      "defaultImpedanceCutoffs",
+  AddSetting<std::vector<double>>(
+      area, "defaultImpedanceCutoffs",
       [](const SolverObject& self) {
         Ref<DoubleArray> breaks;
         Call(self.WithSolver<S>([&](S& solver) { return solver.get_BreakValues(&breaks); }));
@@ -1008,8 +1003,8 @@ void AddSolvers(py::module_& module) {
   AddProperty<S, double, &S::get_PolygonTrimDistance, double, &S::put_PolygonTrimDistance>(area, "polygonTrimDistance");
   AddProperty<S, Units, &S::get_PolygonTrimDistanceUnits, Units, &S::put_PolygonTrimDistanceUnits>(
       area, "polygonTrimDistanceUnits");
-  area.def_property(
-      "excludeSourcesFromPolygons",
+  AddSetting<std::vector<std::wstring>>(
+      area, "excludeSourcesFromPolygons",
       [](const SolverObject& self) {
         Ref<StringArray> sources;
         Call(self.WithSolver<S>([&](S& solver) { return solver.get_ExcludeSourcesFromPolygons(&sources); }));

@@ -75,6 +75,12 @@ std::optional<std::wstring> PathFromPython(py::handle value) {
   return text.cast<std::wstring>();
 }
 
+void RefuseSettingType(const char* name, py::handle value, const char* expected) {
+  const std::string given = py::str(py::type::handle_of(value).attr("__name__"));
+  throw py::type_error(ToUtf8(Format(L"The setting \"{}\" takes a value of type {}, not {}.", FromUtf8(name),
+                                     FromUtf8(expected), FromUtf8(given))));
+}
+
 void RefuseTextThatIsNotUtf8(py::handle text) {
   const Py_ssize_t length = PyUnicode_GetLength(text.ptr());
   Py_ssize_t place = 0;

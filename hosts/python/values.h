@@ -5,11 +5,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "platform/com/error.h"
@@ -76,6 +78,31 @@ std::optional<std::wstring> PathFromPython(pybind11::handle value);
 struct PathText {
   std::wstring text;
 };
+
+/// Refuses the value of the setting `name` that is not of the type `expected`, as a TypeError that names both.
+[[noreturn]] void RefuseSettingType(const char* name, pybind11::handle value, const char* expected);
+
+/// The value of the setting `name` as the `T` that it takes. A whole-number setting takes an int only, not a float,
+/// Decimal or Fraction, which would be cut to its whole part; every other value is converted as a call's argument
+/// would be.
+template <class T>
+T SettingValue(const char* name, pybind11::handle value) {
+  pybind11::detail::make_caster<T> caster;
+  if (!caster.load(value, !std::is_same_v<T, int32_t>)) {
+    RefuseSettingType(name, value, pybind11::detail::make_caster<T>::name.text);
+  }
+  return pybind11::detail::cast_op<T>(std::move(caster));
+}
+
+/// Adds the read and write property `name` to `type`, whose setter `set(self, value)` takes a `T`: a value of another
+/// type is refused by SettingValue, naming the setting, where the binding library would name none.
+template <class T, class Class, class Get, class Set>
+void AddSetting(Class& type, const char* name, Get&& get, Set set) {
+  using Self = typename Class::type;
+  type.def_property(name, std::forward<Get>(get), [name, set](Self& self, const pybind11::object& value) {
+    std::invoke(set, self, SettingValue<T>(name, value));
+  });
+}
 
 /// Throws the failure in flight again with the name of the field whose value it refused in front of its text, keeping
 /// its code or its Python exception type. Only for use in a catch handler.

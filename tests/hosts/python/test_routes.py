@@ -638,6 +638,40 @@ class RoutesTest(unittest.TestCase):
                 refused()
         self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 0)
 
+    def check_refused_settings(self, cases):
+        """Each (kind, setting, value, error, text): the object of that kind refuses the value with that error and
+        text, and keeps the setting's value."""
+        objects = {}
+        for kind, setting, value, error, text in cases:
+            with self.subTest(setting=setting, value=value):
+                solver = objects.setdefault(kind, getattr(travexor, kind)(self.network))
+                kept = getattr(solver, setting)
+                with self.assertRaises(error) as raised:
+                    setattr(solver, setting, value)
+                self.assertEqual(str(raised.exception), text)
+                self.assertEqual(getattr(solver, setting), kept)
+
+    def test_a_setting_given_a_value_of_another_type_names_itself_and_the_type_that_it_takes(self):
+        typed = 'The setting "{}" takes a value of type {}, not {}.'
+        self.check_refused_settings([
+            ("Route", "findBestSequence", "yes", TypeError, typed.format("findBestSequence", "bool", "str")),
+            ("Route", "searchTolerance", "x", TypeError, typed.format("searchTolerance", "float", "str")),
+            ("Route", "accumulateAttributes", "Meters", TypeError,
+             typed.format("accumulateAttributes", "List[str]", "str")),
+            ("Route", "directionsLanguage", 5, TypeError, typed.format("directionsLanguage", "str", "int")),
+            ("Route", "timeUnits", "minutes", TypeError, typed.format("timeUnits", "int", "str")),
+            ("Route", "routeShapeType", 2.0, TypeError, typed.format("routeShapeType", "int", "float")),
+            ("Route", "timeZoneForTimeOfDay", "UTC", TypeError, typed.format("timeZoneForTimeOfDay", "int", "str")),
+            ("Route", "searchSources", "Streets", TypeError, typed.format("searchSources", "List[List[str]]", "str")),
+            ("ServiceArea", "defaultImpedanceCutoffs", 5, TypeError,
+             typed.format("defaultImpedanceCutoffs", "List[float]", "int")),
+        ])
+        mappings = travexor.Route(self.network).fieldMappings(travexor.RouteInputDataType.STOPS,
+                                                              gapped_places(temporary_folder(self), {"P1"})[0])
+        with self.assertRaises(TypeError) as raised:
+            mappings["Name"].mappedFieldName = 5
+        self.assertEqual(str(raised.exception), typed.format("mappedFieldName", "Optional[str]", "int"))
+
     def test_a_refused_value_of_a_row_names_its_field(self):
         """A bad value among the fields of a row is refused as before, with its field's name in front of the text."""
         fields = ["Name", "SHAPE@XY", "TimeWindowStart", "Attr_Minutes"]

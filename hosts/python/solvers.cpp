@@ -708,8 +708,9 @@ using VehicleRoutingProblem = AnalysisSolver<CLSID_GPRZVehicleRoutingProblemSolv
 using LastMileDelivery = AnalysisSolver<CLSID_GPRZLastMileDeliverySolver>;
 
 /// A read and write Python property of one getter and setter pair of an interface.
+/// `whole_numbers` for a setting of whole numbers that takes other values too, such as None.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
-void AddProperty(Type& type, const char* name) {
+void AddProperty(Type& type, const char* name, bool whole_numbers = std::is_same_v<T, int32_t>) {
   const auto get = [](const SolverObject& self) {
     T value{};
     Call(self.WithSolver<I>([&](I& solver) { return (solver.*Getter)(&value); }));
@@ -718,7 +719,7 @@ void AddProperty(Type& type, const char* name) {
   const auto set = [name](SolverObject& self, const T& value) {
     CallSetter(name, self.WithSolver<I>([&](I& solver) { return (solver.*Setter)(value); }));
   };
-  AddSetting<T>(type, name, get, set);
+  AddSetting<T>(type, name, get, set, whole_numbers);
 }
 
 /// A property of the network sources that the locator searches, each as [name, where clause], where "" is none.
@@ -871,8 +872,8 @@ void AddSolvers(py::module_& module) {
   py::class_<ODCostMatrix, SolverObject> od(module, "ODCostMatrix", "The costs from origins to destinations.");
   od.def(py::init<const py::object&>(), py::arg("network"));
   AddProperty<IGPRZODCostMatrixSolver, Variant, &IGPRZODCostMatrixSolver::get_DefaultTargetDestinationCount,
-              const Variant&, &IGPRZODCostMatrixSolver::put_DefaultTargetDestinationCount>(od,
-                                                                                           "defaultDestinationCount");
+              const Variant&, &IGPRZODCostMatrixSolver::put_DefaultTargetDestinationCount>(
+      od, "defaultDestinationCount", /*whole_numbers=*/true);
   AddProperty<IGPRZODCostMatrixSolver, Variant, &IGPRZODCostMatrixSolver::get_DefaultCutoff, const Variant&,
               &IGPRZODCostMatrixSolver::put_DefaultCutoff>(od, "defaultImpedanceCutoff");
   AddProperty<IGPRZODCostMatrixSolver, int32_t, &IGPRZODCostMatrixSolver::get_OutputLines, int32_t,

@@ -82,11 +82,16 @@ struct PathText {
 /// Refuses the value of the setting `name` that is not of the type `expected`, as a TypeError that names both.
 [[noreturn]] void RefuseSettingType(const char* name, pybind11::handle value, const char* expected);
 
-/// The value of the setting `name` as the `T` that it takes. A whole-number setting takes an int only, not a float,
-/// Decimal or Fraction, which would be cut to its whole part; every other value is converted as a call's argument
-/// would be.
+/// Refuses a whole number given to the setting `name` of whole numbers that no 32-bit integer holds, as out of range.
+/// A value that is no whole number is left to the setting's own check of its type.
+void CheckWholeNumberRange(const char* name, pybind11::handle value);
+
+/// The value of the setting `name` as the `T` that it takes. A whole-number setting (`int32_t`, or any with
+/// `whole_numbers`) refuses a number beyond 32 bits as out of range and takes an int only, not a float, Decimal or
+/// Fraction, which would be cut to its whole part; every other value is converted as a call's argument would be.
 template <class T>
-T SettingValue(const char* name, pybind11::handle value) {
+T SettingValue(const char* name, pybind11::handle value, bool whole_numbers = std::is_same_v<T, int32_t>) {
+  if (whole_numbers) CheckWholeNumberRange(name, value);
   pybind11::detail::make_caster<T> caster;
   if (!caster.load(value, !std::is_same_v<T, int32_t>)) {
     RefuseSettingType(name, value, pybind11::detail::make_caster<T>::name.text);
@@ -97,11 +102,12 @@ T SettingValue(const char* name, pybind11::handle value) {
 /// Adds the read and write property `name` to `type`, whose setter `set(self, value)` takes a `T`: a value of another
 /// type is refused by SettingValue, naming the setting, where the binding library would name none.
 template <class T, class Class, class Get, class Set>
-void AddSetting(Class& type, const char* name, Get&& get, Set set) {
+void AddSetting(Class& type, const char* name, Get&& get, Set set, bool whole_numbers = std::is_same_v<T, int32_t>) {
   using Self = typename Class::type;
-  type.def_property(name, std::forward<Get>(get), [name, set](Self& self, const pybind11::object& value) {
-    std::invoke(set, self, SettingValue<T>(name, value));
-  });
+  type.def_property(name, std::forward<Get>(get),
+                    [name, set, whole_numbers](Self& self, const pybind11::object& value) {
+                      std::invoke(set, self, SettingValue<T>(name, value, whole_numbers));
+                    });
 }
 
 /// Throws the failure in flight again with the name of the field whose value it refused in front of its text, keeping

@@ -672,6 +672,24 @@ class RoutesTest(unittest.TestCase):
             mappings["Name"].mappedFieldName = 5
         self.assertEqual(str(raised.exception), typed.format("mappedFieldName", "Optional[str]", "int"))
 
+    def test_a_whole_number_that_no_32_bit_integer_holds_is_out_of_the_settings_range(self):
+        """Where a number of another type keeps the object's own refusal."""
+        beyond = 'The setting "{}" takes whole numbers from -2147483648 to 2147483647: {} is out of range.'
+        self.check_refused_settings([
+            ("LocationAllocation", "facilityCount", 2**40, travexor.Error, beyond.format("facilityCount", 2**40)),
+            ("Route", "routeShapeType", -2**31 - 1, travexor.Error, beyond.format("routeShapeType", -2**31 - 1)),
+            ("ODCostMatrix", "defaultDestinationCount", 2**40, travexor.Error,
+             beyond.format("defaultDestinationCount", 2**40)),
+            ("ODCostMatrix", "defaultDestinationCount", 2**31, travexor.Error,
+             beyond.format("defaultDestinationCount", 2**31)),
+            ("ODCostMatrix", "defaultDestinationCount", 2**64, travexor.Error,
+             beyond.format("defaultDestinationCount", 2**64)),
+            ("ODCostMatrix", "defaultDestinationCount", 2.0, travexor.Error, "Value must be of type integer."),
+        ])
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.defaultDestinationCount = 2**31 - 1
+        self.assertEqual(matrix.defaultDestinationCount, 2**31 - 1)
+
     def test_a_refused_value_of_a_row_names_its_field(self):
         """A bad value among the fields of a row is refused as before, with its field's name in front of the text."""
         fields = ["Name", "SHAPE@XY", "TimeWindowStart", "Attr_Minutes"]

@@ -139,10 +139,10 @@ Ref<const Geometry> AreaFromPython(const py::object& area, const NetworkDataset&
 /// The network dataset object of the module, with the network it describes.
 class PythonNetworkDataset {
  public:
-  explicit PythonNetworkDataset(const std::wstring& path) : path_(path) {
+  explicit PythonNetworkDataset(const PathText& path) : path_(path.text) {
     // No other thread knows the object yet. The network's database may have to wait for another process's lock.
     InterruptiblyWithoutGil([&] {
-      network_ = OpenNetworkDataset(path);
+      network_ = OpenNetworkDataset(path_);
       object_ = Create<IGPRZNetworkDataset>(CLSID_GPRZNetworkDataset);
       Call(object_->Initialize(network_));
     });
@@ -224,8 +224,8 @@ T Property(const PythonNetworkDataset& self) {
 }  // namespace
 
 std::wstring NetworkPathOf(const py::handle& network) {
-  if (py::isinstance<py::str>(network)) return network.cast<std::wstring>();
   if (py::isinstance<PythonNetworkDataset>(network)) return network.cast<const PythonNetworkDataset&>().path();
+  if (std::optional<std::wstring> path = PathFromPython(network)) return *path;
   throw py::type_error(
       "A network is given by its catalog path, such as 'city.lms/main/Streets_ND', or as a "
       "NetworkDataset.");
@@ -257,7 +257,7 @@ void AddNetworkDataset(py::module_& module) {
 
   py::class_<PythonNetworkDataset>(module, "NetworkDataset",
                                    "A built network, by catalog path such as 'city.lms/main/Streets_ND'.")
-      .def(py::init<const std::wstring&>(), py::arg("path"))
+      .def(py::init<const PathText&>(), py::arg("path"))
       .def_property_readonly("catalogPath", &PythonNetworkDataset::path)
       .def_property_readonly("built", &Property<bool, &IGPRZNetworkDataset::get_StatusFlag>)
       .def_property_readonly("build_time",
@@ -309,25 +309,25 @@ void AddNetworkDataset(py::module_& module) {
           py::arg("travel_mode") = py::none(), py::arg("area_of_interest") = py::none())
       .def(
           "updateNetworkDefinition",
-          [](PythonNetworkDataset& self, const std::wstring& catalog_path,
-             std::optional<std::wstring> custom_evaluators, std::optional<std::wstring> custom_directions, bool rebuild,
-             std::optional<std::wstring> service_id) {
+          [](PythonNetworkDataset& self, const PathText& catalog_path, std::optional<std::wstring> custom_evaluators,
+             std::optional<std::wstring> custom_directions, bool rebuild, std::optional<std::wstring> service_id) {
             // A build orders the network's streets by METIS.
             std::optional<TerminationAfterMetis> termination;
             if (rebuild) termination.emplace();
             Call(InTurn(self.turns(), [&] {
-              return self.object().UpdateNetworkDefinition(catalog_path, custom_evaluators, custom_directions, rebuild,
-                                                           service_id);
+              return self.object().UpdateNetworkDefinition(catalog_path.text, custom_evaluators, custom_directions,
+                                                           rebuild, service_id);
             }));
           },
-          py::arg("catalog_path") = L"", py::arg("custom_evaluators") = py::none(),
+          py::arg("catalog_path") = PathText{}, py::arg("custom_evaluators") = py::none(),
           py::arg("custom_directions") = py::none(), py::arg("rebuild") = false, py::arg("service_id") = py::none())
       .def(
           "export_csv_files",
-          [](PythonNetworkDataset& self, const std::wstring& folder, std::optional<OleDate> time,
+          [](PythonNetworkDataset& self, const PathText& folder, std::optional<OleDate> time,
              Ref<TravelMode> travel_mode) {
-            Call(InTurn(self.turns(),
-                        [&] { return self.object().ExportCSVFiles(folder, time.value_or(OleDate{}), travel_mode); }));
+            Call(InTurn(self.turns(), [&] {
+              return self.object().ExportCSVFiles(folder.text, time.value_or(OleDate{}), travel_mode);
+            }));
           },
           py::arg("folder"), py::arg("time") = py::none(), py::arg("travel_mode") = py::none());
 }

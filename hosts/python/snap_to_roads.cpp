@@ -87,9 +87,9 @@ class SnapToRoads {
     return InTurn(turns_, [&] { return work(*snap_); });
   }
 
-  void Load(const std::wstring& table, std::optional<int32_t> limit) {
+  void Load(const PathText& table, std::optional<int32_t> limit) {
     // The table's database may have to wait for another process's lock.
-    const Ref<Table> points = InterruptiblyWithoutGil([&] { return OpenTable(table); });
+    const Ref<Table> points = InterruptiblyWithoutGil([&] { return OpenTable(table.text); });
     WithSnap([&](IGPRZSnapToRoads& snap) { snap.LoadPoints(kSnapInputPoints, points, limit.value_or(2147483647)); });
   }
 
@@ -107,8 +107,8 @@ class SnapToRoads {
 /// A property of the object whose getter and setter take their turns.
 template <class Value, auto Getter, auto Setter>
 void AddSnapProperty(py::class_<SnapToRoads>& snap, const char* name) {
-  snap.def_property(
-      name,
+  AddSetting<Value>(
+      snap, name,
       [](const SnapToRoads& self) {
         return self.WithSnap([](IGPRZSnapToRoads& object) { return Value((object.*Getter)()); });
       },
@@ -164,17 +164,18 @@ void AddSnapToRoads(py::module_& module) {
            "(severity, code, text) of each message: 0 all, 1 warnings, 2 errors, 3 informative ones.")
       .def(
           "export",
-          [](const IGPRZSnapToRoadsResult& result, int32_t output, const std::wstring& path) {
-            result.Export(output, path);
+          [](const IGPRZSnapToRoadsResult& result, int32_t output, const PathText& path) {
+            result.Export(output, path.text);
           },
           py::arg("output"), py::arg("path"));
 
   py::class_<SnapToRoads> snap(module, "SnapToRoads", "Matches a GPS track to the roads of a network.");
   snap.def(py::init<const py::object&, std::optional<int32_t>>(), py::arg("network"),
-           py::arg("output_coordinate_system") = py::none())
-      .def_property("travelMode", &SnapToRoads::TravelModeName, [](SnapToRoads& self, const std::wstring& text) {
-        self.WithSnap([&](IGPRZSnapToRoads& object) { object.SetTravelModeText(text); });
-      });
+           py::arg("output_coordinate_system") = py::none());
+  AddSetting<std::wstring>(snap, "travelMode", &SnapToRoads::TravelModeName,
+                           [](SnapToRoads& self, const std::wstring& text) {
+                             self.WithSnap([&](IGPRZSnapToRoads& object) { object.SetTravelModeText(text); });
+                           });
   using S = IGPRZSnapToRoads;
   AddSnapProperty<bool, &S::GetReturnLines, &S::SetReturnLines>(snap, "returnLines");
   AddSnapProperty<bool, &S::GetReturnLocationFields, &S::SetReturnLocationFields>(snap, "returnLocationFields");

@@ -98,19 +98,24 @@ class PathCosts {
     int32_t time = 0;
     return Call(costs_->get_NetworkBuildTime(&time)) == S_OK ? std::optional(time) : std::nullopt;
   }
-  void Write(const std::wstring& folder, const std::wstring& locations, const std::wstring& costs, int64_t batch) {
-    CallNaming(costs_->WriteArrowFiles(folder, locations, costs, batch), "write_arrow_files",
+  void Write(const PathText& folder, const PathText& locations, const PathText& costs, int64_t batch) {
+    CallNaming(costs_->WriteArrowFiles(folder.text, locations.text, costs.text, batch), "write_arrow_files",
                "\"folder\", \"locations_file_name\", \"costs_file_name\" or \"max_batch_size\"");
   }
-  void Read(const std::wstring& folder, const std::vector<std::wstring>& locations,
-            const std::vector<std::wstring>& costs, const std::vector<std::wstring>& filter) {
+  void Read(const PathText& folder, const std::vector<PathText>& locations, const std::vector<PathText>& costs,
+            const std::vector<PathText>& filter) {
     // The tables' databases may have to wait for another process's lock.
     const std::vector<Ref<Table>> tables = InterruptiblyWithoutGil([&] {
       std::vector<Ref<Table>> opened;
-      for (const std::wstring& path : filter) opened.push_back(OpenTable(path));
+      for (const PathText& path : filter) opened.push_back(OpenTable(path.text));
       return opened;
     });
-    CallNaming(costs_->ReadArrowFiles(folder, locations, costs, tables), "read_arrow_files",
+    const auto texts = [](const std::vector<PathText>& paths) {
+      std::vector<std::wstring> names;
+      for (const PathText& path : paths) names.push_back(path.text);
+      return names;
+    };
+    CallNaming(costs_->ReadArrowFiles(folder.text, texts(locations), texts(costs), tables), "read_arrow_files",
                "\"folder\", \"locations_file_names\", \"costs_file_names\" or \"filter\"");
   }
 
@@ -158,8 +163,8 @@ class Result {
     CallNaming(outputs_->get_FieldNames(output, &names), "fieldNames", "\"output_type\"");
     return names ? names->Items() : std::vector<std::wstring>{};
   }
-  void Export(int32_t output, const std::wstring& path) const {
-    CallNaming(outputs_->Export(output, path), "export", "\"output_type\" or \"output\"");
+  void Export(int32_t output, const PathText& path) const {
+    CallNaming(outputs_->Export(output, path.text), "export", "\"output_type\" or \"output\"");
   }
   SearchCursor Cursor(int32_t output, std::optional<std::vector<std::wstring>> field_names,
                       const std::wstring& where_clause) const {
@@ -191,19 +196,19 @@ class Result {
     }
     return PathCosts(std::move(costs));
   }
-  void SaveRouteData(const std::wstring& path) const {
+  void SaveRouteData(const PathText& path) const {
     // Each analysis that makes routes answers its own interface, which holds the route data's.
     Ref<IGPRZRouteDataResult> routes = As<IGPRZRouteSolverResult>(result_);
     if (!routes) routes = As<IGPRZClosestFacilitySolverResult>(result_);
     if (!routes) routes = As<IGPRZVehicleRoutingProblemSolverResult>(result_);
     if (!routes) routes = As<IGPRZLastMileDeliverySolverResult>(result_);
     if (!routes) throw HrException(E_NOINTERFACE, L"Only the results of analyses that make routes have this.");
-    CallNaming(InTurn(turns_, [&] { return routes->SaveRouteData(path); }), "saveRouteData", "\"output\"");
+    CallNaming(InTurn(turns_, [&] { return routes->SaveRouteData(path.text); }), "saveRouteData", "\"output\"");
   }
 
   /// In the turn of the solver object: the layer is its analysis, which a solve of another thread rewrites.
-  void SaveAsLayerFile(const std::wstring& path) const {
-    CallNaming(InTurn(turns_, [&] { return result_->SaveAsLayerFile(path); }), "saveAsLayerFile", "\"output\"");
+  void SaveAsLayerFile(const PathText& path) const {
+    CallNaming(InTurn(turns_, [&] { return result_->SaveAsLayerFile(path.text); }), "saveAsLayerFile", "\"output\"");
   }
 
   /// (xmin, ymin, xmax, ymax) of the shapes of one output, or of all of them for -1; None where they have none.
@@ -513,7 +518,7 @@ class SolverObject {
   }
   /// With `use_location_fields`, rows that give "SourceID", "SourceOID", "PosAlong" and "SideOfEdge" lie there.
   /// `field_mappings`, when given, say which field fills which, and whether location fields place the rows.
-  void Load(int32_t input, const std::wstring& table, bool append, std::optional<int32_t> max_count,
+  void Load(int32_t input, const PathText& table, bool append, std::optional<int32_t> max_count,
             bool use_location_fields, const FieldMappings* field_mappings) {
     if (field_mappings) field_mappings->CheckInput(input, FieldNames(input, field_mappings->UsesLocationFields()));
     const Ref<IRZClassFieldMap> given = field_mappings ? field_mappings->Copy() : nullptr;
@@ -521,10 +526,10 @@ class SolverObject {
         !given && use_location_fields ? FieldNames(input, use_location_fields) : std::vector<std::wstring>{};
     const HRESULT code = Interruptibly([&] {
       // The table opens here too, without the GIL: its database may have to wait for another process's lock.
-      const Ref<Table> rows = OpenTable(table);
+      const Ref<Table> rows = OpenTable(table.text);
       Ref<IRZClassFieldMap> mappings = given;
       if (given) {
-        FieldMappings::CheckInputFields(*given, *rows, table);
+        FieldMappings::CheckInputFields(*given, *rows, table.text);
       } else if (use_location_fields) {
         if (const HRESULT made = inputs_->FieldMappings(input, use_location_fields, rows, &mappings); Failed(made))
           return made;
@@ -571,12 +576,12 @@ class SolverObject {
     return count;
   }
   /// The mappings that a load of `table` would take, for the script to change.
-  FieldMappings Mappings(int32_t input, const std::wstring& table, bool use_location_fields) {
+  FieldMappings Mappings(int32_t input, const PathText& table, bool use_location_fields) {
     Ref<IRZClassFieldMap> map;
     std::vector<std::wstring> fields = FieldNames(input, use_location_fields);
     std::vector<std::wstring> own_fields;
     const HRESULT code = Interruptibly([&] {
-      const Ref<Table> rows = OpenTable(table);
+      const Ref<Table> rows = OpenTable(table.text);
       const HRESULT made = inputs_->FieldMappings(input, use_location_fields, rows, &map);
       if (Succeeded(made)) own_fields = FieldMappings::OwnFields(*map, *rows, fields);
       return made;
@@ -703,22 +708,18 @@ using VehicleRoutingProblem = AnalysisSolver<CLSID_GPRZVehicleRoutingProblemSolv
 using LastMileDelivery = AnalysisSolver<CLSID_GPRZLastMileDeliverySolver>;
 
 /// A read and write Python property of one getter and setter pair of an interface.
+/// `whole_numbers` for a setting of whole numbers that takes other values too, such as None.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
-void AddProperty(Type& type, const char* name) {
+void AddProperty(Type& type, const char* name, bool whole_numbers = std::is_same_v<T, int32_t>) {
   const auto get = [](const SolverObject& self) {
     T value{};
     Call(self.WithSolver<I>([&](I& solver) { return (solver.*Getter)(&value); }));
     return value;
   };
-  const auto set = [name](SolverObject& self, T value) {
+  const auto set = [name](SolverObject& self, const T& value) {
     CallSetter(name, self.WithSolver<I>([&](I& solver) { return (solver.*Setter)(value); }));
   };
-  if constexpr (std::is_same_v<T, int32_t>) {
-    // A whole number only, as for a float: converted, a Decimal or a Fraction such as 2.5 would give its whole part.
-    type.def_property(name, get, py::cpp_function(set, py::is_method(type), py::arg("value").noconvert()));
-  } else {
-    type.def_property(name, get, set);
-  }
+  AddSetting<T>(type, name, get, set, whole_numbers);
 }
 
 /// A property of the network sources that the locator searches, each as [name, where clause], where "" is none.
@@ -739,7 +740,7 @@ void AddSourcesProperty(Type& type, const char* name) {
     }
     CallSetter(name, self.WithSolver<IGPRZSolver>([&](IGPRZSolver& solver) { return (solver.*Setter)(table); }));
   };
-  type.def_property(name, get, set);
+  AddSetting<Rows>(type, name, get, set);
 }
 
 }  // namespace
@@ -769,16 +770,16 @@ void AddSolvers(py::module_& module) {
         cursor.Exit(type);
       });
 
-  py::class_<FieldMapping>(module, "FieldMapping", "Which input field fills one class field, and its default.")
-      .def_property_readonly("fieldName", [](const FieldMapping& self) { return self.field; })
-      .def_property(
-          "mappedFieldName", [](const FieldMapping& self) { return self.mappings->MappedField(self.field); },
-          [](FieldMapping& self, const std::optional<std::wstring>& mapped) {
-            self.mappings->SetMappedField(self.field, mapped);
-          })
-      .def_property(
-          "defaultValue", [](const FieldMapping& self) { return self.mappings->DefaultValue(self.field); },
-          [](FieldMapping& self, const py::object& value) { self.mappings->SetDefaultValue(self.field, value); });
+  py::class_<FieldMapping> mapping(module, "FieldMapping", "Which input field fills one class field, and its default.");
+  mapping.def_property_readonly("fieldName", [](const FieldMapping& self) { return self.field; });
+  AddSetting<std::optional<std::wstring>>(
+      mapping, "mappedFieldName", [](const FieldMapping& self) { return self.mappings->MappedField(self.field); },
+      [](FieldMapping& self, const std::optional<std::wstring>& mapped) {
+        self.mappings->SetMappedField(self.field, mapped);
+      });
+  mapping.def_property(
+      "defaultValue", [](const FieldMapping& self) { return self.mappings->DefaultValue(self.field); },
+      [](FieldMapping& self, const py::object& value) { self.mappings->SetDefaultValue(self.field, value); });
 
   py::class_<FieldMappings>(module, "FieldMappings",
                             "Which input field fills each field of an input class, by the class field's name.")
@@ -801,7 +802,7 @@ void AddSolvers(py::module_& module) {
       .def("write_arrow_files", &PathCosts::Write, py::arg("folder"), py::arg("locations_file_name"),
            py::arg("costs_file_name"), py::arg("max_batch_size") = 2147483647)
       .def("read_arrow_files", &PathCosts::Read, py::arg("folder"), py::arg("locations_file_names"),
-           py::arg("costs_file_names"), py::arg("filter") = std::vector<std::wstring>{});
+           py::arg("costs_file_names"), py::arg("filter") = std::vector<PathText>{});
 
   py::class_<Result>(module, "Result", "What a solve gives: its state, its messages and its outputs.")
       .def_property_readonly("solveSucceeded", &Result::Succeeded)
@@ -819,20 +820,18 @@ void AddSolvers(py::module_& module) {
       .def(
           "toArrowTable",
           [](const Result& self, int32_t output, const std::vector<std::wstring>& field_names,
-             const std::wstring& output_path, int64_t max_batch_size) {
+             const PathText& output_path, int64_t max_batch_size) {
             Ref<IGPRZArrowTableResult> table;
-            Call(self.ODResult().ToArrowTable(output, field_names, output_path, max_batch_size, &table));
+            Call(self.ODResult().ToArrowTable(output, field_names, output_path.text, max_batch_size, &table));
             std::optional<std::wstring> path;
             Call(table->get_CatalogPath(&path));
             return path;
           },
-          py::arg("output_type"), py::arg("field_names"), py::arg("output_path") = L"",
+          py::arg("output_type"), py::arg("field_names"), py::arg("output_path") = PathText{},
           py::arg("max_batch_size") = 65536);
 
   py::class_<SolverObject> solver(module, "SolverObject", "What the solver objects of every analysis share.");
   solver.def_property("travelMode", &SolverObject::GetTravelMode, &SolverObject::SetTravelMode)
-      .def_property("accumulateAttributes", &SolverObject::AccumulatedAttributes,
-                    &SolverObject::SetAccumulatedAttributes)
       .def("load", &SolverObject::Load, py::arg("input_type"), py::arg("input_data"), py::arg("append") = true,
            py::arg("max_count") = py::none(), py::arg("use_location_fields") = false,
            py::arg("field_mappings") = py::none())
@@ -845,6 +844,8 @@ void AddSolvers(py::module_& module) {
            py::arg("append") = true)
       .def("solve", &SolverObject::Solve)
       .def_property_readonly("networkDataSource", &SolverObject::NetworkDataSource);
+  AddSetting<std::vector<std::wstring>>(solver, "accumulateAttributes", &SolverObject::AccumulatedAttributes,
+                                        &SolverObject::SetAccumulatedAttributes);
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_TimeUnits, Units, &IGPRZSolver::put_TimeUnits>(solver, "timeUnits");
   AddProperty<IGPRZSolver, Units, &IGPRZSolver::get_DistanceUnits, Units, &IGPRZSolver::put_DistanceUnits>(
       solver, "distanceUnits");
@@ -864,15 +865,15 @@ void AddSolvers(py::module_& module) {
               &IGPRZSolver::put_OverridesJson>(solver, "overrides");
   AddProperty<IGPRZSolver, std::wstring, &IGPRZSolver::get_LocateSettingsJson, std::wstring_view,
               &IGPRZSolver::put_LocateSettingsJson>(solver, "locateSettingsJson");
-  solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay)
-      .def_property("timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
-                    &SolverObject::SetTimeZoneForTimeOfDay);
+  solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay);
+  AddSetting<int32_t>(solver, "timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
+                      &SolverObject::SetTimeZoneForTimeOfDay);
 
   py::class_<ODCostMatrix, SolverObject> od(module, "ODCostMatrix", "The costs from origins to destinations.");
   od.def(py::init<const py::object&>(), py::arg("network"));
   AddProperty<IGPRZODCostMatrixSolver, Variant, &IGPRZODCostMatrixSolver::get_DefaultTargetDestinationCount,
-              const Variant&, &IGPRZODCostMatrixSolver::put_DefaultTargetDestinationCount>(od,
-                                                                                           "defaultDestinationCount");
+              const Variant&, &IGPRZODCostMatrixSolver::put_DefaultTargetDestinationCount>(
+      od, "defaultDestinationCount", /*whole_numbers=*/true);
   AddProperty<IGPRZODCostMatrixSolver, Variant, &IGPRZODCostMatrixSolver::get_DefaultCutoff, const Variant&,
               &IGPRZODCostMatrixSolver::put_DefaultCutoff>(od, "defaultImpedanceCutoff");
   AddProperty<IGPRZODCostMatrixSolver, int32_t, &IGPRZODCostMatrixSolver::get_OutputLines, int32_t,
@@ -984,8 +985,8 @@ void AddSolvers(py::module_& module) {
                                              "The streets and the area that can be reached within given costs.");
   area.def(py::init<const py::object&>(), py::arg("network"));
   using S = IGPRZServiceAreaSolver;
-  area.def_property(
-      "defaultImpedanceCutoffs",
+  AddSetting<std::vector<double>>(
+      area, "defaultImpedanceCutoffs",
       [](const SolverObject& self) {
         Ref<DoubleArray> breaks;
         Call(self.WithSolver<S>([&](S& solver) { return solver.get_BreakValues(&breaks); }));
@@ -1003,8 +1004,8 @@ void AddSolvers(py::module_& module) {
   AddProperty<S, double, &S::get_PolygonTrimDistance, double, &S::put_PolygonTrimDistance>(area, "polygonTrimDistance");
   AddProperty<S, Units, &S::get_PolygonTrimDistanceUnits, Units, &S::put_PolygonTrimDistanceUnits>(
       area, "polygonTrimDistanceUnits");
-  area.def_property(
-      "excludeSourcesFromPolygons",
+  AddSetting<std::vector<std::wstring>>(
+      area, "excludeSourcesFromPolygons",
       [](const SolverObject& self) {
         Ref<StringArray> sources;
         Call(self.WithSolver<S>([&](S& solver) { return solver.get_ExcludeSourcesFromPolygons(&sources); }));

@@ -1,6 +1,8 @@
 #include "hosts/python/values.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include <pybind11/eval.h>
@@ -61,6 +63,41 @@ HRESULT CallNaming(HRESULT code, std::string_view call, std::string_view argumen
   if (!SaysOnlyInvalidArgument(refusal)) throw refusal;
   throw HrException(
       code, Format(L"Invalid argument: {} of {} does not take the value given.", FromUtf8(arguments), FromUtf8(call)));
+}
+
+std::optional<std::wstring> PathFromPython(py::handle value) {
+  if (!value) return std::nullopt;
+  py::object text = py::reinterpret_borrow<py::object>(value);
+  if (!PyUnicode_Check(value.ptr())) {
+    if (!py::hasattr(value, "__fspath__")) return std::nullopt;
+    text = py::reinterpret_steal<py::object>(PyOS_FSPath(value.ptr()));
+    if (!text) throw py::error_already_set();
+    if (!PyUnicode_Check(text.ptr())) return std::nullopt;
+  }
+  return text.cast<std::wstring>();
+}
+
+void RefuseSettingType(const char* name, py::handle value, const char* expected) {
+  const std::string given = py::str(py::type::handle_of(value).attr("__name__"));
+  throw py::type_error(ToUtf8(Format(L"The setting \"{}\" takes a value of type {}, not {}.", FromUtf8(name),
+                                     FromUtf8(expected), FromUtf8(given))));
+}
+
+void CheckWholeNumberRange(const char* name, py::handle value) {
+  if (!value || PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) return;
+  const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!number) throw py::error_already_set();
+  int overflow = 0;
+  const long long whole = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+  if (overflow == 0 && whole >= INT32_MIN && whole <= INT32_MAX) return;
+  // Python writes no whole number of more than some thousands of digits as a text.
+  std::wstring given = L"the number given";
+  try {
+    given = FromUtf8(py::str(number).cast<std::string>());
+  } catch (py::error_already_set&) {
+  }
+  throw HrException(E_INVALIDARG, Format(L"The setting \"{}\" takes whole numbers from {} to {}: {} is out of range.",
+                                         FromUtf8(name), INT32_MIN, INT32_MAX, given));
 }
 
 void RefuseTextThatIsNotUtf8(py::handle text) {

@@ -5,9 +5,14 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -68,6 +73,46 @@ pybind11::object VariantToPython(const Variant& value);
 /// A datetime that knows its zone is read by its own clock unless `zoned` says otherwise.
 Variant VariantFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kOwnClock);
 
+/// The text of a path as a script gives it: a str, or an os.PathLike whose os.fspath is a str, such as a pathlib.Path.
+/// None for anything else, bytes among them, which no path of the module takes.
+std::optional<std::wstring> PathFromPython(pybind11::handle value);
+
+/// A path argument of a call: whatever PathFromPython takes.
+struct PathText {
+  std::wstring text;
+};
+
+/// Refuses the value of the setting `name` that is not of the type `expected`, as a TypeError that names both.
+[[noreturn]] void RefuseSettingType(const char* name, pybind11::handle value, const char* expected);
+
+/// Refuses a whole number given to the setting `name` of whole numbers that no 32-bit integer holds, as out of range.
+/// A value that is no whole number is left to the setting's own check of its type.
+void CheckWholeNumberRange(const char* name, pybind11::handle value);
+
+/// The value of the setting `name` as the `T` that it takes. A whole-number setting (`int32_t`, or any with
+/// `whole_numbers`) refuses a number beyond 32 bits as out of range and takes an int only, not a float, Decimal or
+/// Fraction, which would be cut to its whole part; every other value is converted as a call's argument would be.
+template <class T>
+T SettingValue(const char* name, pybind11::handle value, bool whole_numbers = std::is_same_v<T, int32_t>) {
+  if (whole_numbers) CheckWholeNumberRange(name, value);
+  pybind11::detail::make_caster<T> caster;
+  if (!caster.load(value, !std::is_same_v<T, int32_t>)) {
+    RefuseSettingType(name, value, pybind11::detail::make_caster<T>::name.text);
+  }
+  return pybind11::detail::cast_op<T>(std::move(caster));
+}
+
+/// Adds the read and write property `name` to `type`, whose setter `set(self, value)` takes a `T`: a value of another
+/// type is refused by SettingValue, naming the setting, where the binding library would name none.
+template <class T, class Class, class Get, class Set>
+void AddSetting(Class& type, const char* name, Get&& get, Set set, bool whole_numbers = std::is_same_v<T, int32_t>) {
+  using Self = typename Class::type;
+  type.def_property(name, std::forward<Get>(get),
+                    [name, set, whole_numbers](Self& self, const pybind11::object& value) {
+                      std::invoke(set, self, SettingValue<T>(name, value, whole_numbers));
+                    });
+}
+
 /// Throws the failure in flight again with the name of the field whose value it refused in front of its text, keeping
 /// its code or its Python exception type. Only for use in a catch handler.
 [[noreturn]] void RethrowNamingField(const std::wstring& field);
@@ -114,6 +159,21 @@ struct type_caster<std::wstring> : string_caster<std::wstring> {
     if (string_caster<std::wstring>::load(source, convert)) return true;
     if (source && PyUnicode_Check(source.ptr())) kovu::python::RefuseTextThatIsNotUtf8(source);
     return false;
+  }
+};
+
+/// A path: a str or an os.PathLike, as `os.fspath` reads it.
+template <>
+struct type_caster<kovu::python::PathText> {
+  PYBIND11_TYPE_CASTER(kovu::python::PathText, const_name("Union[str, os.PathLike]"));
+  bool load(handle source, bool) {
+    std::optional<std::wstring> text = kovu::python::PathFromPython(source);
+    if (!text) return false;
+    value.text = std::move(*text);
+    return true;
+  }
+  static handle cast(const kovu::python::PathText& path, return_value_policy policy, handle parent) {
+    return make_caster<std::wstring>::cast(path.text, policy, parent);
   }
 };
 

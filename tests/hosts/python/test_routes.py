@@ -7,6 +7,7 @@ import gzip
 import json
 import math
 import os
+import pathlib
 import shutil
 import subprocess
 import sys
@@ -583,6 +584,114 @@ class RoutesTest(unittest.TestCase):
                 refused()
             self.assertEqual(str(raised.exception), text)
         self.assertEqual(route.count(stops), 0)
+
+    def test_a_path_object_serves_wherever_a_str_does_and_bytes_are_refused_as_before(self):
+        """Each call that takes a path, given the same path as a str and as a pathlib.Path, does the same."""
+        folder = pathlib.Path(temporary_folder(self))
+        stops, _ = gapped_places(str(folder), {"P1", "P5"})
+        network = pathlib.Path(self.network)
+
+        def calls(path):
+            route = travexor.Route(path(self.network))
+            route.allowSaveRouteData = True
+            mappings = route.fieldMappings(travexor.RouteInputDataType.STOPS, path(stops))
+            route.load(travexor.RouteInputDataType.STOPS, path(stops), field_mappings=mappings)
+            result = route.solve()
+            self.assertTrue(result.solveSucceeded, result.solverMessages())
+            named = str(folder / ("text" if path is str else "path"))
+            result.export(travexor.RouteOutputDataType.STOPS, path(named + ".gpkg/Stops"))
+            result.saveAsLayerFile(path(named + ".lyr"))
+            result.saveRouteData(path(named + ".zip"))
+            matrix = travexor.ODCostMatrix(travexor.NetworkDataset(path(self.network)))
+            matrix.load(travexor.ODCostMatrixInputDataType.ORIGINS, path(stops))
+            matrix.load(travexor.ODCostMatrixInputDataType.DESTINATIONS, path(stops))
+            solved = matrix.solve()
+            arrow = solved.toArrowTable(travexor.ODCostMatrixOutputDataType.LINES, ["Total_Time"],
+                                        path(named + ".arrow"))
+            solved.export(travexor.ODCostMatrixOutputDataType.ORIGINS, path(named + ".gpkg/Origins"))
+            costs = solved.pathCosts()
+            costs.write_arrow_files(path(named + "_costs"), path("locations"), path("costs"))
+            read = travexor.PathCosts()
+            read.read_arrow_files(path(named + "_costs"), [path("locations")], [path("costs")],
+                                  [path(named + ".gpkg/Origins")])
+            travexor.NetworkDataset(path(self.network)).export_csv_files(path(named + "_csv"))
+            snap = travexor.SnapToRoads(path(self.network))
+            snap.load(path(stops))
+            return (result.count(travexor.RouteOutputDataType.STOPS), arrow, sorted(os.listdir(named + "_costs")),
+                    sorted(os.listdir(named + "_csv")), snap.pointsExtentDiagonal())
+
+        by_text, by_path = calls(str), calls(pathlib.Path)
+        self.assertEqual(by_text[0], 2)
+        self.assertEqual(by_path[0], 2)
+        self.assertEqual(by_path[1], str(folder / "path.arrow"))
+        self.assertEqual(by_text[2:], by_path[2:])
+        for named in ("text", "path"):
+            exported = ogr.Open(str(folder / (named + ".gpkg")))
+            self.assertEqual(exported.GetLayerByName("Stops").GetFeatureCount(), 2)
+            for file in (".lyr", ".zip", ".arrow"):
+                self.assertGreater(os.path.getsize(folder / (named + file)), 0)
+        # Bytes stay refused, as the type that no path takes.
+        route = travexor.Route(network)
+        for refused in (lambda: travexor.Route(os.fsencode(self.network)),
+                        lambda: travexor.NetworkDataset(os.fsencode(self.network)),
+                        lambda: route.load(travexor.RouteInputDataType.STOPS, os.fsencode(stops)),
+                        lambda: route.load(travexor.RouteInputDataType.STOPS, pathlib.PurePosixPath(stops).as_posix()
+                                           .encode())):
+            with self.assertRaises(TypeError):
+                refused()
+        self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 0)
+
+    def check_refused_settings(self, cases):
+        """Each (kind, setting, value, error, text): the object of that kind refuses the value with that error and
+        text, and keeps the setting's value."""
+        objects = {}
+        for kind, setting, value, error, text in cases:
+            with self.subTest(setting=setting, value=value):
+                solver = objects.setdefault(kind, getattr(travexor, kind)(self.network))
+                kept = getattr(solver, setting)
+                with self.assertRaises(error) as raised:
+                    setattr(solver, setting, value)
+                self.assertEqual(str(raised.exception), text)
+                self.assertEqual(getattr(solver, setting), kept)
+
+    def test_a_setting_given_a_value_of_another_type_names_itself_and_the_type_that_it_takes(self):
+        typed = 'The setting "{}" takes a value of type {}, not {}.'
+        self.check_refused_settings([
+            ("Route", "findBestSequence", "yes", TypeError, typed.format("findBestSequence", "bool", "str")),
+            ("Route", "searchTolerance", "x", TypeError, typed.format("searchTolerance", "float", "str")),
+            ("Route", "accumulateAttributes", "Meters", TypeError,
+             typed.format("accumulateAttributes", "List[str]", "str")),
+            ("Route", "directionsLanguage", 5, TypeError, typed.format("directionsLanguage", "str", "int")),
+            ("Route", "timeUnits", "minutes", TypeError, typed.format("timeUnits", "int", "str")),
+            ("Route", "routeShapeType", 2.0, TypeError, typed.format("routeShapeType", "int", "float")),
+            ("Route", "timeZoneForTimeOfDay", "UTC", TypeError, typed.format("timeZoneForTimeOfDay", "int", "str")),
+            ("Route", "searchSources", "Streets", TypeError, typed.format("searchSources", "List[List[str]]", "str")),
+            ("ServiceArea", "defaultImpedanceCutoffs", 5, TypeError,
+             typed.format("defaultImpedanceCutoffs", "List[float]", "int")),
+        ])
+        mappings = travexor.Route(self.network).fieldMappings(travexor.RouteInputDataType.STOPS,
+                                                              gapped_places(temporary_folder(self), {"P1"})[0])
+        with self.assertRaises(TypeError) as raised:
+            mappings["Name"].mappedFieldName = 5
+        self.assertEqual(str(raised.exception), typed.format("mappedFieldName", "Optional[str]", "int"))
+
+    def test_a_whole_number_that_no_32_bit_integer_holds_is_out_of_the_settings_range(self):
+        """Where a number of another type keeps the object's own refusal."""
+        beyond = 'The setting "{}" takes whole numbers from -2147483648 to 2147483647: {} is out of range.'
+        self.check_refused_settings([
+            ("LocationAllocation", "facilityCount", 2**40, travexor.Error, beyond.format("facilityCount", 2**40)),
+            ("Route", "routeShapeType", -2**31 - 1, travexor.Error, beyond.format("routeShapeType", -2**31 - 1)),
+            ("ODCostMatrix", "defaultDestinationCount", 2**40, travexor.Error,
+             beyond.format("defaultDestinationCount", 2**40)),
+            ("ODCostMatrix", "defaultDestinationCount", 2**31, travexor.Error,
+             beyond.format("defaultDestinationCount", 2**31)),
+            ("ODCostMatrix", "defaultDestinationCount", 2**64, travexor.Error,
+             beyond.format("defaultDestinationCount", 2**64)),
+            ("ODCostMatrix", "defaultDestinationCount", 2.0, travexor.Error, "Value must be of type integer."),
+        ])
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.defaultDestinationCount = 2**31 - 1
+        self.assertEqual(matrix.defaultDestinationCount, 2**31 - 1)
 
     def test_a_refused_value_of_a_row_names_its_field(self):
         """A bad value among the fields of a row is refused as before, with its field's name in front of the text."""

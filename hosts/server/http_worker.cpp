@@ -571,11 +571,14 @@ void SendToTimedSocket(const std::string& answer) {
   errno = saved_errno;
 }
 
-/// The bytes of an answer with status 503 after which the connection closes.
-std::string UnavailableAnswer(std::string_view content_type, std::string body) {
+/// The bytes of an answer with status 503 after which the connection closes; one that names `retry_after_seconds`
+/// tells the client when to send its request again.
+std::string UnavailableAnswer(std::string_view content_type, std::string body,
+                              std::optional<int> retry_after_seconds = std::nullopt) {
   web::response<web::string_body> answer{web::status::service_unavailable, 11};
   answer.set(web::field::server, "travexor-server");
   answer.set(web::field::content_type, content_type);
+  if (retry_after_seconds) answer.set(web::field::retry_after, std::to_string(*retry_after_seconds));
   answer.body() = std::move(body);
   answer.keep_alive(false);
   answer.prepare_payload();
@@ -795,6 +798,40 @@ void RefuseForWantOfFiles(boost::asio::io_context& context, int listening, int& 
     Log(kReason);
   }
   spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void RefuseWaitingConnections(int listening, const ServerConfig& config) {
+  constexpr std::wstring_view kReason = L"The server is stopping and takes no more requests; send the request again.";
+  // The workers share the socket and wait on it without blocking already; the stop waits for no connection either.
+  if (const int flags = fcntl(listening, F_GETFL); flags >= 0) fcntl(listening, F_SETFL, flags | O_NONBLOCK);
+  std::array<char, 65536> bytes;
+  for (;;) {
+    const int taken = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (taken < 0) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+      return;
+    }
+    // What the client has sent by now, its request line, says whether it reads SOAP faults; nothing is waited for.
+    const ssize_t got = recv(taken, bytes.data(), bytes.size(), 0);
+    const std::string_view head(bytes.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    const size_t space = head.find(' ');
+    const std::string_view target = space == std::string_view::npos ? std::string_view() : head.substr(space + 1);
+    const bool soap = FromUtf8(target.substr(0, target.find(' '))).starts_with(config.root + L"/services/");
+    const std::string answer =
+        soap ? UnavailableAnswer(kSoapContentType, WriteSoapFault(false, E_ABORT, kReason), kRetryAfterStopSeconds)
+             : UnavailableAnswer(kJsonContentType, RestErrorAnswer(503, E_ABORT, kReason).body.ToUtf8(),
+                                 kRetryAfterStopSeconds);
+    (void)!send(taken, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    shutdown(taken, SHUT_WR);
+    // What else has come is read and dropped, as far as a request may reach, so that closing on it unread does not
+    // reset the connection and take the answer with it.
+    for (size_t dropped = 0; dropped <= config.max_request_bytes;) {
+      const ssize_t part = recv(taken, bytes.data(), bytes.size(), 0);
+      if (part <= 0) break;
+      dropped += static_cast<size_t>(part);
+    }
+    close(taken);
+  }
 }
 
 /// After an accept that failed otherwise than for want of files. A connection that another worker took or whose client

@@ -349,6 +349,36 @@ TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
   server.Stop();
 }
 
+TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503) {
+  RunningServer server(OneWorker());
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
+  // The worker holds this connection, within its next request, while two others wait for it.
+  const std::string request = RouteInSystemNamed('a', 20);
+  RunningServer::Send(client, request.substr(0, request.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int rest = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  const int soap = server.ClientSending(
+      "POST /services/town/RZServer HTTP/1.1\r\nHost: here\r\n"
+      "Content-Type: text/xml\r\nContent-Length: 4\r\n\r\n<a/>");
+  server.AskToStop();
+  // Both are told at once, while the worker still waits for the rest of its request.
+  for (const auto& [waiting, type] : {std::pair(rest, "application/json"), std::pair(soap, "text/xml")}) {
+    const std::string refusal = ReadAnswer(waiting);
+    close(waiting);
+    EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503")) << refusal;
+    EXPECT_NE(refusal.find("Retry-After: 5\r\n"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(std::string("Content-Type: ") + type), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("The server is stopping and takes no more requests"), std::string::npos) << refusal;
+  }
+  RunningServer::Send(client, request.substr(request.size() / 2));
+  const std::string answer = ReadAnswer(client);
+  close(client);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
+  EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << answer.substr(0, 1000);
+  server.Stop();
+}
+
 /// Whether a process has ended, though not yet reaped by whichever process took it over.
 bool HasEnded(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

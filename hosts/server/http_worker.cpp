@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -257,6 +258,7 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::vector<std::wstr
   rest.environment.context_url = FromUtf8(ContextUrl(call));
   rest.input = input.ToString();
   rest.time_limit_ms = RequestTimeLimitMilliseconds(config_);
+  rest.cancel = call.cancel;
   return rest;
 }
 
@@ -285,7 +287,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   environment.owning_system_url = config_.owning_system.portal_url;
   environment.context_url = FromUtf8(ContextUrl(call));
   try {
-    SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_));
+    SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_), call.cancel);
     SoapMessage answer = service.map->AnswerSoap(std::get<SoapMessage>(request), environment, limit);
     return {200, std::string(kSoapContentType), WriteSoapEnvelope(answer)};
   } catch (...) {
@@ -682,6 +684,39 @@ std::string LocalAddressFor(const web::request<web::string_body>& request, tcp::
   return local_address;
 }
 
+/// Cancels the solve of the request in hand once its client has closed its connection, so that a solve whose client
+/// has gone does not hold the worker to its end. The calls that ask whether the solve goes on look at the socket,
+/// without waiting, every 50 ms at the most. A client that has closed only its sending side counts as gone too: the
+/// socket cannot tell it from one that has closed both.
+class ClientHangUp final : public TrackCancel {
+ public:
+  explicit ClientHangUp(int socket) : socket_(socket) {}
+
+  bool Continue() override {
+    if (!TrackCancel::Continue()) return false;
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    Clock::rep next = next_look_.load(std::memory_order_relaxed);
+    // One caller looks, of the threads of a solve that ask at once.
+    if (now < next || !next_look_.compare_exchange_strong(next, now + kLookEvery.count())) return true;
+    pollfd peer{.fd = socket_, .events = POLLRDHUP, .revents = 0};
+    if (poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+      hung_up_ = true;
+      Cancel();
+    }
+    return TrackCancel::Continue();
+  }
+
+  /// Whether the client was found gone, and the solve cancelled for it.
+  bool HungUp() const { return hung_up_; }
+
+ private:
+  static constexpr Clock::duration kLookEvery = std::chrono::milliseconds(50);
+
+  int socket_;
+  std::atomic<Clock::rep> next_look_ = 0;
+  std::atomic<bool> hung_up_ = false;
+};
+
 /// The router's answer to the call, given within the time limit or answered on the socket with status 503 once past
 /// it.
 HttpReply AnswerInTime(ServiceRouter& router, const HttpCall& call, tcp::socket& socket, bool soap, int limit_seconds,
@@ -728,10 +763,16 @@ std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, c
     }
     if (error) return std::nullopt;
     const web::request<web::string_body>& request = parser.get();
-    const HttpCall call = CallOf(request, LocalAddressFor(request, socket));
+    HttpCall call = CallOf(request, LocalAddressFor(request, socket));
+    const auto hang_up = Make<ClientHangUp>(socket.native_handle());
+    call.cancel = hang_up;
     HttpReply reply = AnswerInTime(router, call, socket, IsSoapRequest(parser, config), limit_seconds, config);
     // A worker that must end serves no further request, on this connection or another.
     const std::optional<int> ending = EndingAfterAnswer(router, config);
+    if (hang_up->HungUp()) {
+      Log(L"a client closed its connection before its answer; its solve was cancelled");
+      return ending;
+    }
     web::response<web::string_body> response =
         ResponseOf(std::move(reply), request, request.keep_alive() && !ending && !stop_after_answer);
     if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit)) return ending;

@@ -379,6 +379,24 @@ TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503
   server.Stop();
 }
 
+TEST_F(TownServer, CancelsTheSolveOfAClientThatHasClosedItsConnectionAndServesTheNext) {
+  RunningServer server(OneWorker());
+  close(server.ClientSending(RouteInSystemNamed('a', 20)));
+  // Requests that a client sends at once on a connection that it keeps are no hang-up: each is answered.
+  const std::string route = RouteInSystemNamed('a', 20);
+  const int client = server.ClientSending(route + route);
+  for (int i = 0; i < 2; ++i) {
+    const std::string answer = ReadAnswer(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << i << answer.substr(0, 1000);
+    EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << i << answer.substr(0, 1000);
+  }
+  close(client);
+  const std::string log = server.Stop();
+  constexpr std::string_view kCancelled = "a client closed its connection before its answer; its solve was cancelled";
+  EXPECT_NE(log.find(kCancelled), std::string::npos) << log;
+  EXPECT_EQ(log.find(kCancelled), log.rfind(kCancelled)) << log;
+}
+
 /// Whether a process has ended, though not yet reaped by whichever process took it over.
 bool HasEnded(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

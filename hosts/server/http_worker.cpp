@@ -894,6 +894,8 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
   stop.sa_handler = StopWorker;
   stop.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &stop, nullptr);
+  // Ctrl-C in a terminal reaches the workers beside the supervisor: it stops them as the supervisor's SIGTERM does.
+  sigaction(SIGINT, &stop, nullptr);
   int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
   boost::asio::io_context context;
   tcp::acceptor acceptor(context, tcp::v4(), listening);

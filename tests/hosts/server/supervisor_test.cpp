@@ -325,8 +325,10 @@ TEST_F(TownServer, KeepsAnsweringRequestsThatEachBringALargeSystemOfTheirOwnAndG
   EXPECT_EQ(replaced, static_cast<size_t>(kRequests / 2)) << log;
 }
 
-TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
-  RunningServer server(OneWorker());
+/// Stops the server while its worker holds a request, as SIGTERM to the supervisor does or as Ctrl-C does, and checks
+/// that the request is answered.
+void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) {
+  RunningServer server(config);
   // The worker has opened its services and holds the connection once it has answered on it.
   const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
   const std::string first = ReadAnswer(client);
@@ -335,7 +337,12 @@ TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
   const std::string request = RouteInSystemNamed('a', 20);
   RunningServer::Send(client, request.substr(0, request.size() / 2));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  server.AskToStop();
+  if (ctrl_c) {
+    for (const pid_t worker : server.Workers()) kill(worker, SIGINT);
+    kill(server.Supervisor(), SIGINT);
+  } else {
+    server.AskToStop();
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   RunningServer::Send(client, request.substr(request.size() / 2));
   const std::string answer = ReadAnswer(client);
@@ -347,6 +354,14 @@ TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
   EXPECT_EQ(recv(client, after.data(), after.size(), 0), 0);
   close(client);
   server.Stop();
+}
+
+TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
+  // Ctrl-C in a terminal signals each process of the server, the worker as well as the supervisor.
+  for (const bool ctrl_c : {false, true}) {
+    SCOPED_TRACE(ctrl_c ? "Ctrl-C" : "SIGTERM");
+    AnswerTheRequestInHandWhenStopped(OneWorker(), ctrl_c);
+  }
 }
 
 TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503) {

@@ -1,8 +1,10 @@
 #include "hosts/server/http_worker.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -414,6 +416,13 @@ enum class Sent { whole, client_gone, client_stalled, client_too_slow };
 
 using Clock = std::chrono::steady_clock;
 
+/// The bytes sent on `socket` that its client has not yet taken; -1 where the socket cannot tell. Safe in a signal
+/// handler.
+int QueuedBytes(int socket) {
+  int queued = -1;
+  return ioctl(socket, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
 /// Sends `parts` one after the other, as fast as the client takes them, and gives up once the client has taken
 /// nothing for `idle_ms`, or has not taken all by `deadline`: one that does not read, or reads a byte now and then,
 /// must not hold the worker, while a slow one still gets all. Whether the socket blocks does not matter. Calls only
@@ -448,7 +457,11 @@ Sent SendWhole(int socket, iovec* parts, size_t count, int idle_ms, Clock::time_
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return Sent::client_too_slow;
     pollfd waiting{.fd = socket, .events = POLLOUT, .revents = 0};
+    const int queued = QueuedBytes(socket);
     const int ready = poll(&waiting, 1, std::min(idle_ms, PollMilliseconds(left)));
+    // The system tells of room to write only once a third of a full buffer is free, which a steady reader of a large
+    // answer may take longer to free than it may take nothing: one that took any of it meanwhile is still taking it.
+    if (ready == 0 && queued > 0 && QueuedBytes(socket) < queued) continue;
     if (ready == 0) return left.count() > idle_ms ? Sent::client_stalled : Sent::client_too_slow;
     if (ready < 0 && errno != EINTR) return Sent::client_gone;
   }

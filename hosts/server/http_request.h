@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/framework/json.h"
+#include "platform/framework/track_cancel.h"
 
 // A client's request as a worker reads it from its connection: what the parser made of it, the refusal of one that
 // cannot be served, and the call that the router answers.
@@ -31,6 +32,8 @@ struct HttpCall {
   /// The "X-Forwarded-Proto" header, by which a proxy says that its client came over https.
   std::string forwarded_proto;
   std::string body;
+  /// What cancels the request's solve before its end, as its client closing its connection does; none when null.
+  Ref<TrackCancel> cancel;
 };
 
 using RequestParser = boost::beast::http::request_parser<boost::beast::http::string_body>;

@@ -1,14 +1,17 @@
 #include "hosts/server/http_worker.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -257,6 +260,7 @@ RestCall ServiceRouter::MakeRestCall(const HttpCall& call, std::vector<std::wstr
   rest.environment.context_url = FromUtf8(ContextUrl(call));
   rest.input = input.ToString();
   rest.time_limit_ms = RequestTimeLimitMilliseconds(config_);
+  rest.cancel = call.cancel;
   return rest;
 }
 
@@ -285,7 +289,7 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   environment.owning_system_url = config_.owning_system.portal_url;
   environment.context_url = FromUtf8(ContextUrl(call));
   try {
-    SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_));
+    SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_), call.cancel);
     SoapMessage answer = service.map->AnswerSoap(std::get<SoapMessage>(request), environment, limit);
     return {200, std::string(kSoapContentType), WriteSoapEnvelope(answer)};
   } catch (...) {
@@ -412,6 +416,13 @@ enum class Sent { whole, client_gone, client_stalled, client_too_slow };
 
 using Clock = std::chrono::steady_clock;
 
+/// The bytes sent on `socket` that its client has not yet taken; -1 where the socket cannot tell. Safe in a signal
+/// handler.
+int QueuedBytes(int socket) {
+  int queued = -1;
+  return ioctl(socket, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
 /// Sends `parts` one after the other, as fast as the client takes them, and gives up once the client has taken
 /// nothing for `idle_ms`, or has not taken all by `deadline`: one that does not read, or reads a byte now and then,
 /// must not hold the worker, while a slow one still gets all. Whether the socket blocks does not matter. Calls only
@@ -446,7 +457,11 @@ Sent SendWhole(int socket, iovec* parts, size_t count, int idle_ms, Clock::time_
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return Sent::client_too_slow;
     pollfd waiting{.fd = socket, .events = POLLOUT, .revents = 0};
+    const int queued = QueuedBytes(socket);
     const int ready = poll(&waiting, 1, std::min(idle_ms, PollMilliseconds(left)));
+    // The system tells of room to write only once a third of a full buffer is free, which a steady reader of a large
+    // answer may take longer to free than it may take nothing: one that took any of it meanwhile is still taking it.
+    if (ready == 0 && queued > 0 && QueuedBytes(socket) < queued) continue;
     if (ready == 0) return left.count() > idle_ms ? Sent::client_stalled : Sent::client_too_slow;
     if (ready < 0 && errno != EINTR) return Sent::client_gone;
   }
@@ -571,11 +586,14 @@ void SendToTimedSocket(const std::string& answer) {
   errno = saved_errno;
 }
 
-/// The bytes of an answer with status 503 after which the connection closes.
-std::string UnavailableAnswer(std::string_view content_type, std::string body) {
+/// The bytes of an answer with status 503 after which the connection closes; one that names `retry_after_seconds`
+/// tells the client when to send its request again.
+std::string UnavailableAnswer(std::string_view content_type, std::string body,
+                              std::optional<int> retry_after_seconds = std::nullopt) {
   web::response<web::string_body> answer{web::status::service_unavailable, 11};
   answer.set(web::field::server, "travexor-server");
   answer.set(web::field::content_type, content_type);
+  if (retry_after_seconds) answer.set(web::field::retry_after, std::to_string(*retry_after_seconds));
   answer.body() = std::move(body);
   answer.keep_alive(false);
   answer.prepare_payload();
@@ -679,6 +697,39 @@ std::string LocalAddressFor(const web::request<web::string_body>& request, tcp::
   return local_address;
 }
 
+/// Cancels the solve of the request in hand once its client has closed its connection, so that a solve whose client
+/// has gone does not hold the worker to its end. The calls that ask whether the solve goes on look at the socket,
+/// without waiting, every 50 ms at the most. A client that has closed only its sending side counts as gone too: the
+/// socket cannot tell it from one that has closed both.
+class ClientHangUp final : public TrackCancel {
+ public:
+  explicit ClientHangUp(int socket) : socket_(socket) {}
+
+  bool Continue() override {
+    if (!TrackCancel::Continue()) return false;
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    Clock::rep next = next_look_.load(std::memory_order_relaxed);
+    // One caller looks, of the threads of a solve that ask at once.
+    if (now < next || !next_look_.compare_exchange_strong(next, now + kLookEvery.count())) return true;
+    pollfd peer{.fd = socket_, .events = POLLRDHUP, .revents = 0};
+    if (poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+      hung_up_ = true;
+      Cancel();
+    }
+    return TrackCancel::Continue();
+  }
+
+  /// Whether the client was found gone, and the solve cancelled for it.
+  bool HungUp() const { return hung_up_; }
+
+ private:
+  static constexpr Clock::duration kLookEvery = std::chrono::milliseconds(50);
+
+  int socket_;
+  std::atomic<Clock::rep> next_look_ = 0;
+  std::atomic<bool> hung_up_ = false;
+};
+
 /// The router's answer to the call, given within the time limit or answered on the socket with status 503 once past
 /// it.
 HttpReply AnswerInTime(ServiceRouter& router, const HttpCall& call, tcp::socket& socket, bool soap, int limit_seconds,
@@ -725,10 +776,16 @@ std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, c
     }
     if (error) return std::nullopt;
     const web::request<web::string_body>& request = parser.get();
-    const HttpCall call = CallOf(request, LocalAddressFor(request, socket));
+    HttpCall call = CallOf(request, LocalAddressFor(request, socket));
+    const auto hang_up = Make<ClientHangUp>(socket.native_handle());
+    call.cancel = hang_up;
     HttpReply reply = AnswerInTime(router, call, socket, IsSoapRequest(parser, config), limit_seconds, config);
     // A worker that must end serves no further request, on this connection or another.
     const std::optional<int> ending = EndingAfterAnswer(router, config);
+    if (hang_up->HungUp()) {
+      Log(L"a client closed its connection before its answer; its solve was cancelled");
+      return ending;
+    }
     web::response<web::string_body> response =
         ResponseOf(std::move(reply), request, request.keep_alive() && !ending && !stop_after_answer);
     if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit)) return ending;
@@ -797,6 +854,40 @@ void RefuseForWantOfFiles(boost::asio::io_context& context, int listening, int& 
   spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
+void RefuseWaitingConnections(int listening, const ServerConfig& config) {
+  constexpr std::wstring_view kReason = L"The server is stopping and takes no more requests; send the request again.";
+  // The workers share the socket and wait on it without blocking already; the stop waits for no connection either.
+  if (const int flags = fcntl(listening, F_GETFL); flags >= 0) fcntl(listening, F_SETFL, flags | O_NONBLOCK);
+  std::array<char, 65536> bytes;
+  for (;;) {
+    const int taken = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (taken < 0) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+      return;
+    }
+    // What the client has sent by now, its request line, says whether it reads SOAP faults; nothing is waited for.
+    const ssize_t got = recv(taken, bytes.data(), bytes.size(), 0);
+    const std::string_view head(bytes.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    const size_t space = head.find(' ');
+    const std::string_view target = space == std::string_view::npos ? std::string_view() : head.substr(space + 1);
+    const bool soap = FromUtf8(target.substr(0, target.find(' '))).starts_with(config.root + L"/services/");
+    const std::string answer =
+        soap ? UnavailableAnswer(kSoapContentType, WriteSoapFault(false, E_ABORT, kReason), kRetryAfterStopSeconds)
+             : UnavailableAnswer(kJsonContentType, RestErrorAnswer(503, E_ABORT, kReason).body.ToUtf8(),
+                                 kRetryAfterStopSeconds);
+    (void)!send(taken, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    shutdown(taken, SHUT_WR);
+    // What else has come is read and dropped, as far as a request may reach, so that closing on it unread does not
+    // reset the connection and take the answer with it.
+    for (size_t dropped = 0; dropped <= config.max_request_bytes;) {
+      const ssize_t part = recv(taken, bytes.data(), bytes.size(), 0);
+      if (part <= 0) break;
+      dropped += static_cast<size_t>(part);
+    }
+    close(taken);
+  }
+}
+
 /// After an accept that failed otherwise than for want of files. A connection that another worker took or whose client
 /// has gone leaves nothing to wait for; one that could not be taken, as for want of memory or buffers, still waits,
 /// and poll would answer at once again: the worker says why, once, and waits a little before it tries again.
@@ -816,6 +907,8 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
   stop.sa_handler = StopWorker;
   stop.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &stop, nullptr);
+  // Ctrl-C in a terminal reaches the workers beside the supervisor: it stops them as the supervisor's SIGTERM does.
+  sigaction(SIGINT, &stop, nullptr);
   int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
   boost::asio::io_context context;
   tcp::acceptor acceptor(context, tcp::v4(), listening);

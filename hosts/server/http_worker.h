@@ -86,6 +86,14 @@ void AnswerTimeOutOn(int socket, bool soap = false, std::chrono::milliseconds id
 /// with `exit_status`: for a server object that must not serve on.
 [[noreturn]] void EndWorker(int exit_status, HRESULT code, std::wstring_view reason);
 
+/// What a client whose connection waited to be served when the server stopped is told, in seconds, as `Retry-After`.
+inline constexpr int kRetryAfterStopSeconds = 5;
+
+/// Answers each connection that waits on `listening` with status 503 and `Retry-After`, a SOAP fault where its request
+/// is for a SOAP address and JSON elsewhere, and closes it; waits for no client. For a stop, after which no worker
+/// takes another connection.
+void RefuseWaitingConnections(int listening, const ServerConfig& config);
+
 /// Serves connections that `listening` accepts until the process ends. Each request must end within the
 /// configured time; one that does not takes the process with it, and the supervisor starts another.
 [[noreturn]] void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "hosts/server/http_worker.h"
 #include "platform/com/error.h"
@@ -182,13 +184,18 @@ int KeepWorkersRunning(int listening, const ServerConfig& config, Workers& worke
 }
 
 // A second stop does not cut this short: a worker still answers the request that it holds, within its time limit,
-// and the port and the output folders are its until it ends.
-void StopWorkers(const Workers& workers) {
+// and the port and the output folders are its until it ends. The connections that wait for a worker meanwhile, and
+// those that come, are answered 503 as they come, rather than reset once the last worker has gone.
+void StopWorkers(Workers workers, int listening, const ServerConfig& config) {
   for (const auto& [pid, started] : workers) kill(pid, SIGTERM);
-  for (const auto& [pid, started] : workers) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  constexpr int kLookMilliseconds = 50;
+  while (!workers.empty()) {
+    RefuseWaitingConnections(listening, config);
+    pollfd waiting{.fd = listening, .events = POLLIN, .revents = 0};
+    poll(&waiting, 1, kLookMilliseconds);
+    std::erase_if(workers, [](const auto& worker) { return waitpid(worker.first, nullptr, WNOHANG) != 0; });
   }
+  RefuseWaitingConnections(listening, config);
 }
 
 }  // namespace
@@ -206,7 +213,7 @@ int RunSupervisor(ServerConfig config) {
   Workers workers;
   for (int i = 0; i < config.workers; ++i) workers[StartWorker(listening, config)] = Clock::now();
   const int exit_code = KeepWorkersRunning(listening, config, workers);
-  StopWorkers(workers);
+  StopWorkers(std::move(workers), listening, config);
   close(listening);
   return exit_code;
 }

@@ -473,6 +473,21 @@ TEST(RunWorker, GivesUpOnAClientThatTakesItsAnswersAFewBytesAtATimeYetServesASte
   EXPECT_EQ(log.find("took nothing"), std::string::npos) << log;
 }
 
+TEST(RunWorker, ServesAReaderWholeThatTakesItsAnswerSteadilyThoughSlowerThanItsSendBufferWouldFree) {
+  ServerConfig config;
+  config.idle_limit = std::chrono::milliseconds(150);
+  // The system tells of room in a buffer of some 128 KB only once about 43 KB of it is free: this client, at some
+  // 100 KB a second, takes longer than the worker may wait on a client that takes nothing.
+  Worker worker(config, 64 << 10);
+  const LargeAnswers large;
+  const int steady = worker.ClientSending(large.Asking(40), 4096);
+  const std::string answer = ReadUntilClosed(steady, std::chrono::milliseconds(40));
+  close(steady);
+  EXPECT_EQ(large.AnswersIn(answer), 40) << answer.size();
+  const std::string log = worker.Stop();
+  EXPECT_EQ(log.find("a client took"), std::string::npos) << log;
+}
+
 TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
   ServerConfig config;
   Worker worker(config);

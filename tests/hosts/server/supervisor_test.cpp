@@ -325,8 +325,10 @@ TEST_F(TownServer, KeepsAnsweringRequestsThatEachBringALargeSystemOfTheirOwnAndG
   EXPECT_EQ(replaced, static_cast<size_t>(kRequests / 2)) << log;
 }
 
-TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
-  RunningServer server(OneWorker());
+/// Stops the server while its worker holds a request, as SIGTERM to the supervisor does or as Ctrl-C does, and checks
+/// that the request is answered.
+void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) {
+  RunningServer server(config);
   // The worker has opened its services and holds the connection once it has answered on it.
   const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
   const std::string first = ReadAnswer(client);
@@ -335,7 +337,12 @@ TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
   const std::string request = RouteInSystemNamed('a', 20);
   RunningServer::Send(client, request.substr(0, request.size() / 2));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  server.AskToStop();
+  if (ctrl_c) {
+    for (const pid_t worker : server.Workers()) kill(worker, SIGINT);
+    kill(server.Supervisor(), SIGINT);
+  } else {
+    server.AskToStop();
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   RunningServer::Send(client, request.substr(request.size() / 2));
   const std::string answer = ReadAnswer(client);
@@ -347,6 +354,62 @@ TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
   EXPECT_EQ(recv(client, after.data(), after.size(), 0), 0);
   close(client);
   server.Stop();
+}
+
+TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
+  // Ctrl-C in a terminal signals each process of the server, the worker as well as the supervisor.
+  for (const bool ctrl_c : {false, true}) {
+    SCOPED_TRACE(ctrl_c ? "Ctrl-C" : "SIGTERM");
+    AnswerTheRequestInHandWhenStopped(OneWorker(), ctrl_c);
+  }
+}
+
+TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503) {
+  RunningServer server(OneWorker());
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
+  // The worker holds this connection, within its next request, while two others wait for it.
+  const std::string request = RouteInSystemNamed('a', 20);
+  RunningServer::Send(client, request.substr(0, request.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int rest = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  const int soap = server.ClientSending(
+      "POST /services/town/RZServer HTTP/1.1\r\nHost: here\r\n"
+      "Content-Type: text/xml\r\nContent-Length: 4\r\n\r\n<a/>");
+  server.AskToStop();
+  // Both are told at once, while the worker still waits for the rest of its request.
+  for (const auto& [waiting, type] : {std::pair(rest, "application/json"), std::pair(soap, "text/xml")}) {
+    const std::string refusal = ReadAnswer(waiting);
+    close(waiting);
+    EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503")) << refusal;
+    EXPECT_NE(refusal.find("Retry-After: 5\r\n"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(std::string("Content-Type: ") + type), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("The server is stopping and takes no more requests"), std::string::npos) << refusal;
+  }
+  RunningServer::Send(client, request.substr(request.size() / 2));
+  const std::string answer = ReadAnswer(client);
+  close(client);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
+  EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << answer.substr(0, 1000);
+  server.Stop();
+}
+
+TEST_F(TownServer, CancelsTheSolveOfAClientThatHasClosedItsConnectionAndServesTheNext) {
+  RunningServer server(OneWorker());
+  close(server.ClientSending(RouteInSystemNamed('a', 20)));
+  // Requests that a client sends at once on a connection that it keeps are no hang-up: each is answered.
+  const std::string route = RouteInSystemNamed('a', 20);
+  const int client = server.ClientSending(route + route);
+  for (int i = 0; i < 2; ++i) {
+    const std::string answer = ReadAnswer(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << i << answer.substr(0, 1000);
+    EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << i << answer.substr(0, 1000);
+  }
+  close(client);
+  const std::string log = server.Stop();
+  constexpr std::string_view kCancelled = "a client closed its connection before its answer; its solve was cancelled";
+  EXPECT_NE(log.find(kCancelled), std::string::npos) << log;
+  EXPECT_EQ(log.find(kCancelled), log.rfind(kCancelled)) << log;
 }
 
 /// Whether a process has ended, though not yet reaped by whichever process took it over.

@@ -1014,6 +1014,12 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(status, expected, body)
                 self.assertEqual(body["error"]["code"], expected)
                 self.assertTrue(body["error"]["message"])
+        # A value that a field cannot take is named with its input, since inputs share fields such as CurbApproach.
+        barriers = '{"features":[{"geometry":{"x":537000,"y":5220500},"attributes":{"BarrierType":"abc"}}]}'
+        status, body = self.call("/networkLayers/Route/solve",
+                                 {"stops": "536100,5220100;537800,5221200", "barriers": barriers})
+        self.assertEqual(status, 400, body)
+        self.assertIn('in "Barriers" holds "abc" in BarrierType', body["error"]["message"])
         # Refusals that the host makes itself carry their status in their body too.
         # A client still sending a body far larger than the sockets' buffers reads the refusal too.
         for size in (200000, 8000000):

@@ -17,14 +17,15 @@
 namespace kovu {
 namespace {
 
-Ref<IRZServerLocations> LocationValue(const std::optional<RestLocations>& locations) {
+/// `class_name` names the rows of the input in the messages about them.
+Ref<IRZServerLocations> LocationValue(const std::optional<RestLocations>& locations, std::wstring_view class_name) {
   if (!locations) return nullptr;
   Ref<IRZServerLocations> value;
   switch (locations->form) {
     case RestLocations::Form::kRows: {
       // Rows of coordinates or features travel as the record set of their own fields that they make up.
       const auto records = Make<RZServerRecordSet>();
-      Check(records->putref_RecordSet(RowsAsRecordSet(locations->rows)));
+      Check(records->putref_RecordSet(RowsAsRecordSet(locations->rows, class_name)));
       value = records;
       break;
     }
@@ -62,7 +63,7 @@ void ApplyInputs(const RestSolveRequest& request, Params& params,
                  std::initializer_list<std::pair<std::wstring_view, HRESULT (Params::*)(IRZServerLocations*)>> inputs) {
   for (const auto& [class_name, set] : inputs) {
     if (const std::optional<RestLocations>* locations = InputOf(request, class_name)) {
-      Check((params.*set)(LocationValue(*locations)));
+      Check((params.*set)(LocationValue(*locations, class_name)));
     }
   }
 }

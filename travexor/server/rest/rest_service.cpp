@@ -247,7 +247,7 @@ Json RestService::Solve(std::wstring_view layer, const Json& input, const RestCa
   ReadRestKindParams(input, {options_.fetch, nullptr}, request);
   ApplyRestSolveRequest(request);
   metrics.End(RequestStage::kJsonDeserialization);
-  SolveTimeLimit limit(call.time_limit_ms);
+  SolveTimeLimit limit(call.time_limit_ms, call.cancel);
   const Ref<IRZServerSolverResults> results = service_.Solve(request, call.environment, limit);
   return RestSolveResponse(request, *results, call.environment, service_.Host());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/framework/json.h"
+#include "platform/framework/track_cancel.h"
 #include "travexor/server/request_environment.h"
 #include "travexor/server/rest/input_locations.h"
 
@@ -26,6 +27,8 @@ struct RestCall {
   RequestEnvironment environment;
   /// How long a solve may take before it is cancelled, in milliseconds.
   int32_t time_limit_ms = std::numeric_limits<int32_t>::max();
+  /// What else cancels a solve, such as its client closing its connection; none when null.
+  Ref<TrackCancel> cancel;
 };
 
 /// An HTTP status and a JSON body; a failure's body is {"error": {"code", "message", "details"}}.

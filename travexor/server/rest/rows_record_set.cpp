@@ -47,8 +47,8 @@ FieldType Wider(FieldType a, FieldType b) {
   return FieldType::kBigInteger;
 }
 
-TableDefinition DefinitionOf(const std::vector<Ref<PropertySet>>& rows) {
-  TableDefinition definition{.name = L"RecordSet"};
+TableDefinition DefinitionOf(const std::vector<Ref<PropertySet>>& rows, std::wstring_view name) {
+  TableDefinition definition{.name = std::wstring(name)};
   std::vector<std::optional<FieldType>> types;
   std::optional<Field> shape;
   for (const Ref<PropertySet>& row : rows) {
@@ -85,8 +85,8 @@ TableDefinition DefinitionOf(const std::vector<Ref<PropertySet>>& rows) {
 
 }  // namespace
 
-Ref<Table> RowsAsRecordSet(const std::vector<Ref<PropertySet>>& rows) {
-  const Ref<Table> table = CreateMemoryWorkspace(L"RecordSet")->CreateTable(DefinitionOf(rows));
+Ref<Table> RowsAsRecordSet(const std::vector<Ref<PropertySet>>& rows, std::wstring_view name) {
+  const Ref<Table> table = CreateMemoryWorkspace(L"RecordSet")->CreateTable(DefinitionOf(rows, name));
   const Fields& fields = *table->GetFields();
   const Ref<Row> buffer = table->CreateRowBuffer();
   for (const Ref<PropertySet>& row : rows) {

@@ -35,8 +35,6 @@ Envelope EndsOf(const ServiceAreaLineRecord& record) {
 
 bool IsEmptyPoint(const Vertex& point) { return std::isnan(point.x); }
 
-bool HasArea(const Ref<Geometry>& polygon) { return polygon && !polygon->IsEmpty() && polygon->VertexCount() > 2; }
-
 /// Twice the area that the ring of points encloses: negative clockwise. Taken from the first point, so that map
 /// coordinates of millions of units keep the digits of a small ring.
 double TwiceSignedArea(std::span<const Vertex> ring) {
@@ -54,6 +52,8 @@ double TwiceSignedArea(std::span<const Vertex> ring) {
 }  // namespace
 
 Ref<Geometry> NewEmptyPolygon() { return Make<Geometry>(GeometryType::kPolygon); }
+
+bool HasArea(const Ref<Geometry>& polygon) { return polygon && !polygon->IsEmpty() && polygon->VertexCount() > 2; }
 
 void SubtractPolygon(Ref<Geometry>& polygon, const Ref<Geometry>& other, double sliver_width) {
   if (polygon && other) polygon = WithoutSlivers(*Simplified(*Difference(*polygon, *other)), sliver_width);
@@ -673,7 +673,7 @@ Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& point
 }
 
 Ref<Geometry> CellPolygonBuilder::TraceOuterPolygon(CellSet& set, const CellWindow& window,
-                                                    const std::vector<int64_t>& candidates) {
+                                                    const std::vector<int64_t>& candidates, bool first_decided) {
   std::vector<int64_t> set_aside;
   Ref<Geometry> result;
   for (auto candidate = candidates.rbegin(); candidate != candidates.rend(); ++candidate) {
@@ -681,8 +681,12 @@ Ref<Geometry> CellPolygonBuilder::TraceOuterPolygon(CellSet& set, const CellWind
     if (!set.Contains(cell)) continue;
     while (set.Contains(cell + window.Width())) cell += window.Width();
     tracer_.TraceRing(set, window, cell, {.points = true});
-    result = RingToPolygon(tracer_.Points(), RingSimplification::kSimplified, nullptr);
-    if (HasArea(result)) break;
+    if (first_decided) {
+      first_decided = false;
+    } else {
+      result = RingToPolygon(tracer_.Points(), RingSimplification::kSimplified, nullptr);
+      if (HasArea(result)) break;
+    }
     for (int64_t ring_cell : tracer_.Cells()) {
       if (set.Contains(ring_cell)) set.Remove(ring_cell), set_aside.push_back(ring_cell);
     }

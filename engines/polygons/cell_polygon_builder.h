@@ -181,7 +181,10 @@ class CellPolygonBuilder : public CellRegionBuilder {
                                      const std::vector<GlobalCell>& cells, std::vector<int64_t>& ring);
   void BuildTrimDiskOffsets(int64_t width);
 
-  Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates);
+  /// The polygon of the first ring of the candidates' outline cells, from the highest down, whose generalized points
+  /// keep an area. With `first_decided` the first ring's points were decided already and gave none.
+  Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates,
+                                  bool first_decided = false);
   /// Whether an outer ring (clockwise) that generalizing would leave with no area keeps its undecided points instead:
   /// the outline of a cell or two, narrower than the tolerance, would otherwise fold into a line.
   enum class OuterRingArea { kMayFold, kKept };
@@ -273,9 +276,21 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// Appends each facility's polygon and break value of every break; false when cancelled.
   bool TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
                                FacilityPolygonResults& results);
-  /// Loads into `cells` the cells of each group of a break, and their outline cells into `candidates`.
-  void LoadBreakCells(const std::vector<std::vector<GlobalCell>>& lists, bool last, const CellWindow& window,
-                      CellSet& cells, std::vector<int64_t>& candidates);
+  /// Loads into `cells` the cells of each group of a break, and their outline cells, sorted, into `candidates`; traced
+  /// with `tracer`.
+  void LoadBreakCells(RingTracer& tracer, const std::vector<std::vector<GlobalCell>>& lists, bool last,
+                      const CellWindow& window, CellSet& cells, std::vector<int64_t>& candidates);
+  /// A break's outline as tracing takes it before the vertices are decided in turn: the points of the first ring
+  /// that `TraceOuterPolygon` would trace, if any candidate lies in the cells.
+  struct RingAhead {
+    bool traced = false;  ///< Whether the break was loaded and traced ahead; where not, it is in its turn.
+    bool found = false;
+    std::vector<Vertex> points;
+  };
+  /// Loads a break's cells and traces its first ring with `tracer`. It reads only the facility's range and writes
+  /// nothing of the builder's, so facilities may be traced ahead on several threads at once; not for a break that a
+  /// trim grows.
+  void TraceRingAhead(RingTracer& tracer, const FacilityRange& range, size_t b, RingAhead& ahead);
   /// The corners of each facility's settled cells as vertex keys, sorted and each once.
   using SettledCorners = std::unordered_map<uint32_t, std::vector<uint64_t>>;
   std::vector<uint64_t> SettledCornerKeys(uint32_t facility) const;
@@ -328,6 +343,8 @@ bool EnvelopeBefore(const Envelope& a, const Envelope& b);
 std::vector<Envelope> MergeOverlappingEnvelopes(std::vector<Envelope> envelopes);
 /// A new polygon without rings.
 Ref<Geometry> NewEmptyPolygon();
+/// Whether the polygon is there and holds a ring of three points or more.
+bool HasArea(const Ref<Geometry>& polygon);
 /// `polygon` less `other`, without the slivers narrower than `sliver_width` that the difference leaves; nothing
 /// changes when either is null.
 void SubtractPolygon(Ref<Geometry>& polygon, const Ref<Geometry>& other, double sliver_width);

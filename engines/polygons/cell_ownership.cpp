@@ -363,8 +363,6 @@ void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineR
     FacilityRange* range;
     std::vector<Break> breaks;
   };
-  // Without a trim the disk's offsets are cleared once here, and the markings only read them.
-  BuildTrimDiskOffsets(0);
   const size_t helpers = trimCells_ == 0 && CellsReadableAtOnce() ? settings_.helper_threads : 0;
   // A marking's window is sized for the longest record that any marking before it took, in facility order, and what
   // a break reaches, which decides whether the next is marked, is the largest cost of its records: both are known
@@ -404,6 +402,7 @@ void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineR
   }
   struct Marker {
     RingTracer tracer;
+    TrimDiskOffsets disk;
     std::vector<int64_t> part_cells;
   };
   const auto mark = [&](size_t f, Marker& marker) {
@@ -414,7 +413,7 @@ void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineR
         CellSet cells;
         SizeSet(cells, group.window);
         std::vector<int64_t> outline;
-        MarkRecordGroupCells(marker.tracer, marker.part_cells, cells, group.window, records, group.chosen,
+        MarkRecordGroupCells(marker.tracer, marker.disk, marker.part_cells, cells, group.window, records, group.chosen,
                              planned.value, true, outline, nullptr);
         std::vector<int64_t> members;
         CellSetIterator walk;
@@ -497,16 +496,19 @@ bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLi
       })) {
     return false;
   }
-  // A break that a trim grows takes the builder's disk of the trim, and a polygon with holes the records, in turn.
+  // A polygon with holes looks for the records that they enclose, in turn.
+  struct Tracing {
+    RingTracer tracer;
+    TrimDiskOffsets disk;
+  };
   if (!grouped && !ShareOut(
-                      traced.size(), settings_.helper_threads, [] { return std::make_unique<RingTracer>(); },
-                      [&](size_t k, std::unique_ptr<RingTracer>& tracer) {
+                      traced.size(), settings_.helper_threads, [] { return std::make_unique<Tracing>(); },
+                      [&](size_t k, std::unique_ptr<Tracing>& tracing) {
                         Traced& each = traced[k];
                         each.rings.resize(each.range->marked.size());
                         for (size_t b = 0; b < each.rings.size(); ++b) {
-                          if (b + 1 < each.rings.size() && trimCells_ > 0) continue;
                           if (!KeepGoing()) return false;
-                          TraceRingAhead(*tracer, *each.range, b, each.rings[b]);
+                          TraceRingAhead(tracing->tracer, tracing->disk, *each.range, b, each.rings[b]);
                         }
                         return true;
                       })) {
@@ -523,7 +525,7 @@ bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLi
     for (size_t b = 0; b < range.marked.size(); ++b) {
       if (!KeepGoing()) return false;
       const bool last = b + 1 == range.marked.size();
-      const RingAhead* ahead = b < each.rings.size() && each.rings[b].traced ? &each.rings[b] : nullptr;
+      const RingAhead* ahead = grouped ? nullptr : &each.rings[b];
       Ref<Geometry> polygon;
       if (ahead && ahead->found) polygon = RingToPolygon(ahead->points, RingSimplification::kSimplified, nullptr);
       if (!ahead || (ahead->found && !HasArea(polygon))) {
@@ -531,7 +533,7 @@ bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLi
         CellSet cells;
         SizeSet(cells, window);
         std::vector<int64_t> candidates;
-        LoadBreakCells(tracer_, last ? range.settled : range.marked[b], last, window, cells, candidates);
+        LoadBreakCells(tracer_, trim_disk_, last ? range.settled : range.marked[b], last, window, cells, candidates);
         polygon = grouped ? AssemblePolygonWithHoles(cells, window, result.breaks[b], records, candidates)
                           : TraceOuterPolygon(cells, window, candidates, ahead != nullptr);
       }
@@ -543,14 +545,14 @@ bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLi
   return true;
 }
 
-void CellPolygonBuilder::TraceRingAhead(RingTracer& tracer, const FacilityRange& range, size_t b, RingAhead& ahead) {
+void CellPolygonBuilder::TraceRingAhead(RingTracer& tracer, TrimDiskOffsets& disk, const FacilityRange& range, size_t b,
+                                        RingAhead& ahead) const {
   const bool last = b + 1 == range.marked.size();
   const CellWindow window = WindowAround(range.envelope, maxEdgeSpanCells_);
   CellSet cells;
   SizeSet(cells, window);
   std::vector<int64_t> candidates;
-  LoadBreakCells(tracer, last ? range.settled : range.marked[b], last, window, cells, candidates);
-  ahead.traced = true;
+  LoadBreakCells(tracer, disk, last ? range.settled : range.marked[b], last, window, cells, candidates);
   // The first candidate from the highest down that lies in the cells, risen to the top of its column, as
   // `TraceOuterPolygon` takes it.
   for (auto candidate = candidates.rbegin(); candidate != candidates.rend(); ++candidate) {
@@ -564,9 +566,10 @@ void CellPolygonBuilder::TraceRingAhead(RingTracer& tracer, const FacilityRange&
   }
 }
 
-void CellPolygonBuilder::LoadBreakCells(RingTracer& tracer, const std::vector<std::vector<GlobalCell>>& lists,
-                                        bool last, const CellWindow& window, CellSet& cells,
-                                        std::vector<int64_t>& candidates) {
+void CellPolygonBuilder::LoadBreakCells(RingTracer& tracer, TrimDiskOffsets& disk,
+                                        const std::vector<std::vector<GlobalCell>>& lists, bool last,
+                                        const CellWindow& window, CellSet& cells,
+                                        std::vector<int64_t>& candidates) const {
   for (const auto& list : lists) {
     // Each group's cells, filled round the part that holds their highest cell, and, before the last break,
     // grown by the trim; the last break's cells are settled and were grown then.
@@ -582,7 +585,7 @@ void CellPolygonBuilder::LoadBreakCells(RingTracer& tracer, const std::vector<st
       std::vector<int64_t> ring;
       int64_t start = highest;
       while (part.Contains(start + window.Width())) start += window.Width();
-      GrowByTrim(tracer, part, window, start, true, marking, ring, nullptr);
+      GrowByTrim(tracer, disk, part, window, start, true, marking, ring, nullptr);
       local = ring;
     }
     cells.UnionWith(part);

@@ -2,6 +2,7 @@
 // them first, then one polygon per facility and break.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -362,8 +363,6 @@ void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineR
     FacilityRange* range;
     std::vector<Break> breaks;
   };
-  // Without a trim the disk's offsets are cleared once here, and the markings only read them.
-  BuildTrimDiskOffsets(0);
   const size_t helpers = trimCells_ == 0 && CellsReadableAtOnce() ? settings_.helper_threads : 0;
   // A marking's window is sized for the longest record that any marking before it took, in facility order, and what
   // a break reaches, which decides whether the next is marked, is the largest cost of its records: both are known
@@ -403,6 +402,7 @@ void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineR
   }
   struct Marker {
     RingTracer tracer;
+    TrimDiskOffsets disk;
     std::vector<int64_t> part_cells;
   };
   const auto mark = [&](size_t f, Marker& marker) {
@@ -413,7 +413,7 @@ void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineR
         CellSet cells;
         SizeSet(cells, group.window);
         std::vector<int64_t> outline;
-        MarkRecordGroupCells(marker.tracer, marker.part_cells, cells, group.window, records, group.chosen,
+        MarkRecordGroupCells(marker.tracer, marker.disk, marker.part_cells, cells, group.window, records, group.chosen,
                              planned.value, true, outline, nullptr);
         std::vector<int64_t> members;
         CellSetIterator walk;
@@ -467,18 +467,20 @@ bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLi
     FacilityPolygonResult* result;
     std::vector<uint32_t> neighbours;
     std::vector<uint64_t> junctions;
+    std::vector<RingAhead> rings;
   };
   std::vector<Traced> traced;
   SettledCorners corners;
   for (auto& [facility, range] : ranges_) {
     const auto found = results.find(static_cast<int32_t>(facility));
     if (found == results.end() || range.marked.empty()) continue;
-    traced.push_back({facility, &range, &found->second, FindNeighbourFacilities(facility), {}});
+    traced.push_back({facility, &range, &found->second, FindNeighbourFacilities(facility), {}, {}});
     for (uint32_t key : traced.back().neighbours) corners.try_emplace(key);
   }
   // The corners of every facility's settled cells, and where those of three or more of a facility's neighbours
-  // meet, are found first on every thread; the polygons are then traced in turn, as each keeps what the ones before it
-  // kept of the vertices that they share.
+  // meet, are found first on every thread, and so are each break's cells and the first ring of its outline, which
+  // read only the facility's own cells; the vertices of the rings are then decided in turn, as each ring keeps what
+  // the ones before it kept of the vertices that they share.
   std::vector<SettledCorners::value_type*> cornered;
   for (auto& entry : corners) cornered.push_back(&entry);
   const auto no_own = [] { return false; };
@@ -494,6 +496,24 @@ bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLi
       })) {
     return false;
   }
+  // A polygon with holes looks for the records that they enclose, in turn.
+  struct Tracing {
+    RingTracer tracer;
+    TrimDiskOffsets disk;
+  };
+  if (!grouped && !ShareOut(
+                      traced.size(), settings_.helper_threads, [] { return std::make_unique<Tracing>(); },
+                      [&](size_t k, std::unique_ptr<Tracing>& tracing) {
+                        Traced& each = traced[k];
+                        each.rings.resize(each.range->marked.size());
+                        for (size_t b = 0; b < each.rings.size(); ++b) {
+                          if (!KeepGoing()) return false;
+                          TraceRingAhead(tracing->tracer, tracing->disk, *each.range, b, each.rings[b]);
+                        }
+                        return true;
+                      })) {
+    return false;
+  }
   for (Traced& each : traced) {
     const uint32_t facility = each.facility;
     FacilityRange& range = *each.range;
@@ -505,13 +525,18 @@ bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLi
     for (size_t b = 0; b < range.marked.size(); ++b) {
       if (!KeepGoing()) return false;
       const bool last = b + 1 == range.marked.size();
-      CellSet cells;
-      SizeSet(cells, window);
-      std::vector<int64_t> candidates;
-      LoadBreakCells(last ? range.settled : range.marked[b], last, window, cells, candidates);
-      std::sort(candidates.begin(), candidates.end());
-      Ref<Geometry> polygon = grouped ? AssemblePolygonWithHoles(cells, window, result.breaks[b], records, candidates)
-                                      : TraceOuterPolygon(cells, window, candidates);
+      const RingAhead* ahead = grouped ? nullptr : &each.rings[b];
+      Ref<Geometry> polygon;
+      if (ahead && ahead->found) polygon = RingToPolygon(ahead->points, RingSimplification::kSimplified, nullptr);
+      if (!ahead || (ahead->found && !HasArea(polygon))) {
+        // The first ring is traced again in turn, and where it gave no area, the next ones.
+        CellSet cells;
+        SizeSet(cells, window);
+        std::vector<int64_t> candidates;
+        LoadBreakCells(tracer_, trim_disk_, last ? range.settled : range.marked[b], last, window, cells, candidates);
+        polygon = grouped ? AssemblePolygonWithHoles(cells, window, result.breaks[b], records, candidates)
+                          : TraceOuterPolygon(cells, window, candidates, ahead != nullptr);
+      }
       result.polygons.push_back(polygon);
       // Where the facility's share ends before the break, the polygon is built to the largest cost it reached.
       result.polygon_breaks.push_back(range.reached[b] >= 0 ? range.reached[b] : result.breaks[b]);
@@ -520,15 +545,38 @@ bool CellPolygonBuilder::TraceFacilitiesPolygons(const std::vector<ServiceAreaLi
   return true;
 }
 
-void CellPolygonBuilder::LoadBreakCells(const std::vector<std::vector<GlobalCell>>& lists, bool last,
-                                        const CellWindow& window, CellSet& cells, std::vector<int64_t>& candidates) {
+void CellPolygonBuilder::TraceRingAhead(RingTracer& tracer, TrimDiskOffsets& disk, const FacilityRange& range, size_t b,
+                                        RingAhead& ahead) const {
+  const bool last = b + 1 == range.marked.size();
+  const CellWindow window = WindowAround(range.envelope, maxEdgeSpanCells_);
+  CellSet cells;
+  SizeSet(cells, window);
+  std::vector<int64_t> candidates;
+  LoadBreakCells(tracer, disk, last ? range.settled : range.marked[b], last, window, cells, candidates);
+  // The first candidate from the highest down that lies in the cells, risen to the top of its column, as
+  // `TraceOuterPolygon` takes it.
+  for (auto candidate = candidates.rbegin(); candidate != candidates.rend(); ++candidate) {
+    int64_t cell = *candidate;
+    if (!cells.Contains(cell)) continue;
+    while (cells.Contains(cell + window.Width())) cell += window.Width();
+    tracer.TraceRing(cells, window, cell, {.points = true});
+    ahead.found = true;
+    ahead.points = tracer.Points();
+    return;
+  }
+}
+
+void CellPolygonBuilder::LoadBreakCells(RingTracer& tracer, TrimDiskOffsets& disk,
+                                        const std::vector<std::vector<GlobalCell>>& lists, bool last,
+                                        const CellWindow& window, CellSet& cells,
+                                        std::vector<int64_t>& candidates) const {
   for (const auto& list : lists) {
     // Each group's cells, filled round the part that holds their highest cell, and, before the last break,
     // grown by the trim; the last break's cells are settled and were grown then.
     CellSet part;
     SizeSet(part, window);
     std::vector<int64_t> local;
-    const int64_t highest = LoadFilledOuterRing(tracer_, part, window, list, local);
+    const int64_t highest = LoadFilledOuterRing(tracer, part, window, list, local);
     if (highest < 0) continue;
     if (!last && trimCells_ > 0) {
       Marking marking;
@@ -537,12 +585,13 @@ void CellPolygonBuilder::LoadBreakCells(const std::vector<std::vector<GlobalCell
       std::vector<int64_t> ring;
       int64_t start = highest;
       while (part.Contains(start + window.Width())) start += window.Width();
-      GrowByTrim(tracer_, part, window, start, true, marking, ring, nullptr);
+      GrowByTrim(tracer, disk, part, window, start, true, marking, ring, nullptr);
       local = ring;
     }
     cells.UnionWith(part);
     candidates.insert(candidates.end(), local.begin(), local.end());
   }
+  std::sort(candidates.begin(), candidates.end());
 }
 
 void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results, bool rings) const {
@@ -553,21 +602,78 @@ void CellPolygonBuilder::SeparateOverlaps(FacilityPolygonResults& results, bool 
   auto last = [](FacilityPolygonResult& result) -> Ref<Geometry>* {
     return result.polygons.empty() ? nullptr : &result.polygons.back();
   };
-  for (auto a = results.begin(); a != results.end(); ++a) {
-    for (auto b = std::next(a); b != results.end(); ++b) {
-      Ref<Geometry>* p = last(a->second);
-      Ref<Geometry>* q = last(b->second);
-      if (!p || !q || !*p || !*q) continue;
-      // Polygons whose bounds lie apart do not meet, which is what the test answers first, once it has copied `p`.
-      if (!(*p)->Bounds().Expanded((*p)->Tolerance()).Intersects((*q)->Bounds()) || !Intersects(**p, **q)) continue;
-      Ref<Geometry>& larger = std::abs((*p)->Area()) >= std::abs((*q)->Area()) ? *p : *q;
-      const Ref<Geometry>& smaller = &larger == p ? *q : *p;
-      SubtractPolygon(larger, smaller, SliverWidth());
+  std::vector<FacilityPolygonResult*> each;
+  for (auto& [facility, result] : results) each.push_back(&result);
+  std::vector<Ref<Geometry>*> lasts;
+  for (FacilityPolygonResult* result : each) {
+    Ref<Geometry>* polygon = last(*result);
+    lasts.push_back(polygon && *polygon ? polygon : nullptr);
+  }
+  // Polygons whose bounds lie apart do not meet, which is what the test answers first, once it has copied `p`.
+  const auto bounds_meet = [](const Geometry& p, const Geometry& q) {
+    return p.Bounds().Expanded(p.Tolerance()).Intersects(q.Bounds());
+  };
+  const auto separate = [&](size_t a, size_t b) {
+    Ref<Geometry>* p = lasts[a];
+    Ref<Geometry>* q = lasts[b];
+    if (!bounds_meet(**p, **q) || !Intersects(**p, **q)) return;
+    Ref<Geometry>& larger = std::abs((*p)->Area()) >= std::abs((*q)->Area()) ? *p : *q;
+    const Ref<Geometry>& smaller = &larger == p ? *q : *p;
+    SubtractPolygon(larger, smaller, SliverWidth());
+  };
+  // The pairs are taken in turn, a facility's polygon with each after it. Taking out an overlap only shrinks the
+  // larger polygon, so pairs whose bounds lie apart at first stay apart, and a pair reads and changes only its two
+  // polygons. Each pair whose bounds meet therefore waits only for the pairs before it that share one of its
+  // polygons: those of one step share none and are taken apart on every thread, a step after another.
+  std::vector<Ref<Geometry>> before;
+  std::vector<Envelope> bounds;
+  std::vector<double> tolerances;
+  for (Ref<Geometry>* polygon : lasts) {
+    before.push_back(polygon ? *polygon : nullptr);
+    bounds.push_back(polygon ? (*polygon)->Bounds() : Envelope{});
+    tolerances.push_back(polygon ? (*polygon)->Tolerance() : 0);
+  }
+  std::vector<std::vector<std::pair<size_t, size_t>>> steps;
+  std::vector<size_t> next_step(lasts.size(), 0);
+  for (size_t a = 0; a < lasts.size(); ++a) {
+    for (size_t b = a + 1; lasts[a] && b < lasts.size(); ++b) {
+      if (!lasts[b] || !bounds_meet(**lasts[a], **lasts[b])) continue;
+      const size_t step = std::max(next_step[a], next_step[b]);
+      if (step == steps.size()) steps.emplace_back();
+      steps[step].emplace_back(a, b);
+      next_step[a] = next_step[b] = step + 1;
+    }
+  }
+  // Should a polygon ever leave its first bounds, or its tolerance grow, the pairs are taken again in turn from the
+  // polygons as they were.
+  std::atomic<bool> grown = false;
+  const auto kept_within = [&](size_t f) {
+    const Geometry& polygon = **lasts[f];
+    const Envelope now = polygon.Bounds();
+    if ((!now.IsEmpty() && !bounds[f].Contains(now)) || polygon.Tolerance() > tolerances[f]) grown = true;
+  };
+  for (const auto& pairs : steps) {
+    ShareOut(
+        pairs.size(), settings_.helper_threads, [] { return false; },
+        [&](size_t k, bool) {
+          const auto [a, b] = pairs[k];
+          separate(a, b);
+          kept_within(a);
+          kept_within(b);
+          return true;
+        });
+  }
+  if (grown) {
+    for (size_t f = 0; f < lasts.size(); ++f) {
+      if (lasts[f]) *lasts[f] = before[f];
+    }
+    for (size_t a = 0; a < lasts.size(); ++a) {
+      for (size_t b = a + 1; lasts[a] && b < lasts.size(); ++b) {
+        if (lasts[b]) separate(a, b);
+      }
     }
   }
   // Each facility's breaks are cut by its own last polygon alone, and made rings, on every thread.
-  std::vector<FacilityPolygonResult*> each;
-  for (auto& [facility, result] : results) each.push_back(&result);
   const auto cut = [&](size_t f, bool) {
     FacilityPolygonResult& result = *each[f];
     Ref<Geometry>* outer = last(result);

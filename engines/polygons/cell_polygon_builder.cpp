@@ -35,8 +35,6 @@ Envelope EndsOf(const ServiceAreaLineRecord& record) {
 
 bool IsEmptyPoint(const Vertex& point) { return std::isnan(point.x); }
 
-bool HasArea(const Ref<Geometry>& polygon) { return polygon && !polygon->IsEmpty() && polygon->VertexCount() > 2; }
-
 /// Twice the area that the ring of points encloses: negative clockwise. Taken from the first point, so that map
 /// coordinates of millions of units keep the digits of a small ring.
 double TwiceSignedArea(std::span<const Vertex> ring) {
@@ -54,6 +52,8 @@ double TwiceSignedArea(std::span<const Vertex> ring) {
 }  // namespace
 
 Ref<Geometry> NewEmptyPolygon() { return Make<Geometry>(GeometryType::kPolygon); }
+
+bool HasArea(const Ref<Geometry>& polygon) { return polygon && !polygon->IsEmpty() && polygon->VertexCount() > 2; }
 
 void SubtractPolygon(Ref<Geometry>& polygon, const Ref<Geometry>& other, double sliver_width) {
   if (polygon && other) polygon = WithoutSlivers(*Simplified(*Difference(*polygon, *other)), sliver_width);
@@ -398,32 +398,29 @@ void CellPolygonBuilder::BuildCellRegion(RegionSeeding& seeding, CellSet& region
 }
 
 CellPolygonBuilder::Marking CellPolygonBuilder::MarkRecordGroupCells(
-    RingTracer& tracer, std::vector<int64_t>& part_cells, CellSet& set, const CellWindow& window,
+    RingTracer& tracer, TrimDiskOffsets& disk, std::vector<int64_t>& part_cells, CellSet& set, const CellWindow& window,
     const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen, double break_value, bool fill,
-    std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans) {
+    std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans) const {
   ring.clear();
   if (spans) spans->clear();
   const Marking marking =
       MarkRecordEdgeCells(part_cells, set, window, std::span(records), chosen, break_value, RegionSets{});
   if (marking.markedCellCount == 0) return marking;
   // The trace starts from the highest marked cell: nothing is north of it.
-  GrowByTrim(tracer, set, window, marking.highest, fill, marking, ring, spans);
+  GrowByTrim(tracer, disk, set, window, marking.highest, fill, marking, ring, spans);
   return marking;
 }
 
-void CellPolygonBuilder::BuildTrimDiskOffsets(int64_t width) {
-  // Without a trim, offsets cleared once are left alone, so that markings on several threads only read them.
-  for (auto& offsets : trim_offsets_) {
-    if (!offsets.empty()) offsets.clear();
-  }
+void CellPolygonBuilder::BuildTrimDiskOffsets(int64_t width, TrimDiskOffsets& disk) const {
+  for (auto& offsets : disk) offsets.clear();
   if (trim_ <= 0 || trimCells_ == 0) return;
   const int32_t r = static_cast<int32_t>(trimCells_);
   const int32_t w = static_cast<int32_t>(width);
   for (int32_t i = 1; i <= r; ++i) {
-    trim_offsets_[static_cast<int>(Side::kWest)].push_back(-i);
-    trim_offsets_[static_cast<int>(Side::kEast)].push_back(i);
-    trim_offsets_[static_cast<int>(Side::kNorth)].push_back(i * w);
-    trim_offsets_[static_cast<int>(Side::kSouth)].push_back(-i * w);
+    disk[static_cast<int>(Side::kWest)].push_back(-i);
+    disk[static_cast<int>(Side::kEast)].push_back(i);
+    disk[static_cast<int>(Side::kNorth)].push_back(i * w);
+    disk[static_cast<int>(Side::kSouth)].push_back(-i * w);
   }
   const int quadrant_base = 4;
   const std::pair<int, int> directions[] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};  // by Quadrant
@@ -431,18 +428,18 @@ void CellPolygonBuilder::BuildTrimDiskOffsets(int64_t width) {
     for (int32_t x = 1; x <= r; ++x) {
       for (int32_t y = 1; y <= r; ++y) {
         if (std::hypot(x, y) <= r) {
-          trim_offsets_[quadrant_base + q].push_back(directions[q].first * x + directions[q].second * y * w);
+          disk[quadrant_base + q].push_back(directions[q].first * x + directions[q].second * y * w);
         }
       }
     }
   }
 }
 
-void CellPolygonBuilder::GrowByTrim(RingTracer& tracer, CellSet& set, const CellWindow& window, int64_t start,
-                                    bool fill, const Marking& marking, std::vector<int64_t>& ring,
-                                    std::vector<CellSet::Span>* spans) {
+void CellPolygonBuilder::GrowByTrim(RingTracer& tracer, TrimDiskOffsets& disk, CellSet& set, const CellWindow& window,
+                                    int64_t start, bool fill, const Marking& marking, std::vector<int64_t>& ring,
+                                    std::vector<CellSet::Span>* spans) const {
   if (!set.Contains(start)) return;
-  BuildTrimDiskOffsets(window.Width());
+  BuildTrimDiskOffsets(window.Width(), disk);
   const TraceOptions outline{.sides = true, .visited = true};
   tracer.TraceRing(set, window, start, outline);
   // A ring far shorter than the perimeter of the marked area is that of an island: step to a larger part.
@@ -461,8 +458,8 @@ void CellPolygonBuilder::GrowByTrim(RingTracer& tracer, CellSet& set, const Cell
     }
   }
   std::vector<int64_t> tops;
-  StampOtherParts(tracer, set, window);
-  StampTrimDisk(tracer, set, window, start, tops);
+  StampOtherParts(tracer, disk, set, window);
+  StampTrimDisk(tracer, disk, set, window, start, tops);
   if (spans) {
     // The parts are carried on as areas of their own, each with its outline.
     OutlineEveryPart(set, window, ring, *spans);
@@ -504,10 +501,10 @@ int64_t CellPolygonBuilder::LoadFilledOuterRing(RingTracer& tracer, CellSet& set
   return ring.back();
 }
 
-void CellPolygonBuilder::StampAlong(CellSet& set, const RingTracer& trace) const {
-  for (const auto& [side, cell] : trace.Sides()) set.AddOffsets(cell, trim_offsets_[static_cast<int>(side)]);
+void CellPolygonBuilder::StampAlong(CellSet& set, const RingTracer& trace, const TrimDiskOffsets& disk) {
+  for (const auto& [side, cell] : trace.Sides()) set.AddOffsets(cell, disk[static_cast<int>(side)]);
   for (const auto& [quadrant, cell] : trace.Corners()) {
-    set.AddOffsets(cell, trim_offsets_[4 + static_cast<int>(quadrant)]);
+    set.AddOffsets(cell, disk[4 + static_cast<int>(quadrant)]);
   }
 }
 
@@ -529,7 +526,8 @@ void CellPolygonBuilder::ForEachPart(const CellSet& cells, const CellWindow& win
   }
 }
 
-void CellPolygonBuilder::StampOtherParts(RingTracer& tracer, CellSet& set, const CellWindow& window) const {
+void CellPolygonBuilder::StampOtherParts(RingTracer& tracer, const TrimDiskOffsets& disk, CellSet& set,
+                                         const CellWindow& window) const {
   if (trimCells_ == 0 || trim_ <= 0) return;
   // What the outline of the last trace encloses takes its disk from that trace.
   CellSet done;
@@ -537,7 +535,7 @@ void CellPolygonBuilder::StampOtherParts(RingTracer& tracer, CellSet& set, const
   std::vector<int64_t> ring = tracer.Cells();
   FillRingInterior(done, ring, tracer.Visited(), false);
   const CellSet marked(set);
-  ForEachPart(marked, window, done, {.sides = true}, [&](const RingTracer& part) { StampAlong(set, part); });
+  ForEachPart(marked, window, done, {.sides = true}, [&](const RingTracer& part) { StampAlong(set, part, disk); });
 }
 
 void CellPolygonBuilder::OutlineEveryPart(const CellSet& set, const CellWindow& window, std::vector<int64_t>& ring,
@@ -561,10 +559,10 @@ void CellPolygonBuilder::OutlineEveryPart(const CellSet& set, const CellWindow& 
   });
 }
 
-void CellPolygonBuilder::StampTrimDisk(const RingTracer& tracer, CellSet& set, const CellWindow& window, int64_t& start,
-                                       std::vector<int64_t>& tops) const {
+void CellPolygonBuilder::StampTrimDisk(const RingTracer& tracer, const TrimDiskOffsets& disk, CellSet& set,
+                                       const CellWindow& window, int64_t& start, std::vector<int64_t>& tops) const {
   if (trimCells_ == 0 || trim_ <= 0) return;
-  StampAlong(set, tracer);
+  StampAlong(set, tracer, disk);
   // The highest cell of the start's column now starts the outline; the tops of the runs below it are fallbacks.
   for (int64_t c = start; c < set.Size(); c += window.Width()) {
     if (set.Contains(c)) {
@@ -673,7 +671,7 @@ Ref<Geometry> CellPolygonBuilder::RingToPolygon(const std::vector<Vertex>& point
 }
 
 Ref<Geometry> CellPolygonBuilder::TraceOuterPolygon(CellSet& set, const CellWindow& window,
-                                                    const std::vector<int64_t>& candidates) {
+                                                    const std::vector<int64_t>& candidates, bool first_decided) {
   std::vector<int64_t> set_aside;
   Ref<Geometry> result;
   for (auto candidate = candidates.rbegin(); candidate != candidates.rend(); ++candidate) {
@@ -681,8 +679,12 @@ Ref<Geometry> CellPolygonBuilder::TraceOuterPolygon(CellSet& set, const CellWind
     if (!set.Contains(cell)) continue;
     while (set.Contains(cell + window.Width())) cell += window.Width();
     tracer_.TraceRing(set, window, cell, {.points = true});
-    result = RingToPolygon(tracer_.Points(), RingSimplification::kSimplified, nullptr);
-    if (HasArea(result)) break;
+    if (first_decided) {
+      first_decided = false;
+    } else {
+      result = RingToPolygon(tracer_.Points(), RingSimplification::kSimplified, nullptr);
+      if (HasArea(result)) break;
+    }
     for (int64_t ring_cell : tracer_.Cells()) {
       if (set.Contains(ring_cell)) set.Remove(ring_cell), set_aside.push_back(ring_cell);
     }
@@ -848,8 +850,8 @@ void CellPolygonBuilder::GenerateOverlappingSimplified(std::vector<ServiceAreaLi
     CellSet cells;
     SizeSet(cells, window);
     std::vector<int64_t> outline;
-    const Marking marking = MarkRecordGroupCells(tracer_, part_cells_, cells, window, records, chosen, break_value,
-                                                 false, outline, nullptr);
+    const Marking marking = MarkRecordGroupCells(tracer_, trim_disk_, part_cells_, cells, window, records, chosen,
+                                                 break_value, false, outline, nullptr);
     Ref<Geometry> polygon;
     if (!outline.empty()) polygon = TraceOuterPolygon(cells, window, outline);
     if (!KeepGoing()) return result.Reset();
@@ -928,7 +930,7 @@ bool CellPolygonBuilder::MarkRangeInCommonWindow(std::vector<ServiceAreaLineReco
   SizeSet(cells, window);
   std::vector<int64_t> outline;
   std::vector<CellSet::Span> facility_spans;
-  MarkRecordGroupCells(tracer_, part_cells_, cells, window, records, chosen, break_value, false, outline,
+  MarkRecordGroupCells(tracer_, trim_disk_, part_cells_, cells, window, records, chosen, break_value, false, outline,
                        &facility_spans);
   if (!KeepGoing()) return false;
   for (int64_t cell : outline) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -144,23 +145,29 @@ class CellPolygonBuilder : public CellRegionBuilder {
   Marking MarkRecordEdgeCells(std::vector<int64_t>& part_cells, CellSet& set, const CellWindow& window,
                               std::span<const ServiceAreaLineRecord> records, const std::vector<Number>& chosen,
                               double break_value, RegionSets regions) const;
-  /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`; traced with `tracer`.
-  Marking MarkRecordGroupCells(RingTracer& tracer, std::vector<int64_t>& part_cells, CellSet& set,
-                               const CellWindow& window, const std::vector<ServiceAreaLineRecord>& records,
-                               const std::vector<size_t>& chosen, double break_value, bool fill,
-                               std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans);
-  void GrowByTrim(RingTracer& tracer, CellSet& set, const CellWindow& window, int64_t start, bool fill,
-                  const Marking& marking, std::vector<int64_t>& ring, std::vector<CellSet::Span>* spans);
+  /// The cells that the trim's disk adds beyond the side that a trace walks, for each `Side`, and beyond the convex
+  /// corner that it turns, for each `Quadrant` after them, as offsets in a window of one width.
+  using TrimDiskOffsets = std::array<std::vector<int32_t>, 8>;
+  /// Marks, grows by the trim and leaves the outline's cells, sorted, in `ring`; traced with `tracer`, the trim's
+  /// disk laid out in `disk`.
+  Marking MarkRecordGroupCells(RingTracer& tracer, TrimDiskOffsets& disk, std::vector<int64_t>& part_cells,
+                               CellSet& set, const CellWindow& window,
+                               const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen,
+                               double break_value, bool fill, std::vector<int64_t>& ring,
+                               std::vector<CellSet::Span>* spans) const;
+  void GrowByTrim(RingTracer& tracer, TrimDiskOffsets& disk, CellSet& set, const CellWindow& window, int64_t start,
+                  bool fill, const Marking& marking, std::vector<int64_t>& ring,
+                  std::vector<CellSet::Span>* spans) const;
   /// The highest cell below `start` that lies outside every ring traced so far and has nothing north of it, or
   /// `start` when there is none.
-  int64_t NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
-                        std::vector<std::vector<int64_t>>& rings);
+  static int64_t NextStartCell(const CellSet& set, const CellWindow& window, int64_t start,
+                               std::vector<std::vector<int64_t>>& rings);
   /// Stamps the trim disk along the sides and convex corners that `trace` walked.
-  void StampAlong(CellSet& set, const RingTracer& trace) const;
+  static void StampAlong(CellSet& set, const RingTracer& trace, const TrimDiskOffsets& disk);
   /// Stamps the trim disk along the outlines of the parts of `set` that the last trace does not enclose. Ranges that
   /// end at the break give up their last cells, which can part the cells of facilities whose searches met there, or
   /// of streets that meet at the corner of a cell; grown, the parts join again where the trim reaches across.
-  void StampOtherParts(RingTracer& tracer, CellSet& set, const CellWindow& window) const;
+  void StampOtherParts(RingTracer& tracer, const TrimDiskOffsets& disk, CellSet& set, const CellWindow& window) const;
   /// Traces, from the highest down, the outline of every part of `cells` that `done` does not hold, hands each trace
   /// to `visit`, and adds to `done` what the outline encloses.
   template <class Visit>
@@ -169,19 +176,23 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// The cells of the outlines of every part of `set`, and the row spans that the outlines enclose. The records of a
   /// group need not all meet: facilities of one group whose areas lie apart, or ranges that gave up their ends at
   /// the break, leave parts that the trim does not join, and each is an area of the polygon.
-  void OutlineEveryPart(const CellSet& set, const CellWindow& window, std::vector<int64_t>& ring,
-                        std::vector<CellSet::Span>& spans);
+  static void OutlineEveryPart(const CellSet& set, const CellWindow& window, std::vector<int64_t>& ring,
+                               std::vector<CellSet::Span>& spans);
   /// Stamps the trim disk along the sides and convex corners of the last trace; `start` rises to the top of its
   /// column and `tops` takes the tops of the runs below it.
-  void StampTrimDisk(const RingTracer& tracer, CellSet& set, const CellWindow& window, int64_t& start,
-                     std::vector<int64_t>& tops) const;
+  void StampTrimDisk(const RingTracer& tracer, const TrimDiskOffsets& disk, CellSet& set, const CellWindow& window,
+                     int64_t& start, std::vector<int64_t>& tops) const;
   /// Loads the global cells into `set` and keeps only the part that holds the highest of them, its holes filled,
   /// traced with `tracer`; `ring` becomes that part's ring, sorted. Gives the highest cell, or -1 for no cells.
   static int64_t LoadFilledOuterRing(RingTracer& tracer, CellSet& set, const CellWindow& window,
                                      const std::vector<GlobalCell>& cells, std::vector<int64_t>& ring);
-  void BuildTrimDiskOffsets(int64_t width);
+  /// Lays out the trim's disk in a window `width` cells wide; without a trim it holds no offsets.
+  void BuildTrimDiskOffsets(int64_t width, TrimDiskOffsets& disk) const;
 
-  Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates);
+  /// The polygon of the first ring of the candidates' outline cells, from the highest down, whose generalized points
+  /// keep an area. With `first_decided` the first ring's points were decided already and gave none.
+  Ref<Geometry> TraceOuterPolygon(CellSet& set, const CellWindow& window, const std::vector<int64_t>& candidates,
+                                  bool first_decided = false);
   /// Whether an outer ring (clockwise) that generalizing would leave with no area keeps its undecided points instead:
   /// the outline of a cell or two, narrower than the tolerance, would otherwise fold into a line.
   enum class OuterRingArea { kMayFold, kKept };
@@ -273,9 +284,20 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// Appends each facility's polygon and break value of every break; false when cancelled.
   bool TraceFacilitiesPolygons(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
                                FacilityPolygonResults& results);
-  /// Loads into `cells` the cells of each group of a break, and their outline cells into `candidates`.
-  void LoadBreakCells(const std::vector<std::vector<GlobalCell>>& lists, bool last, const CellWindow& window,
-                      CellSet& cells, std::vector<int64_t>& candidates);
+  /// Loads into `cells` the cells of each group of a break, and their outline cells, sorted, into `candidates`; traced
+  /// with `tracer`, the trim's disk laid out in `disk`.
+  void LoadBreakCells(RingTracer& tracer, TrimDiskOffsets& disk, const std::vector<std::vector<GlobalCell>>& lists,
+                      bool last, const CellWindow& window, CellSet& cells, std::vector<int64_t>& candidates) const;
+  /// A break's outline as tracing takes it before the vertices are decided in turn: the points of the first ring
+  /// that `TraceOuterPolygon` would trace, if any candidate lies in the cells.
+  struct RingAhead {
+    bool found = false;
+    std::vector<Vertex> points;
+  };
+  /// Loads a break's cells and traces its first ring with `tracer` and `disk`. It reads only the facility's range and
+  /// writes nothing of the builder's, so facilities may be traced ahead on several threads at once.
+  void TraceRingAhead(RingTracer& tracer, TrimDiskOffsets& disk, const FacilityRange& range, size_t b,
+                      RingAhead& ahead) const;
   /// The corners of each facility's settled cells as vertex keys, sorted and each once.
   using SettledCorners = std::unordered_map<uint32_t, std::vector<uint64_t>>;
   std::vector<uint64_t> SettledCornerKeys(uint32_t facility) const;
@@ -301,7 +323,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   Envelope working_extent_;
   std::unordered_map<uint64_t, uint8_t> vertex_kept_;
   std::unordered_set<uint64_t> locked_vertices_;
-  std::vector<int32_t> trim_offsets_[8];
+  TrimDiskOffsets trim_disk_;
   RingTracer tracer_;
   std::vector<int64_t> part_cells_;
   /// The extent of each prepared record's part, by the record's place.
@@ -328,6 +350,8 @@ bool EnvelopeBefore(const Envelope& a, const Envelope& b);
 std::vector<Envelope> MergeOverlappingEnvelopes(std::vector<Envelope> envelopes);
 /// A new polygon without rings.
 Ref<Geometry> NewEmptyPolygon();
+/// Whether the polygon is there and holds a ring of three points or more.
+bool HasArea(const Ref<Geometry>& polygon);
 /// `polygon` less `other`, without the slivers narrower than `sliver_width` that the difference leaves; nothing
 /// changes when either is null.
 void SubtractPolygon(Ref<Geometry>& polygon, const Ref<Geometry>& other, double sliver_width);

@@ -213,7 +213,8 @@ std::map<int32_t, std::vector<std::vector<std::pair<double, double>>>> VerticesO
 }
 
 // Facilities at random junctions of a town with a lake, their searches overlapping or each edge to the nearest: the
-// cells that they share out are settled the same on one thread as on several.
+// cells that they share out are settled, and their polygons traced, taken apart and made rings, the same on one
+// thread as on several.
 TEST(CellPolygonBuilder, SettlesTheSameOnAnyNumberOfThreads) {
   const UniformGrid town{.n = 16};
   std::mt19937 random(7);
@@ -243,7 +244,7 @@ TEST(CellPolygonBuilder, SettlesTheSameOnAnyNumberOfThreads) {
       FacilityPolygonResults results;
       for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
       CellPolygonBuilder({.grid = kGrid, .trim_distance = trim, .helper_threads = helpers})
-          .GenerateNonOverlapping(given, false, results);
+          .GenerateNonOverlapping(given, layout % 3 == 2, results);
       runs.push_back(VerticesOf(results));
     }
     ASSERT_FALSE(runs[0].empty()) << "layout " << layout;

@@ -85,15 +85,19 @@ struct PathText {
 /// Refuses the value of the setting `name` that is not of the type `expected`, as a TypeError that names both.
 [[noreturn]] void RefuseSettingType(const char* name, pybind11::handle value, const char* expected);
 
+/// Whether a setting of the type `T` takes whole numbers only, of 32 bits: numbers, and units, which are numbers too.
+template <class T>
+constexpr bool kTakesWholeNumbers = std::is_same_v<T, int32_t> || std::is_same_v<T, Units>;
+
 /// Refuses a whole number given to the setting `name` of whole numbers that no 32-bit integer holds, as out of range.
 /// A value that is no whole number is left to the setting's own check of its type.
 void CheckWholeNumberRange(const char* name, pybind11::handle value);
 
-/// The value of the setting `name` as the `T` that it takes. A whole-number setting (`int32_t`, or any with
+/// The value of the setting `name` as the `T` that it takes. A whole-number setting (`int32_t` or units, or any with
 /// `whole_numbers`) refuses a number beyond 32 bits as out of range and takes an int only, not a float, Decimal or
 /// Fraction, which would be cut to its whole part; every other value is converted as a call's argument would be.
 template <class T>
-T SettingValue(const char* name, pybind11::handle value, bool whole_numbers = std::is_same_v<T, int32_t>) {
+T SettingValue(const char* name, pybind11::handle value, bool whole_numbers = kTakesWholeNumbers<T>) {
   if (whole_numbers) CheckWholeNumberRange(name, value);
   pybind11::detail::make_caster<T> caster;
   if (!caster.load(value, !std::is_same_v<T, int32_t>)) {
@@ -105,7 +109,7 @@ T SettingValue(const char* name, pybind11::handle value, bool whole_numbers = st
 /// Adds the read and write property `name` to `type`, whose setter `set(self, value)` takes a `T`: a value of another
 /// type is refused by SettingValue, naming the setting, where the binding library would name none.
 template <class T, class Class, class Get, class Set>
-void AddSetting(Class& type, const char* name, Get&& get, Set set, bool whole_numbers = std::is_same_v<T, int32_t>) {
+void AddSetting(Class& type, const char* name, Get&& get, Set set, bool whole_numbers = kTakesWholeNumbers<T>) {
   using Self = typename Class::type;
   type.def_property(name, std::forward<Get>(get),
                     [name, set, whole_numbers](Self& self, const pybind11::object& value) {
@@ -138,13 +142,15 @@ struct type_caster<kovu::OleDate> {
   }
 };
 
-/// Units travel as their numbers, and read back as the member of TimeUnits or DistanceUnits that names them.
+/// Units travel as their numbers, and read back as the member of TimeUnits or DistanceUnits that names them. They are
+/// given as whole numbers are, of any type that is one, such as numpy's, but not as a float.
 template <>
 struct type_caster<kovu::Units> {
   PYBIND11_TYPE_CASTER(kovu::Units, const_name("int"));
   bool load(handle source, bool) {
-    if (!PyLong_Check(source.ptr())) return false;
-    value = static_cast<kovu::Units>(source.cast<int>());
+    make_caster<int32_t> number;
+    if (!number.load(source, false)) return false;
+    value = static_cast<kovu::Units>(cast_op<int32_t>(number));
     return true;
   }
   static handle cast(kovu::Units units, return_value_policy, handle) {

@@ -482,6 +482,18 @@ class RoutesTest(unittest.TestCase):
             setattr(solver, setting, True)
             self.assertEqual(getattr(solver, setting), 1)
 
+        class Whole:
+            def __index__(self):
+                return 22
+
+        # Units are given as any whole number is, such as numpy's, but not as a Decimal.
+        route = objects["Route"]
+        route.timeUnits = Whole()
+        self.assertIs(route.timeUnits, travexor.TimeUnits.HOURS)
+        with self.assertRaises(TypeError):
+            route.timeUnits = decimal.Decimal(21)
+        self.assertIs(route.timeUnits, travexor.TimeUnits.HOURS)
+
     def test_refused_values_raise_errors_that_say_so(self):
         route = travexor.Route(self.network)
         stops, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
@@ -668,6 +680,7 @@ class RoutesTest(unittest.TestCase):
             ("Route", "searchSources", "Streets", TypeError, typed.format("searchSources", "List[List[str]]", "str")),
             ("ServiceArea", "defaultImpedanceCutoffs", 5, TypeError,
              typed.format("defaultImpedanceCutoffs", "List[float]", "int")),
+            ("Route", "timeUnits", 21.0, TypeError, typed.format("timeUnits", "int", "float")),
         ])
         mappings = travexor.Route(self.network).fieldMappings(travexor.RouteInputDataType.STOPS,
                                                               gapped_places(temporary_folder(self), {"P1"})[0])
@@ -688,6 +701,10 @@ class RoutesTest(unittest.TestCase):
             ("ODCostMatrix", "defaultDestinationCount", 2**64, travexor.Error,
              beyond.format("defaultDestinationCount", 2**64)),
             ("ODCostMatrix", "defaultDestinationCount", 2.0, travexor.Error, "Value must be of type integer."),
+            # Units are whole numbers too.
+            ("Route", "timeUnits", 2**40, travexor.Error, beyond.format("timeUnits", 2**40)),
+            ("Route", "directionsDistanceUnits", -2**63, travexor.Error,
+             beyond.format("directionsDistanceUnits", -2**63)),
         ])
         matrix = travexor.ODCostMatrix(self.network)
         matrix.defaultDestinationCount = 2**31 - 1

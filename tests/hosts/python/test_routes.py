@@ -668,6 +668,7 @@ class RoutesTest(unittest.TestCase):
 
     def test_a_setting_given_a_value_of_another_type_names_itself_and_the_type_that_it_takes(self):
         typed = 'The setting "{}" takes a value of type {}, not {}.'
+        item = 'The setting "{}" takes a value of type {}; item {} of the {} given is of type {}.'
         self.check_refused_settings([
             ("Route", "findBestSequence", "yes", TypeError, typed.format("findBestSequence", "bool", "str")),
             ("Route", "searchTolerance", "x", TypeError, typed.format("searchTolerance", "float", "str")),
@@ -681,6 +682,13 @@ class RoutesTest(unittest.TestCase):
             ("ServiceArea", "defaultImpedanceCutoffs", 5, TypeError,
              typed.format("defaultImpedanceCutoffs", "List[float]", "int")),
             ("Route", "timeUnits", 21.0, TypeError, typed.format("timeUnits", "int", "float")),
+            # A list of the wrong items is a list still: the item is named.
+            ("Route", "accumulateAttributes", ["Meters", 5], TypeError,
+             item.format("accumulateAttributes", "List[str]", 2, "list", "int")),
+            ("Route", "searchSources", ["Streets", ""], TypeError,
+             item.format("searchSources", "List[List[str]]", 1, "list", "str")),
+            ("ServiceArea", "defaultImpedanceCutoffs", (2.0, "5"), TypeError,
+             item.format("defaultImpedanceCutoffs", "List[float]", 2, "tuple", "str")),
         ])
         mappings = travexor.Route(self.network).fieldMappings(travexor.RouteInputDataType.STOPS,
                                                               gapped_places(temporary_folder(self), {"P1"})[0])

@@ -180,6 +180,18 @@ class PythonNetworkDataset {
     return mode ? Make<TravelMode>(*mode) : nullptr;
   }
 
+  /// None for a network never built, whose build time the object gives as the start of 1970: a build of that moment
+  /// has its time.
+  std::optional<OleDate> BuildTime() const {
+    return InTurn(turns_, [&]() -> std::optional<OleDate> {
+      OleDate time;
+      Call(object_->get_BuildTime(&time));
+      // The network as the object has just read it again.
+      if (network_->State() == NetworkState::kEmpty) return std::nullopt;
+      return time;
+    });
+  }
+
   ElementCursor OpenCursor(HRESULT (IGPRZNetworkDataset::*create)(const NetworkElementQuery&,
                                                                   Ref<IGPRZNetworkElementCursor>*),
                            std::optional<std::vector<std::wstring>> field_names,
@@ -209,9 +221,6 @@ class PythonNetworkDataset {
   Ref<IGPRZNetworkDataset> object_;
   Turns turns_ = MakeTurns();
 };
-
-/// The build time of a network that was never built: the count of seconds 0, the start of 1970, as an OLE date.
-constexpr double kNoBuildTime = 25569;
 
 /// A getter of the network dataset object, as a read-only Python property.
 template <class T, HRESULT (IGPRZNetworkDataset::*Getter)(T*)>
@@ -260,12 +269,7 @@ void AddNetworkDataset(py::module_& module) {
       .def(py::init<const PathText&>(), py::arg("path"))
       .def_property_readonly("catalogPath", &PythonNetworkDataset::path)
       .def_property_readonly("built", &Property<bool, &IGPRZNetworkDataset::get_StatusFlag>)
-      .def_property_readonly("build_time",
-                             [](const PythonNetworkDataset& self) -> py::object {
-                               // A network never built has no build time, which the object gives as 1970-01-01.
-                               const OleDate time = Property<OleDate, &IGPRZNetworkDataset::get_BuildTime>(self);
-                               return time.days == kNoBuildTime ? py::none() : py::cast(time);
-                             })
+      .def_property_readonly("build_time", &PythonNetworkDataset::BuildTime)
       .def_property_readonly("edge_count", &Property<int64_t, &IGPRZNetworkDataset::get_EdgeCount>)
       .def_property_readonly("junction_count", &Property<int64_t, &IGPRZNetworkDataset::get_JunctionCount>)
       .def_property_readonly("turn_count", &Property<int64_t, &IGPRZNetworkDataset::get_TurnCount>)

@@ -710,7 +710,7 @@ using LastMileDelivery = AnalysisSolver<CLSID_GPRZLastMileDeliverySolver>;
 /// A read and write Python property of one getter and setter pair of an interface.
 /// `whole_numbers` for a setting of whole numbers that takes other values too, such as None.
 template <class I, class T, HRESULT (I::*Getter)(T*), class Argument, HRESULT (I::*Setter)(Argument), class Type>
-void AddProperty(Type& type, const char* name, bool whole_numbers = std::is_same_v<T, int32_t>) {
+void AddProperty(Type& type, const char* name, bool whole_numbers = kTakesWholeNumbers<T>) {
   const auto get = [](const SolverObject& self) {
     T value{};
     Call(self.WithSolver<I>([&](I& solver) { return (solver.*Getter)(&value); }));

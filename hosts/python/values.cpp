@@ -83,6 +83,15 @@ void RefuseSettingType(const char* name, py::handle value, const char* expected)
                                      FromUtf8(expected), FromUtf8(given))));
 }
 
+void RefuseSettingItem(const char* name, py::handle value, const char* expected, size_t place, py::handle item) {
+  const auto type_name = [](py::handle object) {
+    return FromUtf8(py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>());
+  };
+  throw py::type_error(
+      ToUtf8(Format(L"The setting \"{}\" takes a value of type {}; item {} of the {} given is of type {}.",
+                    FromUtf8(name), FromUtf8(expected), place + 1, type_name(value), type_name(item))));
+}
+
 void CheckWholeNumberRange(const char* name, py::handle value) {
   if (!value || PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) return;
   const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));

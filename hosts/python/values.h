@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -84,28 +86,65 @@ struct PathText {
 
 /// Refuses the value of the setting `name` that is not of the type `expected`, as a TypeError that names both.
 [[noreturn]] void RefuseSettingType(const char* name, pybind11::handle value, const char* expected);
+/// The same for a sequence given to a setting of lists, naming the type of its item at `place` that no list of the
+/// setting holds: a list of the wrong items is a list still.
+[[noreturn]] void RefuseSettingItem(const char* name, pybind11::handle value, const char* expected, size_t place,
+                                    pybind11::handle item);
+
+/// Whether a setting of the type `T` takes whole numbers only, of 32 bits: numbers, and units, which are numbers too.
+template <class T>
+constexpr bool kTakesWholeNumbers = std::is_same_v<T, int32_t> || std::is_same_v<T, Units>;
+
+/// The type of the items of a setting of lists, void for any other.
+template <class T>
+struct ListItem {
+  using type = void;
+};
+template <class Item>
+struct ListItem<std::vector<Item>> {
+  using type = Item;
+};
+
+/// Refuses the value of the setting `name` that its type `T` does not take, naming the item that a list cannot hold.
+template <class T>
+[[noreturn]] void RefuseSetting(const char* name, pybind11::handle value) {
+  const char* expected = pybind11::detail::make_caster<T>::name.text;
+  using Item = typename ListItem<T>::type;
+  if constexpr (!std::is_void_v<Item>) {
+    // As the binding library reads a list: any sequence but a text.
+    if (pybind11::isinstance<pybind11::sequence>(value) && !pybind11::isinstance<pybind11::str>(value) &&
+        !pybind11::isinstance<pybind11::bytes>(value)) {
+      const auto items = pybind11::reinterpret_borrow<pybind11::sequence>(value);
+      for (size_t place = 0; place < items.size(); ++place) {
+        const pybind11::object item = items[place];
+        if (!pybind11::detail::make_caster<Item>().load(item, true)) {
+          RefuseSettingItem(name, value, expected, place, item);
+        }
+      }
+    }
+  }
+  RefuseSettingType(name, value, expected);
+}
 
 /// Refuses a whole number given to the setting `name` of whole numbers that no 32-bit integer holds, as out of range.
 /// A value that is no whole number is left to the setting's own check of its type.
 void CheckWholeNumberRange(const char* name, pybind11::handle value);
 
-/// The value of the setting `name` as the `T` that it takes. A whole-number setting (`int32_t`, or any with
+/// The value of the setting `name` as the `T` that it takes. A whole-number setting (`int32_t` or units, or any with
 /// `whole_numbers`) refuses a number beyond 32 bits as out of range and takes an int only, not a float, Decimal or
 /// Fraction, which would be cut to its whole part; every other value is converted as a call's argument would be.
 template <class T>
-T SettingValue(const char* name, pybind11::handle value, bool whole_numbers = std::is_same_v<T, int32_t>) {
+T SettingValue(const char* name, pybind11::handle value, bool whole_numbers = kTakesWholeNumbers<T>) {
   if (whole_numbers) CheckWholeNumberRange(name, value);
   pybind11::detail::make_caster<T> caster;
-  if (!caster.load(value, !std::is_same_v<T, int32_t>)) {
-    RefuseSettingType(name, value, pybind11::detail::make_caster<T>::name.text);
-  }
+  if (!caster.load(value, !std::is_same_v<T, int32_t>)) RefuseSetting<T>(name, value);
   return pybind11::detail::cast_op<T>(std::move(caster));
 }
 
 /// Adds the read and write property `name` to `type`, whose setter `set(self, value)` takes a `T`: a value of another
 /// type is refused by SettingValue, naming the setting, where the binding library would name none.
 template <class T, class Class, class Get, class Set>
-void AddSetting(Class& type, const char* name, Get&& get, Set set, bool whole_numbers = std::is_same_v<T, int32_t>) {
+void AddSetting(Class& type, const char* name, Get&& get, Set set, bool whole_numbers = kTakesWholeNumbers<T>) {
   using Self = typename Class::type;
   type.def_property(name, std::forward<Get>(get),
                     [name, set, whole_numbers](Self& self, const pybind11::object& value) {
@@ -138,13 +177,15 @@ struct type_caster<kovu::OleDate> {
   }
 };
 
-/// Units travel as their numbers, and read back as the member of TimeUnits or DistanceUnits that names them.
+/// Units travel as their numbers, and read back as the member of TimeUnits or DistanceUnits that names them. They are
+/// given as whole numbers are, of any type that is one, such as numpy's, but not as a float.
 template <>
 struct type_caster<kovu::Units> {
   PYBIND11_TYPE_CASTER(kovu::Units, const_name("int"));
   bool load(handle source, bool) {
-    if (!PyLong_Check(source.ptr())) return false;
-    value = static_cast<kovu::Units>(source.cast<int>());
+    make_caster<int32_t> number;
+    if (!number.load(source, false)) return false;
+    value = static_cast<kovu::Units>(cast_op<int32_t>(number));
     return true;
   }
   static handle cast(kovu::Units units, return_value_policy, handle) {

@@ -1,10 +1,12 @@
 """The network dataset object from Python: its cursors feed a search of our own, and its CSV files open in GDAL."""
 
+import contextlib
 import datetime
 import json
 import math
 import os
 import shutil
+import sqlite3
 import subprocess
 import tempfile
 import unittest
@@ -216,6 +218,18 @@ class NetworkDatasetTest(unittest.TestCase):
         self.assertIn("has not been built", str(raised.exception))
         with self.assertRaises(travexor.Error):
             network.export_csv_files(temporary_folder(self))
+
+    def test_a_network_built_at_the_start_of_1970_reads_that_time(self):
+        # As a machine whose clock has not been set may build: the copy's build record says the count of seconds 0.
+        folder = os.path.join(temporary_folder(self), "epoch.lms")
+        shutil.copytree(os.path.dirname(os.path.dirname(self.path)), folder)
+        with contextlib.closing(sqlite3.connect(os.path.join(folder, "data.gpkg"))) as database, database:
+            [(state,)] = database.execute("SELECT state FROM travexor_records WHERE name = 'Streets_ND'")
+            database.execute("UPDATE travexor_records SET state = ? WHERE name = 'Streets_ND'",
+                             (json.dumps(dict(json.loads(state), time=0)),))
+        network = travexor.NetworkDataset(os.path.join(folder, "main", "Streets_ND"))
+        self.assertTrue(network.built)
+        self.assertEqual(network.build_time, datetime.datetime(1970, 1, 1))
 
 
 class RoadClosuresTest(unittest.TestCase):

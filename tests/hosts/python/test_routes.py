@@ -482,6 +482,18 @@ class RoutesTest(unittest.TestCase):
             setattr(solver, setting, True)
             self.assertEqual(getattr(solver, setting), 1)
 
+        class Whole:
+            def __index__(self):
+                return 22
+
+        # Units are given as any whole number is, such as numpy's, but not as a Decimal.
+        route = objects["Route"]
+        route.timeUnits = Whole()
+        self.assertIs(route.timeUnits, travexor.TimeUnits.HOURS)
+        with self.assertRaises(TypeError):
+            route.timeUnits = decimal.Decimal(21)
+        self.assertIs(route.timeUnits, travexor.TimeUnits.HOURS)
+
     def test_refused_values_raise_errors_that_say_so(self):
         route = travexor.Route(self.network)
         stops, _ = gapped_places(temporary_folder(self), {"P1", "P5"})
@@ -656,6 +668,7 @@ class RoutesTest(unittest.TestCase):
 
     def test_a_setting_given_a_value_of_another_type_names_itself_and_the_type_that_it_takes(self):
         typed = 'The setting "{}" takes a value of type {}, not {}.'
+        item = 'The setting "{}" takes a value of type {}; item {} of the {} given is of type {}.'
         self.check_refused_settings([
             ("Route", "findBestSequence", "yes", TypeError, typed.format("findBestSequence", "bool", "str")),
             ("Route", "searchTolerance", "x", TypeError, typed.format("searchTolerance", "float", "str")),
@@ -668,6 +681,14 @@ class RoutesTest(unittest.TestCase):
             ("Route", "searchSources", "Streets", TypeError, typed.format("searchSources", "List[List[str]]", "str")),
             ("ServiceArea", "defaultImpedanceCutoffs", 5, TypeError,
              typed.format("defaultImpedanceCutoffs", "List[float]", "int")),
+            ("Route", "timeUnits", 21.0, TypeError, typed.format("timeUnits", "int", "float")),
+            # A list of the wrong items is a list still: the item is named.
+            ("Route", "accumulateAttributes", ["Meters", 5], TypeError,
+             item.format("accumulateAttributes", "List[str]", 2, "list", "int")),
+            ("Route", "searchSources", ["Streets", ""], TypeError,
+             item.format("searchSources", "List[List[str]]", 1, "list", "str")),
+            ("ServiceArea", "defaultImpedanceCutoffs", (2.0, "5"), TypeError,
+             item.format("defaultImpedanceCutoffs", "List[float]", 2, "tuple", "str")),
         ])
         mappings = travexor.Route(self.network).fieldMappings(travexor.RouteInputDataType.STOPS,
                                                               gapped_places(temporary_folder(self), {"P1"})[0])
@@ -688,6 +709,10 @@ class RoutesTest(unittest.TestCase):
             ("ODCostMatrix", "defaultDestinationCount", 2**64, travexor.Error,
              beyond.format("defaultDestinationCount", 2**64)),
             ("ODCostMatrix", "defaultDestinationCount", 2.0, travexor.Error, "Value must be of type integer."),
+            # Units are whole numbers too.
+            ("Route", "timeUnits", 2**40, travexor.Error, beyond.format("timeUnits", 2**40)),
+            ("Route", "directionsDistanceUnits", -2**63, travexor.Error,
+             beyond.format("directionsDistanceUnits", -2**63)),
         ])
         matrix = travexor.ODCostMatrix(self.network)
         matrix.defaultDestinationCount = 2**31 - 1

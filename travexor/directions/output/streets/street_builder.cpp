@@ -2,6 +2,7 @@
 
 #include "platform/com/class_registry.h"
 #include "travexor/directions/data/result_element.h"
+#include "travexor/directions/output/objects/street_direction.h"
 #include "travexor/directions/output/streets/route_builder.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/street_directions.h"
@@ -13,8 +14,10 @@ using Direction = IRZStreetDirectionImpl3;
 
 void AddResultElement(Direction& direction, ElementType type, int64_t id, const network_identity& source,
                       edge_extent stretch = {}) {
-  Check(direction.AddResultElement(Make<RZDirectionsXResultElement>(RZDirectionsXResultElement::Values{
-      type, static_cast<int32_t>(id), source.sid, static_cast<int32_t>(source.soid), stretch.start, stretch.end})));
+  const RZDirectionsXResultElement::Values values{
+      type, static_cast<int32_t>(id), source.sid, static_cast<int32_t>(source.soid), stretch.start, stretch.end};
+  if (auto* own = dynamic_cast<RZStreetDirection*>(&direction)) return own->AddResultElement(values);
+  Check(direction.AddResultElement(Make<RZDirectionsXResultElement>(values)));
 }
 
 void AddElementResults(Direction& direction, position at) {

@@ -8,8 +8,13 @@ namespace kovu::DirectionsX {
 HRESULT ResultElementList::Add(IUnknown* object) {
   if (!object) return E_POINTER;
   return Guard([&] {
-    objects_.emplace(values_.size(), object);
     values_.emplace_back();
+    try {
+      objects_.emplace(values_.size() - 1, object);
+    } catch (...) {
+      values_.pop_back();
+      throw;
+    }
   });
 }
 

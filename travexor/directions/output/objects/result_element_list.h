@@ -17,6 +17,7 @@ class ResultElementList {
 
   HRESULT Add(IUnknown* object);
   void Add(const Values& values) { values_.push_back(values); }
+  void Reserve(size_t more) { values_.reserve(values_.size() + more); }
 
   /// The same object every time for one index. E_FAIL for an object that is not an element.
   HRESULT Fetch(int32_t index, Ref<IRZTraversalResultElement>* element);

@@ -33,6 +33,8 @@ class RZStreetDirection final
   HRESULT AddResultElement(IUnknown* element) override { return result_elements_.Add(element); }
   /// As an element object with these values would be, in less room.
   void AddResultElement(const RZDirectionsXResultElement::Values& values) { result_elements_.Add(values); }
+  /// Room for as many more as will be added.
+  void ReserveResultElements(size_t count) { result_elements_.Reserve(count); }
   HRESULT put_CumulativeLength(double length) override { return Keep(cumulative_length_, length); }
   HRESULT put_EstimatedArrivalTime(OleDate arrival) override { return put_ETA(arrival); }
 

@@ -36,6 +36,11 @@ void AddTraversedElements(Direction& direction, const DirectionItem& item) {
   if (!span) return AddElementResults(direction, item.position);
   const position first = item.position.next();
   const position end = std::max(span->last_edge.next(), first.next());
+  if (auto* own = dynamic_cast<RZStreetDirection*>(&direction)) {
+    size_t count = 0;
+    for (position at = first; at < end; at = at.next()) count += at.is_junction() ? 1 + at.junction().turns.size() : 1;
+    own->ReserveResultElements(count);
+  }
   for (position at = first; at < end; at = at.next()) AddElementResults(direction, at);
 }
 

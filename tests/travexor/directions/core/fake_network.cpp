@@ -65,7 +65,7 @@ void FakeNetwork::AddJunction(directions_route& route, int index, double heading
     if (with.splits) junction.adjacencies.back().flags.set(edge_flag::road_split);
   }
   if (with.splits) junction.road_splt_id = index;
-  if (with.has_lanes) junction.lanes = {{uint32_t(index), 1, 1, true}, {uint32_t(index), 2, 2, false}};
+  if (with.has_lanes) junction.lanes = lane_list{{uint32_t(index), 1, 1, true}, {uint32_t(index), 2, 2, false}};
   if (!with.sign_exit.empty() || !with.sign_branch.empty() || !with.sign_toward.empty()) junction.signpost_id = index;
   if (!with.corner_landmark.empty()) junction.spatial_landmarks = {Spatial(with.corner_landmark)};
   if (with.guidance && !LiesAlongEdge(*with.guidance))
@@ -87,11 +87,11 @@ void FakeNetwork::AddEdge(directions_route& route, int index, double heading) co
   if (leg.meters > 0) edge.immedaite_azimuth = edge.generalized_azimuth = Azimuths(heading);
   edge.driving_side = layout_.mirrored ? traffic_side::left_side : traffic_side::right_side;
   edge.restrictions = {with.restricted};
-  edge.properties = {.from_level = legs_[std::max(index - 1, 0)].with.level,
-                     .to_level = with.level,
-                     .administrative_area = with.area,
-                     .floor_name = with.floor,
-                     .timezone_id = with.zone};
+  edge.properties = {.timezone_id = with.zone};
+  edge.properties.set_sparse({.from_level = legs_[std::max(index - 1, 0)].with.level,
+                              .to_level = with.level,
+                              .administrative_area = with.area,
+                              .floor_name = with.floor});
   const side_of_travel left = layout_.mirrored ? side_of_travel::right : side_of_travel::left;
   if (!with.left_landmark.empty() && leg.meters > 0) {
     spatial_landmark_item& landmark = edge.spatial_landmarks.emplace_back(Spatial(with.left_landmark));

@@ -124,19 +124,53 @@ TEST(RouteRecords, LandmarksGoByImportanceLanguageAndTravelOrder) {
 }
 
 // A long route keeps all its elements until it is written, and every element takes the room of the largest kind. Few
-// junctions have a reference landmark, and only stops have the values of a stop's row, so an element keeps each apart
-// in the room of a pointer. How much that saves depends on how the standard library lays out the other members: the
-// bounds are those of 64-bit builds with libstdc++ (edge 416, junction 392, element 424 bytes, where they were 528,
-// 728 and 736 with both kept inline), and its debug mode, for one, makes its containers larger.
+// junctions have a reference landmark or lanes, few edges have lanes, only stops have the values of a stop's row, and
+// only indoor networks and closures give the levels, places and closure, so an element keeps each apart in the room of
+// a pointer. How much that saves depends on how the standard library lays out the other members: the bounds are those
+// of 64-bit builds with libstdc++ (edge 304, junction 304, element 312 bytes, where they were 528, 728 and 736 with all
+// kept inline), and its debug mode, for one, makes its containers larger.
 TEST(RouteRecords, AnElementKeepsWhatFewHaveApart) {
   EXPECT_EQ(sizeof(junction_element::reference_landmark), sizeof(void*));
+  EXPECT_EQ(sizeof(junction_element::lanes), sizeof(void*));
+  EXPECT_EQ(sizeof(edge_element::lanes), sizeof(void*));
   EXPECT_EQ(sizeof(element_properties::stop_values), sizeof(void*));
+  EXPECT_EQ(sizeof(element_properties::sparse_values), sizeof(void*));
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG) && UINTPTR_MAX == UINT64_MAX
   EXPECT_LE(sizeof(junction_element), sizeof(edge_element));
-  EXPECT_LE(sizeof(route_element), 432u) << sizeof(route_element);
+  EXPECT_LE(sizeof(route_element), 312u) << sizeof(route_element);
 #else
   GTEST_SKIP() << "the bounds of the element sizes hold for 64-bit builds with libstdc++";
 #endif
+}
+
+// Levels, places and a closure are kept only where one of them is given, read as empty elsewhere, and copied whole.
+TEST(RouteRecords, OnlyAnElementWithLevelsPlacesOrAClosureKeepsThem) {
+  edge_element edge;
+  edge.properties.set_sparse({});
+  EXPECT_FALSE(edge.properties.sparse_values) << "all empty values take no room";
+  EXPECT_FALSE(edge.properties.sparse().from_level);
+  EXPECT_TRUE(edge.properties.sparse().administrative_area.empty());
+  const sparse_properties one_at_a_time[] = {{.from_level = 0},
+                                             {.to_level = -1},
+                                             {.level = 2},
+                                             {.administrative_area = L"Library"},
+                                             {.floor_name = L"Ground"},
+                                             {.closure = edge_extent{0.25, 0.5}}};
+  for (const sparse_properties& values : one_at_a_time) {
+    edge.properties.set_sparse(values);
+    EXPECT_TRUE(edge.properties.sparse_values);
+  }
+  edge.properties.set_sparse({.from_level = 1, .floor_name = L"Roof"});
+  edge_element copy = edge;
+  copy.properties.set_sparse({.from_level = 3});
+  EXPECT_EQ(edge.properties.sparse().from_level, 1);
+  EXPECT_EQ(edge.properties.sparse().floor_name, L"Roof");
+  EXPECT_EQ(copy.properties.sparse().from_level, 3);
+  EXPECT_TRUE(copy.properties.sparse().floor_name.empty());
+  copy.properties.set_sparse({});
+  EXPECT_FALSE(copy.properties.sparse_values);
+  EXPECT_TRUE(edge.properties.sparse_values);
+  EXPECT_FALSE(edge_element{}.properties.sparse().closure) << "the empty values were changed";
 }
 
 // A copied junction has a landmark of its own, and so has one given a copy.

@@ -154,12 +154,12 @@ TEST(DirectionsData, LevelsFloorsAreasAndNamePartsComeFromTheMappedFields) {
                                })
                                .Build();
   DescribedRoutes(town, "CB", "BD").Describe([](directions_route& route, const item_list&) {
-    const element_properties& against = route.first_edge().edge().properties;
-    const element_properties& along = route.last_edge().edge().properties;
+    const sparse_properties& against = route.first_edge().edge().properties.sparse();
+    const sparse_properties& along = route.last_edge().edge().properties.sparse();
     EXPECT_EQ(std::tie(against.from_level, against.to_level, against.floor_name), std::tuple(2, 1, L"Ground"));
     EXPECT_EQ(std::tie(along.from_level, along.to_level, along.floor_name), std::tuple(1, 2, L"Roof"));
     EXPECT_EQ(along.administrative_area, L"us-ca");
-    EXPECT_EQ(FormatLanguageTagUpper(along.country_region.value()), L"US-CA");
+    EXPECT_EQ(FormatLanguageTagUpper(route.last_edge().edge().properties.country_region.value()), L"US-CA");
     EXPECT_EQ(FirstName(route.last_edge().edge().names).display, L"N Mill Lane");
   });
 }

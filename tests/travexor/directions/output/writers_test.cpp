@@ -111,6 +111,7 @@ TEST(StreetDirections, AManeuverOverSeveralEdgesListsEachOfThem) {
   std::vector<int64_t> edges;
   for (int32_t i = 0; i < Get(along, &IRZStreetDirection::get_ResultElementCount); ++i) {
     const auto element = Get(along, &IRZStreetDirection::get_ResultElement, i);
+    EXPECT_EQ(Get(along, &IRZStreetDirection::get_ResultElement, i), element) << "fetched again";
     if (Get(element, &IRZTraversalResultElement::get_ElementType) == ElementType::kEdge) {
       edges.push_back(Get(element, &IRZTraversalResultElement::get_SourceOID));
     }

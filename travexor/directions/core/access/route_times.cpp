@@ -59,7 +59,11 @@ void StampClosures(directions_route& route, data_access& data) {
     const std::optional<edge_extent> closure = data.closure_extent(edge);
     if (!closure || at.previous_junction().is_stop()) runs_on = false;
     if (!closure) continue;
-    if (!runs_on) edge.properties.closure = closure;
+    if (!runs_on) {
+      sparse_properties values = edge.properties.sparse();
+      values.closure = closure;
+      edge.properties.set_sparse(std::move(values));
+    }
     if (std::abs(edge.to_position - closure->end) < 1e-6) runs_on = true;
   }
 }

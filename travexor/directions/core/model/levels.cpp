@@ -5,32 +5,42 @@
 namespace kovu::travexor::directions {
 namespace {
 
-using Level = std::optional<int32_t>;
+using Level = std::optional<int32_t> sparse_properties::*;
 
-void Borrow(Level& level, position from, Level element_properties::*property) {
-  if (!level && from) level = from.element().properties.*property;
+/// Gives the element's level the neighbor's, where it has none of its own.
+void Borrow(position to, Level level, position from, Level property) {
+  if (!from || to.element().properties.sparse().*level) return;
+  const std::optional<int32_t> borrowed = from.element().properties.sparse().*property;
+  if (!borrowed) return;
+  sparse_properties values = to.element().properties.sparse();
+  values.*level = borrowed;
+  to.element().properties.set_sparse(std::move(values));
 }
 
 }  // namespace
 
 void CompleteEdgeLevels(position edge) {
-  element_properties& own = edge.edge().properties;
+  edge.edge();  // Throws on any other kind of element.
+  constexpr Level kFrom = &sparse_properties::from_level;
+  constexpr Level kTo = &sparse_properties::to_level;
+  constexpr Level kLevel = &sparse_properties::level;
   if (const position before = edge.previous_junction()) {
-    Borrow(own.from_level, before, &element_properties::level);
-    Borrow(own.from_level, edge.previous_edge(), &element_properties::to_level);
+    Borrow(edge, kFrom, before, kLevel);
+    Borrow(edge, kFrom, edge.previous_edge(), kTo);
   }
   if (const position after = edge.next_junction()) {
-    Borrow(own.to_level, after, &element_properties::level);
-    Borrow(own.to_level, edge.next_edge(), &element_properties::from_level);
+    Borrow(edge, kTo, after, kLevel);
+    Borrow(edge, kTo, edge.next_edge(), kFrom);
   }
 }
 
 void CompleteJunctionLevel(position junction) {
-  Level& level = junction.junction().properties.level;
-  Borrow(level, junction.next_edge(), &element_properties::from_level);
-  Borrow(level, junction.previous_edge(), &element_properties::to_level);
-  if (!junction.next_edge()) Borrow(level, junction.next_junction(), &element_properties::level);
-  if (!junction.previous_edge()) Borrow(level, junction.previous_junction(), &element_properties::level);
+  junction.junction();  // Throws on any other kind of element.
+  constexpr Level kLevel = &sparse_properties::level;
+  Borrow(junction, kLevel, junction.next_edge(), &sparse_properties::from_level);
+  Borrow(junction, kLevel, junction.previous_edge(), &sparse_properties::to_level);
+  if (!junction.next_edge()) Borrow(junction, kLevel, junction.next_junction(), kLevel);
+  if (!junction.previous_edge()) Borrow(junction, kLevel, junction.previous_junction(), kLevel);
 }
 
 void CompleteItemLevels(const DirectionItem& item) {

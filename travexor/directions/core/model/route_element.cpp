@@ -15,6 +15,24 @@ stop_properties& element_properties::edit_stop() {
   return *stop_values;
 }
 
+const sparse_properties& element_properties::sparse() const {
+  static const sparse_properties kNone;
+  return sparse_values ? *sparse_values : kNone;
+}
+
+void element_properties::set_sparse(sparse_properties values) {
+  if (values.empty()) {
+    sparse_values.reset();
+  } else {
+    sparse_values = std::move(values);
+  }
+}
+
+const lane_list& JunctionLanes(const junction_element& junction) {
+  static const lane_list kNone;
+  return junction.lanes ? *junction.lanes : kNone;
+}
+
 element_type ElementClassGroup(element_type type) {
   using enum element_type;
   switch (type) {

@@ -110,6 +110,21 @@ struct stop_properties {
   std::optional<int32_t> arrive_curb_approach;  ///< 1: on the right side of the vehicle.
 };
 
+/// What few elements have: the floor levels and places of indoor networks, and a closure. Texts are views into the
+/// route's string pool.
+struct sparse_properties {
+  std::optional<int32_t> from_level;  ///< Of an edge, in the direction of travel.
+  std::optional<int32_t> to_level;
+  std::optional<int32_t> level;  ///< Of a junction.
+  std::wstring_view administrative_area;
+  std::wstring_view floor_name;
+  std::optional<edge_extent> closure;
+
+  bool empty() const {
+    return !from_level && !to_level && !level && administrative_area.empty() && floor_name.empty() && !closure;
+  }
+};
+
 /// Times are OLE dates, texts are views into the route's string pool.
 struct element_properties {
   /// Those of a stop; all empty for any other element.
@@ -117,19 +132,20 @@ struct element_properties {
   /// Gives the element the properties of a stop, all empty at first, unless it has them already.
   stop_properties& edit_stop();
 
-  std::optional<int32_t> from_level;  ///< Of an edge, in the direction of travel.
-  std::optional<int32_t> to_level;
-  std::optional<int32_t> level;  ///< Of a junction.
-  std::wstring_view administrative_area;
-  std::wstring_view floor_name;
+  /// The levels, places and closure; all empty for an element that has none.
+  const sparse_properties& sparse() const;
+  /// Keeps the values, or none where they are all empty.
+  void set_sparse(sparse_properties values);
+
   std::optional<double> utc_offset;  ///< Minutes.
   std::optional<int32_t> timezone_id;
   std::optional<double> estimated_arrival_time;  ///< UTC, as is `estimated_depart_time`.
   std::optional<double> estimated_depart_time;
   std::optional<CountryRegion> country_region;
-  std::optional<edge_extent> closure;
   /// Kept apart, since only stops have them, and a long route keeps all its elements until it is written.
   boxed_optional<stop_properties> stop_values;
+  /// Kept apart for the same reason: a street network has none of them.
+  boxed_optional<sparse_properties> sparse_values;
 };
 
 enum class guidance_type : uint32_t {
@@ -170,6 +186,7 @@ struct lane_entry {
 };
 
 using lane_list = std::vector<lane_entry>;
+using lane_positions = std::map<double, lane_list>;
 
 /// What names an element in the network.
 struct network_identity {
@@ -227,7 +244,8 @@ struct edge_element : element_base {
   std::vector<landmark_item> reference_landmarks;  ///< In travel order.
   flag_set<edge_flag> flags;
   std::optional<traffic_side> driving_side;
-  std::map<double, lane_list> lanes;  ///< By position along the source feature.
+  /// By position along the source feature; kept apart, since few edges have any.
+  boxed_optional<lane_positions> lanes;
 };
 
 struct junction_element : element_base {
@@ -238,11 +256,14 @@ struct junction_element : element_base {
   std::vector<adjacency> adjacencies;
   std::vector<turn_element> turns;
   boxed_optional<landmark_item> reference_landmark;  ///< Few junctions have one.
-  lane_list lanes;
+  boxed_optional<lane_list> lanes;                   ///< Few junctions have any.
   flag_set<junction_flag> flags;
 };
 
 using route_element = std::variant<edge_element, junction_element>;
+
+/// Those of the junction; empty where it has none.
+const lane_list& JunctionLanes(const junction_element& junction);
 
 inline bool IsForwardTraversal(const edge_element& edge) { return edge.to_position > edge.from_position; }
 bool IsDegenerateEdge(const edge_element& edge);
@@ -259,7 +280,7 @@ inline bool IsStreetEdge(const edge_element& edge) {
   return ElementClassGroup(edge.type) == element_type::road || edge.type == element_type::ferry;
 }
 /// On a walking route the administrative area names the building.
-inline bool IsIndoors(const edge_element& edge) { return !edge.properties.administrative_area.empty(); }
+inline bool IsIndoors(const edge_element& edge) { return !edge.properties.sparse().administrative_area.empty(); }
 inline bool IsOutdoorWalkway(const edge_element& edge) {
   return ElementClassGroup(edge.type) == element_type::walkway && !IsIndoors(edge);
 }

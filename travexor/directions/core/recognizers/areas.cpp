@@ -13,8 +13,8 @@ bool HasAreas(const recognition_context& context) {
 
 bool EntersAnotherArea(position at) {
   if (!HasEdgesAround(at)) return false;
-  const std::wstring_view area = EdgeAfter(at).properties.administrative_area;
-  return !area.empty() && area != EdgeBefore(at).properties.administrative_area;
+  const std::wstring_view area = EdgeAfter(at).properties.sparse().administrative_area;
+  return !area.empty() && area != EdgeBefore(at).properties.sparse().administrative_area;
 }
 
 bool RecognizeBuildingDeparture(position at, position&, recognition_context& context) {

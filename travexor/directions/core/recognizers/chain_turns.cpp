@@ -133,7 +133,7 @@ bool RecognizeManeuverTurn(position start, position& resume, recognition_context
 
   DirectionItem item = MakeTurnItem(start, start, end, *angle, context);
   AppendSpanBetweenJunctions(item, start, end);
-  AppendLaneEntries(start.junction().lanes, item);
+  AppendLaneEntries(JunctionLanes(start.junction()), item);
   if (!FillLandmarkOrSignpost(start, context, item)) IntersectionNameFill(start, context, item);
   context.items.push_back(std::move(item));
 

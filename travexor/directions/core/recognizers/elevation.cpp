@@ -14,8 +14,8 @@ std::partial_ordering CompareLevels(position first, position last, const Directi
   if (!HasLevelFields(schema)) return std::partial_ordering::unordered;
   CompleteEdgeLevels(first);
   CompleteEdgeLevels(last);
-  const std::optional<int32_t> from = first.edge().properties.from_level;
-  const std::optional<int32_t> to = last.edge().properties.to_level;
+  const std::optional<int32_t> from = first.edge().properties.sparse().from_level;
+  const std::optional<int32_t> to = last.edge().properties.sparse().to_level;
   if (!from || !to) return std::partial_ordering::unordered;
   return *to <=> *from;
 }
@@ -38,8 +38,8 @@ maneuver_code ElevationCode(element_type type, std::partial_ordering rise) {
 }
 
 std::wstring_view FloorNameAt(position end) {
-  const bool ask_next = !end.is_stop() && end.next_edge() && !EdgeAfter(end).properties.floor_name.empty();
-  return (ask_next ? EdgeAfter(end) : EdgeBefore(end)).properties.floor_name;
+  const bool ask_next = !end.is_stop() && end.next_edge() && !EdgeAfter(end).properties.sparse().floor_name.empty();
+  return (ask_next ? EdgeAfter(end) : EdgeBefore(end)).properties.sparse().floor_name;
 }
 
 bool RecognizeElevation(position at, position& resume, recognition_context& context) {

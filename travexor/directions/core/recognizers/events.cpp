@@ -61,7 +61,7 @@ bool HasStartTime(const recognition_context& context) { return context.route.sta
 
 bool RecognizeClosure(position at, position&, recognition_context& context) {
   if (!HasEdgeWithLengthAfter(at)) return false;
-  const std::optional<edge_extent> closure = EdgeAfter(at).properties.closure;
+  const std::optional<edge_extent> closure = EdgeAfter(at).properties.sparse().closure;
   if (closure)
     context.items.push_back(MakeEdgeItem(at.next_edge(), closure->start, maneuver_code::restriction_violation));
   return closure.has_value();

@@ -119,7 +119,7 @@ void TellFork(position at, maneuver_code code, recognition_context& context) {
   SetItemNames(RoadAfterFork(at), context, item);
   item.turn_angles = {TurnAngleAt(at)};
   FillLandmarkOrSignpost(at, context, item);
-  AppendLaneEntries(at.junction().lanes, item);
+  AppendLaneEntries(JunctionLanes(at.junction()), item);
   context.items.push_back(std::move(item));
 }
 

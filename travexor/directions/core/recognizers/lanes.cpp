@@ -37,12 +37,12 @@ bool TellLanes(const lane_list& lanes, DirectionItem item, item_list& items) {
 bool RecognizeLanes(position at, position&, recognition_context& context) {
   constexpr maneuver_code kCode = maneuver_code::lane_guidance;
   bool told = false;
-  if (const position in = at.previous_edge()) {
-    for (const auto& [place, lanes] : in.edge().lanes)
+  if (const position in = at.previous_edge(); in && in.edge().lanes) {
+    for (const auto& [place, lanes] : *in.edge().lanes)
       told |= TellLanes(lanes, MakeEdgeItem(in, place, kCode), context.items);
   }
   if (!HasMark(at, junction_flag::maneuver_point))
-    told |= TellLanes(at.junction().lanes, MakeJunctionItem(at, kCode), context.items);
+    told |= TellLanes(JunctionLanes(at.junction()), MakeJunctionItem(at, kCode), context.items);
   return told;
 }
 
@@ -58,11 +58,13 @@ void AppendLaneEntries(const lane_list& lanes, DirectionItem& item) {
 
 const lane_list& FindTurnLanes(position start, position turn) {
   for (position at = turn; at != start; at = at.previous_junction()) {
-    if (!at.junction().lanes.empty()) return at.junction().lanes;
+    if (!JunctionLanes(at.junction()).empty()) return JunctionLanes(at.junction());
     const edge_element& in = EdgeBefore(at);
-    if (!in.lanes.empty()) return IsForwardTraversal(in) ? in.lanes.rbegin()->second : in.lanes.begin()->second;
+    if (in.lanes && !in.lanes->empty()) {
+      return IsForwardTraversal(in) ? in.lanes->rbegin()->second : in.lanes->begin()->second;
+    }
   }
-  return start.junction().lanes;
+  return JunctionLanes(start.junction());
 }
 
 }  // namespace kovu::travexor::directions

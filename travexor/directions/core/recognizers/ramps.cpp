@@ -54,7 +54,7 @@ void TellRamp(position start, position end, const edge_element& road, recognitio
   if (HasMark(start, junction_flag::turn_to_highway_preceded_by_ramp)) AppendSpanBetweenJunctions(item, start, end);
   item.turn_angles = {TurnAngleAt(start)};
   SignpostFill(start, context, item);
-  AppendLaneEntries(start.junction().lanes, item);
+  AppendLaneEntries(JunctionLanes(start.junction()), item);
   context.items.push_back(std::move(item));
 }
 

@@ -30,7 +30,7 @@ DirectionItem MakeRoundaboutItem(const Roundabout& roundabout, maneuver_code cod
   SetItemNames(road, context, item);
   item.exit_number = CountRoundaboutExits(roundabout);
   if (!IsEventCode(code)) AppendSpanBetweenJunctions(item, roundabout.entry, roundabout.exit);
-  AppendLaneEntries(roundabout.entry.junction().lanes, item);
+  AppendLaneEntries(JunctionLanes(roundabout.entry.junction()), item);
   return item;
 }
 

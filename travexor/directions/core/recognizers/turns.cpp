@@ -38,7 +38,7 @@ bool RecognizeSimpleTurn(position at, position&, recognition_context& context) {
   if (!IsWorthTelling(at, at.next_edge(), stays)) return false;
   DirectionItem item = MakeTurnItem(at, at, at, TurnAngleAt(at), context);
   if (!FillLandmarkOrSignpost(at, context, item)) (stays ? CrossStreetFill : IntersectionNameFill)(at, context, item);
-  AppendLaneEntries(at.junction().lanes, item);
+  AppendLaneEntries(JunctionLanes(at.junction()), item);
   context.items.push_back(std::move(item));
   return true;
 }
@@ -77,7 +77,7 @@ bool RecognizeDoubleTurn(position first, position& resume, recognition_context& 
   }
   IntersectionNameFill(first, context, item);
   AppendSpanBetweenJunctions(item, first, second);
-  AppendLaneEntries(first.junction().lanes, item);
+  AppendLaneEntries(JunctionLanes(first.junction()), item);
   context.items.push_back(std::move(item));
   resume = second.next_junction();
   return true;

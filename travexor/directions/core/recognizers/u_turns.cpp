@@ -50,7 +50,7 @@ DirectionItem& TellUTurn(position start, position at, const edge_element& back, 
   SetItemNames(back, context, item);
   item.turn_angles = {angle};
   if (!TakeReferenceLandmark(at, context.data, item)) CrossStreetFill(at, context, item);
-  AppendLaneEntries(start.junction().lanes, item);
+  AppendLaneEntries(JunctionLanes(start.junction()), item);
   return context.items.emplace_back(std::move(item));
 }
 

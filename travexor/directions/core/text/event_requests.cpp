@@ -38,7 +38,7 @@ const time_change_text_types kMaritimeTimeChangeTexts{maritimeEventTimeChanged, 
 
 text_request BuildBoundaryCrossingRequest(const DirectionItem& item, LanguageTag language) {
   text_request request(EventCrossingBoundary);
-  const std::wstring_view area = item.position.next_edge().edge().properties.administrative_area;
+  const std::wstring_view area = item.position.next_edge().edge().properties.sparse().administrative_area;
   request.SetSpokenTextArgument(&template_key::boundaryName, placeholder::BoundaryName, area, language);
   return request;
 }

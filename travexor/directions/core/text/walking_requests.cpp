@@ -14,7 +14,7 @@ using enum text_type;
 text_request BuildBuildingRequest(text_type type, const edge_element& inside, LanguageTag language) {
   text_request request(type);
   request.SetSpokenTextArgument(&template_key::locationName, placeholder::BuildingName,
-                                inside.properties.administrative_area, language);
+                                inside.properties.sparse().administrative_area, language);
   return request;
 }
 

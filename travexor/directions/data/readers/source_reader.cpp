@@ -159,12 +159,15 @@ void SourceReader::ReadFeatureProperties(const Row& feature, position_range edge
   for (position at : edges) {
     at.edge().names = names;
     element_properties& properties = at.edge().properties;
-    properties.administrative_area = area;
-    properties.floor_name = floor;
     properties.country_region = ReadCountryRegion(feature);
-    if (!fields_.level.is_mapped()) continue;
-    properties.from_level = ReadRowInt32(feature, FieldAtEnd(fields_.level, forward));
-    properties.to_level = ReadRowInt32(feature, FieldAtEnd(fields_.level, !forward));
+    sparse_properties values = properties.sparse();
+    values.administrative_area = area;
+    values.floor_name = floor;
+    if (fields_.level.is_mapped()) {
+      values.from_level = ReadRowInt32(feature, FieldAtEnd(fields_.level, forward));
+      values.to_level = ReadRowInt32(feature, FieldAtEnd(fields_.level, !forward));
+    }
+    properties.set_sparse(std::move(values));
   }
 }
 
@@ -184,7 +187,7 @@ void SourceReader::CollectLandmarkCandidates(Table& table, const SourceLandmarkE
   QueryFilter filter{.fields = entry.shape.name + L"," + entry.name.name,
                      .shape = MakeEnvelope(shape.Surroundings(entry.distance()), reference),
                      .relation = SpatialRelation::kEnvelopeIntersects};
-  const std::optional<int32_t> level = edges.front().edge().properties.from_level;
+  const std::optional<int32_t> level = edges.front().edge().properties.sparse().from_level;
   if (level && !entry.level.name.empty()) filter.where = Format(L"{} = {}", SqlName(entry.level.name), *level);
 
   const landmark_search_context context{shape.line(), edges, shape.meters_per_unit()};

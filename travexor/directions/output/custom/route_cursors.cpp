@@ -35,7 +35,7 @@ class RZRouteJunctionCursor final : public Implements<RouteElementCursor, IRZRou
       return item ? std::optional(CreateReferenceLandmark(entry(), *item)) : std::nullopt;
     });
   }
-  HRESULT get_Level(int32_t* level) override { return Level(&element_properties::level, level); }
+  HRESULT get_Level(int32_t* level) override { return Level(&sparse_properties::level, level); }
   HRESULT get_TimeWindowStart(CivilTime* time, double* utc_offset) override {
     return LocalTime(&stop_properties::time_window_start, time, utc_offset);
   }
@@ -81,20 +81,20 @@ class RZRouteEdgeCursor final : public Implements<RouteElementCursor, IRZRouteEd
   HRESULT get_DrivingSide(int32_t* side) override {
     return AnswerIfPresent(side, [&] { return At().edge().driving_side; });
   }
-  HRESULT get_FromLevel(int32_t* level) override { return Level(&element_properties::from_level, level); }
-  HRESULT get_ToLevel(int32_t* level) override { return Level(&element_properties::to_level, level); }
+  HRESULT get_FromLevel(int32_t* level) override { return Level(&sparse_properties::from_level, level); }
+  HRESULT get_ToLevel(int32_t* level) override { return Level(&sparse_properties::to_level, level); }
   HRESULT get_AdministrativeArea(std::wstring* area) override {
-    return Text(&element_properties::administrative_area, area);
+    return Text(&sparse_properties::administrative_area, area);
   }
-  HRESULT get_FloorName(std::wstring* name) override { return Text(&element_properties::floor_name, name); }
+  HRESULT get_FloorName(std::wstring* name) override { return Text(&sparse_properties::floor_name, name); }
   HRESULT get_TimeZoneKey(int32_t* key) override {
     return AnswerIfPresent(key, [&] { return Properties().timezone_id; });
   }
 
  private:
-  HRESULT Text(std::wstring_view element_properties::*member, std::wstring* text) const {
+  HRESULT Text(std::wstring_view sparse_properties::*member, std::wstring* text) const {
     return AnswerIfPresent(text, [&] {
-      const std::wstring_view value = Properties().*member;
+      const std::wstring_view value = Properties().sparse().*member;
       return value.empty() ? std::nullopt : std::optional(value);
     });
   }
@@ -145,11 +145,11 @@ HRESULT RouteElementCursor::LocalTime(std::optional<double> stop_properties::*ut
       [&] { return GiveLocalTime(Properties().stop().*utc, Properties().utc_offset.value_or(0), time, utc_offset); });
 }
 
-HRESULT RouteElementCursor::Level(std::optional<int32_t> element_properties::*member, int32_t* level) const {
+HRESULT RouteElementCursor::Level(std::optional<int32_t> sparse_properties::*member, int32_t* level) const {
   return AnswerIfPresent(level, [&] {
     if (HasLevelFields(entry().loan->data().schema))
       (At().is_edge() ? CompleteEdgeLevels : CompleteJunctionLevel)(At());
-    return Properties().*member;
+    return Properties().sparse().*member;
   });
 }
 

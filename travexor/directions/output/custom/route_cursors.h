@@ -31,7 +31,7 @@ class RouteElementCursor : public Implements<WithNames<TraveledElement>, IRZRout
   HRESULT LocalTime(std::optional<double> element_properties::*utc, CivilTime* time, double* utc_offset) const;
   HRESULT LocalTime(std::optional<double> stop_properties::*utc, CivilTime* time, double* utc_offset) const;
   /// A level that the element lacks is taken from its neighbors.
-  HRESULT Level(std::optional<int32_t> element_properties::*member, int32_t* level) const;
+  HRESULT Level(std::optional<int32_t> sparse_properties::*member, int32_t* level) const;
 
  private:
   using Step = position (position::*)() const;

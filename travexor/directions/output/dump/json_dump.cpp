@@ -179,11 +179,11 @@ class RouteWriter {
 
   void PutProperties(const element_properties& properties) {
     pending_object_ = L"properties";
-    PutInteger(L"from_level", properties.from_level);
-    PutInteger(L"to_level", properties.to_level);
-    PutInteger(L"level", properties.level);
-    PutText(L"administrative_area", properties.administrative_area);
-    PutText(L"floor_name", properties.floor_name);
+    PutInteger(L"from_level", properties.sparse().from_level);
+    PutInteger(L"to_level", properties.sparse().to_level);
+    PutInteger(L"level", properties.sparse().level);
+    PutText(L"administrative_area", properties.sparse().administrative_area);
+    PutText(L"floor_name", properties.sparse().floor_name);
     PutDate(L"time_window_start", properties.stop().time_window_start);
     PutDate(L"time_window_end", properties.stop().time_window_end);
     PutDate(L"depart_time", properties.stop().depart_time);

@@ -130,7 +130,7 @@ class DirectionsJsonBuilder final : public DirectionsWriter {
     points_.Put(fields.point_type, item.point_type);
     WritePointTexts(item);
     points_.Put(fields.azimuth, ShownAzimuth(item.azimuth.value_or(0)));
-    if (outputs_.ShowLevels()) points_.PutIfPresent(fields.level, element.properties.level);
+    if (outputs_.ShowLevels()) points_.PutIfPresent(fields.level, element.properties.sparse().level);
     points_.EndFeature(geometry_.MakeElementPoint(item));
     return point_id;
   }
@@ -163,8 +163,8 @@ class DirectionsJsonBuilder final : public DirectionsWriter {
     lines_->Put(fields.meters, span.meters);
     lines_->Put(fields.minutes, span.minutes);
     if (outputs_.ShowLevels()) {
-      lines_->PutIfPresent(fields.from_level, span.first_edge.element().properties.from_level);
-      lines_->PutIfPresent(fields.to_level, span.last_edge.element().properties.to_level);
+      lines_->PutIfPresent(fields.from_level, span.first_edge.element().properties.sparse().from_level);
+      lines_->PutIfPresent(fields.to_level, span.last_edge.element().properties.sparse().to_level);
     }
     lines_->EndFeature(geometry_.MakeSpanLine(span));
   }

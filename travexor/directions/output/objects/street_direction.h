@@ -1,7 +1,7 @@
 #pragma once
 
 #include "travexor/directions/output/objects/maneuver_step.h"
-#include "travexor/directions/output/objects/object_list.h"
+#include "travexor/directions/output/objects/result_element_list.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/street_directions.h"
 
@@ -31,6 +31,10 @@ class RZStreetDirection final
   HRESULT putref_Envelope(Geometry* envelope) override;
   HRESULT putref_ManeuverPoint(Geometry* point) override;
   HRESULT AddResultElement(IUnknown* element) override { return result_elements_.Add(element); }
+  /// As an element object with these values would be, in less room.
+  void AddResultElement(const RZDirectionsXResultElement::Values& values) { result_elements_.Add(values); }
+  /// Room for as many more as will be added.
+  void ReserveResultElements(size_t count) { result_elements_.Reserve(count); }
   HRESULT put_CumulativeLength(double length) override { return Keep(cumulative_length_, length); }
   HRESULT put_EstimatedArrivalTime(OleDate arrival) override { return put_ETA(arrival); }
 
@@ -45,7 +49,7 @@ class RZStreetDirection final
   double drive_time_ = 0;
   Ref<Geometry> envelope_;
   Ref<Geometry> point_;
-  ObjectList result_elements_;
+  ResultElementList result_elements_;
 };
 
 }  // namespace kovu::DirectionsX

@@ -56,7 +56,7 @@ class PointLineRows final : public DirectionsWriter {
       }
     }
     PutTexts(item, row);
-    if (outputs_.ShowLevels()) PutOptionalValue(row, fields.level, element.properties.level);
+    if (outputs_.ShowLevels()) PutOptionalValue(row, fields.level, element.properties.sparse().level);
     if (has_times) {
       PutOptionalValue(row, fields.arrival_utc_offset, element.properties.utc_offset);
       PutFieldValue(row, fields.arrival_time, OleDate{item.arrival_time});
@@ -87,8 +87,8 @@ class PointLineRows final : public DirectionsWriter {
     PutFieldValue(row, fields.meters, span.meters);
     PutFieldValue(row, fields.minutes, span.minutes);
     if (outputs_.ShowLevels()) {
-      PutOptionalValue(row, fields.from_level, span.first_edge.element().properties.from_level);
-      PutOptionalValue(row, fields.to_level, span.last_edge.element().properties.to_level);
+      PutOptionalValue(row, fields.from_level, span.first_edge.element().properties.sparse().from_level);
+      PutOptionalValue(row, fields.to_level, span.last_edge.element().properties.sparse().to_level);
     }
     row.SetShape(geometry_.MakeSpanLine(span));
     lines_->Insert();

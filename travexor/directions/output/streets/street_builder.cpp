@@ -2,6 +2,7 @@
 
 #include "platform/com/class_registry.h"
 #include "travexor/directions/data/result_element.h"
+#include "travexor/directions/output/objects/street_direction.h"
 #include "travexor/directions/output/streets/route_builder.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/street_directions.h"
@@ -13,8 +14,10 @@ using Direction = IRZStreetDirectionImpl3;
 
 void AddResultElement(Direction& direction, ElementType type, int64_t id, const network_identity& source,
                       edge_extent stretch = {}) {
-  Check(direction.AddResultElement(Make<RZDirectionsXResultElement>(RZDirectionsXResultElement::Values{
-      type, static_cast<int32_t>(id), source.sid, static_cast<int32_t>(source.soid), stretch.start, stretch.end})));
+  const RZDirectionsXResultElement::Values values{
+      type, static_cast<int32_t>(id), source.sid, static_cast<int32_t>(source.soid), stretch.start, stretch.end};
+  if (auto* own = dynamic_cast<RZStreetDirection*>(&direction)) return own->AddResultElement(values);
+  Check(direction.AddResultElement(Make<RZDirectionsXResultElement>(values)));
 }
 
 void AddElementResults(Direction& direction, position at) {
@@ -33,6 +36,11 @@ void AddTraversedElements(Direction& direction, const DirectionItem& item) {
   if (!span) return AddElementResults(direction, item.position);
   const position first = item.position.next();
   const position end = std::max(span->last_edge.next(), first.next());
+  if (auto* own = dynamic_cast<RZStreetDirection*>(&direction)) {
+    size_t count = 0;
+    for (position at = first; at < end; at = at.next()) count += at.is_junction() ? 1 + at.junction().turns.size() : 1;
+    own->ReserveResultElements(count);
+  }
   for (position at = first; at < end; at = at.next()) AddElementResults(direction, at);
 }
 

@@ -49,6 +49,8 @@
 #include "tests/fuzz/targets/route_index.h"
 #include "tests/fuzz/targets/sample_objects.h"
 #include "tests/fuzz/targets/server_requests.h"
+#include "tests/fuzz/targets/service_area_index.h"
+#include "tests/fuzz/targets/traversal.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/basics/zip_by_hand.h"
 #include "tests/support/streets/random_streets.h"
@@ -1166,6 +1168,8 @@ constexpr Target kTargets[] = {
     {"covered_lines", CoveredLinesSeeds, ReadCoveredLines},
     {"location_ranges", LocationRangesSeeds, ReadLocationRanges},
     {"rest_locate", RestLocateSeeds, ReadRestLocate},
+    {"service_area_index", ServiceAreaIndexSeeds, ReadServiceAreaIndex},
+    {"traversal", TraversalSeeds, ReadTraversal},
 };
 
 }  // namespace

@@ -216,6 +216,60 @@ TEST(ArrowFile, RefusesDamagedFilesWithoutReadingOutsideThem) {
   }
 }
 
+template <class T>
+T LoadAt(const std::string& bytes, size_t at) {
+  T value;
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+/// The file with a copy of its footer's record-batch vector put after the footer, its structs `off` bytes past an
+/// eight-byte boundary of the footer, and the footer pointing at the copy.
+std::string WithBatchVectorMoved(const std::string& bytes, size_t off) {
+  const size_t length_at = bytes.size() - 10;
+  const auto footer_length = LoadAt<uint32_t>(bytes, length_at);
+  std::string footer = bytes.substr(length_at - footer_length, footer_length);
+  const auto table = LoadAt<uint32_t>(footer, 0);
+  const size_t vtable = table - LoadAt<int32_t>(footer, table);
+  // The footer's fields: version, schema, dictionaries, record batches.
+  constexpr size_t kRecordBatchesSlot = 4 + 2 * 3;
+  EXPECT_GT(LoadAt<uint16_t>(footer, vtable), kRecordBatchesSlot);
+  const size_t field = table + LoadAt<uint16_t>(footer, vtable + kRecordBatchesSlot);
+  const size_t vector = field + LoadAt<uint32_t>(footer, field);
+  constexpr size_t kBlockSize = 24;
+  const std::string blocks = footer.substr(vector, 4 + LoadAt<uint32_t>(footer, vector) * kBlockSize);
+  // The structs follow the vector's four-byte length.
+  footer.resize((footer.size() + 7) / 8 * 8 + (off + 8 - 4) % 8, '\0');
+  const auto moved = static_cast<uint32_t>(footer.size() - field);
+  std::memcpy(footer.data() + field, &moved, 4);
+  footer += blocks;
+  const auto new_length = static_cast<uint32_t>(footer.size());
+  return bytes.substr(0, length_at - footer_length) + footer +
+         std::string(reinterpret_cast<const char*>(&new_length), 4) + bytes.substr(length_at + 4);
+}
+
+// A footer whose record-batch vector lies four bytes off the alignment of its structs is refused as damaged; moved as
+// a writer would lay it, the same vector reads back.
+TEST(ArrowFile, RefusesAFooterWhoseBatchesLieOffTheirAlignment) {
+  TemporaryFolder folder;
+  const auto good = folder.path() / "good.arrow";
+  WritePairs(good);
+  const auto path = folder.path() / "moved.arrow";
+  WriteFile(path, WithBatchVectorMoved(ReadFile(good), 0));
+  const ArrowFileReader aligned(path);
+  ASSERT_EQ(aligned.BatchCount(), 1U);
+  EXPECT_THAT(aligned.ReadBatch(0).Values<double>("Seconds"), ElementsAre(1.5, 2.25));
+
+  WriteFile(path, WithBatchVectorMoved(ReadFile(good), 4));
+  try {
+    const ArrowFileReader reader(path);
+    ADD_FAILURE() << "read without complaint";
+  } catch (const HrException& error) {
+    EXPECT_EQ(error.GetErrorDescription(),
+              L"The Arrow file " + PathText(path) + L" cannot be read: its footer is damaged.");
+  }
+}
+
 // An export that stops before its end, or that the disk cannot take, keeps the file that was there and leaves nothing
 // of its own. The file size limit plays the full disk, in a child of its own.
 TEST(ArrowFile, AWriteThatStopsOrFailsKeepsTheOldFile) {

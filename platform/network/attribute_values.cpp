@@ -117,10 +117,11 @@ bool AddClockShiftsWithin(const TimeZone& zone, const ZoneChanges& changes, When
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 // Live data comes in slices of a minute or more, so a stretch meets no more than this many of them.
 constexpr int kMostLivePieces = 100000;
-// A way that ends within a micrometre or a microsecond of a piece's end ends in that piece: a time found going forward
-// then leads back to the same start, not to the far side of a standstill.
+// A way that ends within a micrometre, or within 60 microseconds, of a piece's end ends in that piece: a time found
+// going forward then leads back to the same start, not to the far side of a standstill. A date of this century is
+// rounded to about a microsecond, so the times of a way found backward and driven again forward differ by that much.
 constexpr double kSameKilometers = 1e-9;
-constexpr double kSameMinutes = 1e-8;
+constexpr double kSameMinutes = 1e-6;
 
 double NumberOf(const Variant& value) {
   return value.Type() == VT_BOOL ? value.ToBool() : value.TryDouble().value_or(kNoValue);
@@ -361,7 +362,7 @@ double AttributeValues::LiveTrafficValue(const Plan& plan, const Step& step, Arc
       if (!std::isfinite(available)) return kNotTraversable;
     } else if (piece.kilometers_per_hour) {
       const double kilometers_per_minute = *piece.kilometers_per_hour / 60;
-      if (left <= kilometers_per_minute * available + kSameKilometers)
+      if (left <= kilometers_per_minute * (available + kSameMinutes) + kSameKilometers)
         return (minutes + std::min(available, left / kilometers_per_minute)) * units_per_minute;
       left -= kilometers_per_minute * available;
     } else {

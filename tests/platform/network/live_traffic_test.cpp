@@ -121,6 +121,18 @@ TEST_F(LiveTraffic, LeavingLaterNeverMeansArrivingEarlierAndBackwardFindsTheLate
   EXPECT_NEAR(forward(31), 14 + 4, 1e-5) << "waits until 8:45, then 100 m at 1.5 km/h";
 }
 
+TEST_F(LiveTraffic, AWayThatEndsAsTrafficStandsStillAtTheLatestStartArrivesBeforeIt) {
+  // However the speeds before the standstill from 8:30 round, the latest start to arrive within it leaves AB done
+  // as the traffic stands: no tail of the way within the rounding waits the standstill out.
+  for (const double speed : {0.37, 0.7, 1.3, 2.9, 3.7, 4.1, 5.3, 6.0, 11.3, 29.0, 47.9, 83.1, 127.7}) {
+    WriteTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {speed, speed, 0});
+    for (double arrival = 30.05; arrival < 45; arrival += 0.7) {
+      const double back = Minutes("AB", {Monday(8, arrival), TimeDirection::kBackward});
+      EXPECT_LE(arrival - back + Minutes("AB", {Monday(8, arrival - back)}), 30 + 1e-6) << speed << " " << arrival;
+    }
+  }
+}
+
 TEST(LiveTrafficAfterHistorical, TheHistoricalSpeedsOfEachSliceHoldUntilATableBegins) {
   const TemporaryFolder folder;
   TestNetwork town = LiveTown(folder.path(), L"105-00001", 8);  // AB at half speed from 8:00

@@ -3,7 +3,9 @@
 #include <optional>
 
 #include "platform/com/class_registry.h"
+#include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/network/traffic_table.h"
 #include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
@@ -237,6 +239,59 @@ TEST_P(FacilityOnBothPaths, TheAddedCostsOfTheEndsMoveTheClockOfTheWayBetween) {
     const double days = total / 1440;
     EXPECT_THAT(analysis.OfRoutes(arrive ? L"StartTime" : L"EndTime"),
                 AreNear({arrive ? time - days : time + days}, 1e-9));
+  }
+}
+
+// AB, 100 m, carries the code 105+00001 of a live table: 6 km/h, a minute for AB, from 08:00, and standing still from
+// 08:15 to 08:30. Arriving at B by 08:20 means arriving before the standstill, and so leaving A by 08:14.
+TEST_P(FacilityOnBothPaths, ARouteThatArrivesByATimeInAStandstillLeavesWhenItMust) {
+  const TemporaryFolder folder;
+  std::array<double, 24> free_flow;
+  free_flow.fill(1);
+  Streets streets("A---B");
+  streets.Traffic("AB", free_flow);
+  const int64_t ab = streets.map().streets[LinkOf(streets.map(), "AB").street].oid;
+  streets.Adapt([&](NetworkSchema& schema, Workspace& workspace) {
+    schema.live_traffic = LiveTrafficSource{.join_table = L"LiveTMC",
+                                            .tmc_field = L"TMC",
+                                            .folder = PathText(folder.path()),
+                                            .length_attribute = L"Meters"};
+    const Ref<Table> table = workspace.CreateTable({.name = L"LiveTMC",
+                                                    .fields = {MakeIdField(),
+                                                               {L"EdgeFCID", FieldType::kInteger},
+                                                               {L"EdgeFID", FieldType::kInteger},
+                                                               {L"EdgeFrmPos", FieldType::kDouble},
+                                                               {L"EdgeToPos", FieldType::kDouble},
+                                                               {L"TMC", FieldType::kString}}});
+    table->Insert({{L"EdgeFCID", workspace.OpenTable(L"Streets")->ClassId()},
+                   {L"EdgeFID", ab},
+                   {L"EdgeFrmPos", 0.0},
+                   {L"EdgeToPos", 1.0},
+                   {L"TMC", L"105+00001"}});
+  });
+  const TestNetwork town = streets.Build();
+  TrafficTableWriter writer;
+  writer.Begin({.time_stamp = {Date(1, 5, 8)},
+                .row_count = 1,
+                .slice_count = 2,
+                .first_slice_start = {Date(1, 5, 8)},
+                .slice_minutes = 15,
+                .unit = SpeedUnit::kKilometersPerHour});
+  writer.AddRow(*TrafficKeyOf(L"105+00001"), std::vector<double>{6, 0});
+  writer.Save(folder.path() / kTrafficTableFolder, TrafficCompression::kNone);
+
+  for (const bool to_facility : {true, false}) {
+    SCOPED_TRACE(to_facility ? "to the facility" : "from it");
+    FacilityAnalysis analysis(town.network(), GetParam());
+    analysis->put_ImpedanceAttributeName(L"TravelTime");
+    analysis->put_TravelDirection(to_facility ? TravelDirection::kToFacility : TravelDirection::kFromFacility);
+    Check(analysis->put_TimeOfDayUsage(TimeOfDayUsage::kEndTime));
+    Check(analysis->put_TimeOfDay(Date(1, 5, 8, 20)));
+    analysis.Add(to_facility ? L"Incidents" : L"Facilities", town.Point('A'));
+    analysis.Add(to_facility ? L"Facilities" : L"Incidents", town.Point('B'));
+    ASSERT_OK(analysis.Solve());
+    EXPECT_THAT(analysis.OfRoutes(L"StartTime"), AreNear({Date(1, 5, 8, 14)}, 1e-9));
+    EXPECT_THAT(analysis.OfRoutes(L"EndTime"), AreNear({Date(1, 5, 8, 20)}, 1e-9));
   }
 }
 

@@ -191,7 +191,12 @@ void RZClosestFacilityOutput::WriteTimes(Row& row, const RouteEnd& start, const 
     row.Set(field + L"UTC", OleDate{utc});
   };
   const double duration = ImpedanceInDays(Totals().front());
-  write(L"StartTime", start, job_.ArrivesBy() ? utc_time_ - duration : utc_time_);
+  // A route priced on from its start leaves when the search from the end found that it must. Its total can be
+  // shorter than that search's cost where the end time falls in standing traffic that it arrives before, and the
+  // start that the total gives would then be too late to arrive by the end time.
+  const bool priced_from_start = arrival_pricing_ != ArrivalPricing::kBackFromTheEnd;
+  const double start_utc = !job_.ArrivesBy() ? utc_time_ : priced_from_start ? StartTime : utc_time_ - duration;
+  write(L"StartTime", start, start_utc);
   write(L"EndTime", end, job_.ArrivesBy() ? utc_time_ : utc_time_ + duration);
 }
 

@@ -907,7 +907,9 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
   stop.sa_handler = StopWorker;
   stop.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &stop, nullptr);
-  // Ctrl-C in a terminal reaches the workers beside the supervisor: it stops them as the supervisor's SIGTERM does.
+  // Ctrl-C in a terminal reaches the workers beside the supervisor: it stops them as the supervisor's SIGTERM does,
+  // and a second one ends them at once, for an operator who will not wait for the requests in hand.
+  stop.sa_flags = SA_RESTART | SA_RESETHAND;
   sigaction(SIGINT, &stop, nullptr);
   int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
   boost::asio::io_context context;

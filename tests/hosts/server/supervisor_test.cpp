@@ -325,6 +325,22 @@ TEST_F(TownServer, KeepsAnsweringRequestsThatEachBringALargeSystemOfTheirOwnAndG
   EXPECT_EQ(replaced, static_cast<size_t>(kRequests / 2)) << log;
 }
 
+/// Whether a process has ended, though not yet reaped by whichever process took it over.
+bool HasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t state = line.rfind(')') + 2;
+  return state >= line.size() || line[state] == 'Z' || line[state] == 'X';
+}
+
+/// What Ctrl-C in the server's terminal does: it signals each process of the server, the workers as well as the
+/// supervisor.
+void PressCtrlC(const RunningServer& server) {
+  for (const pid_t worker : server.Workers()) kill(worker, SIGINT);
+  kill(server.Supervisor(), SIGINT);
+}
+
 /// Stops the server while its worker holds a request, as SIGTERM to the supervisor does or as Ctrl-C does, and checks
 /// that the request is answered.
 void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) {
@@ -338,8 +354,7 @@ void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) 
   RunningServer::Send(client, request.substr(0, request.size() / 2));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   if (ctrl_c) {
-    for (const pid_t worker : server.Workers()) kill(worker, SIGINT);
-    kill(server.Supervisor(), SIGINT);
+    PressCtrlC(server);
   } else {
     server.AskToStop();
   }
@@ -362,6 +377,29 @@ TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
     SCOPED_TRACE(ctrl_c ? "Ctrl-C" : "SIGTERM");
     AnswerTheRequestInHandWhenStopped(OneWorker(), ctrl_c);
   }
+}
+
+TEST_F(TownServer, EndsAtASecondCtrlCThoughItsWorkerStillWaitsForTheRequestInHand) {
+  RunningServer server(OneWorker());
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
+  // The worker holds the rest of this request for as long as a request may take to arrive.
+  const std::string request = RouteInSystemNamed('a', 20);
+  RunningServer::Send(client, request.substr(0, request.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  PressCtrlC(server);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(HasEnded(server.Supervisor()));
+  PressCtrlC(server);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!HasEnded(server.Supervisor()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(HasEnded(server.Supervisor()));
+  // The request that was cut short gets no answer.
+  EXPECT_EQ(ReadAnswer(client), "");
+  close(client);
+  server.Stop();
 }
 
 TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503) {
@@ -410,15 +448,6 @@ TEST_F(TownServer, CancelsTheSolveOfAClientThatHasClosedItsConnectionAndServesTh
   constexpr std::string_view kCancelled = "a client closed its connection before its answer; its solve was cancelled";
   EXPECT_NE(log.find(kCancelled), std::string::npos) << log;
   EXPECT_EQ(log.find(kCancelled), log.rfind(kCancelled)) << log;
-}
-
-/// Whether a process has ended, though not yet reaped by whichever process took it over.
-bool HasEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t state = line.rfind(')') + 2;
-  return state >= line.size() || line[state] == 'Z' || line[state] == 'X';
 }
 
 TEST_F(TownServer, LeavesNoWorkerBehindWhenTheSupervisorIsKilled) {

@@ -730,6 +730,16 @@ class ClientHangUp final : public TrackCancel {
   std::atomic<bool> hung_up_ = false;
 };
 
+/// What a client that was found gone reads, should it read still: the result of a solve that had ended before the
+/// look, and otherwise why its solve was cancelled, rather than the time limit that the cancelled solve blames.
+HttpReply HungUpReply(HttpReply reply, bool soap) {
+  if (reply.status == 200) return reply;
+  constexpr std::wstring_view kReason =
+      L"The solve was cancelled: its client closed the connection, or the sending side of it, before the answer.";
+  if (soap) return {500, std::string(kSoapContentType), WriteSoapFault(false, E_ABORT, kReason)};
+  return {400, std::string(kJsonContentType), RestErrorAnswer(400, E_ABORT, kReason).body.ToUtf8()};
+}
+
 /// The router's answer to the call, given within the time limit or answered on the socket with status 503 once past
 /// it.
 HttpReply AnswerInTime(ServiceRouter& router, const HttpCall& call, tcp::socket& socket, bool soap, int limit_seconds,
@@ -779,20 +789,24 @@ std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, c
     HttpCall call = CallOf(request, LocalAddressFor(request, socket));
     const auto hang_up = Make<ClientHangUp>(socket.native_handle());
     call.cancel = hang_up;
-    HttpReply reply = AnswerInTime(router, call, socket, IsSoapRequest(parser, config), limit_seconds, config);
+    const bool soap = IsSoapRequest(parser, config);
+    HttpReply reply = AnswerInTime(router, call, socket, soap, limit_seconds, config);
     // A worker that must end serves no further request, on this connection or another.
     const std::optional<int> ending = EndingAfterAnswer(router, config);
-    if (hang_up->HungUp()) {
+    // The answer still goes out: a client that closed only its sending side reads it, and for one that has gone, the
+    // system ends the connection at the first write.
+    const bool hung_up = hang_up->HungUp();
+    if (hung_up) {
       Log(L"a client closed its connection before its answer; its solve was cancelled");
-      return ending;
+      reply = HungUpReply(std::move(reply), soap);
     }
     web::response<web::string_body> response =
-        ResponseOf(std::move(reply), request, request.keep_alive() && !ending && !stop_after_answer);
+        ResponseOf(std::move(reply), request, request.keep_alive() && !ending && !stop_after_answer && !hung_up);
     if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit)) return ending;
     if (!response.keep_alive()) {
       // The client meant to go on and may have sent its next request already: closing on it unread would reset the
       // connection, and could take the answer with it before the client reads it.
-      if (request.keep_alive()) DrainBeforeClosing(socket, config.idle_limit);
+      if (request.keep_alive() && !hung_up) DrainBeforeClosing(socket, config.idle_limit);
       return ending;
     }
   }

@@ -444,10 +444,22 @@ TEST_F(TownServer, CancelsTheSolveOfAClientThatHasClosedItsConnectionAndServesTh
     EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << i << answer.substr(0, 1000);
   }
   close(client);
+  // One that closes only its sending side, as some tools of HTTP/1.0 do, cannot be told from one that has gone: its
+  // solve is cancelled, and it reads why.
+  const int half_closed = server.ClientSending(route);
+  shutdown(half_closed, SHUT_WR);
+  const std::string cancelled = ReadAnswer(half_closed);
+  close(half_closed);
+  EXPECT_TRUE(cancelled.starts_with("HTTP/1.1 400")) << cancelled;
+  EXPECT_NE(cancelled.find("Connection: close"), std::string::npos) << cancelled;
+  EXPECT_NE(cancelled.find("The solve was cancelled: its client closed the connection, or the sending side of it"),
+            std::string::npos)
+      << cancelled;
   const std::string log = server.Stop();
   constexpr std::string_view kCancelled = "a client closed its connection before its answer; its solve was cancelled";
-  EXPECT_NE(log.find(kCancelled), std::string::npos) << log;
-  EXPECT_EQ(log.find(kCancelled), log.rfind(kCancelled)) << log;
+  size_t hang_ups = 0;
+  for (size_t at = log.find(kCancelled); at != std::string::npos; at = log.find(kCancelled, at + 1)) ++hang_ups;
+  EXPECT_EQ(hang_ups, 2u) << log;
 }
 
 TEST_F(TownServer, LeavesNoWorkerBehindWhenTheSupervisorIsKilled) {

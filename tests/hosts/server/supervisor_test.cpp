@@ -411,12 +411,18 @@ TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503
   RunningServer::Send(client, request.substr(0, request.size() / 2));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const int rest = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
-  const int soap = server.ClientSending(
+  constexpr std::string_view kSoapRequest =
       "POST /services/town/RZServer HTTP/1.1\r\nHost: here\r\n"
-      "Content-Type: text/xml\r\nContent-Length: 4\r\n\r\n<a/>");
+      "Content-Type: text/xml\r\nContent-Length: 4\r\n\r\n<a/>";
+  const int soap = server.ClientSending(kSoapRequest);
+  // A client whose request comes only once the stop has begun reads a SOAP fault too.
+  const int late_soap = server.ClientSending("");
   server.AskToStop();
-  // Both are told at once, while the worker still waits for the rest of its request.
-  for (const auto& [waiting, type] : {std::pair(rest, "application/json"), std::pair(soap, "text/xml")}) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  RunningServer::Send(late_soap, kSoapRequest);
+  // They are told at once, while the worker still waits for the rest of its request.
+  for (const auto& [waiting, type] :
+       {std::pair(rest, "application/json"), std::pair(soap, "text/xml"), std::pair(late_soap, "text/xml")}) {
     const std::string refusal = ReadAnswer(waiting);
     close(waiting);
     EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503")) << refusal;

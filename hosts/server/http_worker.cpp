@@ -26,6 +26,7 @@
 #include <ranges>
 #include <sstream>
 #include <variant>
+#include <vector>
 
 #include "hosts/server/http_request.h"
 #include "hosts/server/published_server.h"
@@ -730,6 +731,16 @@ class ClientHangUp final : public TrackCancel {
   std::atomic<bool> hung_up_ = false;
 };
 
+/// What a client that was found gone reads, should it read still: the result of a solve that had ended before the
+/// look, and otherwise why its solve was cancelled, rather than the time limit that the cancelled solve blames.
+HttpReply HungUpReply(HttpReply reply, bool soap) {
+  if (reply.status == 200) return reply;
+  constexpr std::wstring_view kReason =
+      L"The solve was cancelled: its client closed the connection, or the sending side of it, before the answer.";
+  if (soap) return {500, std::string(kSoapContentType), WriteSoapFault(false, E_ABORT, kReason)};
+  return {400, std::string(kJsonContentType), RestErrorAnswer(400, E_ABORT, kReason).body.ToUtf8()};
+}
+
 /// The router's answer to the call, given within the time limit or answered on the socket with status 503 once past
 /// it.
 HttpReply AnswerInTime(ServiceRouter& router, const HttpCall& call, tcp::socket& socket, bool soap, int limit_seconds,
@@ -779,20 +790,24 @@ std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, c
     HttpCall call = CallOf(request, LocalAddressFor(request, socket));
     const auto hang_up = Make<ClientHangUp>(socket.native_handle());
     call.cancel = hang_up;
-    HttpReply reply = AnswerInTime(router, call, socket, IsSoapRequest(parser, config), limit_seconds, config);
+    const bool soap = IsSoapRequest(parser, config);
+    HttpReply reply = AnswerInTime(router, call, socket, soap, limit_seconds, config);
     // A worker that must end serves no further request, on this connection or another.
     const std::optional<int> ending = EndingAfterAnswer(router, config);
-    if (hang_up->HungUp()) {
+    // The answer still goes out: a client that closed only its sending side reads it, and for one that has gone, the
+    // system ends the connection at the first write.
+    const bool hung_up = hang_up->HungUp();
+    if (hung_up) {
       Log(L"a client closed its connection before its answer; its solve was cancelled");
-      return ending;
+      reply = HungUpReply(std::move(reply), soap);
     }
     web::response<web::string_body> response =
-        ResponseOf(std::move(reply), request, request.keep_alive() && !ending && !stop_after_answer);
+        ResponseOf(std::move(reply), request, request.keep_alive() && !ending && !stop_after_answer && !hung_up);
     if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit)) return ending;
     if (!response.keep_alive()) {
       // The client meant to go on and may have sent its next request already: closing on it unread would reset the
       // connection, and could take the answer with it before the client reads it.
-      if (request.keep_alive()) DrainBeforeClosing(socket, config.idle_limit);
+      if (request.keep_alive() && !hung_up) DrainBeforeClosing(socket, config.idle_limit);
       return ending;
     }
   }
@@ -854,38 +869,66 @@ void RefuseForWantOfFiles(boost::asio::io_context& context, int listening, int& 
   spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-void RefuseWaitingConnections(int listening, const ServerConfig& config) {
+namespace {
+
+/// Answers `connection` with status 503 and `Retry-After`, as a SOAP fault where what its client has sent by now asks
+/// for a SOAP address, and closes it.
+void RefuseForStop(int connection, const ServerConfig& config) {
   constexpr std::wstring_view kReason = L"The server is stopping and takes no more requests; send the request again.";
+  std::array<char, 65536> bytes;
+  const ssize_t got = recv(connection, bytes.data(), bytes.size(), 0);
+  const std::string_view head(bytes.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)));
+  const size_t space = head.find(' ');
+  const std::string_view target = space == std::string_view::npos ? std::string_view() : head.substr(space + 1);
+  const bool soap = FromUtf8(target.substr(0, target.find(' '))).starts_with(config.root + L"/services/");
+  const std::string answer =
+      soap ? UnavailableAnswer(kSoapContentType, WriteSoapFault(false, E_ABORT, kReason), kRetryAfterStopSeconds)
+           : UnavailableAnswer(kJsonContentType, RestErrorAnswer(503, E_ABORT, kReason).body.ToUtf8(),
+                               kRetryAfterStopSeconds);
+  (void)!send(connection, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  shutdown(connection, SHUT_WR);
+  // What else has come is read and dropped, as far as a request may reach, so that closing on it unread does not
+  // reset the connection and take the answer with it.
+  for (size_t dropped = 0; dropped <= config.max_request_bytes;) {
+    const ssize_t part = recv(connection, bytes.data(), bytes.size(), 0);
+    if (part <= 0) break;
+    dropped += static_cast<size_t>(part);
+  }
+  close(connection);
+}
+
+}  // namespace
+
+void RefuseWaitingConnections(int listening, const ServerConfig& config) {
+  // How long the connections taken at once may take, all together, to bring the request line that tells a SOAP client
+  // from another: one taken as it comes may not have sent it yet. Those that have are answered at once.
+  constexpr auto kFirstBytesWait = std::chrono::milliseconds(200);
   // The workers share the socket and wait on it without blocking already; the stop waits for no connection either.
   if (const int flags = fcntl(listening, F_GETFL); flags >= 0) fcntl(listening, F_SETFL, flags | O_NONBLOCK);
-  std::array<char, 65536> bytes;
+  std::vector<pollfd> waiting;
   for (;;) {
-    const int taken = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (taken < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
-      return;
+    const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (connection >= 0) {
+      waiting.push_back({.fd = connection, .events = POLLIN, .revents = 0});
+    } else if (errno != EINTR && errno != ECONNABORTED && errno != EPROTO) {
+      break;
     }
-    // What the client has sent by now, its request line, says whether it reads SOAP faults; nothing is waited for.
-    const ssize_t got = recv(taken, bytes.data(), bytes.size(), 0);
-    const std::string_view head(bytes.data(), static_cast<size_t>(std::max<ssize_t>(got, 0)));
-    const size_t space = head.find(' ');
-    const std::string_view target = space == std::string_view::npos ? std::string_view() : head.substr(space + 1);
-    const bool soap = FromUtf8(target.substr(0, target.find(' '))).starts_with(config.root + L"/services/");
-    const std::string answer =
-        soap ? UnavailableAnswer(kSoapContentType, WriteSoapFault(false, E_ABORT, kReason), kRetryAfterStopSeconds)
-             : UnavailableAnswer(kJsonContentType, RestErrorAnswer(503, E_ABORT, kReason).body.ToUtf8(),
-                                 kRetryAfterStopSeconds);
-    (void)!send(taken, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    shutdown(taken, SHUT_WR);
-    // What else has come is read and dropped, as far as a request may reach, so that closing on it unread does not
-    // reset the connection and take the answer with it.
-    for (size_t dropped = 0; dropped <= config.max_request_bytes;) {
-      const ssize_t part = recv(taken, bytes.data(), bytes.size(), 0);
-      if (part <= 0) break;
-      dropped += static_cast<size_t>(part);
-    }
-    close(taken);
   }
+  const auto deadline = Clock::now() + kFirstBytesWait;
+  while (!waiting.empty()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (poll(waiting.data(), waiting.size(), PollMilliseconds(left)) < 0 && errno != EINTR) break;
+    std::vector<pollfd> silent;
+    for (const pollfd& connection : waiting) {
+      if (connection.revents != 0 || left.count() <= 0) {
+        RefuseForStop(connection.fd, config);
+      } else {
+        silent.push_back({.fd = connection.fd, .events = POLLIN, .revents = 0});
+      }
+    }
+    waiting = std::move(silent);
+  }
+  for (const pollfd& connection : waiting) RefuseForStop(connection.fd, config);
 }
 
 /// After an accept that failed otherwise than for want of files. A connection that another worker took or whose client
@@ -907,7 +950,9 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
   stop.sa_handler = StopWorker;
   stop.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &stop, nullptr);
-  // Ctrl-C in a terminal reaches the workers beside the supervisor: it stops them as the supervisor's SIGTERM does.
+  // Ctrl-C in a terminal reaches the workers beside the supervisor: it stops them as the supervisor's SIGTERM does,
+  // and a second one ends them at once, for an operator who will not wait for the requests in hand.
+  stop.sa_flags = SA_RESTART | SA_RESETHAND;
   sigaction(SIGINT, &stop, nullptr);
   int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
   boost::asio::io_context context;

@@ -90,8 +90,8 @@ void AnswerTimeOutOn(int socket, bool soap = false, std::chrono::milliseconds id
 inline constexpr int kRetryAfterStopSeconds = 5;
 
 /// Answers each connection that waits on `listening` with status 503 and `Retry-After`, a SOAP fault where its request
-/// is for a SOAP address and JSON elsewhere, and closes it; waits for no client. For a stop, after which no worker
-/// takes another connection.
+/// is for a SOAP address and JSON elsewhere, and closes it; waits for no client beyond a moment for the first bytes of
+/// those that have sent none yet. For a stop, after which no worker takes another connection.
 void RefuseWaitingConnections(int listening, const ServerConfig& config);
 
 /// Serves connections that `listening` accepts until the process ends. Each request must end within the

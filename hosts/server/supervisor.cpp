@@ -184,7 +184,8 @@ int KeepWorkersRunning(int listening, const ServerConfig& config, Workers& worke
 }
 
 // A second stop does not cut this short: a worker still answers the request that it holds, within its time limit,
-// and the port and the output folders are its until it ends. The connections that wait for a worker meanwhile, and
+// and the port and the output folders are its until it ends. (A second Ctrl-C ends the workers themselves, and this
+// then returns.) The connections that wait for a worker meanwhile, and
 // those that come, are answered 503 as they come, rather than reset once the last worker has gone.
 void StopWorkers(Workers workers, int listening, const ServerConfig& config) {
   for (const auto& [pid, started] : workers) kill(pid, SIGTERM);

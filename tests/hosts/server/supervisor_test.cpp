@@ -325,6 +325,22 @@ TEST_F(TownServer, KeepsAnsweringRequestsThatEachBringALargeSystemOfTheirOwnAndG
   EXPECT_EQ(replaced, static_cast<size_t>(kRequests / 2)) << log;
 }
 
+/// Whether a process has ended, though not yet reaped by whichever process took it over.
+bool HasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t state = line.rfind(')') + 2;
+  return state >= line.size() || line[state] == 'Z' || line[state] == 'X';
+}
+
+/// What Ctrl-C in the server's terminal does: it signals each process of the server, the workers as well as the
+/// supervisor.
+void PressCtrlC(const RunningServer& server) {
+  for (const pid_t worker : server.Workers()) kill(worker, SIGINT);
+  kill(server.Supervisor(), SIGINT);
+}
+
 /// Stops the server while its worker holds a request, as SIGTERM to the supervisor does or as Ctrl-C does, and checks
 /// that the request is answered.
 void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) {
@@ -338,8 +354,7 @@ void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) 
   RunningServer::Send(client, request.substr(0, request.size() / 2));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   if (ctrl_c) {
-    for (const pid_t worker : server.Workers()) kill(worker, SIGINT);
-    kill(server.Supervisor(), SIGINT);
+    PressCtrlC(server);
   } else {
     server.AskToStop();
   }
@@ -364,6 +379,29 @@ TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
   }
 }
 
+TEST_F(TownServer, EndsAtASecondCtrlCThoughItsWorkerStillWaitsForTheRequestInHand) {
+  RunningServer server(OneWorker());
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
+  // The worker holds the rest of this request for as long as a request may take to arrive.
+  const std::string request = RouteInSystemNamed('a', 20);
+  RunningServer::Send(client, request.substr(0, request.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  PressCtrlC(server);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(HasEnded(server.Supervisor()));
+  PressCtrlC(server);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!HasEnded(server.Supervisor()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(HasEnded(server.Supervisor()));
+  // The request that was cut short gets no answer.
+  EXPECT_EQ(ReadAnswer(client), "");
+  close(client);
+  server.Stop();
+}
+
 TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503) {
   RunningServer server(OneWorker());
   const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
@@ -373,12 +411,18 @@ TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503
   RunningServer::Send(client, request.substr(0, request.size() / 2));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const int rest = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
-  const int soap = server.ClientSending(
+  constexpr std::string_view kSoapRequest =
       "POST /services/town/RZServer HTTP/1.1\r\nHost: here\r\n"
-      "Content-Type: text/xml\r\nContent-Length: 4\r\n\r\n<a/>");
+      "Content-Type: text/xml\r\nContent-Length: 4\r\n\r\n<a/>";
+  const int soap = server.ClientSending(kSoapRequest);
+  // A client whose request comes only once the stop has begun reads a SOAP fault too.
+  const int late_soap = server.ClientSending("");
   server.AskToStop();
-  // Both are told at once, while the worker still waits for the rest of its request.
-  for (const auto& [waiting, type] : {std::pair(rest, "application/json"), std::pair(soap, "text/xml")}) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  RunningServer::Send(late_soap, kSoapRequest);
+  // They are told at once, while the worker still waits for the rest of its request.
+  for (const auto& [waiting, type] :
+       {std::pair(rest, "application/json"), std::pair(soap, "text/xml"), std::pair(late_soap, "text/xml")}) {
     const std::string refusal = ReadAnswer(waiting);
     close(waiting);
     EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503")) << refusal;
@@ -406,19 +450,22 @@ TEST_F(TownServer, CancelsTheSolveOfAClientThatHasClosedItsConnectionAndServesTh
     EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << i << answer.substr(0, 1000);
   }
   close(client);
+  // One that closes only its sending side, as some tools of HTTP/1.0 do, cannot be told from one that has gone: its
+  // solve is cancelled, and it reads why.
+  const int half_closed = server.ClientSending(route);
+  shutdown(half_closed, SHUT_WR);
+  const std::string cancelled = ReadAnswer(half_closed);
+  close(half_closed);
+  EXPECT_TRUE(cancelled.starts_with("HTTP/1.1 400")) << cancelled;
+  EXPECT_NE(cancelled.find("Connection: close"), std::string::npos) << cancelled;
+  EXPECT_NE(cancelled.find("The solve was cancelled: its client closed the connection, or the sending side of it"),
+            std::string::npos)
+      << cancelled;
   const std::string log = server.Stop();
   constexpr std::string_view kCancelled = "a client closed its connection before its answer; its solve was cancelled";
-  EXPECT_NE(log.find(kCancelled), std::string::npos) << log;
-  EXPECT_EQ(log.find(kCancelled), log.rfind(kCancelled)) << log;
-}
-
-/// Whether a process has ended, though not yet reaped by whichever process took it over.
-bool HasEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t state = line.rfind(')') + 2;
-  return state >= line.size() || line[state] == 'Z' || line[state] == 'X';
+  size_t hang_ups = 0;
+  for (size_t at = log.find(kCancelled); at != std::string::npos; at = log.find(kCancelled, at + 1)) ++hang_ups;
+  EXPECT_EQ(hang_ups, 2u) << log;
 }
 
 TEST_F(TownServer, LeavesNoWorkerBehindWhenTheSupervisorIsKilled) {

@@ -204,7 +204,8 @@ class Searches {
     for (const double each : limits) own_limits.push_back(ImpedanceUnits{each} - delay);
     std::vector<ServiceAreaEdge> parts;
     if (ImpedanceUnits{limit} > delay) {
-      rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
+      // Made for this run alone.
+      rz::Sa_search search(engine_.view(), impedance_, engine_.cancel(), rz::Huge_pages::once_long);
       rz::ServiceAreaSearchSettings settings = settings_;
       settings.time = SetOutAfter(facilities_[members.front()].time, delay);
       settings.limits = own_limits;

@@ -282,8 +282,8 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
   // Round the cells of the facility's streets, which a stored index may run far from their ends.
   FindRecordExtents(records);
   for (size_t i = 0; i < records.size(); ++i) facility_envelopes_[records[i].facility_id].Add(record_extents_[i]);
-  // Polygons that share no area size the windows of their markings by them too.
-  if (use != RecordUse::kShared) record_extents_ = {};
+  // Polygons that share no area size the windows of their markings by them too, and so do a facility's own.
+  if (use == RecordUse::kMerged) record_extents_ = {};
   if (facility_envelopes_.empty()) return;
   if (use == RecordUse::kShared) IndexFacilities();
   working_extent_ = {};
@@ -303,7 +303,7 @@ CellWindow CellPolygonBuilder::SizeWindowForRecords(const std::vector<ServiceAre
   Envelope envelope;
   double span = 0;
   for (size_t i : chosen) {
-    envelope.Add(Cells().PartExtent(records[i]));
+    envelope.Add(record_extents_.empty() ? Cells().PartExtent(records[i]) : record_extents_[i]);
     span =
         std::max({span, std::abs(records[i].to_x - records[i].from_x), std::abs(records[i].to_y - records[i].from_y)});
   }
@@ -790,6 +790,7 @@ void CellPolygonBuilder::GenerateOverlapping(std::vector<ServiceAreaLineRecord>&
   } else {
     GenerateOverlappingSimplified(records, rings, result);
   }
+  record_extents_ = {};
 }
 
 std::vector<size_t> CellPolygonBuilder::WithinBreak(const std::vector<ServiceAreaLineRecord>& records,

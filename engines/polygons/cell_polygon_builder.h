@@ -136,6 +136,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   void IndexFacilities();
   /// Files each record's envelope under its place in `records`.
   void IndexRecords(const std::vector<ServiceAreaLineRecord>& records);
+  /// Round the parts of the chosen records, from the extents found as they were prepared where they are kept.
   CellWindow SizeWindowForRecords(const std::vector<ServiceAreaLineRecord>& records, const std::vector<size_t>& chosen);
   CellWindow WindowAround(const Envelope& envelope, int64_t extra_margin) const;
   static void SizeSet(CellSet& set, const CellWindow& window);
@@ -326,7 +327,7 @@ class CellPolygonBuilder : public CellRegionBuilder {
   TrimDiskOffsets trim_disk_;
   RingTracer tracer_;
   std::vector<int64_t> part_cells_;
-  /// The extent of each prepared record's part, by the record's place.
+  /// The extent of each prepared record's part, by the record's place; empty where the records are not prepared so.
   std::vector<Envelope> record_extents_;
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engines/search/cancel.h"
+#include "engines/search/lazy_pages.h"
 #include "engines/search/metrics.h"
 #include "engines/search/view.h"
 
@@ -16,7 +17,7 @@ class Graph_search {
  public:
   using Metrics = rz::Metrics;
 
-  Graph_search(tn::View view, int32_t impedance_id, Cancel cancel = {});
+  Graph_search(tn::View view, int32_t impedance_id, Cancel cancel = {}, Huge_pages huge_pages = Huge_pages::at_once);
   ~Graph_search();
 
   const Metrics& metrics() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <linux/mman.h>
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -7,7 +8,8 @@
 #include <type_traits>
 
 // Memory that only comes into being where it is touched, so that a short search pays nothing for the size of the
-// network. The pages are huge where the system allows, because a long search would else spend half its time on faults.
+// network. Its pages are made huge where the system allows (`take_huge_pages`), because a long search would else spend
+// half its time on faults.
 
 namespace kovu::rz {
 
@@ -19,13 +21,29 @@ struct Lazy_page_allocator {
   static T* allocate(size_t count) {
     void* pages = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) throw std::bad_alloc();
-    madvise(pages, count * sizeof(T), MADV_HUGEPAGE);
     return static_cast<T*>(pages);
   }
   static void deallocate(T* items, size_t count) { munmap(items, count * sizeof(T)); }
 
   bool operator==(const Lazy_page_allocator&) const = default;
 };
+
+/// When the memory of a search takes huge pages.
+enum class Huge_pages {
+  /// From the start: for a search object kept for many runs, which comes to touch most of its memory.
+  at_once,
+  /// Once a search grows long: for one made for a single run. A huge page that the system has not handed out for a
+  /// while can take milliseconds to come, as long as such a search takes in all; small pages come at once.
+  once_long,
+};
+
+/// Has memory that `Lazy_page_allocator` gave come in huge pages where it is first touched from now on, and where
+/// `touched`, makes the pages already touched huge as well, which costs a copy. Both are only advice: memory stays
+/// as it is where the system does not take it.
+inline void take_huge_pages(void* pages, size_t bytes, bool touched) {
+  madvise(pages, bytes, MADV_HUGEPAGE);
+  if (touched) madvise(pages, bytes, MADV_COLLAPSE);
+}
 
 template <class T>
 class Zeroed_array {
@@ -35,6 +53,8 @@ class Zeroed_array {
   explicit Zeroed_array(size_t size) : size_(size + 1), items_(Lazy_page_allocator<T>::allocate(size_)) {}
   Zeroed_array(const Zeroed_array&) = delete;
   ~Zeroed_array() { Lazy_page_allocator<T>::deallocate(items_, size_); }
+
+  void take_huge_pages(bool touched) { rz::take_huge_pages(items_, size_ * sizeof(T), touched); }
 
   T& operator[](size_t index) { return items_[index]; }
   const T& operator[](size_t index) const { return items_[index]; }

@@ -437,8 +437,8 @@ struct Limit_search {
 
 }  // namespace
 
-Sa_search::Sa_search(tn::View view, int32_t impedance_id, Cancel cancel)
-    : Graph_search(std::move(view), impedance_id, cancel), cancel_(cancel) {}
+Sa_search::Sa_search(tn::View view, int32_t impedance_id, Cancel cancel, Huge_pages huge_pages)
+    : Graph_search(std::move(view), impedance_id, cancel, huge_pages), cancel_(cancel), huge_pages_(huge_pages) {}
 
 Sa_search::~Sa_search() = default;
 
@@ -446,7 +446,7 @@ Search_tree& Sa_search::tree_of_limit(size_t k, bool forward) {
   if (k == 0) return forward ? space().forward : space().backward;
   std::vector<std::unique_ptr<Search_tree>>& more = more_trees_[forward ? 1 : 0];
   while (more.size() < k) {
-    more.push_back(std::make_unique<Search_tree>(space().model, forward, cancel_, space().metrics));
+    more.push_back(std::make_unique<Search_tree>(space().model, forward, cancel_, space().metrics, huge_pages_));
   }
   return *more[k - 1];
 }

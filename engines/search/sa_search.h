@@ -60,7 +60,8 @@ struct ServiceAreaSearchSettings {
 /// the order first reached. Neither the threads nor the batches change the order.
 class Sa_search : public Graph_search {
  public:
-  Sa_search(tn::View view, int32_t impedance_id, Cancel cancel = {});
+  /// `huge_pages` as for every tree of the search; `once_long` suits an object made for one run.
+  Sa_search(tn::View view, int32_t impedance_id, Cancel cancel = {}, Huge_pages huge_pages = Huge_pages::at_once);
   ~Sa_search();
 
   std::vector<ServiceAreaEdge> run(std::span<const Search_location> facilities, ImpedanceUnits limit,
@@ -71,6 +72,7 @@ class Sa_search : public Graph_search {
   Search_tree& tree_of_limit(size_t k, bool forward);
 
   Cancel cancel_;
+  Huge_pages huge_pages_;
   std::vector<std::unique_ptr<Search_tree>> more_trees_[2];
 };
 

@@ -5,10 +5,13 @@ namespace {
 
 constexpr int64_t queries_between_cancel_checks = 8192;
 constexpr size_t labels_prefetched_ahead = 16;
+/// A search with more labels than this share of the junctions is a long one. A service area of a quarter of an hour
+/// in a city has fewer.
+constexpr Label_index junctions_to_a_long_search = 8;
 
 }  // namespace
 
-Search_tree::Search_tree(const Cost_model& model, bool forward, Cancel cancel, Metrics& metrics)
+Search_tree::Search_tree(const Cost_model& model, bool forward, Cancel cancel, Metrics& metrics, Huge_pages huge_pages)
     : model_(model),
       graph_(model.graph()),
       forward_(forward),
@@ -18,6 +21,8 @@ Search_tree::Search_tree(const Cost_model& model, bool forward, Cancel cancel, M
       step_weights_(graph_.ArcCount()) {
   // Address space only: pages come as they are used, and a long search never has to move its labels.
   labels_.reserve(2 * size_t{graph_.JunctionCount()});
+  huge_from_ = huge_pages == Huge_pages::at_once ? 0 : graph_.JunctionCount() / junctions_to_a_long_search;
+  if (huge_from_ == 0) take_huge_pages(false);
 }
 
 // Called when the arrival matters. Takes the labels that the new one beats off the list, or answers that it is beaten.
@@ -165,12 +170,29 @@ void Search_tree::expand(Label_index index) {
   __builtin_prefetch(labels_.data() + std::min(labels_.size() + labels_prefetched_ahead, labels_.capacity()));
 }
 
+void Search_tree::take_huge_pages(bool touched) {
+  if (!huge_labels_) {
+    slots_.take_huge_pages(touched);
+    step_weights_.take_huge_pages(touched);
+  }
+  rz::take_huge_pages(labels_.data(), labels_.capacity() * sizeof(Entry), touched);
+  huge_labels_ = labels_.data();
+}
+
+// Labels that outgrow their first room move, and their new memory is made huge too.
+void Search_tree::take_huge_pages_once_long() {
+  if (labels_.data() != huge_labels_ && label_count() >= huge_from_) take_huge_pages(true);
+}
+
 Label_index Search_tree::settle_next() {
   const Label_index index = queue_.top_item();
   queue_.pop();
   prefetch_for_next_labels();
   if (labels_[index].sibling == beaten) return kNoIndex;
-  if (++metrics_.adjacency_queries % queries_between_cancel_checks == 0) cancel_.throw_if_cancelled();
+  if (++metrics_.adjacency_queries % queries_between_cancel_checks == 0) {
+    cancel_.throw_if_cancelled();
+    take_huge_pages_once_long();
+  }
   if (forward_) {
     expand<true>(index);
   } else {

@@ -35,7 +35,8 @@ struct Label {
 class Search_tree {
  public:
   /// The model and the metrics must outlive the tree.
-  Search_tree(const Cost_model& model, bool forward, Cancel cancel, Metrics& metrics);
+  Search_tree(const Cost_model& model, bool forward, Cancel cancel, Metrics& metrics,
+              Huge_pages huge_pages = Huge_pages::at_once);
 
   const Cost_model& model() const { return model_; }
   bool is_forward() const { return forward_; }
@@ -99,6 +100,8 @@ class Search_tree {
   void offer_alone(const Label& label);
   void add(Slot& slot, const Label& label, Label_index sibling);
   bool make_room(Slot& slot, const Label& label);
+  void take_huge_pages(bool touched);
+  void take_huge_pages_once_long();
 
   const Cost_model& model_;
   const Graph& graph_;
@@ -112,6 +115,10 @@ class Search_tree {
   uint32_t search_ = 0;
   double spent_before_ = 0;
   std::vector<Entry, Lazy_page_allocator<Entry>> labels_;
+  /// The labels' memory once it is made huge; null before.
+  const Entry* huge_labels_ = nullptr;
+  /// The number of labels from which the tree's memory is made huge.
+  Label_index huge_from_;
   std::vector<Endpoint> roots_;
   Min_heap queue_;
 };

@@ -118,7 +118,9 @@ class Searches {
         settings_(BuildServiceAreaSearchOverrides(context)),
         impedance_(engine_.impedance_id()),
         days_per_unit_(TimeUnitsToDaysFactor(context.session.impedance().units)),
-        threads_(threads) {}
+        threads_(threads),
+        huge_pages_(facilities.size() <= static_cast<size_t>(threads) ? rz::Huge_pages::once_long
+                                                                      : rz::Huge_pages::at_once) {}
 
   std::vector<ServiceAreaEdge> OfFacility(uint32_t facility) {
     const double limit = breaks_[facility].largest;
@@ -204,7 +206,7 @@ class Searches {
     for (const double each : limits) own_limits.push_back(ImpedanceUnits{each} - delay);
     std::vector<ServiceAreaEdge> parts;
     if (ImpedanceUnits{limit} > delay) {
-      rz::Sa_search search(engine_.view(), impedance_, engine_.cancel());
+      rz::Sa_search search(engine_.view(), impedance_, engine_.cancel(), huge_pages_);
       rz::ServiceAreaSearchSettings settings = settings_;
       settings.time = SetOutAfter(facilities_[members.front()].time, delay);
       settings.limits = own_limits;
@@ -241,6 +243,10 @@ class Searches {
   /// Negative where the impedance is no time.
   double days_per_unit_;
   int threads_;
+  /// Each search is made for its run. Where a thread searches once at most, no search finds the pages that one before
+  /// it gave back, and a short one would wait longer for fresh huge pages than it searches; where threads search many
+  /// facilities, huge pages from the start serve them best.
+  rz::Huge_pages huge_pages_;
   std::mutex mutex_;
   std::map<uint32_t, Shortfall> short_;
 };

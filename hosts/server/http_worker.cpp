@@ -299,9 +299,11 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
       NoteOutOfMemory(call.target);
       return {503, std::string(kSoapContentType), WriteSoapFault(false, code, kOutOfMemoryReason)};
     }
+    // Every fault goes with 500, and its code says whose it is, as the status of the same failure over REST does.
     const std::optional<ErrorInfo> info = GetErrorInfo();
+    const bool client_fault = HttpStatusOf(code) / 100 == 4;
     return {500, std::string(kSoapContentType),
-            WriteSoapFault(false, code, FailureDescription(code, info ? info->description : L""))};
+            WriteSoapFault(client_fault, code, FailureDescription(code, info ? info->description : L""))};
   }
 }
 

@@ -65,6 +65,13 @@ void RequireOutputPlace(std::wstring_view path) {
     throw HrException(E_FAIL, Format(L"{}: name the table after the database, as \"{}/Routes\".",
                                      Message::InvalidOutputDatasetName(L""), file));
   }
+  // A folder that is there names no table either: it is said of the path as it was given.
+  if (parts.name.empty() && parts.kind == WorkspaceKind::kFolder) {
+    std::wstring folder(path);
+    while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
+    throw HrException(E_FAIL, Format(L"{}: \"{}\" is a folder, which names no table: name one in it, as \"{}/Routes\".",
+                                     Message::InvalidOutputDatasetName(L""), folder, folder == L"/" ? L"" : folder));
+  }
   if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
 }
 

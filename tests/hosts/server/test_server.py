@@ -773,10 +773,15 @@ class ServerTest(unittest.TestCase):
     def test_answers_bad_soap_requests_with_faults(self):
         url = self.address + SOAP_SERVICE
         envelope = '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>{}</s:Body></s:Envelope>'
+        # A request at fault gets a fault of the client, also where the service has read it and SOAP's 500 goes with it.
         cases = [("entities", '<!DOCTYPE x [<!ENTITY e "e">]>' + envelope.format("<Solve>&e;</Solve>"), 400),
                  ("no envelope", "<Solve/>", 400),
                  ("unknown operation", envelope.format("<Fly/>"), 500),
                  ("missing parameter", envelope.format("<Solve/>"), 500),
+                 ("unknown layer type", envelope.format("<GetRZLayerNames><LayerType>bogus</LayerType>"
+                                                        "</GetRZLayerNames>"), 500),
+                 ("unknown layer", envelope.format("<GetSolverParameters><RZLayerName>NoSuchLayer</RZLayerName>"
+                                                   "</GetSolverParameters>"), 500),
                  ("too large", envelope.format("<Solve>" + "x" * 200000 + "</Solve>"), 413)]
         for name, body, status in cases:
             with self.subTest(name):
@@ -784,7 +789,9 @@ class ServerTest(unittest.TestCase):
                 with self.assertRaises(urllib.error.HTTPError) as error:
                     urllib.request.urlopen(request, timeout=60)
                 self.assertEqual(error.exception.code, status)
-                self.assertIn(b"<soap:Fault>", error.exception.read())
+                fault = error.exception.read()
+                self.assertIn(b"<soap:Fault>", fault)
+                self.assertIn(b"<faultcode>soap:Client</faultcode>", fault)
         # An envelope of a later SOAP version gets the fault that its client knows to read.
         later = ('<e:Envelope xmlns:e="http://www.w3.org/2003/05/soap-envelope"><e:Body>'
                  '<GetRZLayerNames><LayerType>kovuRZServerRouteLayer</LayerType></GetRZLayerNames></e:Body></e:Envelope>')

@@ -141,6 +141,10 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
   const std::filesystem::path results = held.path() / "results";
   std::filesystem::create_directory(results);
   const auto bad_name = [](std::wstring_view name) { return "Invalid dataset name: \"" + ToUtf8(name) + "\""; };
+  const auto in_folder = [&](std::wstring_view folder) {
+    return bad_name(L"") + ": \"" + ToUtf8(folder) + "\" is a folder, which names no table: name one in it, as \"" +
+           ToUtf8(folder) + "/Routes\".";
+  };
   std::vector<std::tuple<std::filesystem::path, std::wstring, std::string>> cases{
       {database, L"2lines", bad_name(L"2lines")},
       {database, L"od lines", bad_name(L"od lines")},
@@ -150,8 +154,9 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
       {folder.path(), L"lines.txt", bad_name(L"lines.txt")},
       {folder.path(), L"lines.shp ", bad_name(L"lines.shp ")},
       {folder.path(), L".shp", bad_name(L".shp")},
-      {results, L"", bad_name(L"")},
-      {results / "sub" / "..", L"", bad_name(L"")},
+      // A folder alone is told too, in the words that named it.
+      {results, L"", in_folder(PathText(results))},
+      {results / "sub" / "..", L"", in_folder(PathText(results / "sub" / ".."))},
       // A database alone is told where the table's name goes.
       {folder.path(), L"out.gpkg", bad_name(L"") + ": name the table after the database, as \"out.gpkg/Routes\"."},
       {project.parent_path(), project.filename().wstring(),

@@ -8,6 +8,7 @@
 #include "platform/store/feature_dataset.h"
 #include "tests/support/basics/query_plan.h"
 #include "tests/travexor/directions/output/written_directions.h"
+#include "travexor/base/unknown.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/custom_directions.h"
 #include "travexor/interfaces/result.h"
@@ -99,6 +100,7 @@ TEST_F(Writers, PointsLieOnTheRouteAndOwnTheirLines) {
             town_.EdgeOf("BD").ObjectId());
 }
 
+// The directions keep the values of these elements, and make an element's object only when a caller first asks for it.
 TEST(StreetDirections, AManeuverOverSeveralEdgesListsEachOfThem) {
   const TestNetwork town = Streets("A---B---C---D---E").Name("ABCDE", L"High Street").Build();
   Analysis routes = RouteAnalysis(town.network());
@@ -110,8 +112,11 @@ TEST(StreetDirections, AManeuverOverSeveralEdgesListsEachOfThem) {
   EXPECT_THAT(TypedTextsOf(along), Contains("0 Head east on High Street"));
   std::vector<int64_t> edges;
   for (int32_t i = 0; i < Get(along, &IRZStreetDirection::get_ResultElementCount); ++i) {
+    const int32_t objects = ModuleObjectCount();
     const auto element = Get(along, &IRZStreetDirection::get_ResultElement, i);
+    EXPECT_EQ(ModuleObjectCount(), objects + 1) << "an element's object is made when it is first fetched";
     EXPECT_EQ(Get(along, &IRZStreetDirection::get_ResultElement, i), element) << "fetched again";
+    EXPECT_EQ(ModuleObjectCount(), objects + 1);
     if (Get(element, &IRZTraversalResultElement::get_ElementType) == ElementType::kEdge) {
       edges.push_back(Get(element, &IRZTraversalResultElement::get_SourceOID));
     }

@@ -8,6 +8,7 @@
 #include "platform/store/feature_dataset.h"
 #include "tests/support/basics/query_plan.h"
 #include "tests/travexor/directions/output/written_directions.h"
+#include "travexor/base/unknown.h"
 #include "travexor/interfaces/class_ids/directions.h"
 #include "travexor/interfaces/custom_directions.h"
 #include "travexor/interfaces/result.h"
@@ -16,10 +17,12 @@
 namespace kovu::test {
 namespace {
 
+using testing::AllOf;
 using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 OleDate OnJuly1(int hour, int minute = 0) { return *OleDate::FromCivil({2025, 7, 1, hour, minute}); }
 
@@ -99,6 +102,7 @@ TEST_F(Writers, PointsLieOnTheRouteAndOwnTheirLines) {
             town_.EdgeOf("BD").ObjectId());
 }
 
+// The directions keep the values of these elements, and make an element's object only when a caller first asks for it.
 TEST(StreetDirections, AManeuverOverSeveralEdgesListsEachOfThem) {
   const TestNetwork town = Streets("A---B---C---D---E").Name("ABCDE", L"High Street").Build();
   Analysis routes = RouteAnalysis(town.network());
@@ -110,14 +114,65 @@ TEST(StreetDirections, AManeuverOverSeveralEdgesListsEachOfThem) {
   EXPECT_THAT(TypedTextsOf(along), Contains("0 Head east on High Street"));
   std::vector<int64_t> edges;
   for (int32_t i = 0; i < Get(along, &IRZStreetDirection::get_ResultElementCount); ++i) {
+    const int32_t objects = ModuleObjectCount();
     const auto element = Get(along, &IRZStreetDirection::get_ResultElement, i);
+    EXPECT_EQ(ModuleObjectCount(), objects + 1) << "an element's object is made when it is first fetched";
     EXPECT_EQ(Get(along, &IRZStreetDirection::get_ResultElement, i), element) << "fetched again";
+    EXPECT_EQ(ModuleObjectCount(), objects + 1);
     if (Get(element, &IRZTraversalResultElement::get_ElementType) == ElementType::kEdge) {
       edges.push_back(Get(element, &IRZTraversalResultElement::get_SourceOID));
     }
   }
   EXPECT_THAT(edges, ElementsAre(town.EdgeOf("AB").ObjectId(), town.EdgeOf("BC").ObjectId(),
                                  town.EdgeOf("CD").ObjectId(), town.EdgeOf("DE").ObjectId()));
+}
+
+/// Gives the streets a small integer field, set on those that the filter finds.
+void SetLevelField(Table& streets, std::wstring_view field, std::wstring_view where, int value) {
+  if (streets.FindField(field) < 0) streets.AddField({std::wstring(field), FieldType::kSmallInteger});
+  for (Row& row : streets.Update({.where = std::wstring(where)})) {
+    row.Set(field, value);
+    row.Store();
+  }
+}
+
+// Where a street has no level of its own at an end, its line and the point there take the level of the street before
+// or after, and write none where neither has one: Mill Lane has no levels, and Oak Road only that of its far end.
+TEST(DirectionRows, ALineTakesTheLevelsOfTheStreetsAroundItAndWritesNoneWhereTheyHaveNone) {
+  const TestNetwork town = Streets(R"(
+      A---B---C
+              |
+              D---E---F)")
+                               .Name("ABC", L"High Street")
+                               .Name("CD", L"Mill Lane")
+                               .Name("DEF", L"Oak Road")
+                               .Adapt([](NetworkSchema& schema, Workspace& workspace) {
+                                 Table& streets = *workspace.OpenTable(L"Streets");
+                                 SetLevelField(streets, L"Low", L"Name = 'High Street'", 1);
+                                 SetLevelField(streets, L"High", L"Name = 'High Street'", 2);
+                                 SetLevelField(streets, L"High", L"Name = 'Oak Road'", 3);
+                                 schema.sources[0].directions->field_mappings = {{L"Level", L"", L"Low", L"High"}};
+                               })
+                               .Build();
+  Analysis routes = RouteAnalysis(town.network());
+  routes.Add(L"Stops", town.Point("AB"), {{L"Name", L"Home"}});
+  routes.Add(L"Stops", town.Point("EF"), {{L"Name", L"Work"}});
+  const WrittenDirections written(routes);
+
+  EXPECT_THAT(written.Column(L"DirectionPoints", L"DisplayText"),
+              ElementsAre("Start at Home", "Head east on High Street", "Turn right onto Mill Lane",
+                          "Turn left onto Oak Road", "Finish at Work, on the left"));
+  EXPECT_THAT(written.Column(L"DirectionPoints", L"Level"), ElementsAre("1", "1", "2", "", "3"));
+  EXPECT_THAT(written.Column(L"DirectionLines", L"FromLevel"), ElementsAre("1", "2", ""));
+  EXPECT_THAT(written.Column(L"DirectionLines", L"ToLevel"), ElementsAre("2", "", "3"));
+  std::vector<std::string> json;
+  for (const Json& point : written.points_json[L"features"].items()) json.push_back(point[L"attributes"].ToUtf8());
+  for (const Json& line : written.lines_json[L"features"].items()) json.push_back(line[L"attributes"].ToUtf8());
+  ASSERT_EQ(json.size(), 8u);
+  EXPECT_THAT(json[2], HasSubstr(R"("Level":2)"));
+  EXPECT_THAT(json[3], Not(HasSubstr("Level")));
+  EXPECT_THAT(json[6], AllOf(HasSubstr(R"("FromLevel":2)"), Not(HasSubstr("ToLevel"))));
+  EXPECT_THAT(json[7], AllOf(Not(HasSubstr("FromLevel")), HasSubstr(R"("ToLevel":3)")));
 }
 
 TEST(StreetDirections, DueNorthIsZeroAndTheSummaryHasNoPoint) {

@@ -10,6 +10,7 @@ HRESULT ResultElementList::Add(IUnknown* object) {
   return Guard([&] {
     values_.emplace_back();
     try {
+      const std::scoped_lock lock(objects_lock_);
       objects_.emplace(values_.size() - 1, object);
     } catch (...) {
       values_.pop_back();
@@ -23,6 +24,7 @@ HRESULT ResultElementList::Fetch(int32_t index, Ref<IRZTraversalResultElement>* 
   *element = nullptr;
   if (index < 0 || index >= std::ssize(values_)) return E_INVALIDARG;
   return Guard([&] {
+    const std::scoped_lock lock(objects_lock_);
     auto found = objects_.find(static_cast<size_t>(index));
     if (found == objects_.end()) {
       const Ref<IUnknown> made = Make<RZDirectionsXResultElement>(values_[index]);

@@ -1,3 +1,6 @@
+#include <latch>
+#include <thread>
+
 #include "tests/support/basics/failures.h"
 #include "travexor/directions/output/objects/street_direction.h"
 
@@ -50,6 +53,35 @@ TEST(ResultElements, RefuseWhatIsNoElementAndIndexesOutside) {
   EXPECT_EQ(direction->get_ResultElement(0, nullptr), E_POINTER);
   EXPECT_OK(direction->get_ResultElement(0, &element));
   EXPECT_EQ(Get(element, &IRZTraversalResultElement::get_OID), -1);
+}
+
+// Callers on several threads may read one direction at once, as they could when every element was an object: each
+// index still gives one object, whichever thread fetched it first.
+TEST(ResultElements, ThreadsThatFetchAtOnceGetTheSameObjects) {
+  constexpr int32_t kCount = 20000;
+  constexpr size_t kThreads = 6;
+  const auto direction = Make<RZStreetDirection>();
+  for (int32_t i = 0; i < kCount; ++i) direction->AddResultElement(Values{ElementType::kEdge, i, 1, i, 0, 1});
+  std::vector<std::vector<IRZTraversalResultElement*>> seen(kThreads, std::vector<IRZTraversalResultElement*>(kCount));
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int32_t n = 0; n < kCount; ++n) {
+        const int32_t i = t % 2 == 0 ? n : kCount - 1 - n;
+        Ref<IRZTraversalResultElement> element;
+        if (direction->get_ResultElement(i, &element) == S_OK) seen[t][i] = element.get();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+  for (int32_t i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(seen[0][i]) << i;
+    EXPECT_EQ(Get(ElementAt(*direction, i), &IRZTraversalResultElement::get_OID), i);
+    EXPECT_EQ(ElementAt(*direction, i).get(), seen[0][i]);
+  }
 }
 
 }  // namespace

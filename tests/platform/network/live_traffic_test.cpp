@@ -123,12 +123,17 @@ TEST_F(LiveTraffic, LeavingLaterNeverMeansArrivingEarlierAndBackwardFindsTheLate
 
 TEST_F(LiveTraffic, AWayThatEndsAsTrafficStandsStillAtTheLatestStartArrivesBeforeIt) {
   // However the speeds before the standstill from 8:30 round, the latest start to arrive within it leaves AB done
-  // as the traffic stands: no tail of the way within the rounding waits the standstill out.
-  for (const double speed : {0.37, 0.7, 1.3, 2.9, 3.7, 4.1, 5.3, 6.0, 11.3, 29.0, 47.9, 83.1, 127.7}) {
-    WriteTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {speed, speed, 0});
-    for (double arrival = 30.05; arrival < 45; arrival += 0.7) {
-      const double back = Minutes("AB", {Monday(8, arrival), TimeDirection::kBackward});
-      EXPECT_LE(arrival - back + Minutes("AB", {Monday(8, arrival - back)}), 30 + 1e-6) << speed << " " << arrival;
+  // as the traffic stands: no tail of the way within the rounding waits the standstill out. Dates round more coarsely
+  // as they grow: one step of a date in 2100 is twice that of one in 2026.
+  for (const int year : {2026, 2100}) {
+    const double eight = OleDate::FromCivil({year, 1, year == 2026 ? 5 : 4, 8})->days;  // a Monday, 8:00
+    for (const double speed : {0.37, 0.7, 1.3, 2.9, 3.7, 4.1, 5.3, 6.0, 11.3, 29.0, 47.9, 83.1, 127.7}) {
+      WriteTable(folder_.path(), eight, eight, L"105+00001", {speed, speed, 0});
+      for (double arrival = 30.05; arrival < 45; arrival += 0.7) {
+        const double back = Minutes("AB", {eight + arrival * kMinute, TimeDirection::kBackward});
+        EXPECT_LE(arrival - back + Minutes("AB", {eight + (arrival - back) * kMinute}), 30 + 1e-6)
+            << year << " " << speed << " " << arrival;
+      }
     }
   }
 }

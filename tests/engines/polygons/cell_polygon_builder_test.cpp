@@ -253,6 +253,42 @@ TEST(CellPolygonBuilder, SettlesTheSameOnAnyNumberOfThreads) {
   }
 }
 
+// Each facility also reaches a short street of its own north of the town, and under a wide generalization the
+// outline of its first break folds into a line: that outline's vertices are decided once, as when each ring is traced
+// in turn, so the break leaves no polygon on any number of threads. Decided a second time, they would keep a sliver.
+TEST(CellPolygonBuilder, ARingThatFoldsUnderTheGeneralizationIsDecidedOnce) {
+  const UniformGrid town{.n = 16};
+  const std::vector<Facility> facilities{{1, 13, -13}, {2, -6, -6}, {3, -7, 0}, {4, -16, 7},
+                                         {5, -3, 0},   {6, -14, 5}, {7, 2, -11}};
+  std::vector<ServiceAreaLineRecord> records = town.Records(facilities, kBreaks.back());
+  for (const Facility& f : facilities) {
+    ServiceAreaLineRecord& street = records.emplace_back();
+    street.from_cost = 20;
+    street.to_cost = 80;
+    street.from_x = f.i * kSpacing, street.from_y = (town.n + 6 + f.id % 3) * kSpacing;
+    street.to_x = street.from_x + 0.6 * kSpacing, street.to_y = street.from_y;
+    street.to_source_position = 1;
+    street.facility_id = street.sequence = f.id;
+    street.source_id = 2;
+    street.source_oid = f.id;
+  }
+  std::vector<std::map<int32_t, std::vector<std::vector<std::pair<double, double>>>>> runs;
+  for (const size_t helpers : {0, 1, 5}) {
+    std::vector<ServiceAreaLineRecord> given = records;
+    FacilityPolygonResults results;
+    for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+    CellPolygonBuilder({.grid = kGrid, .generalization = 7 * kSpacing, .helper_threads = helpers})
+        .GenerateNonOverlapping(given, false, results);
+    runs.push_back(VerticesOf(results));
+    const std::vector<std::vector<std::pair<double, double>>>& sixth = runs.back()[6];
+    ASSERT_EQ(sixth.size(), kBreaks.size()) << helpers << " helpers";
+    EXPECT_TRUE(sixth[0].empty()) << helpers << " helpers";
+    EXPECT_FALSE(sixth[1].empty()) << helpers << " helpers";
+  }
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_EQ(runs[2], runs[0]);
+}
+
 /// Tells the reads of edge cells made on the thread that built it from those made elsewhere. Its thread's first read
 /// waits, up to half a second, for one elsewhere: where the threads may read, one of them does so while it waits,
 /// however late they start; where they may not, the wait is all it costs.

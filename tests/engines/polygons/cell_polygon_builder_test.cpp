@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <random>
@@ -455,6 +456,48 @@ TEST(CellPolygonBuilder, AHelperThreadsCancelAndFailureReachTheCaller) {
 
 // The polygons of a town with a lake in its middle, whose cells the facilities' wavefronts share out, and of the same
 // town a hundred cells east under other facility keys, which the facilities of the first settle before.
+// Whichever poll a cancel answers, once, on whichever thread, and whether it answers false or throws, polygons that
+// share no area leave none, or the throw reaches the caller.
+TEST(CellPolygonBuilder, ACancelAtAnyPollLeavesNoPolygons) {
+  const UniformGrid town;
+  const std::vector<Facility> facilities{{1, -6, 0}, {2, 6, 1}, {3, 0, 7}, {4, 1, -7}, {5, -6, -6}};
+  const std::vector<ServiceAreaLineRecord> given = town.Records(facilities, kBreaks.back());
+  const auto run = [&](const std::function<bool()>& keep_going, FacilityPolygonResults& results) {
+    std::vector<ServiceAreaLineRecord> records = given;
+    for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+    CellPolygonBuilder({.grid = kGrid, .trim_distance = 150, .keep_going = keep_going, .helper_threads = 3})
+        .GenerateNonOverlapping(records, true, results);
+  };
+  std::atomic<int> polls = 0;
+  FacilityPolygonResults whole;
+  run([&] { return ++polls > 0; }, whole);
+  ASSERT_EQ(whole.size(), facilities.size());
+  const int all = polls;
+  ASSERT_GT(all, 0);
+  for (int stop = 1; stop <= all; ++stop) {
+    for (const bool throws : {false, true}) {
+      std::atomic<int> count = 0;
+      FacilityPolygonResults results;
+      bool threw = false;
+      try {
+        run(
+            [&] {
+              if (++count != stop) return true;
+              if (throws) throw std::runtime_error("stopped");
+              return false;
+            },
+            results);
+      } catch (const std::runtime_error&) {
+        threw = true;
+      }
+      EXPECT_EQ(threw, throws) << "poll " << stop;
+      if (!throws) {
+        EXPECT_TRUE(results.empty()) << "poll " << stop;
+      }
+    }
+  }
+}
+
 TEST(CellPolygonBuilder, ASettlementOwesNothingToTheOnesBeforeIt) {
   const UniformGrid town;
   constexpr int kLake = 5;  // Junctions less than this many streets from the middle either way are water.

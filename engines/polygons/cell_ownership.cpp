@@ -171,7 +171,7 @@ std::vector<uint32_t> CellPolygonBuilder::FindNeighbourFacilities(uint32_t facil
   return neighbours;
 }
 
-void CellPolygonBuilder::SettleSharedCells(Settler& settler, uint32_t facility, const std::vector<uint32_t>& neighbours,
+bool CellPolygonBuilder::SettleSharedCells(Settler& settler, uint32_t facility, const std::vector<uint32_t>& neighbours,
                                            const std::vector<GlobalCell>& own_cells, std::vector<GlobalCell>& settled) {
   FacilityRange& range = ranges_.at(facility);
   Envelope envelope = facility_envelopes_.at(facility);
@@ -184,13 +184,16 @@ void CellPolygonBuilder::SettleSharedCells(Settler& settler, uint32_t facility, 
   for (CellSet* set : {&own, &all, &filled, &outlines, &gap, &outside, &scratch}) SizeLike(*set, window);
 
   std::vector<int64_t> mine = window.ToLocal(own_cells);
-  if (mine.empty()) return settled.clear();
+  if (mine.empty()) {
+    settled.clear();
+    return true;
+  }
   std::sort(mine.begin(), mine.end());
   std::vector<int64_t> own_ring;
   int64_t highest = LoadFilledOuterRing(settler.tracer, own, window, own_cells, own_ring);
 
   FacilityCellLists lists;
-  if (!ListNeighbourCells(facility, neighbours, mine, window, lists)) return;
+  if (!ListNeighbourCells(facility, neighbours, mine, window, lists)) return false;
   FillEveryOutline(settler.tracer, lists, window, all, filled);
   OutlineEachList(settler.tracer, lists, window, outlines, scratch);
   if (trim_ > 0) {
@@ -204,16 +207,17 @@ void CellPolygonBuilder::SettleSharedCells(Settler& settler, uint32_t facility, 
   std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   Wavefront wavefront(w, facility, lists, own, scratch, highest, settler.queue);
   const auto keep_going = [this] { return KeepGoing(); };
-  if (!wavefront.Spread({gap, 1.0f, 1.41f, std::numeric_limits<float>::max()}, keep_going)) return;
+  if (!wavefront.Spread({gap, 1.0f, 1.41f, std::numeric_limits<float>::max()}, keep_going)) return false;
   if (trim_ > 0) {
     outside.UnionWith(own);
     wavefront.Restart();
     const float step = static_cast<float>(settings_.grid.cell_size);
-    if (!wavefront.Spread({outside, step, step * 1.41f, static_cast<float>(trim_)}, keep_going)) return;
+    if (!wavefront.Spread({outside, step, step * 1.41f, static_cast<float>(trim_)}, keep_going)) return false;
   }
   while (own.Contains(highest + w)) highest += w;
   settler.tracer.TraceRing(own, window, highest, {});
   settled = window.ToGlobal(settler.tracer.Cells());
+  return true;
 }
 
 bool CellPolygonBuilder::ListNeighbourCells(uint32_t facility, const std::vector<uint32_t>& neighbours,
@@ -449,9 +453,10 @@ bool CellPolygonBuilder::SettleLastBreaks() {
     const Settlement& settlement = settlements[s];
     FacilityRange& range = *settlement.range;
     for (size_t group = 0; group < range.settled.size(); ++group) {
-      if (!KeepGoing()) return false;
-      SettleSharedCells(*settler, settlement.facility, settlement.neighbours, range.marked.back()[group],
-                        range.settled[group]);
+      if (!KeepGoing() || !SettleSharedCells(*settler, settlement.facility, settlement.neighbours,
+                                             range.marked.back()[group], range.settled[group])) {
+        return false;
+      }
     }
     return true;
   };

@@ -256,8 +256,8 @@ class CellPolygonBuilder : public CellRegionBuilder {
     RingTracer tracer;
   };
   /// Reads the builder's ranges and writes only the facility's own envelope and `settled`, so that facilities may be
-  /// settled on several threads at once, each with a settler of its own.
-  void SettleSharedCells(Settler& settler, uint32_t facility, const std::vector<uint32_t>& neighbours,
+  /// settled on several threads at once, each with a settler of its own; false when cancelled.
+  bool SettleSharedCells(Settler& settler, uint32_t facility, const std::vector<uint32_t>& neighbours,
                          const std::vector<GlobalCell>& own, std::vector<GlobalCell>& settled);
   /// Each facility's cells and a list of the cells of each group of its neighbours' last break, by facility key.
   using FacilityCellLists = std::vector<std::pair<uint32_t, std::vector<int64_t>>>;

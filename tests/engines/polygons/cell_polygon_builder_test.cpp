@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <random>
@@ -253,6 +254,42 @@ TEST(CellPolygonBuilder, SettlesTheSameOnAnyNumberOfThreads) {
   }
 }
 
+// Each facility also reaches a short street of its own north of the town, and under a wide generalization the
+// outline of its first break folds into a line: that outline's vertices are decided once, as when each ring is traced
+// in turn, so the break leaves no polygon on any number of threads. Decided a second time, they would keep a sliver.
+TEST(CellPolygonBuilder, ARingThatFoldsUnderTheGeneralizationIsDecidedOnce) {
+  const UniformGrid town{.n = 16};
+  const std::vector<Facility> facilities{{1, 13, -13}, {2, -6, -6}, {3, -7, 0}, {4, -16, 7},
+                                         {5, -3, 0},   {6, -14, 5}, {7, 2, -11}};
+  std::vector<ServiceAreaLineRecord> records = town.Records(facilities, kBreaks.back());
+  for (const Facility& f : facilities) {
+    ServiceAreaLineRecord& street = records.emplace_back();
+    street.from_cost = 20;
+    street.to_cost = 80;
+    street.from_x = f.i * kSpacing, street.from_y = (town.n + 6 + f.id % 3) * kSpacing;
+    street.to_x = street.from_x + 0.6 * kSpacing, street.to_y = street.from_y;
+    street.to_source_position = 1;
+    street.facility_id = street.sequence = f.id;
+    street.source_id = 2;
+    street.source_oid = f.id;
+  }
+  std::vector<std::map<int32_t, std::vector<std::vector<std::pair<double, double>>>>> runs;
+  for (const size_t helpers : {0, 1, 5}) {
+    std::vector<ServiceAreaLineRecord> given = records;
+    FacilityPolygonResults results;
+    for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+    CellPolygonBuilder({.grid = kGrid, .generalization = 7 * kSpacing, .helper_threads = helpers})
+        .GenerateNonOverlapping(given, false, results);
+    runs.push_back(VerticesOf(results));
+    const std::vector<std::vector<std::pair<double, double>>>& sixth = runs.back()[6];
+    ASSERT_EQ(sixth.size(), kBreaks.size()) << helpers << " helpers";
+    EXPECT_TRUE(sixth[0].empty()) << helpers << " helpers";
+    EXPECT_FALSE(sixth[1].empty()) << helpers << " helpers";
+  }
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_EQ(runs[2], runs[0]);
+}
+
 /// Tells the reads of edge cells made on the thread that built it from those made elsewhere. Its thread's first read
 /// waits, up to half a second, for one elsewhere: where the threads may read, one of them does so while it waits,
 /// however late they start; where they may not, the wait is all it costs.
@@ -419,6 +456,48 @@ TEST(CellPolygonBuilder, AHelperThreadsCancelAndFailureReachTheCaller) {
 
 // The polygons of a town with a lake in its middle, whose cells the facilities' wavefronts share out, and of the same
 // town a hundred cells east under other facility keys, which the facilities of the first settle before.
+// Whichever poll a cancel answers, once, on whichever thread, and whether it answers false or throws, polygons that
+// share no area leave none, or the throw reaches the caller.
+TEST(CellPolygonBuilder, ACancelAtAnyPollLeavesNoPolygons) {
+  const UniformGrid town;
+  const std::vector<Facility> facilities{{1, -6, 0}, {2, 6, 1}, {3, 0, 7}, {4, 1, -7}, {5, -6, -6}};
+  const std::vector<ServiceAreaLineRecord> given = town.Records(facilities, kBreaks.back());
+  const auto run = [&](const std::function<bool()>& keep_going, FacilityPolygonResults& results) {
+    std::vector<ServiceAreaLineRecord> records = given;
+    for (const Facility& f : facilities) results[static_cast<int32_t>(f.id)].breaks = kBreaks;
+    CellPolygonBuilder({.grid = kGrid, .trim_distance = 150, .keep_going = keep_going, .helper_threads = 3})
+        .GenerateNonOverlapping(records, true, results);
+  };
+  std::atomic<int> polls = 0;
+  FacilityPolygonResults whole;
+  run([&] { return ++polls > 0; }, whole);
+  ASSERT_EQ(whole.size(), facilities.size());
+  const int all = polls;
+  ASSERT_GT(all, 0);
+  for (int stop = 1; stop <= all; ++stop) {
+    for (const bool throws : {false, true}) {
+      std::atomic<int> count = 0;
+      FacilityPolygonResults results;
+      bool threw = false;
+      try {
+        run(
+            [&] {
+              if (++count != stop) return true;
+              if (throws) throw std::runtime_error("stopped");
+              return false;
+            },
+            results);
+      } catch (const std::runtime_error&) {
+        threw = true;
+      }
+      EXPECT_EQ(threw, throws) << "poll " << stop;
+      if (!throws) {
+        EXPECT_TRUE(results.empty()) << "poll " << stop;
+      }
+    }
+  }
+}
+
 TEST(CellPolygonBuilder, ASettlementOwesNothingToTheOnesBeforeIt) {
   const UniformGrid town;
   constexpr int kLake = 5;  // Junctions less than this many streets from the middle either way are water.

@@ -282,6 +282,17 @@ TEST_F(DirectionsFailure, LeavesTheSolvedRoutesWithoutDirections) {
   EXPECT_EQ(std::ranges::count(points.out, '\n'), 1) << points;
 }
 
+TEST_F(DirectionsFailure, IsAWarningOfASolveThatContinuesOnErrors) {
+  const ProgramResult solved = project_.Run({"Solve", "L", "terminate_on_solve_error=CONTINUE"});
+  EXPECT_EQ(solved.status, 0) << solved;
+  EXPECT_THAT(solved.out, HasSubstr("solve_succeeded=false")) << solved;
+  EXPECT_THAT(solved.err, AllOf(HasSubstr("WARNING: Invalid type for field EdgeFrmPos in source SignStreets."),
+                                HasSubstr("WARNING 030192: Directions could not be generated."),
+                                ::testing::Not(HasSubstr("ERROR"))));
+  EXPECT_THAT(project_.Run({"export", "L/Routes"}).out, HasSubstr("Home - Work"));
+  EXPECT_EQ(std::ranges::count(project_.Run({"export", "L/Direction Points"}).out, '\n'), 1);
+}
+
 TEST_F(DirectionsFailure, DoesNotFailTheCopyOfTraversedFeatures) {
   ASSERT_TRUE(CreateWorkspace(project_ / "traversed.lms"));
   const ProgramResult copied = project_.Run({"CopyTraversedSourceFeatures", "L", "traversed.lms"});

@@ -233,6 +233,26 @@ TEST_F(SolvedTown, ADatabaseThatCannotBeOpenedIsNotTakenForAnEmptyProject) {
   EXPECT_THAT(result.err, testing::HasSubstr("network_analysis.lms/data.gpkg\" cannot be used"));
 }
 
+TEST_F(SolvedTown, ALayerWhoseTableWasDroppedByHandIsReplaced) {
+  // Another program drops the table and leaves it listed in the contents.
+  ASSERT_EQ(std::system(fmt::format("cd '{}' && /usr/bin/python3 -c \"import sqlite3\n"
+                                    "c = sqlite3.connect('network_analysis.lms/data.gpkg', isolation_level=None)\n"
+                                    "name = c.execute(\\\"select table_name from gpkg_contents where table_name "
+                                    "glob 'OD_Origins*'\\\").fetchone()[0]\n"
+                                    "c.execute('drop table \\\"%s\\\"' % name)\"",
+                                    project_.path().string())
+                            .c_str()),
+            0);
+  EXPECT_EQ(project_.Run({"Solve", "OD"}).status, 1);
+  const ProgramResult replaced =
+      project_.Run({"--overwrite", "MakeODCostMatrixAnalysisLayer", kNetwork, "layer_name=OD"});
+  EXPECT_EQ(replaced.status, 0) << replaced;
+  EXPECT_THAT(replaced.err, testing::HasSubstr("The rows of the replaced layer \"OD\" stay in its database."));
+  for (const char* sublayer : {"Origins", "Destinations"})
+    ASSERT_RUNS(project_, "AddLocations", "OD", sublayer, "town.lms/Stops");
+  ASSERT_RUNS(project_, "Solve", "OD");
+}
+
 TEST_F(SolvedTown, CommandsAtOnceAllFinish) {
   constexpr int kRounds = 5;
   const auto row_count = [&](const std::string& sublayer) { return std::ranges::count(Export(sublayer), '\n') - 1; };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ranges>
 
+#include "platform/store/errors.h"
 #include "platform/store/workspace.h"
 
 namespace kovu {
@@ -20,7 +21,14 @@ Domains DomainsOf(Workspace& workspace) {
   Domains domains;
   for (const CatalogEntry& entry : workspace.Datasets()) {
     if (!entry.IsTable()) continue;
-    const Ref<Fields> fields = workspace.OpenTable(entry.name)->GetFields();
+    Ref<Fields> fields;
+    try {
+      fields = workspace.OpenTable(entry.name)->GetFields();
+    } catch (const HrException& failure) {
+      // A table that another program dropped, or one that this store cannot read, shares no domain.
+      if (failure.Code() != store_error::kStorage) throw;
+      continue;
+    }
     for (const Field& field : *fields) {
       if (field.domain) domains.push_back(field.domain);
     }

@@ -646,6 +646,53 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
   }
 }
 
+// A zone holds the points inside it, not those on its edge: C, on the edge that the hard zones of vans West and East
+// share, is in neither and is left out, with either engine, until the zones overlap at C. On the edge of a soft zone it
+// costs nothing, and is served.
+TEST(VRPSolver, AnOrderOnTheEdgeThatTwoHardZonesShareIsInNeither) {
+  const Ref<SpatialReference> reference = Town().Point('A')->GetSpatialReference();
+  const Vertex a = Town().Point('A')->Position();
+  const Vertex c = Town().Point('C')->Position();
+  const Vertex e = Town().Point('E')->Position();
+  const double margin = (c.x - a.x) / 4;
+  const auto zone = [&](double west, double east) {
+    const double south = a.y - margin, north = a.y + margin;
+    return MakePolygon({{west, south}, {east, south}, {east, north}, {west, north}, {west, south}}, reference);
+  };
+  const struct {
+    const char* name;
+    double overlap;  ///< How far the zone of West reaches past C.
+    int32_t hard;
+    std::vector<int32_t> violations;
+  } cases[] = {
+      {"hard zones that share C's edge", 0, 1, {-1, 7, -1}},
+      {"hard zones that overlap at C", margin, 1, {-1, -1, -1}},
+      {"soft zones that share C's edge", 0, 0, {-1, -1, -1}},
+  };
+  for (const std::wstring_view engine : {L"", L"MediumDensity"}) {
+    for (const auto& test : cases) {
+      SCOPED_TRACE(testing::Message() << ToUtf8(engine) << ": " << test.name);
+      Fleet fleet("BCD");
+      fleet.Van(L"West", 10);
+      fleet.Van(L"East", 10);
+      if (!engine.empty()) fleet.Override(L"VrpEngine", Variant(std::wstring(engine)));
+      fleet.table(L"RouteZones")
+          ->Insert({{L"Shape", zone(a.x - margin, c.x + test.overlap)},
+                    {L"RouteName", L"West"},
+                    {L"IsHardZone", test.hard}});
+      fleet.table(L"RouteZones")
+          ->Insert({{L"Shape", zone(c.x, e.x + margin)}, {L"RouteName", L"East"}, {L"IsHardZone", test.hard}});
+      ASSERT_OK(fleet.Solve());
+      EXPECT_EQ(fleet.Violations(), test.violations);
+      // Soft zones let one van, which costs less than two, take all three.
+      if (!test.hard) continue;
+      const std::vector<std::wstring> routes = fleet.Column<std::wstring>(L"Orders", L"RouteName");
+      EXPECT_EQ(routes.front(), L"West");
+      EXPECT_EQ(routes.back(), L"East");
+    }
+  }
+}
+
 // The expected times are Python's zoneinfo's: Europe changes to summer time at 01:00 UTC on 29 March 2026.
 TEST(VRPSolver, TimesAreLocalToEachStopAcrossAChangeOfDaylightSavingTime) {
   static const TestNetwork zones = TwoZones();

@@ -291,15 +291,21 @@ TEST_P(RouteOnBothPaths, BestSequenceCutsOffOnlyAfterAStopThatItsLastOrderCannot
   EXPECT_NEAR(route.Total(), 3.5, 1e-6);
 }
 
+// A route that keeps its first and last stop, from A through a stop on the dead end CG and one beyond it on BE, both
+// to be passed with no U-turn.
+void KeepEndsAndPassTheDeadEnd(RouteAnalysis& route, const TestNetwork& town) {
+  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
+  route.AddStops(town, "A");
+  route.AddStop(town.Point("CG", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Dead end"}});
+  route.AddStop(town.Point("BE", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Beyond"}});
+}
+
 // Between the first and the last stop, kept in place, a stop on the dead end CG cannot be passed in any order: the
 // route ends there, and the stops after it are unreached, where it would fail for want of a way on.
 TEST_P(RouteOnBothPaths, BestSequenceCutsOffAfterAStopThatNoOrderCanPass) {
   const TestNetwork town = Streets(kBlocksWithADeadEnd).NoUTurns().Build();
   RouteAnalysis route(town.network(), GetParam());
-  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
-  route.AddStops(town, "A");
-  route.AddStop(town.Point("CG", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Dead end"}});
-  route.AddStop(town.Point("BE", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Beyond"}});
+  KeepEndsAndPassTheDeadEnd(route, town);
   route.AddStops(town, "D");
   ASSERT_OK(route.Solve());
   EXPECT_TRUE(route.partial());
@@ -315,10 +321,7 @@ TEST_P(RouteOnBothPaths, BestSequenceCutsOffAfterAStopThatNoOrderCanPass) {
 TEST_P(RouteOnBothPaths, BestSequenceThatLeavesOutAStopLeavesOutTheRouteAtADeadEndItCannotPass) {
   const TestNetwork town = Streets(kBlocksWithADeadEnd).NoUTurns().Build();
   RouteAnalysis route(town.network(), GetParam());
-  route.Reorder(/*preserve_first=*/true, /*preserve_last=*/true);
-  route.AddStops(town, "A");
-  route.AddStop(town.Point("CG", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Dead end"}});
-  route.AddStop(town.Point("BE", 0.5, 5), {{L"CurbApproach", 3}, {L"Name", L"Beyond"}});
+  KeepEndsAndPassTheDeadEnd(route, town);
   route.AddStop(town.Point("CG", 0.75, 5), {{L"CurbApproach", 1}, {L"Name", L"Stuck"}});
   route.AddStops(town, "D");
   EXPECT_EQ(route.Solve(), solver_error::kNoSolution);

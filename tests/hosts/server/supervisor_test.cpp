@@ -341,25 +341,31 @@ void PressCtrlC(const RunningServer& server) {
   kill(server.Supervisor(), SIGINT);
 }
 
+/// Opens a connection, reads the worker's first answer on it, and sends the first half of the next request, which the
+/// worker then holds while it waits for the rest. Gives the connection and the rest of the request.
+std::pair<int, std::string> HoldARequest(RunningServer& server) {
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
+  const std::string first = ReadAnswer(client);
+  EXPECT_TRUE(first.starts_with("HTTP/1.1 200")) << first;
+  const std::string request = RouteInSystemNamed('a', 20);
+  RunningServer::Send(client, request.substr(0, request.size() / 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return {client, request.substr(request.size() / 2)};
+}
+
 /// Stops the server while its worker holds a request, as SIGTERM to the supervisor does or as Ctrl-C does, and checks
 /// that the request is answered.
 void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) {
   RunningServer server(config);
-  // The worker has opened its services and holds the connection once it has answered on it.
-  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
-  const std::string first = ReadAnswer(client);
-  EXPECT_TRUE(first.starts_with("HTTP/1.1 200")) << first;
   // The stop comes while the next request arrives.
-  const std::string request = RouteInSystemNamed('a', 20);
-  RunningServer::Send(client, request.substr(0, request.size() / 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto [client, rest_of_request] = HoldARequest(server);
   if (ctrl_c) {
     PressCtrlC(server);
   } else {
     server.AskToStop();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  RunningServer::Send(client, request.substr(request.size() / 2));
+  RunningServer::Send(client, rest_of_request);
   const std::string answer = ReadAnswer(client);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
   EXPECT_NE(answer.find(R"("routes")"), std::string::npos) << answer.substr(0, 1000);
@@ -381,12 +387,8 @@ TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
 
 TEST_F(TownServer, EndsAtASecondCtrlCThoughItsWorkerStillWaitsForTheRequestInHand) {
   RunningServer server(OneWorker());
-  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
-  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
   // The worker holds the rest of this request for as long as a request may take to arrive.
-  const std::string request = RouteInSystemNamed('a', 20);
-  RunningServer::Send(client, request.substr(0, request.size() / 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto [client, rest_of_request] = HoldARequest(server);
   PressCtrlC(server);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(HasEnded(server.Supervisor()));
@@ -404,12 +406,8 @@ TEST_F(TownServer, EndsAtASecondCtrlCThoughItsWorkerStillWaitsForTheRequestInHan
 
 TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503) {
   RunningServer server(OneWorker());
-  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
-  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
   // The worker holds this connection, within its next request, while two others wait for it.
-  const std::string request = RouteInSystemNamed('a', 20);
-  RunningServer::Send(client, request.substr(0, request.size() / 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto [client, rest_of_request] = HoldARequest(server);
   const int rest = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
   constexpr std::string_view kSoapRequest =
       "POST /services/town/RZServer HTTP/1.1\r\nHost: here\r\n"
@@ -430,7 +428,7 @@ TEST_F(TownServer, AnswersTheConnectionsThatWaitForAWorkerWhenItIsStoppedWith503
     EXPECT_NE(refusal.find(std::string("Content-Type: ") + type), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("The server is stopping and takes no more requests"), std::string::npos) << refusal;
   }
-  RunningServer::Send(client, request.substr(request.size() / 2));
+  RunningServer::Send(client, rest_of_request);
   const std::string answer = ReadAnswer(client);
   close(client);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
@@ -493,18 +491,14 @@ TEST_F(TownServer, LeavesNoWorkerBehindWhenTheSupervisorIsKilled) {
 
 TEST_F(TownServer, WaitsForTheRequestInHandThroughASecondStop) {
   RunningServer server(OneWorker());
-  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.1\r\nHost: here\r\n\r\n");
-  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
-  const std::string request = RouteInSystemNamed('a', 20);
-  RunningServer::Send(client, request.substr(0, request.size() / 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto [client, rest_of_request] = HoldARequest(server);
   // An operator who stops it again, or presses Ctrl-C meanwhile, does not make the supervisor leave its worker.
   server.AskToStop();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   server.AskToStop();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(HasEnded(server.Supervisor()));
-  RunningServer::Send(client, request.substr(request.size() / 2));
+  RunningServer::Send(client, rest_of_request);
   EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
   close(client);
   server.Stop();

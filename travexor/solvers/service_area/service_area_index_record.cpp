@@ -59,8 +59,35 @@ double RequiredDouble(const PropertySet& metadata, std::wstring_view key) {
   return value->ToDouble();
 }
 
+[[noreturn]] void RefuseDamagedMetadata(const NetworkDataset& network) {
+  throw HrException(E_FAIL, Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or "
+                                   L"damaged.",
+                                   network.schema().name));
+}
+
+bool IsCellSize(double size) { return std::isfinite(size) && size > 0; }
+
+/// Whether a span is some whole number of cells of that size below 2^32 - 1, so that its count of cells, one more
+/// than that, is a 32-bit number.
+bool SpansIn32BitCells(double span, double cell_size) {
+  return IsCellSize(cell_size) && span >= 0 && span / cell_size < 4294967295.0;
+}
+
+bool GridFits(const Envelope& area, double cell_size) {
+  return SpansIn32BitCells(area.Width(), cell_size) && SpansIn32BitCells(area.Height(), cell_size);
+}
+
+/// Whether the data lies within the 32-bit range of cells east and north of the area's corner, where every point of
+/// it has a cell of the grid.
+bool DataOnGrid(const Envelope& area, const Envelope& data, double cell_size) {
+  if (data.IsEmpty()) return true;
+  return data.xmin >= area.xmin && data.ymin >= area.ymin &&
+         GridFits({area.xmin, area.ymin, std::max(area.xmax, data.xmax), std::max(area.ymax, data.ymax)}, cell_size);
+}
+
 /// The grids that the metadata gives for one source's table. A native size that the spatial reference now converts
-/// otherwise is taken anew, and for the fine grid the area with it.
+/// otherwise is taken anew, and for the fine grid the area with it. A size in metres that no cell can have is refused
+/// as damage.
 void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, IndexedSource& source) {
   NetworkDataset& network = *record.network;
   const Variant* names = metadata.Find(metadata_key::kBlobFields);
@@ -72,12 +99,15 @@ void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, Indexed
     source.blob_names.push_back(name);
     const Variant* meters = metadata.Find(name + std::wstring(metadata_key::kMetersSuffix));
     const bool has_meters = meters && meters->HasValue();
+    if (has_meters && !IsCellSize(meters->ToDouble())) RefuseDamagedMetadata(network);
     if (has_meters) source.meters_sizes.push_back(meters->ToDouble());
     const double stored = RequiredDouble(metadata, name + std::wstring(metadata_key::kNativeSuffix));
     const double fresh = has_meters ? MetersIn(network, meters->ToDouble()) : stored;
     const bool changed = std::abs(fresh - stored) >= DBL_EPSILON;
     source.native_sizes.push_back(changed ? fresh : stored);
     if (changed && source.blob_names.size() == 2) {
+      // The area is laid out anew around the data, which must then be a 32-bit number of cells of the size.
+      if (IsCellSize(fresh) && !GridFits(network.Extent(), fresh)) RefuseDamagedMetadata(network);
       record.area = ComputeIndexedArea(*network.Describe(), &network, *network.GetWorkspace(), fresh);
     }
   }
@@ -85,11 +115,7 @@ void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, Indexed
 
 void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
   const Ref<PropertySet> metadata = ReadSAIndexMetadata(*record.network);
-  if (!metadata) {
-    throw HrException(E_FAIL, Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or "
-                                     L"damaged.",
-                                     record.network->schema().name));
-  }
+  if (!metadata) RefuseDamagedMetadata(*record.network);
   for (size_t i = 0; i < tables.source_ids.size(); ++i) {
     IndexedSource source{.source_id = tables.source_ids[i],
                          .index_table = tables.index_tables[i],
@@ -99,7 +125,16 @@ void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
     record.area = {
         RequiredDouble(*metadata, metadata_key::kAreaXMin), RequiredDouble(*metadata, metadata_key::kAreaYMin),
         RequiredDouble(*metadata, metadata_key::kAreaXMax), RequiredDouble(*metadata, metadata_key::kAreaYMax)};
+    const Envelope& area = record.area;
+    const bool finite =
+        std::isfinite(area.xmin) && std::isfinite(area.ymin) && std::isfinite(area.xmax) && std::isfinite(area.ymax);
+    if (!finite || area.IsEmpty()) RefuseDamagedMetadata(*record.network);
     ReadSourceGrids(record, *metadata, source);
+    // Every grid numbers the cells of the area and of the data from the area's lower left corner in 32 bits.
+    const Envelope data = record.network->Extent();
+    for (const double size : source.native_sizes) {
+      if (!GridFits(record.area, size) || !DataOnGrid(record.area, data, size)) RefuseDamagedMetadata(*record.network);
+    }
     record.sources.push_back(std::move(source));
   }
 }

@@ -77,12 +77,19 @@ bool GridFits(const Envelope& area, double cell_size) {
   return SpansIn32BitCells(area.Width(), cell_size) && SpansIn32BitCells(area.Height(), cell_size);
 }
 
+/// The cells of a grid that a span takes, at most the largest 32-bit number; none without a grid.
+uint32_t CellCount(double span, double cell_size) {
+  if (!IsCellSize(cell_size) || !(span >= 0)) return 0;
+  const double cells = std::floor(span / cell_size) + 1;
+  return cells < double{UINT32_MAX} ? static_cast<uint32_t>(cells) : UINT32_MAX;
+}
+
 /// Whether the data lies within the 32-bit range of cells east and north of the area's corner, where every point of
 /// it has a cell of the grid.
 bool DataOnGrid(const Envelope& area, const Envelope& data, double cell_size) {
   if (data.IsEmpty()) return true;
   return data.xmin >= area.xmin && data.ymin >= area.ymin &&
-         GridFits({area.xmin, area.ymin, std::max(area.xmax, data.xmax), std::max(area.ymax, data.ymax)}, cell_size);
+         GridFits({area.xmin, area.ymin, data.xmax, data.ymax}, cell_size);
 }
 
 /// The grids that the metadata gives for one source's table. A native size that the spatial reference now converts
@@ -130,10 +137,11 @@ void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
         std::isfinite(area.xmin) && std::isfinite(area.ymin) && std::isfinite(area.xmax) && std::isfinite(area.ymax);
     if (!finite || area.IsEmpty()) RefuseDamagedMetadata(*record.network);
     ReadSourceGrids(record, *metadata, source);
-    // Every grid numbers the cells of the area and of the data from the area's lower left corner in 32 bits.
+    // Every grid numbers the cells of the data from the area's lower left corner in 32 bits. The area may reach
+    // farther, as a spatial reference's domain does where the index was made without data.
     const Envelope data = record.network->Extent();
     for (const double size : source.native_sizes) {
-      if (!GridFits(record.area, size) || !DataOnGrid(record.area, data, size)) RefuseDamagedMetadata(*record.network);
+      if (!IsCellSize(size) || !DataOnGrid(record.area, data, size)) RefuseDamagedMetadata(*record.network);
     }
     record.sources.push_back(std::move(source));
   }
@@ -454,9 +462,10 @@ void SelectGrid(SAIndexRecord& record, double meters) {
     const auto k = static_cast<size_t>(match - source.meters_sizes.begin());
     record.cell_size = source.native_sizes.at(k);
     record.cell_size_meters = meters;
-    // The area spans about 2^31 cells, which a signed count would not hold.
-    record.area_rows = static_cast<uint32_t>(std::floor(record.area.Height() / record.cell_size) + 1);
-    record.area_columns = static_cast<uint32_t>(std::floor(record.area.Width() / record.cell_size) + 1);
+    // The area spans about 2^31 cells, which a signed count would not hold; a domain may span more, whose count
+    // stops at the largest.
+    record.area_rows = CellCount(record.area.Height(), record.cell_size);
+    record.area_columns = CellCount(record.area.Width(), record.cell_size);
     if (k < source.blob_fields.size()) {
       source.active_blob_field = source.blob_fields[k];
       if (source.index_table) {

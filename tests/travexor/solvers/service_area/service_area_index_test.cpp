@@ -574,9 +574,9 @@ TEST(SAIndexRecord, OpensWithoutTheIndexAtAGivenCellSize) {
   EXPECT_EQ(plain.sources[0].native_sizes, (std::vector<double>{25.0, 5.0}));
 }
 
-// Metadata that places no grid whose cells 32-bit numbers count, as only damage can make it, is refused as the
-// index's damage: a size that is not a positive number, an area that is not one or spans too many cells of a grid, or
-// one whose grid does not reach the data.
+// Metadata that places no grid on which 32-bit numbers count the data's cells, as only damage can make it, is refused
+// as the index's damage: a size that is not a positive number, an area that is not one, or one whose grid does not
+// reach the data. An area that reaches farther than 32-bit numbers count, as a domain does, is taken.
 TEST(SAIndexRecord, RefusesMetadataThatPlacesNoGrid) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.gpkg");
@@ -605,7 +605,6 @@ TEST(SAIndexRecord, RefusesMetadataThatPlacesNoGrid) {
       {L"TS1 native", 1e-3, true},
       {L"IndexedAreaXMin", nan, false},
       {L"IndexedAreaYMax", inf, false},
-      {L"IndexedAreaXMax", 1e300, false},
       {L"IndexedAreaXMax", x_min - 1, false},
       {L"IndexedAreaYMin", -1e300, false},
       // The data west or south of the area's corner, or beyond 2^32 cells of it.
@@ -634,15 +633,29 @@ TEST(SAIndexRecord, RefusesMetadataThatPlacesNoGrid) {
                        town->schema().name));
     }
   }
-  // A native size that the metres convert otherwise is taken anew, as are the area's corners with the fine one.
-  const auto stale = Make<PropertySet>();
-  for (const auto& [name, value] : *sound) stale->SetProperty(name, value);
-  stale->SetProperty(L"TS2 native", -5.0);
-  StoreSAIndexMetadata(*town.network(), *stale);
-  SAIndexRecord record;
-  ASSERT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
-  EXPECT_EQ(record.sources[0].native_sizes, (std::vector<double>{25.0, 5.0}));
-  EXPECT_EQ(record.area.xmin, x_min);
+  // A native size that the metres convert otherwise is taken anew, as are the area's corners with the fine one; an
+  // area far wider than the grid counts keeps its corner. Both give the cells of the sound index.
+  const auto cells_of_a_street = [&](const PropertySet& metadata) {
+    StoreSAIndexMetadata(*town.network(), metadata);
+    SAIndexRecord record;
+    EXPECT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
+    EXPECT_EQ(record.sources[0].native_sizes, (std::vector<double>{25.0, 5.0}));
+    EXPECT_EQ(record.area.xmin, x_min);
+    SelectGrid(record, 5.0);
+    EXPECT_GT(record.area_columns, 0u);
+    std::vector<ChainCell> cells;
+    GetFeatureCells(record, TestNetwork::kStreetsSource, 1, cells, HeldCells::kReplaced);
+    return cells;
+  };
+  const std::vector<ChainCell> sound_cells = cells_of_a_street(*sound);
+  ASSERT_FALSE(sound_cells.empty());
+  for (const auto& [key, value] : {std::pair{L"TS2 native", -5.0}, std::pair{L"IndexedAreaXMax", 1e300}}) {
+    SCOPED_TRACE(testing::Message() << ToUtf8(key) << " = " << value);
+    const auto taken = Make<PropertySet>();
+    for (const auto& [name, stored] : *sound) taken->SetProperty(name, stored);
+    taken->SetProperty(key, value);
+    EXPECT_EQ(cells_of_a_street(*taken), sound_cells);
+  }
 }
 
 TEST(StoredIndexCells, DetailedPolygonsAndThoseTrimmedWithinACoarseCellTakeTheFineGrid) {

@@ -1,5 +1,6 @@
 #include "tests/fuzz/targets/service_area_index.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,16 @@ using test::TestNetwork;
 /// The columns of a row of the index table, in the order of the input.
 constexpr int kBlobColumns = 3;  // the shape, "TS1" and "TS2"
 
+/// The values of the metadata that place the grids, in the order of the input.
+const std::array<std::wstring, 8> kGridKeys{L"TS1 meters",
+                                            L"TS1 native",
+                                            L"TS2 meters",
+                                            L"TS2 native",
+                                            std::wstring(metadata_key::kAreaXMin),
+                                            std::wstring(metadata_key::kAreaYMin),
+                                            std::wstring(metadata_key::kAreaXMax),
+                                            std::wstring(metadata_key::kAreaYMax)};
+
 /// A town in a GeoPackage with its index built, and a connection of its own to the file, through which the rows are
 /// replaced as another program would change them.
 class IndexedTown {
@@ -39,9 +50,8 @@ class IndexedTown {
     const Ref<IServiceAreaIndex> index = Make<ServiceAreaIndex>();
     Ref<StringArray> names;
     Check(index->CreateIndexTables(town_.network().get(), &town_->schema().sources, &names));
-    Ref<PropertySet> metadata;
-    Check(index->CreateIndexMetadata(town_->Describe().get(), town_.workspace().get(), &metadata));
-    StoreSAIndexMetadata(*town_.network(), *metadata);
+    Check(index->CreateIndexMetadata(town_->Describe().get(), town_.workspace().get(), &metadata_));
+    StoreSAIndexMetadata(*town_.network(), *metadata_);
     bool indexed = false;
     Check(index->OpenIndex(town_.network().get(), &indexed));
     Check(index->RebuildIndex());
@@ -53,6 +63,8 @@ class IndexedTown {
   }
 
   const TestNetwork& town() const { return town_; }
+  /// The metadata that the index's writer made.
+  const PropertySet& metadata() const { return *metadata_; }
   const std::vector<SourceFeature>& streets() const { return streets_; }
 
   /// The columns of the rows: the ID and "SourceOID", then the shape and the chains.
@@ -66,6 +78,7 @@ class IndexedTown {
  private:
   TemporaryFolder folder_;
   TestNetwork town_;
+  Ref<PropertySet> metadata_;
   Ref<Table> table_;
   std::optional<sqlite::Connection> db_;
   std::vector<SourceFeature> streets_;
@@ -89,14 +102,24 @@ bool Take(std::string_view& input, T& value) {
   return true;
 }
 
-/// Reads the chains of every street through a record, by row and then by area, and the parts of each street between
-/// its quarters.
-void ReadByRecord(const IndexedTown& town, double meters) {
+/// Reads the chains of every street through a record on its grid of that number, by row and then by area, and the
+/// parts of each street between its quarters.
+void ReadByRecord(const IndexedTown& town, size_t grid) {
   SAIndexRecord record;
-  if (!OpenSAIndex(record, *town.town().network(), nullptr, -1.0)) return;
+  try {
+    if (!OpenSAIndex(record, *town.town().network(), nullptr, -1.0)) return;
+  } catch (const HrException&) {
+    return;  // metadata that places no grid
+  }
+  const std::vector<double>& sizes = record.sources.front().meters_sizes;
+  if (grid >= sizes.size()) return;
   record.extent_envelope = town.town()->Extent();
-  SelectGrid(record, meters);
-  FitGridToEnvelope(record, town.town()->Extent(), 0);
+  SelectGrid(record, sizes[grid]);
+  try {
+    FitGridToEnvelope(record, town.town()->Extent(), 0);
+  } catch (const HrException&) {
+    // The town lies beyond the grid's range of cells from the area's corner.
+  }
   const Ref<Table> streets = town.town()->SourceTable(TestNetwork::kStreetsSource);
   for (const bool by_area : {false, true}) {
     if (by_area) LoadAreaCells(record, town.town()->Extent(), HeldCells::kReplaced);
@@ -113,7 +136,12 @@ void ReadByRecord(const IndexedTown& town, double meters) {
 
 /// Reads the chains as polygons are drawn from them: near a corner of the town, for the streets asked for, and all.
 void ReadStoredCells(const IndexedTown& town, bool fine) {
-  const std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(*town.town().network(), nullptr);
+  std::unique_ptr<StoredIndexCells> stored;
+  try {
+    stored = StoredIndexCells::Open(*town.town().network(), nullptr);
+  } catch (const HrException&) {
+    return;  // metadata that places no grid
+  }
   if (!stored) return;
   stored->SelectGrid(fine);
   const Envelope extent = town.town()->Extent();
@@ -132,11 +160,15 @@ void ReadStoredCells(const IndexedTown& town, bool fine) {
 
 }  // namespace
 
-/// Each row as its ID and "SourceOID" in four bytes each, and then its shape, "TS1" and "TS2", each as its length in
-/// two bytes and its bytes; a length of 0xffff is null.
+/// The metadata's grid sizes and area as a byte whose bits say which of them are there, lowest first, and then each
+/// in eight bytes; then each row as its ID and "SourceOID" in four bytes each, and then its shape, "TS1" and "TS2",
+/// each as its length in two bytes and its bytes; a length of 0xffff is null.
 std::vector<std::string> ServiceAreaIndexSeeds() {
   IndexedTown& town = Town();
   std::string packed;
+  Append(packed, uint8_t{0xff});
+  for (const std::wstring& key : kGridKeys) Append(packed, town.metadata().GetProperty(key).ToDouble());
+  const size_t metadata_size = packed.size();
   sqlite::Statement rows = town.db().Query("SELECT " + town.Columns() + " FROM " + town.TableName());
   while (rows.Step()) {
     Append(packed, static_cast<int32_t>(rows.Int(0)));
@@ -148,17 +180,32 @@ std::vector<std::string> ServiceAreaIndexSeeds() {
     }
   }
   // The first row alone, and no rows at all.
-  return {packed, packed.substr(0, packed.size() / 4), ""};
+  return {packed, packed.substr(0, metadata_size + (packed.size() - metadata_size) / 4),
+          packed.substr(0, metadata_size)};
 }
 
 void ReadServiceAreaIndex(const std::string& input) {
   IndexedTown& town = Town();
+  std::string_view rest = input;
+  uint8_t present = 0;
+  if (!Take(rest, present)) return;
+  const auto metadata = Make<PropertySet>();
+  for (const auto& [name, value] : town.metadata()) metadata->SetProperty(name, value);
+  for (size_t k = 0; k < kGridKeys.size(); ++k) {
+    double value = 0;
+    if (!Take(rest, value)) return;
+    if (present & (1u << k)) {
+      metadata->SetProperty(kGridKeys[k], value);
+    } else {
+      metadata->RemoveProperty(kGridKeys[k]);
+    }
+  }
+  StoreSAIndexMetadata(*town.town().network(), *metadata);
   {
     sqlite::Savepoint rows(town.db());
     town.db().Run("DELETE FROM " + town.TableName());
     sqlite::Statement insert = town.db().Query("INSERT OR IGNORE INTO " + town.TableName() + " (" + town.Columns() +
                                                ") VALUES (?, ?, ?, ?, ?)");
-    std::string_view rest = input;
     for (;;) {
       int32_t id = 0, source_oid = 0;
       if (!Take(rest, id) || !Take(rest, source_oid)) break;
@@ -187,7 +234,7 @@ void ReadServiceAreaIndex(const std::string& input) {
     }
     rows.Release();
   }
-  for (const double meters : kIndexCellMeters) ReadByRecord(town, meters);
+  for (size_t grid = 0; grid < kIndexCellMeters.size(); ++grid) ReadByRecord(town, grid);
   for (const bool fine : {false, true}) ReadStoredCells(town, fine);
 }
 

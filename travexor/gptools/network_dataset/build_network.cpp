@@ -104,13 +104,15 @@ void KeepServiceAreaIndex(NetworkDataset& network, Messages& messages) {
   }
   const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
   // The index holds nothing but the cells of the network's lines. Where its tables are there but the metadata that
-  // places its grid cannot be read, it cannot be opened, and no build would bring it up to date: it is made anew.
-  if (!network.ServiceAreaIndexMetadata() && HasServiceAreaIndexTables(*index, network)) {
+  // places its grid cannot be read, or places none on which the data has cells, it cannot be opened, and no build
+  // would bring it up to date: it is made anew.
+  bool indexed = false;
+  const HRESULT opened = index->OpenIndex(&network, &indexed);
+  if (opened == E_FAIL && HasServiceAreaIndexTables(*index, network)) {
     messages.Add(gp::Warning(msg::kServiceAreaIndexMadeAnew, network.schema().name));
     return MakeServiceAreaIndex(network, messages);
   }
-  bool indexed = false;
-  Check(index->OpenIndex(&network, &indexed));
+  Check(opened);
   if (indexed) {
     Check(index->UpdateIndex(MakeEnvelope(network.Extent(), network.GetSpatialReference()).get()));
   } else if (wanted) {

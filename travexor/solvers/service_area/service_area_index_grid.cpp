@@ -42,9 +42,12 @@ uint64_t IdOf(const WorkingGrid& grid, const ChainCell& cell) {
 
 WorkingGridSize FitGridToEnvelope(SAIndexRecord& record, const Envelope& envelope, uint32_t margin) {
   const double s = record.cell_size;
+  if (!(s > 0)) throw HrException(E_UNEXPECTED);
   const auto cell = [s](double offset, bool up) {
-    const double cells = std::abs(offset) / s;
-    return static_cast<uint32_t>(up ? std::ceil(cells) : std::floor(cells));
+    const double cells = up ? std::ceil(std::abs(offset) / s) : std::floor(std::abs(offset) / s);
+    // An envelope beyond the 32-bit range of cells from the area's corner has no place on the grid.
+    if (!(cells <= double{UINT32_MAX})) throw HrException(E_INVALIDARG);
+    return static_cast<uint32_t>(cells);
   };
   return SetWorkingGrid(record,
                         {cell(envelope.xmin - record.area.xmin, false), cell(envelope.ymin - record.area.ymin, false),

@@ -21,7 +21,8 @@ struct WorkingGridSize {
   uint64_t width = 0;
 };
 
-/// Fits the working grid around an envelope, with `margin` cells more on every side than the border.
+/// Fits the working grid around an envelope, with `margin` cells more on every side than the border. Throws
+/// E_UNEXPECTED before a grid is selected, and E_INVALIDARG for an envelope beyond the grid's 32-bit range of cells.
 WorkingGridSize FitGridToEnvelope(SAIndexRecord& record, const Envelope& envelope, uint32_t margin);
 /// Fits the working grid around the cells of the features, given by source and object ID in two lists of equal length;
 /// the grid stays as it is where they have no cells or the lists differ.

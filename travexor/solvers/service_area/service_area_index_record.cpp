@@ -59,8 +59,42 @@ double RequiredDouble(const PropertySet& metadata, std::wstring_view key) {
   return value->ToDouble();
 }
 
+[[noreturn]] void RefuseDamagedMetadata(const NetworkDataset& network) {
+  throw HrException(E_FAIL, Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or "
+                                   L"damaged.",
+                                   network.schema().name));
+}
+
+bool IsCellSize(double size) { return std::isfinite(size) && size > 0; }
+
+/// Whether a span is some whole number of cells of that size below 2^32 - 1, so that its count of cells, one more
+/// than that, is a 32-bit number.
+bool SpansIn32BitCells(double span, double cell_size) {
+  return IsCellSize(cell_size) && span >= 0 && span / cell_size < 4294967295.0;
+}
+
+bool GridFits(const Envelope& area, double cell_size) {
+  return SpansIn32BitCells(area.Width(), cell_size) && SpansIn32BitCells(area.Height(), cell_size);
+}
+
+/// The cells of a grid that a span takes, at most the largest 32-bit number; none without a grid.
+uint32_t CellCount(double span, double cell_size) {
+  if (!IsCellSize(cell_size) || !(span >= 0)) return 0;
+  const double cells = std::floor(span / cell_size) + 1;
+  return cells < double{UINT32_MAX} ? static_cast<uint32_t>(cells) : UINT32_MAX;
+}
+
+/// Whether the data lies within the 32-bit range of cells east and north of the area's corner, where every point of
+/// it has a cell of the grid.
+bool DataOnGrid(const Envelope& area, const Envelope& data, double cell_size) {
+  if (data.IsEmpty()) return true;
+  return data.xmin >= area.xmin && data.ymin >= area.ymin &&
+         GridFits({area.xmin, area.ymin, data.xmax, data.ymax}, cell_size);
+}
+
 /// The grids that the metadata gives for one source's table. A native size that the spatial reference now converts
-/// otherwise is taken anew, and for the fine grid the area with it.
+/// otherwise is taken anew, and for the fine grid the area with it. A size in metres that no cell can have is refused
+/// as damage.
 void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, IndexedSource& source) {
   NetworkDataset& network = *record.network;
   const Variant* names = metadata.Find(metadata_key::kBlobFields);
@@ -72,12 +106,15 @@ void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, Indexed
     source.blob_names.push_back(name);
     const Variant* meters = metadata.Find(name + std::wstring(metadata_key::kMetersSuffix));
     const bool has_meters = meters && meters->HasValue();
+    if (has_meters && !IsCellSize(meters->ToDouble())) RefuseDamagedMetadata(network);
     if (has_meters) source.meters_sizes.push_back(meters->ToDouble());
     const double stored = RequiredDouble(metadata, name + std::wstring(metadata_key::kNativeSuffix));
     const double fresh = has_meters ? MetersIn(network, meters->ToDouble()) : stored;
     const bool changed = std::abs(fresh - stored) >= DBL_EPSILON;
     source.native_sizes.push_back(changed ? fresh : stored);
     if (changed && source.blob_names.size() == 2) {
+      // The area is laid out anew around the data, which must then be a 32-bit number of cells of the size.
+      if (IsCellSize(fresh) && !GridFits(network.Extent(), fresh)) RefuseDamagedMetadata(network);
       record.area = ComputeIndexedArea(*network.Describe(), &network, *network.GetWorkspace(), fresh);
     }
   }
@@ -85,11 +122,7 @@ void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, Indexed
 
 void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
   const Ref<PropertySet> metadata = ReadSAIndexMetadata(*record.network);
-  if (!metadata) {
-    throw HrException(E_FAIL, Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or "
-                                     L"damaged.",
-                                     record.network->schema().name));
-  }
+  if (!metadata) RefuseDamagedMetadata(*record.network);
   for (size_t i = 0; i < tables.source_ids.size(); ++i) {
     IndexedSource source{.source_id = tables.source_ids[i],
                          .index_table = tables.index_tables[i],
@@ -99,7 +132,17 @@ void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
     record.area = {
         RequiredDouble(*metadata, metadata_key::kAreaXMin), RequiredDouble(*metadata, metadata_key::kAreaYMin),
         RequiredDouble(*metadata, metadata_key::kAreaXMax), RequiredDouble(*metadata, metadata_key::kAreaYMax)};
+    const Envelope& area = record.area;
+    const bool finite =
+        std::isfinite(area.xmin) && std::isfinite(area.ymin) && std::isfinite(area.xmax) && std::isfinite(area.ymax);
+    if (!finite || area.IsEmpty()) RefuseDamagedMetadata(*record.network);
     ReadSourceGrids(record, *metadata, source);
+    // Every grid numbers the cells of the data from the area's lower left corner in 32 bits. The area may reach
+    // farther, as a spatial reference's domain does where the index was made without data.
+    const Envelope data = record.network->Extent();
+    for (const double size : source.native_sizes) {
+      if (!IsCellSize(size) || !DataOnGrid(record.area, data, size)) RefuseDamagedMetadata(*record.network);
+    }
     record.sources.push_back(std::move(source));
   }
 }
@@ -419,9 +462,10 @@ void SelectGrid(SAIndexRecord& record, double meters) {
     const auto k = static_cast<size_t>(match - source.meters_sizes.begin());
     record.cell_size = source.native_sizes.at(k);
     record.cell_size_meters = meters;
-    // The area spans about 2^31 cells, which a signed count would not hold.
-    record.area_rows = static_cast<uint32_t>(std::floor(record.area.Height() / record.cell_size) + 1);
-    record.area_columns = static_cast<uint32_t>(std::floor(record.area.Width() / record.cell_size) + 1);
+    // The area spans about 2^31 cells, which a signed count would not hold; a domain may span more, whose count
+    // stops at the largest.
+    record.area_rows = CellCount(record.area.Height(), record.cell_size);
+    record.area_columns = CellCount(record.area.Width(), record.cell_size);
     if (k < source.blob_fields.size()) {
       source.active_blob_field = source.blob_fields[k];
       if (source.index_table) {

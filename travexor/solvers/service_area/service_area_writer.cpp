@@ -19,6 +19,7 @@
 #include "engines/search/sa_generator.h"
 #include "engines/search/sa_index.h"
 #include "engines/search/sa_search.h"
+#include "platform/com/error.h"
 #include "platform/framework/text.h"
 #include "platform/framework/thread_start.h"
 #include "platform/network/network_dataset.h"
@@ -254,11 +255,17 @@ class Searches {
 /// The network's stored service-area index on the grid that the polygons take; null where the network has none. Its
 /// chains are read on the calling thread for all threads to share: for detailed polygons, whose outlines stop at the
 /// unreached network, all of them here, else those that the searches reach, as they reach them (`JobRunner`). The
-/// engine's polygons need no index: one whose metadata cannot be read is passed over, where the classic cell path
-/// fails.
+/// engine's polygons need no index: one whose metadata cannot be read, or places no grid on which the data has cells,
+/// is passed over, where the classic cell path fails.
 std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, const ServiceAreaSettings& settings) {
   if (!ReadSAIndexMetadata(network)) return nullptr;
-  std::unique_ptr<StoredIndexCells> stored = StoredIndexCells::Open(network, nullptr);
+  std::unique_ptr<StoredIndexCells> stored;
+  try {
+    stored = StoredIndexCells::Open(network, nullptr);
+  } catch (const HrException& error) {
+    if (error.Code() != E_FAIL) throw;
+    return nullptr;  // its metadata is damaged
+  }
   if (!stored) return nullptr;
   const double trim_meters =
       settings.trim_outer_polygon ? ConvertUnits(settings.trim_distance, settings.trim_units, Units::kMeters) : -1;

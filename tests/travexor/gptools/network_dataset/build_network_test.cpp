@@ -119,9 +119,9 @@ TEST(BuildNetwork, AServiceAreaIndexThatCannotBeWrittenWhollyIsNotMadeAtAll) {
   EXPECT_EQ(FineChains(town).size(), 7u);
 }
 
-// The index's tables are there but its metadata, which places its grid, is gone or cannot be read, so that the index
-// cannot be opened: the build says so and makes the index anew, rows and all, where the template asks for one and where
-// it was made without.
+// The index's tables are there but its metadata, which places its grid, is gone, cannot be read, or places the grid
+// where the data has no cells, so that the index cannot be opened: the build says so and makes the index anew, rows and
+// all, where the template asks for one and where it was made without.
 TEST(BuildNetwork, MakesAnewAServiceAreaIndexWhoseMetadataCannotBeRead) {
   for (const bool wants_index : {true, false}) {
     const TemporaryFolder folder;
@@ -141,8 +141,12 @@ TEST(BuildNetwork, MakesAnewAServiceAreaIndexWhoseMetadataCannotBeRead) {
     Workspace& workspace = *town.workspace();
     const std::wstring document = L"ND_" + std::to_wstring(town->Id()) + L"_SAI";
     const std::wstring metadata = workspace.FindDocument(document).value();
+    const Ref<PropertySet> east_of_the_data = town->ServiceAreaIndexMetadata();
+    east_of_the_data->SetProperty(L"IndexedAreaXMin", town->Extent().xmin + 1);
+    town->StoreServiceAreaIndexMetadata(*east_of_the_data);
+    const std::wstring off_grid = workspace.FindDocument(document).value();
     for (const std::optional<std::wstring>& damaged :
-         {std::optional(metadata.substr(0, 100)), std::optional<std::wstring>()}) {
+         {std::optional(metadata.substr(0, 100)), std::optional(off_grid), std::optional<std::wstring>()}) {
       SCOPED_TRACE(testing::Message() << wants_index << " " << (damaged ? ToUtf8(*damaged) : "deleted"));
       if (damaged) {
         workspace.PutDocument(document, *damaged);

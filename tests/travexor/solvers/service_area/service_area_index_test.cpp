@@ -574,6 +574,90 @@ TEST(SAIndexRecord, OpensWithoutTheIndexAtAGivenCellSize) {
   EXPECT_EQ(plain.sources[0].native_sizes, (std::vector<double>{25.0, 5.0}));
 }
 
+// Metadata that places no grid on which 32-bit numbers count the data's cells, as only damage can make it, is refused
+// as the index's damage: a size that is not a positive number, an area that is not one, or one whose grid does not
+// reach the data. An area that reaches farther than 32-bit numbers count, as a domain does, is taken.
+TEST(SAIndexRecord, RefusesMetadataThatPlacesNoGrid) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(folder, "town.gpkg");
+  ASSERT_EQ(MakeIndex(town)->RebuildIndex(), S_OK);
+  const Ref<PropertySet> sound = ReadSAIndexMetadata(*town.network());
+  ASSERT_TRUE(sound);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const double x_min = sound->GetProperty(L"IndexedAreaXMin").ToDouble();
+  const Envelope data = town->Extent();
+  struct Case {
+    std::wstring key;
+    double value;
+    bool without_meters;  ///< The native size is then the grid's, as no conversion of metres replaces it.
+  };
+  const std::vector<Case> cases{
+      {L"TS1 meters", nan, false},
+      {L"TS2 meters", 0, false},
+      {L"TS2 meters", -5, false},
+      {L"TS1 meters", inf, false},
+      {L"TS2 meters", 1e-300, false},
+      {L"TS2 native", nan, false},
+      {L"TS2 native", 0, true},
+      {L"TS1 native", -25, true},
+      {L"TS2 native", inf, true},
+      {L"TS2 native", 1e-300, true},
+      {L"TS1 native", 1e-3, true},
+      {L"IndexedAreaXMin", nan, false},
+      {L"IndexedAreaYMax", inf, false},
+      {L"IndexedAreaXMax", x_min - 1, false},
+      {L"IndexedAreaYMin", -1e300, false},
+      // The data west or south of the area's corner, or beyond 2^32 cells of it.
+      {L"IndexedAreaXMin", data.xmin + 1, false},
+      {L"IndexedAreaYMin", data.ymax, false},
+      {L"TS2 native", 1e-6, true},
+  };
+  for (const Case& damage : cases) {
+    SCOPED_TRACE(testing::Message() << ToUtf8(damage.key) << " = " << damage.value);
+    const auto metadata = Make<PropertySet>();
+    for (const auto& [name, value] : *sound) metadata->SetProperty(name, value);
+    metadata->SetProperty(damage.key, damage.value);
+    if (damage.without_meters) {
+      metadata->RemoveProperty(damage.key.substr(0, 3) + L" meters");
+    }
+    StoreSAIndexMetadata(*town.network(), *metadata);
+    ASSERT_TRUE(ReadSAIndexMetadata(*town.network())) << "read as metadata";
+    SAIndexRecord record;
+    try {
+      OpenSAIndex(record, *town.network(), nullptr, -1.0);
+      ADD_FAILURE() << "opened";
+    } catch (const HrException& error) {
+      EXPECT_EQ(error.Code(), E_FAIL);
+      EXPECT_EQ(error.GetErrorDescription(),
+                Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or damaged.",
+                       town->schema().name));
+    }
+  }
+  // A native size that the metres convert otherwise is taken anew, as are the area's corners with the fine one; an
+  // area far wider than the grid counts keeps its corner. Both give the cells of the sound index.
+  const auto cells_of_a_street = [&](const PropertySet& metadata) {
+    StoreSAIndexMetadata(*town.network(), metadata);
+    SAIndexRecord record;
+    EXPECT_TRUE(OpenSAIndex(record, *town.network(), nullptr, -1.0));
+    EXPECT_EQ(record.sources[0].native_sizes, (std::vector<double>{25.0, 5.0}));
+    EXPECT_EQ(record.area.xmin, x_min);
+    SelectGrid(record, 5.0);
+    EXPECT_GT(record.area_columns, 0u);
+    std::vector<ChainCell> cells;
+    GetFeatureCells(record, TestNetwork::kStreetsSource, 1, cells, HeldCells::kReplaced);
+    return cells;
+  };
+  const std::vector<ChainCell> sound_cells = cells_of_a_street(*sound);
+  ASSERT_FALSE(sound_cells.empty());
+  for (const auto& [key, value] : {std::pair{L"TS2 native", -5.0}, std::pair{L"IndexedAreaXMax", 1e300}}) {
+    SCOPED_TRACE(testing::Message() << ToUtf8(key) << " = " << value);
+    const auto taken = Make<PropertySet>();
+    for (const auto& [name, stored] : *sound) taken->SetProperty(name, stored);
+    taken->SetProperty(key, value);
+    EXPECT_EQ(cells_of_a_street(*taken), sound_cells);
+  }
+}
+
 TEST(StoredIndexCells, DetailedPolygonsAndThoseTrimmedWithinACoarseCellTakeTheFineGrid) {
   const TemporaryFolder folder;
   const TestNetwork town = Town(folder, "town.gpkg");
@@ -873,6 +957,13 @@ TEST(WorkingGrid, NumbersCellsRowByRowInsideItsBorder) {
       CellsToIds(record, std::vector<ChainCell>{{kFar + 10, kFar + 5}, {kFar + 11, kFar + 5}, {kFar + 12, kFar + 5}}))
       << "the inner frame's last column is outside it";
   EXPECT_FALSE(AddBarrierLine(record, MakePolyline({{1105, 2055}}).get()));
+
+  // Cells beyond the 32-bit range have no place on the grid, and there is no grid before one is selected.
+  for (const double far : {1e12, 1e300, std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(FitGridToEnvelope(record, {1100, 2050, far, 2070}, 0), HrException) << far;
+  }
+  record.cell_size = 0;
+  EXPECT_THROW(FitGridToEnvelope(record, {1100, 2050, 1130, 2070}, 0), HrException);
 }
 
 }  // namespace

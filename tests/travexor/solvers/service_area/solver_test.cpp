@@ -1483,8 +1483,9 @@ TEST(ServiceAreaSolver, CancelledAtAnyPollOnTheIndexWritesTheWholeAnswerOrNone) 
   EXPECT_EQ(area.Rows(L"SAPolygons").size(), 1u);
 }
 
-// The index's tables are there, but its metadata, which places its grid, cannot be read: the classic cell path, which
-// draws on the index, fails and says so; the engine's polygons, which need no index, are drawn without it.
+// The index's tables are there, but its metadata, which places its grid, cannot be read or gives a grid size that is
+// not a number: the classic cell path, which draws on the index, fails and says so; the engine's polygons, which need
+// no index, are drawn without it.
 TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {
   const TemporaryFolder folder;
   const TestNetwork town = GridStreets().Build(CreateWorkspace(PathText(folder.path() / "town.gpkg")));
@@ -1495,7 +1496,11 @@ TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {
   Workspace& workspace = *town.workspace();
   const std::wstring document = L"ND_" + std::to_wstring(town->Id()) + L"_SAI";
   const std::wstring metadata = workspace.FindDocument(document).value();
-  for (const std::wstring& damaged : {metadata.substr(0, 100), std::wstring(L"TS1 meters=25")}) {
+  const Ref<PropertySet> no_size = town->ServiceAreaIndexMetadata();
+  no_size->SetProperty(L"TS2 native", std::numeric_limits<double>::quiet_NaN());
+  town->StoreServiceAreaIndexMetadata(*no_size);
+  const std::wstring not_a_number = workspace.FindDocument(document).value();
+  for (const std::wstring& damaged : {metadata.substr(0, 100), std::wstring(L"TS1 meters=25"), not_a_number}) {
     workspace.PutDocument(document, damaged);
     for (const SolvePath path : kBothPaths) {
       SCOPED_TRACE(testing::Message() << ToUtf8(damaged) << " " << path);

@@ -30,6 +30,22 @@ bool LeavesWhenPriced(const Leg& leg, std::optional<TimeOfDay> departure) {
   return leg.departure && departure && std::abs(leg.departure->days - departure->days) <= kLegTimeTolerance.value;
 }
 
+// A route that arrives by a time prices its last leg from when the search from that time found that it must leave.
+// Where that search waited out traffic that stands still, driving from then arrives before the standstill, sooner
+// than the search took; the start must come from the time that the search took, or the drive from it meets the
+// standstill and arrives late.
+std::vector<Leg> TimedToArriveBy(const RouteJob& job, const RouteRequest& route, std::vector<Leg> legs) {
+  if (!job.ArrivesBy() || legs.empty() || legs.size() + 1 != route.stops.size()) return legs;
+  Leg& last = legs.back();
+  const TimeWindow& window = route.stops.back().window;
+  if (!last.departure || !window.HasEnd()) return legs;
+  const double searched = job.InImpedanceUnits(window).end - job.DaysToImpedanceUnits(Days{last.departure->days}).value;
+  if (job.ImpedanceUnitsToDays(ImpedanceUnits{searched - last.cost.value}) > kLegTimeTolerance) {
+    last.cost = ImpedanceUnits{searched};
+  }
+  return legs;
+}
+
 void PrepareAndSolveRoute(const RouteJob& job, RouteDriver& driver, RouteRequest& route) {
   route.stops.front().AllowUTurn();
   route.stops.back().AllowUTurn();
@@ -64,7 +80,7 @@ bool RouteDriver::SolveRoutes(const RouteRequest& route) {
   // cost changes with the time, the legs already cost what they would.
   std::vector<Visit> first_try;
   if (!start && session_.UseRuntime() && job_.CostsFollowTimeOfDay() && search_->DependsOnTime()) {
-    first_try = Schedule(route, legs, {});
+    first_try = Schedule(route, TimedToArriveBy(job_, route, legs), {});
     if (!first_try.empty()) {
       legs = FindLegs(route, first_try.front().utc.arrive, legs);
       if (legs.size() + 1 < route.stops.size()) return false;

@@ -1,5 +1,6 @@
 #include "examples/town/town.h"
 #include "platform/framework/files.h"
+#include "platform/network/traffic_table.h"
 #include "platform/store/catalog.h"
 #include "tests/support/solving/two_timed_costs.h"
 #include "tests/support/solving/two_zones.h"
@@ -275,6 +276,59 @@ TEST(RouteInTraffic, ArrivesLateWhereTheLegsBeforeTheLastMeetTraffic) {
   EXPECT_THAT(route.OfStops(L"Violation_TravelTime"), AreNear({0, 0, 7.5}, 1e-3));
   EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 6));
   EXPECT_NEAR(route.Total(L"TravelTime"), 27.5, 1e-4);
+}
+
+// AB, 100 m, carries the code 105+00001 of a live table: 6 km/h, a minute for AB, from 08:00, and standing still from
+// 08:15 to 08:30. Arriving at B by 08:20 means arriving before the standstill, and so leaving A by 08:14 and waiting at
+// B from 08:15. The classic search meets an arrival by a time without traffic, and leaves at 08:19.
+TEST_P(RouteOnBothPaths, ArrivesByATimeInAStandstillWhenItLeavesBeforeIt) {
+  const TemporaryFolder folder;
+  std::array<double, 24> free_flow;
+  free_flow.fill(1);
+  Streets streets("A---B");
+  streets.Traffic("AB", free_flow);
+  const int64_t ab = streets.map().streets[LinkOf(streets.map(), "AB").street].oid;
+  streets.Adapt([&](NetworkSchema& schema, Workspace& workspace) {
+    schema.live_traffic = LiveTrafficSource{.join_table = L"LiveTMC",
+                                            .tmc_field = L"TMC",
+                                            .folder = PathText(folder.path()),
+                                            .length_attribute = L"Meters"};
+    const Ref<Table> table = workspace.CreateTable({.name = L"LiveTMC",
+                                                    .fields = {MakeIdField(),
+                                                               {L"EdgeFCID", FieldType::kInteger},
+                                                               {L"EdgeFID", FieldType::kInteger},
+                                                               {L"EdgeFrmPos", FieldType::kDouble},
+                                                               {L"EdgeToPos", FieldType::kDouble},
+                                                               {L"TMC", FieldType::kString}}});
+    table->Insert({{L"EdgeFCID", workspace.OpenTable(L"Streets")->ClassId()},
+                   {L"EdgeFID", ab},
+                   {L"EdgeFrmPos", 0.0},
+                   {L"EdgeToPos", 1.0},
+                   {L"TMC", L"105+00001"}});
+  });
+  const TestNetwork town = streets.Build();
+  TrafficTableWriter writer;
+  writer.Begin({.time_stamp = {Date(1, 5, 8)},
+                .row_count = 1,
+                .slice_count = 2,
+                .first_slice_start = {Date(1, 5, 8)},
+                .slice_minutes = 15,
+                .unit = SpeedUnit::kKilometersPerHour});
+  writer.AddRow(*TrafficKeyOf(L"105+00001"), std::vector<double>{6, 0});
+  writer.Save(folder.path() / kTrafficTableFolder, TrafficCompression::kNone);
+
+  RouteAnalysis route(town.network(), GetParam());
+  route->put_ImpedanceAttributeName(L"TravelTime");
+  route.AddStops(town, "AB");
+  route.StartAt(Date(1, 5, 8, 20));
+  route.Override(L"StartTimeIsArriveTime", 1);
+  ASSERT_OK(route.Solve());
+  const double start = GetParam() == SolvePath::kEngine ? Date(1, 5, 8, 14) : Date(1, 5, 8, 19);
+  EXPECT_THAT(route.OfRoutes(L"StartTime"), AreNear({start}, 1e-9));
+  EXPECT_THAT(route.OfStops(L"ArriveTime"), AreNear({start, start + 1.0 / 1440}, 1e-9));
+  EXPECT_THAT(route.OfRoutes(L"EndTime"), AreNear({Date(1, 5, 8, 20)}, 1e-9));
+  EXPECT_NEAR(route.Total(L"TravelTime"), (Date(1, 5, 8, 20) - start) * 1440, 1e-6);
+  EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0));
 }
 
 TEST(RouteInTraffic, SearchesLegsOnceWhereTheImpedanceKeepsNoTime) {

@@ -1,7 +1,6 @@
 #include "tests/fuzz/targets/service_area_index.h"
 
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -10,6 +9,7 @@
 #include "platform/store/cursor.h"
 #include "platform/store/geopackage/sql_functions.h"
 #include "platform/store/geopackage/sqlite.h"
+#include "tests/fuzz/targets/packed.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/solvers/service_area/service_area_index.h"
 #include "travexor/solvers/service_area/service_area_index_grid.h"
@@ -87,19 +87,6 @@ class IndexedTown {
 IndexedTown& Town() {
   static IndexedTown town;
   return town;
-}
-
-template <class T>
-void Append(std::string& packed, T value) {
-  packed.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <class T>
-bool Take(std::string_view& input, T& value) {
-  if (input.size() < sizeof value) return false;
-  std::memcpy(&value, input.data(), sizeof value);
-  input.remove_prefix(sizeof value);
-  return true;
 }
 
 /// Reads the chains of every street through a record on its grid of that number, by row and then by area, and the

@@ -1,11 +1,11 @@
 #include "tests/fuzz/targets/traversal.h"
 
-#include <cstring>
 #include <map>
 #include <string_view>
 
 #include "platform/network/network_types.h"
 #include "platform/store/cursor.h"
+#include "tests/fuzz/targets/packed.h"
 #include "tests/support/directions/described_routes.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/interfaces/result.h"
@@ -53,19 +53,6 @@ std::vector<int> NumberFields(const Fields& fields) {
 
 bool IsInteger(FieldType type) {
   return type == FieldType::kSmallInteger || type == FieldType::kInteger || type == FieldType::kBigInteger;
-}
-
-template <class T>
-void Append(std::string& packed, T value) {
-  packed.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <class T>
-bool Take(std::string_view& input, T& value) {
-  if (input.size() < sizeof value) return false;
-  std::memcpy(&value, input.data(), sizeof value);
-  input.remove_prefix(sizeof value);
-  return true;
 }
 
 /// Each table, junctions, edges and turns, as its count of rows in a byte and then its rows: each as its ID in four

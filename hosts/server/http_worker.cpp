@@ -39,6 +39,7 @@
 #include "platform/framework/text.h"
 #include "platform/geometry/coordinate_system.h"
 #include "platform/http/http_client.h"
+#include "travexor/server/messages.h"
 #include "travexor/server/privileges.h"
 #include "travexor/server/rest/request_log.h"
 #include "travexor/server/solve_time_limit.h"
@@ -214,6 +215,33 @@ std::variant<SoapMessage, HttpReply> ReadSoapRequest(std::string_view body) {
   }
 }
 
+/// Whether a request failed through its own content, so that a SOAP peer should not send it again unchanged: an
+/// argument that cannot be read or is wrong, an operation or parameter that is not there, a layer that the service does
+/// not have, a missing privilege, or more than the service's limits take. A solve of a well-formed request that fails,
+/// as one that finds no route, cannot open its network or reach a remote server, or runs out of time, is the service's.
+bool IsFaultOfRequest(HRESULT code) {
+  static constexpr std::array kRequestFaults{E_INVALIDARG,
+                                             E_POINTER,
+                                             kNothingHere,
+                                             kPrivilegeMissing,
+                                             kMissingParameter,
+                                             kUnsupportedRequest,
+                                             kInvalidTravelMode,
+                                             kConflictingOutputs,
+                                             kInvalidLayerPath,
+                                             kTokenOlderThanNetwork,
+                                             kSavingLayersProhibited,
+                                             kTimeWindowsRestricted,
+                                             kTooManyInputs,
+                                             kTooManyBarriers,
+                                             kTooManyFacilitiesToFind,
+                                             kTooManyDestinationsToFind,
+                                             kBreakValueTooLarge,
+                                             kTrimDistanceTooLarge,
+                                             kInputsTooFarApart};
+  return std::ranges::find(kRequestFaults, code) != kRequestFaults.end();
+}
+
 /// The token of a SOAP request: the last "token" of its address, unless an "Authorization: Bearer" header gives one.
 std::wstring SoapToken(const Parameters& parameters, const HttpCall& call) {
   std::wstring token;
@@ -299,11 +327,10 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
       NoteOutOfMemory(call.target);
       return {503, std::string(kSoapContentType), WriteSoapFault(false, code, kOutOfMemoryReason)};
     }
-    // Every fault goes with 500, and its code says whose it is, as the status of the same failure over REST does.
+    // Every fault goes with 500, and its code says whose it is.
     const std::optional<ErrorInfo> info = GetErrorInfo();
-    const bool client_fault = HttpStatusOf(code) / 100 == 4;
     return {500, std::string(kSoapContentType),
-            WriteSoapFault(client_fault, code, FailureDescription(code, info ? info->description : L""))};
+            WriteSoapFault(IsFaultOfRequest(code), code, FailureDescription(code, info ? info->description : L""))};
   }
 }
 

@@ -65,12 +65,14 @@ void RequireOutputPlace(std::wstring_view path) {
     throw HrException(E_FAIL, Format(L"{}: name the table after the database, as \"{}/Routes\".",
                                      Message::InvalidOutputDatasetName(L""), file));
   }
-  // A folder that is there names no table either: it is said of the path as it was given.
-  if (parts.name.empty() && parts.kind == WorkspaceKind::kFolder) {
-    std::wstring folder(path);
-    while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
-    throw HrException(E_FAIL, Format(L"{}: \"{}\" is a folder, which names no table: name one in it, as \"{}/Routes\".",
-                                     Message::InvalidOutputDatasetName(L""), folder, folder == L"/" ? L"" : folder));
+  // A folder that is there names no table either, nor does a workspace in memory: each is said of the path as it was
+  // given.
+  if (parts.name.empty() && (parts.kind == WorkspaceKind::kFolder || parts.kind == WorkspaceKind::kMemory)) {
+    std::wstring place(path);
+    while (place.size() > 1 && place.back() == L'/') place.pop_back();
+    const std::wstring_view kind = parts.kind == WorkspaceKind::kFolder ? L"a folder" : L"a workspace in memory";
+    throw HrException(E_FAIL, Format(L"{}: \"{}\" is {}, which names no table: name one in it, as \"{}/Routes\".",
+                                     Message::InvalidOutputDatasetName(L""), place, kind, place == L"/" ? L"" : place));
   }
   if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
 }

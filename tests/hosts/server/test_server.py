@@ -1001,6 +1001,15 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(status, expected, answer)
                 if expected != 200:
                     self.assertIn("10", answer["error"]["message"])
+        # Over SOAP, more than the limit is the request's fault, which it cannot pass unchanged.
+        import zeep
+        import zeep.exceptions
+        service = zeep.Client(self.address + SOAP_SERVICE + "?wsdl").service
+        places = [(536100 + 150 * i, 5220100 + 90 * i) for i in range(11)]
+        with self.assertRaises(zeep.exceptions.Fault) as fault:
+            soap_solve(service, "Route", {"Stops": places}, {"ReturnDirections": "false"})
+        self.assertIn("10", fault.exception.message)
+        self.assertEqual(fault.exception.code, "soap:Client")
 
     def test_answers_bad_requests_with_error_bodies(self):
         cases = [("/networkLayers/Nowhere", {}, 400), ("/networkLayers/Route/solve", {"stops": "1;2"}, 400),
@@ -1293,6 +1302,17 @@ class SavedLayerTest(unittest.TestCase):
         status, body = get_json(urllib.request.Request(url, data=form.encode()))
         self.assertNotEqual(status, 200, body)
         self.assertIn("time", body["error"]["message"].lower())
+        # Over SOAP the same request is well formed, so its fault is the service's: it may be sent again as it is.
+        import zeep
+        import zeep.exceptions
+        parameters = zeep.Client(self.addresses[0] + SOAP_SERVICE + "?wsdl").service.GetSolverParameters(
+            RZLayerName="Route")
+        hurried = zeep.Client(self.addresses[2] + SOAP_SERVICE + "?wsdl").service
+        hurried.GetSolverParameters = lambda RZLayerName: parameters
+        with self.assertRaises(zeep.exceptions.Fault) as fault:
+            soap_solve(hurried, "Route", {"Stops": WEST_AND_EAST}, {"ReturnDirections": "false"})
+        self.assertIn("time", fault.exception.message.lower())
+        self.assertEqual(fault.exception.code, "soap:Server")
         # The limit ended the solve, not the worker.
         self.assertEqual(workers(), before)
 

@@ -141,10 +141,11 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
   const std::filesystem::path results = held.path() / "results";
   std::filesystem::create_directory(results);
   const auto bad_name = [](std::wstring_view name) { return "Invalid dataset name: \"" + ToUtf8(name) + "\""; };
-  const auto in_folder = [&](std::wstring_view folder) {
-    return bad_name(L"") + ": \"" + ToUtf8(folder) + "\" is a folder, which names no table: name one in it, as \"" +
-           ToUtf8(folder) + "/Routes\".";
+  const auto in_place = [&](std::wstring_view place, std::string_view kind) {
+    return bad_name(L"") + ": \"" + ToUtf8(place) + "\" is " + std::string(kind) +
+           ", which names no table: name one in it, as \"" + ToUtf8(place) + "/Routes\".";
   };
+  const auto in_folder = [&](std::wstring_view folder) { return in_place(folder, "a folder"); };
   std::vector<std::tuple<std::filesystem::path, std::wstring, std::string>> cases{
       {database, L"2lines", bad_name(L"2lines")},
       {database, L"od lines", bad_name(L"od lines")},
@@ -157,6 +158,8 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
       // A folder alone is told too, in the words that named it.
       {results, L"", in_folder(PathText(results))},
       {results / "sub" / "..", L"", in_folder(PathText(results / "sub" / ".."))},
+      {"memory", L"", in_place(L"memory", "a workspace in memory")},
+      {"in_memory", L"", in_place(L"in_memory", "a workspace in memory")},
       // A database alone is told where the table's name goes.
       {folder.path(), L"out.gpkg", bad_name(L"") + ": name the table after the database, as \"out.gpkg/Routes\"."},
       {project.parent_path(), project.filename().wstring(),

@@ -49,6 +49,16 @@ constexpr std::array kLayerKinds{
     LayerKind{ServerLayerType::kODCostMatrix},
 };
 
+int HttpStatusOf(HRESULT code) {
+  if (code == kPrivilegeMissing) return 403;
+  if (code == kNotFound) return 404;
+  if (code == E_NOTIMPL) return 501;
+  if (code == E_INVALIDARG || code == E_UNEXPECTED || code == E_POINTER) return 400;
+  // The module's own codes say what is wrong with the request, or with what it asks of the network.
+  if ((static_cast<uint32_t>(code) & 0xFFFF0000u) == 0x80040000u) return 400;
+  return 500;
+}
+
 std::vector<std::wstring> WithoutEmptySegments(const std::vector<std::wstring>& segments) {
   std::vector<std::wstring> parts;
   for (const std::wstring& part : segments) {
@@ -60,16 +70,6 @@ std::vector<std::wstring> WithoutEmptySegments(const std::vector<std::wstring>& 
 Json Names(const std::vector<std::wstring>& names) { return Json(names); }
 
 }  // namespace
-
-int HttpStatusOf(HRESULT code) {
-  if (code == kPrivilegeMissing) return 403;
-  if (code == kNotFound) return 404;
-  if (code == E_NOTIMPL) return 501;
-  if (code == E_INVALIDARG || code == E_UNEXPECTED || code == E_POINTER) return 400;
-  // The module's own codes say what is wrong with the request, or with what it asks of the network.
-  if ((static_cast<uint32_t>(code) & 0xFFFF0000u) == 0x80040000u) return 400;
-  return 500;
-}
 
 RestAnswer RestErrorAnswer(HRESULT code, std::wstring_view description) {
   return RestErrorAnswer(HttpStatusOf(code), code, description);

@@ -69,9 +69,6 @@ class RestService {
   RestOptions options_;
 };
 
-/// The HTTP status that answers a request that failed with `code`: 4xx where the request is at fault, as in asking for
-/// what the service does not have or without the privilege, else 5xx.
-int HttpStatusOf(HRESULT code);
 /// The error answer of a failure code and its description.
 RestAnswer RestErrorAnswer(HRESULT code, std::wstring_view description);
 /// The same with the HTTP status that the answer goes with, which the body's code repeats.

@@ -100,7 +100,7 @@ class Search_tree {
   void offer_alone(const Label& label);
   void add(Slot& slot, const Label& label, Label_index sibling);
   bool make_room(Slot& slot, const Label& label);
-  void take_huge_pages(bool touched);
+  void take_huge_pages(Touched_pages touched);
   void take_huge_pages_once_long();
 
   const Cost_model& model_;

@@ -1,5 +1,6 @@
 #pragma once
 
+// The kernel's own header names MADV_COLLAPSE where the C library's does not yet.
 #include <linux/mman.h>
 #include <sys/mman.h>
 
@@ -37,12 +38,22 @@ enum class Huge_pages {
   once_long,
 };
 
-/// Has memory that `Lazy_page_allocator` gave come in huge pages where it is first touched from now on, and where
-/// `touched`, makes the pages already touched huge as well, which costs a copy. Both are only advice: memory stays
-/// as it is where the system does not take it.
-inline void take_huge_pages(void* pages, size_t bytes, bool touched) {
+/// What becomes of the pages that memory has already touched when it takes huge pages.
+enum class Touched_pages {
+  /// They stay as they are: for memory that nothing has touched yet.
+  stay,
+  /// They are made huge as well where the system can, which costs a copy.
+  collapse,
+};
+
+/// Has memory that `Lazy_page_allocator` gave come in huge pages where it is first touched from now on, and what it
+/// touched already as `touched` says. Both are only advice: memory stays as it is where the system does not take it,
+/// and a system too old to collapse pages, or headers too old to name it, leaves the touched pages small.
+inline void take_huge_pages(void* pages, size_t bytes, Touched_pages touched) {
   madvise(pages, bytes, MADV_HUGEPAGE);
-  if (touched) madvise(pages, bytes, MADV_COLLAPSE);
+#ifdef MADV_COLLAPSE
+  if (touched == Touched_pages::collapse) madvise(pages, bytes, MADV_COLLAPSE);
+#endif
 }
 
 template <class T>
@@ -54,7 +65,7 @@ class Zeroed_array {
   Zeroed_array(const Zeroed_array&) = delete;
   ~Zeroed_array() { Lazy_page_allocator<T>::deallocate(items_, size_); }
 
-  void take_huge_pages(bool touched) { rz::take_huge_pages(items_, size_ * sizeof(T), touched); }
+  void take_huge_pages(Touched_pages touched) { rz::take_huge_pages(items_, size_ * sizeof(T), touched); }
 
   T& operator[](size_t index) { return items_[index]; }
   const T& operator[](size_t index) const { return items_[index]; }

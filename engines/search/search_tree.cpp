@@ -22,7 +22,7 @@ Search_tree::Search_tree(const Cost_model& model, bool forward, Cancel cancel, M
   // Address space only: pages come as they are used, and a long search never has to move its labels.
   labels_.reserve(2 * size_t{graph_.JunctionCount()});
   huge_from_ = huge_pages == Huge_pages::at_once ? 0 : graph_.JunctionCount() / junctions_to_a_long_search;
-  if (huge_from_ == 0) take_huge_pages(false);
+  if (huge_from_ == 0) take_huge_pages(Touched_pages::stay);
 }
 
 // Called when the arrival matters. Takes the labels that the new one beats off the list, or answers that it is beaten.
@@ -170,7 +170,7 @@ void Search_tree::expand(Label_index index) {
   __builtin_prefetch(labels_.data() + std::min(labels_.size() + labels_prefetched_ahead, labels_.capacity()));
 }
 
-void Search_tree::take_huge_pages(bool touched) {
+void Search_tree::take_huge_pages(Touched_pages touched) {
   if (!huge_labels_) {
     slots_.take_huge_pages(touched);
     step_weights_.take_huge_pages(touched);
@@ -181,7 +181,7 @@ void Search_tree::take_huge_pages(bool touched) {
 
 // Labels that outgrow their first room move, and their new memory is made huge too.
 void Search_tree::take_huge_pages_once_long() {
-  if (labels_.data() != huge_labels_ && label_count() >= huge_from_) take_huge_pages(true);
+  if (labels_.data() != huge_labels_ && label_count() >= huge_from_) take_huge_pages(Touched_pages::collapse);
 }
 
 Label_index Search_tree::settle_next() {

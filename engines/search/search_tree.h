@@ -55,6 +55,9 @@ class Search_tree {
   std::span<const Label_index> frontier() const { return queue_.items(); }
   Label_index next_label() const { return queue_.top_item(); }
 
+  /// Whether the tree's memory takes huge pages: from the start, or since it grew long.
+  bool has_huge_pages() const { return huge_labels_ != nullptr; }
+
   /// Labels are numbered as they are made, the roots first.
   Label_index label_count() const { return static_cast<Label_index>(labels_.size()); }
   const Label& operator[](Label_index index) const { return labels_[index].label; }
@@ -100,7 +103,7 @@ class Search_tree {
   void offer_alone(const Label& label);
   void add(Slot& slot, const Label& label, Label_index sibling);
   bool make_room(Slot& slot, const Label& label);
-  void take_huge_pages(bool touched);
+  void take_huge_pages(Touched_pages touched);
   void take_huge_pages_once_long();
 
   const Cost_model& model_;

@@ -4,11 +4,13 @@
 // length.
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <random>
 #include <span>
 
 #include "engines/search/sa_search.h"
+#include "engines/search/search_tree.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/rules_on_network.h"
 
@@ -161,6 +163,55 @@ TEST_P(ServiceAreas, CostsAlongEveryStreetAreThoseOfThePlainDijkstra) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutTurnDelays, ServiceAreas, testing::Range(0, 4));
+
+// A search made for one run starts on small pages and takes huge ones only once it has labels for more than an eighth
+// of the junctions, which it looks at between its checks for a cancel; what it touched before is collapsed, and its
+// labels, in this run and the next, are those of a search that had huge pages from the start.
+TEST(ServiceAreaSearchPages, ASearchForOneRunTakesHugePagesOnceItHasLabelsForAnEighthOfTheJunctions) {
+  std::mt19937 random(5);
+  const TestNetwork town(RandomStreetMap(random, {.columns = 120, .rows = 100}));
+  const MapRules rules = RandomSteadyRules(random, town.map());
+  AttributeValues values = *town->SharedValues();
+  values.SetParameterValues(ParameterValues(rules));
+  const tn::View view(values, tn::Backtrack_policy(3), std::span<const int32_t>{},
+                      std::make_shared<Barriers>(BarriersOn(town, rules)));
+  const Cost_model model(view, town.AttributeId(ImpedanceName(rules)));
+  const Label_index eighth = model.graph().JunctionCount() / 8;
+  Metrics kept_metrics, once_metrics;
+  Search_tree kept(model, true, {}, kept_metrics);
+  Search_tree once(model, true, {}, once_metrics, Huge_pages::once_long);
+  EXPECT_TRUE(kept.has_huge_pages());
+  EXPECT_FALSE(once.has_huge_pages());
+  const MapPlace at = RandomPlaceOnAStreet(random, town.map());
+  const Edge edge = town.EdgeOf(at);
+  const std::vector<Search_location> facility{{.position = {.edge = {edge.arc(), edge.FractionAt(at.position)}}}};
+  const std::vector<Endpoint> roots = endpoints_of(model.graph(), facility, Role::origin);
+  for (const int run : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    kept.start(roots);
+    once.start(roots);
+    Label_index small_until = 0;
+    while (std::isfinite(once.next_weight())) {
+      if (!once.has_huge_pages()) small_until = once.label_count();
+      once.settle_next();
+    }
+    while (std::isfinite(kept.next_weight())) kept.settle_next();
+    // The town is large enough for the search to pass both the eighth and a check.
+    ASSERT_GT(once.label_count(), 2 * eighth);
+    ASSERT_GT(once_metrics.adjacency_queries, 8192);
+    EXPECT_TRUE(once.has_huge_pages());
+    if (run == 1) {
+      EXPECT_GE(small_until, eighth);
+    }
+    ASSERT_EQ(once.label_count(), kept.label_count());
+    for (Label_index i = 0; i < once.label_count(); ++i) {
+      const Label &a = once[i], &b = kept[i];
+      ASSERT_TRUE(a.price.weight == b.price.weight && a.price.cost == b.price.cost && a.junction == b.junction &&
+                  a.arc == b.arc && a.pending == b.pending && a.parent == b.parent)
+          << "label " << i;
+    }
+  }
+}
 
 TEST(ServiceAreaParts, FromAFacilityInsideAStreetStartAtItsPlaceAndItsOwnCost) {
   // Where the costs of the two ways out of the facility cross is worked out in floating point, and so is the

@@ -110,9 +110,10 @@ enum class Outrun { kFallsShort, kWithinMerged };
 /// may run on any thread; what they tell of the solve is gathered here under a lock.
 class Searches {
  public:
-  /// The search of a whole job cuts its edges into parts on `threads` threads.
+  /// The search of a whole job cuts its edges into parts on `threads` threads; the solve makes `searches` searches in
+  /// all, one for each of its tasks.
   Searches(const std::vector<ServiceAreaFacility>& facilities, const std::vector<BreakValues>& breaks,
-           ServiceAreaEngineContext& context, int threads)
+           ServiceAreaEngineContext& context, int threads, size_t searches)
       : facilities_(facilities),
         breaks_(breaks),
         engine_(context.engine),
@@ -120,8 +121,7 @@ class Searches {
         impedance_(engine_.impedance_id()),
         days_per_unit_(TimeUnitsToDaysFactor(context.session.impedance().units)),
         threads_(threads),
-        huge_pages_(facilities.size() <= static_cast<size_t>(threads) ? rz::Huge_pages::once_long
-                                                                      : rz::Huge_pages::at_once) {}
+        huge_pages_(searches <= static_cast<size_t>(threads) ? rz::Huge_pages::once_long : rz::Huge_pages::at_once) {}
 
   std::vector<ServiceAreaEdge> OfFacility(uint32_t facility) {
     const double limit = breaks_[facility].largest;
@@ -246,7 +246,7 @@ class Searches {
   int threads_;
   /// Each search is made for its run. Where a thread searches once at most, no search finds the pages that one before
   /// it gave back, and a short one would wait longer for fresh huge pages than it searches; where threads search many
-  /// facilities, huge pages from the start serve them best.
+  /// times, huge pages from the start serve them best. A job's facilities share one search where their outputs do.
   rz::Huge_pages huge_pages_;
   std::mutex mutex_;
   std::map<uint32_t, Shortfall> short_;
@@ -1185,8 +1185,8 @@ RuntimeServiceAreaResult RunRuntimeServiceArea(ServiceAreaEngineContext& context
   const std::vector<ServiceAreaJob> jobs = BuildFacilityJobs(context, located);
   const Graph& graph = engine.view().graph();
   const int threads = ThreadCount(session, std::numeric_limits<size_t>::max());
-  Searches searches(located, breaks, context, threads);
   const Outputs outputs = ChooseOutputs(settings, reached_features);
+  Searches searches(located, breaks, context, threads, TasksOf(jobs, outputs).size());
   engine.PrepareProgressor(static_cast<uint32_t>(jobs.size()));
 
   const Ref<SpatialReference> reference = session.network().GetSpatialReference();

@@ -40,7 +40,9 @@ TEST(Generation, EachSetHasItsOwnDeparture) {
   FakeNetwork campus({{0, L"", hallway, {}, 0}, {0, L"Hall", hallway, {}, 9, {}, {.area = L"Library"}}});
   EXPECT_EQ(Trip(Style::kCampus).Generate(campus).Sentences()[1], "Continue through Hall");
   FakeNetwork highway({{90, L"I-5 North", highway_road}});
-  highway.edit = [](directions_route& route) { route.first_edge().edge().names[0].compass_direction = L"North"; };
+  highway.edit = [](directions_route& route) {
+    route.first_edge().edge().names.edit()[0].compass_direction = L"North";
+  };
   EXPECT_EQ(Trip().Generate(highway).Sentences()[1], "Take I-5 North");
 }
 

@@ -218,6 +218,45 @@ TEST(StreetNames, AStreetKeepsItsSpellingAndItsFirstPlace) {
   EXPECT_THAT(names, ElementsAre(L"Straße", L"b1 Rd", L""));
 }
 
+// Elements share a list until one of them changes its own; a change for the street changes it for all of them.
+TEST(StreetNames, EdgesShareTheListOfAStreetUntilOneChangesItsOwn) {
+  shared_name_list first{{.name = L"Main"}, {.name = L"Oak"}};
+  shared_name_list second = first;
+  EXPECT_TRUE(second.shares(first));
+  second.edit().front().name = L"Elm";
+  EXPECT_FALSE(second.shares(first));
+  EXPECT_EQ(first.front().name, L"Main");
+  EXPECT_EQ(second[1].name, L"Oak");
+  shared_name_list third = first;
+  third.edit_shared()[1].name = L"Ash";
+  EXPECT_EQ(first[1].name, L"Ash");
+  EXPECT_EQ(first, third);
+  EXPECT_EQ(first, (shared_name_list{{.name = L"Main"}, {.name = L"Ash"}})) << "equal names are equal lists";
+  EXPECT_TRUE(shared_name_list().empty());
+  EXPECT_FALSE(shared_name_list(name_list{}).shares(first));
+}
+
+// The spellings of the streets around them give two edges the same names whether they share one list or hold a
+// copy each.
+TEST(StreetNames, EdgesThatShareTheirNamesReadAsIfEachHadItsOwn) {
+  const auto prepared = [](bool shared) {
+    Laid route({{0, L"Straße"}, {0}, {0}, {0, L"b1"}, {0, L"Oak"}}, {}, [&](directions_route& laid) {
+      edge_element& one = laid.first_edge().next_edge().edge();
+      edge_element& two = laid.first_edge().next_edge().next_edge().edge();
+      one.names = {{.name = L"B1"}, {.name = L"b1", .suffix_type = L"Rd"}, {.name = L"STRASSE"}};
+      two.names = shared ? one.names : shared_name_list(one.names.list());
+    });
+    EXPECT_EQ(route.Edge(1).names.shares(route.Edge(2).names), shared && route.Edge(1).names == route.Edge(2).names);
+    std::vector<std::vector<std::wstring_view>> names;
+    for (size_t i = 1; i < 4; ++i) {
+      std::vector<std::wstring_view>& edge = names.emplace_back();
+      for (const name_record& name : route.Edge(i).names) edge.push_back(name.display);
+    }
+    return names;
+  };
+  EXPECT_EQ(prepared(true), prepared(false));
+}
+
 TEST(StreetNames, OnlyShortGapsAreBridged) {
   const auto gap_name = [](double street, double gap, bool goes_on = true, std::wstring_view stop_name = L"") {
     std::vector<Leg> legs{{0, L"Main", road, {}, street},

@@ -14,7 +14,7 @@ constexpr double kRatioLimit = 70;
 
 /// Consecutive edges with the same names.
 struct Segment {
-  const name_list& names() const { return first.edge().names; }
+  const shared_name_list& names() const { return first.edge().names; }
   position_range edges() const { return {first, last.next()}; }
   double length() const {
     const position before = first.previous_edge();
@@ -80,7 +80,7 @@ bool Bridges(const Segment& before, Segments gap, const Segment& after) {
          (before.length() / length > kRatioLimit && after.length() / length > kRatioLimit);
 }
 
-void Rename(const Segment& segment, const name_list& names) {
+void Rename(const Segment& segment, const shared_name_list& names) {
   for (position edge : segment.edges()) edge.edge().names = names;
 }
 

@@ -16,10 +16,10 @@ bool IsSameStreet(const name_record& a, const name_record& b) {
   return NameDifference(a, b) == Difference::kDirectionsAtMost;
 }
 
-/// Null when the list does not have that street.
-name_record* FindMatchingName(name_list& names, const name_record& wanted) {
+/// The index of that street in the list, or the size of the list where it does not have it.
+size_t FindMatchingName(const name_list& names, const name_record& wanted) {
   const auto found = std::ranges::find_if(names, [&](const name_record& name) { return IsSameStreet(name, wanted); });
-  return found == names.end() ? nullptr : &*found;
+  return static_cast<size_t>(found - names.begin());
 }
 
 /// Keeps `single` as it is where that is all there is to join.
@@ -43,18 +43,21 @@ void PutEmptyNamesLast(name_list& names) {
   std::ranges::stable_partition(names, [](const name_record& name) { return !IsNameEmpty(name); });
 }
 
-/// Puts the neighbor's spelling first; the name that was first takes the place of its `match`.
-void Promote(name_list& names, name_record& match, const name_record& spelling) {
-  match = names.front();
-  names.front() = spelling;
+/// Puts the neighbor's spelling first; the name that was first takes the place of its `match`. An element that shares
+/// its list with others gets a list of its own, unless the spelling is already first.
+void Promote(shared_name_list& names, size_t match, const name_record& spelling) {
+  if (match == 0 && names.front() == spelling) return;
+  name_list& own = names.edit();
+  own[match] = own.front();
+  own.front() = spelling;
 }
 
 /// Whether the edge's first name goes on along the next edge, while `other` ends here.
 bool FirstNameOutlasts(position edge, const name_record& other) {
   const position next = edge.next_edge();
   if (!next || next.edge().names.empty()) return false;
-  name_list& ahead = next.edge().names;
-  return IsSameStreet(edge.edge().names.front(), ahead.front()) && !FindMatchingName(ahead, other);
+  const name_list& ahead = next.edge().names;
+  return IsSameStreet(edge.edge().names.front(), ahead.front()) && FindMatchingName(ahead, other) == ahead.size();
 }
 
 void AlignForward(directions_route& route) {
@@ -62,9 +65,9 @@ void AlignForward(directions_route& route) {
     const position before = edge.previous_edge();
     if (!before || IsUnnamedEdge(before.edge())) continue;
     const name_record& spelling = before.edge().names.front();
-    name_list& names = edge.edge().names;
-    name_record* match = FindMatchingName(names, spelling);
-    if (match && (match == &names.front() || !FirstNameOutlasts(edge, spelling))) Promote(names, *match, spelling);
+    shared_name_list& names = edge.edge().names;
+    const size_t match = FindMatchingName(names, spelling);
+    if (match < names.size() && (match == 0 || !FirstNameOutlasts(edge, spelling))) Promote(names, match, spelling);
   }
 }
 
@@ -72,8 +75,9 @@ void AlignBackward(directions_route& route) {
   for (position edge = route.last_edge(); edge.previous_edge(); edge = edge.previous_edge()) {
     if (IsUnnamedEdge(edge.edge())) continue;
     const name_record& spelling = edge.edge().names.front();
-    name_list& names = edge.previous_edge().edge().names;
-    if (name_record* match = FindMatchingName(names, spelling)) Promote(names, *match, spelling);
+    shared_name_list& names = edge.previous_edge().edge().names;
+    const size_t match = FindMatchingName(names, spelling);
+    if (match < names.size()) Promote(names, match, spelling);
   }
 }
 
@@ -123,19 +127,34 @@ void ComposeItemNames(directions_route& route, item_list& items) {
   }
 }
 
-void PrepareRouteNames(directions_route& route) {
+/// Calls `change` once for each list of the edges' names. The edges of a street share one list; each change here
+/// depends on the names alone, so it holds for every edge that shares the list.
+template <typename Change>
+void ChangeEdgeNames(directions_route& route, Change change) {
+  const name_list* changed = nullptr;
   for (position edge : route.edges()) {
-    for (name_record& name : edge.edge().names) ComposeNames(route, name);
+    shared_name_list& names = edge.edge().names;
+    if (names.empty() || &names.list() == changed) continue;
+    changed = &names.list();
+    change(names.edit_shared());
   }
+}
+
+void PrepareRouteNames(directions_route& route) {
+  ChangeEdgeNames(route, [&](name_list& names) {
+    for (name_record& name : names) ComposeNames(route, name);
+  });
   for (position junction : route.junctions()) {
-    for (name_record& name : junction.junction().names) name.display = name.base = name.name;
+    shared_name_list& names = junction.junction().names;
+    if (names.empty()) continue;
+    for (name_record& name : names.edit()) name.display = name.base = name.name;
   }
   AlignForward(route);
   AlignBackward(route);
-  for (position edge : route.edges()) {
-    ClearDuplicates(edge.edge().names);
-    PutEmptyNamesLast(edge.edge().names);
-  }
+  ChangeEdgeNames(route, [](name_list& names) {
+    ClearDuplicates(names);
+    PutEmptyNamesLast(names);
+  });
 }
 
 void MarkNameChanges(directions_route& route) {

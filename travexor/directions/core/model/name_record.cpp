@@ -20,6 +20,20 @@ name_record PlainName(std::wstring_view text) {
   return record;
 }
 
+name_list& shared_name_list::edit() {
+  if (!list_) {
+    list_ = std::make_shared<name_list>();
+  } else if (list_.use_count() > 1) {
+    list_ = std::make_shared<name_list>(*list_);
+  }
+  return *list_;
+}
+
+name_list& shared_name_list::edit_shared() {
+  if (!list_) list_ = std::make_shared<name_list>();
+  return *list_;
+}
+
 bool NamesEqualFolded(std::wstring_view a, std::wstring_view b) { return a == b || FoldCase(a) == FoldCase(b); }
 
 bool FoldedLess::operator()(std::wstring_view a, std::wstring_view b) const {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +27,45 @@ struct name_record {
   std::wstring_view phrase;  ///< Of a landmark, with its preposition: "at the church".
   LanguageTag language;
   std::optional<uint32_t> name_class;
+
+  friend bool operator==(const name_record&, const name_record&) = default;
 };
 
 using name_list = std::vector<name_record>;
+
+/// The names of a route element. The edges along one street share one list, so a long route holds each street's
+/// names once. A shared list does not change under the other elements: `edit` first gives this element a list of its
+/// own, and only `edit_shared` changes the list for every element that shares it.
+class shared_name_list {
+ public:
+  shared_name_list() = default;
+  shared_name_list(name_list names) : list_(names.empty() ? nullptr : std::make_shared<name_list>(std::move(names))) {}
+  shared_name_list(std::initializer_list<name_record> names) : shared_name_list(name_list(names)) {}
+
+  const name_list& list() const { return list_ ? *list_ : kEmpty; }
+  operator const name_list&() const { return list(); }
+
+  name_list::const_iterator begin() const { return list().begin(); }
+  name_list::const_iterator end() const { return list().end(); }
+  size_t size() const { return list().size(); }
+  bool empty() const { return list().empty(); }
+  const name_record& front() const { return list().front(); }
+  const name_record& operator[](size_t index) const { return list()[index]; }
+
+  /// Whether both hold the one same list, not only equal names.
+  bool shares(const shared_name_list& other) const { return list_ == other.list_; }
+
+  /// This element's own list, copied first when other elements share it.
+  name_list& edit();
+  /// The list itself, for a change that holds for every element that shares it.
+  name_list& edit_shared();
+
+  friend bool operator==(const shared_name_list& a, const shared_name_list& b) { return a.list() == b.list(); }
+
+ private:
+  static inline const name_list kEmpty;
+  std::shared_ptr<name_list> list_;
+};
 
 inline constexpr name_record kNoName{};
 

@@ -229,7 +229,7 @@ struct element_base : network_identity {
   double accumulated_length = 0;
   double accumulated_impedance = 0;
   restriction_set restrictions;
-  name_list names;  ///< The primary name first.
+  shared_name_list names;  ///< The primary name first.
   element_properties properties;
   std::vector<spatial_landmark_item> spatial_landmarks;
 };

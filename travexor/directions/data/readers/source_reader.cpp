@@ -153,7 +153,10 @@ std::optional<CountryRegion> SourceReader::ReadCountryRegion(const Row& feature)
 void SourceReader::ReadFeatureProperties(const Row& feature, position_range edges) const {
   directions_route& route = edges.front().route();
   const bool forward = IsForwardTraversal(edges.front().edge());
-  const name_list names = ReadNameItems(feature, route);
+  shared_name_list names = ReadNameItems(feature, route);
+  // The edges of one street share the list of its names, however many features the street is made of.
+  if (const position before = edges.front().previous_edge(); before && before.edge().names == names)
+    names = before.edge().names;
   const std::wstring_view area = ReadRowName(feature, fields_.administrative_area, route);
   const std::wstring_view floor = ReadFloorName(feature, fields_, forward, route);
   for (position at : edges) {

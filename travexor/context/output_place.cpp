@@ -50,6 +50,11 @@ void RequireOutputPlace(std::wstring_view path) {
   if (!made_on_demand && !ParentIsThere(parts)) {
     const std::wstring parent =
         parts.feature_dataset.empty() ? parts.workspace : JoinCatalogPath(parts.workspace, parts.feature_dataset);
+    // A path that ends as a folder does, as "results/", is the folder itself, never a table named after it.
+    if (parts.kind == WorkspaceKind::kFolder && parts.name.empty()) {
+      throw HrException(E_FAIL, Format(L"{}: \"{}\" names a folder, and no folder of that name is there.",
+                                       Message::InvalidOutputWorkspace(parent), path));
+    }
     throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parent));
   }
   // A folder's table is named without the extension of a shapefile or a dBASE table; another, as that of "x.txt",

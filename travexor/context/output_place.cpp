@@ -74,10 +74,11 @@ void RequireOutputPlace(std::wstring_view path) {
   // given.
   if (parts.name.empty() && (parts.kind == WorkspaceKind::kFolder || parts.kind == WorkspaceKind::kMemory)) {
     std::wstring place(path);
-    while (place.size() > 1 && place.back() == L'/') place.pop_back();
+    while (place.size() > 1 && (place.back() == L'/' || place.back() == L'\\')) place.pop_back();
     const std::wstring_view kind = parts.kind == WorkspaceKind::kFolder ? L"a folder" : L"a workspace in memory";
     throw HrException(E_FAIL, Format(L"{}: \"{}\" is {}, which names no table: name one in it, as \"{}/Routes\".",
-                                     Message::InvalidOutputDatasetName(L""), place, kind, place == L"/" ? L"" : place));
+                                     Message::InvalidOutputDatasetName(L""), place, kind,
+                                     place == L"/" || place == L"\\" ? L"" : place));
   }
   if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
 }

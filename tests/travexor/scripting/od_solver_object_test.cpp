@@ -162,6 +162,7 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
       // A folder alone is told too, in the words that named it.
       {results, L"", in_folder(PathText(results))},
       {results / "sub" / "..", L"", in_folder(PathText(results / "sub" / ".."))},
+      {held.path(), L"results\\", in_folder(PathText(results))},
       {"memory", L"", in_place(L"memory", "a workspace in memory")},
       {"in_memory", L"", in_place(L"in_memory", "a workspace in memory")},
       // A database alone is told where the table's name goes.

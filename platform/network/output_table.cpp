@@ -154,9 +154,12 @@ void WriteFirstTable(const Ref<Workspace>& made, std::wstring_view path, TableDe
 
 CatalogPathParts SplitOutputPath(std::wstring_view path) {
   CatalogPathParts parts = SplitCatalogPath(path);
-  // A folder that is there names no table: its name is not taken for one beside it.
+  // A folder that is there names no table: its name is not taken for one beside it. Nor is that of a folder that is
+  // not there when the path says it is one, by a separator, "." or ".." at its end: it stays the workspace.
+  const fs::path last = ToPath(path).filename();
+  const bool said_to_be_folder = last.empty() || last == "." || last == "..";
   std::error_code unseen;
-  if (parts.kind == WorkspaceKind::kFolder && parts.name.empty() &&
+  if (parts.kind == WorkspaceKind::kFolder && parts.name.empty() && !said_to_be_folder &&
       !fs::is_directory(ToPath(parts.workspace), unseen)) {
     const fs::path bare = ToPath(parts.workspace);
     parts = {.workspace = PathText(bare.parent_path()), .name = PathText(bare.filename())};

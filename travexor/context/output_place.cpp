@@ -50,6 +50,11 @@ void RequireOutputPlace(std::wstring_view path) {
   if (!made_on_demand && !ParentIsThere(parts)) {
     const std::wstring parent =
         parts.feature_dataset.empty() ? parts.workspace : JoinCatalogPath(parts.workspace, parts.feature_dataset);
+    // A path that ends as a folder does, as "results/", is the folder itself, never a table named after it.
+    if (parts.kind == WorkspaceKind::kFolder && parts.name.empty()) {
+      throw HrException(E_FAIL, Format(L"{}: \"{}\" names a folder, and no folder of that name is there.",
+                                       Message::InvalidOutputWorkspace(parent), path));
+    }
     throw HrException(E_FAIL, Message::InvalidOutputWorkspace(parent));
   }
   // A folder's table is named without the extension of a shapefile or a dBASE table; another, as that of "x.txt",
@@ -69,10 +74,11 @@ void RequireOutputPlace(std::wstring_view path) {
   // given.
   if (parts.name.empty() && (parts.kind == WorkspaceKind::kFolder || parts.kind == WorkspaceKind::kMemory)) {
     std::wstring place(path);
-    while (place.size() > 1 && place.back() == L'/') place.pop_back();
+    while (place.size() > 1 && (place.back() == L'/' || place.back() == L'\\')) place.pop_back();
     const std::wstring_view kind = parts.kind == WorkspaceKind::kFolder ? L"a folder" : L"a workspace in memory";
     throw HrException(E_FAIL, Format(L"{}: \"{}\" is {}, which names no table: name one in it, as \"{}/Routes\".",
-                                     Message::InvalidOutputDatasetName(L""), place, kind, place == L"/" ? L"" : place));
+                                     Message::InvalidOutputDatasetName(L""), place, kind,
+                                     place == L"/" || place == L"\\" ? L"" : place));
   }
   if (name.empty() || !IsValidTableName(name)) throw HrException(E_FAIL, Message::InvalidOutputDatasetName(parts.name));
 }

@@ -146,6 +146,10 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
            ", which names no table: name one in it, as \"" + ToUtf8(place) + "/Routes\".";
   };
   const auto in_folder = [&](std::wstring_view folder) { return in_place(folder, "a folder"); };
+  const auto not_there = [&](std::wstring_view end) {
+    return InvalidWorkspaceText(held.path() / "nothere") + ": \"" + ToUtf8(PathText(held.path())) + "/" + ToUtf8(end) +
+           "\" names a folder, and no folder of that name is there.";
+  };
   std::vector<std::tuple<std::filesystem::path, std::wstring, std::string>> cases{
       {database, L"2lines", bad_name(L"2lines")},
       {database, L"od lines", bad_name(L"od lines")},
@@ -158,6 +162,7 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
       // A folder alone is told too, in the words that named it.
       {results, L"", in_folder(PathText(results))},
       {results / "sub" / "..", L"", in_folder(PathText(results / "sub" / ".."))},
+      {held.path(), L"results\\", in_folder(PathText(results))},
       {"memory", L"", in_place(L"memory", "a workspace in memory")},
       {"in_memory", L"", in_place(L"in_memory", "a workspace in memory")},
       // A database alone is told where the table's name goes.
@@ -165,7 +170,11 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
       {project.parent_path(), project.filename().wstring(),
        bad_name(L"") + ": name the table after the database, as \"" + project.filename().string() + "/Routes\"."},
       {nowhere, L"lines.shp", InvalidWorkspaceText(nowhere)},
-      {nowhere, L"2lines.shp", InvalidWorkspaceText(nowhere)}};
+      {nowhere, L"2lines.shp", InvalidWorkspaceText(nowhere)},
+      // A separator at the end names a folder, not a table beside it.
+      {held.path() / "nothere", L"", not_there(L"nothere/")},
+      {held.path(), L"nothere\\", not_there(L"nothere\\")},
+      {held.path() / "nothere", L".", not_there(L"nothere/.")}};
   for (const std::filesystem::path& parent : parents.NoParents()) {
     for (const wchar_t* name : {L"lines", L"2lines"}) cases.emplace_back(parent, name, InvalidWorkspaceText(parent));
   }
@@ -179,6 +188,7 @@ TEST(ODCostMatrixSolverObject, RefusesOutputWorkspacesAndNamesThatTheToolsRefuse
   EXPECT_FALSE(std::filesystem::exists(database)) << "no GeoPackage is made for a refused name";
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
   EXPECT_FALSE(std::filesystem::exists(held.path() / "results.shp"));
+  EXPECT_FALSE(std::filesystem::exists(held.path() / "nothere.shp"));
   EXPECT_TRUE(std::filesystem::is_empty(results));
   ASSERT_OK(od.result->Export(kLines, PathText(folder.path() / L"lines.SHP")));
   EXPECT_EQ(OpenTable(PathText(folder.path() / L"lines.shp"))->RowCount(), 4);

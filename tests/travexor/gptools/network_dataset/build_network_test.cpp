@@ -119,9 +119,9 @@ TEST(BuildNetwork, AServiceAreaIndexThatCannotBeWrittenWhollyIsNotMadeAtAll) {
   EXPECT_EQ(FineChains(town).size(), 7u);
 }
 
-// The index's tables are there but its metadata, which places its grid, is gone, cannot be read, or places the grid
-// where the data has no cells, so that the index cannot be opened: the build says so and makes the index anew, rows and
-// all, where the template asks for one and where it was made without.
+// The index's tables are there but its metadata, which places its grid, is gone, cannot be read, lacks a corner of
+// the area, or places the grid where the data has no cells, so that the index cannot be opened: the build says so and
+// makes the index anew, rows and all, where the template asks for one and where it was made without.
 TEST(BuildNetwork, MakesAnewAServiceAreaIndexWhoseMetadataCannotBeRead) {
   for (const bool wants_index : {true, false}) {
     const TemporaryFolder folder;
@@ -145,8 +145,11 @@ TEST(BuildNetwork, MakesAnewAServiceAreaIndexWhoseMetadataCannotBeRead) {
     east_of_the_data->SetProperty(L"IndexedAreaXMin", town->Extent().xmin + 1);
     town->StoreServiceAreaIndexMetadata(*east_of_the_data);
     const std::wstring off_grid = workspace.FindDocument(document).value();
-    for (const std::optional<std::wstring>& damaged :
-         {std::optional(metadata.substr(0, 100)), std::optional(off_grid), std::optional<std::wstring>()}) {
+    east_of_the_data->RemoveProperty(L"IndexedAreaXMin");
+    town->StoreServiceAreaIndexMetadata(*east_of_the_data);
+    const std::wstring without_corner = workspace.FindDocument(document).value();
+    for (const std::optional<std::wstring>& damaged : {std::optional(metadata.substr(0, 100)), std::optional(off_grid),
+                                                       std::optional(without_corner), std::optional<std::wstring>()}) {
       SCOPED_TRACE(testing::Message() << wants_index << " " << (damaged ? ToUtf8(*damaged) : "deleted"));
       if (damaged) {
         workspace.PutDocument(document, *damaged);

@@ -33,7 +33,9 @@ struct IServiceAreaIndex : virtual IUnknown {
   /// that cannot hold one.
   virtual HRESULT CreateIndexMetadata(NetworkDescription* description, Workspace* workspace,
                                       Ref<PropertySet>* metadata) = 0;
-  /// Reads the network's index; `indexed` says whether it has one.
+  /// Reads the network's index; `indexed` says whether it has one. An index whose tables are there but whose metadata
+  /// is missing, lacks a value or places no grid on which the data has cells fails with error info that names this
+  /// interface: no update can mend it, and it can only be made anew. Failures of the store pass as they are.
   virtual HRESULT OpenIndex(NetworkDataset* network, bool* indexed) = 0;
   /// Brings the rows near an edited area up to date, or all of them when the area reaches a tenth of the network's.
   virtual HRESULT UpdateIndex(Geometry* area) = 0;

@@ -94,6 +94,16 @@ bool HasServiceAreaIndexTables(IServiceAreaIndex& index, const NetworkDataset& n
   });
 }
 
+/// Whether the index refused to open as damaged, as its error info tells by naming the index's interface; a failure
+/// of the store, such as a locked or unreadable file, does not.
+bool RefusedAsDamaged(HRESULT opened) {
+  if (!Failed(opened)) return false;
+  std::optional<ErrorInfo> info = GetErrorInfo();
+  const bool damaged = info && info->code == opened && info->interface_id == IServiceAreaIndex::kIid;
+  SetErrorInfo(std::move(info));
+  return damaged;
+}
+
 /// A network that carries a service-area index gets it brought up to date with what the build took in, and one whose
 /// template asks for an index gets one. A build takes in the whole network, so the index is written anew.
 void KeepServiceAreaIndex(NetworkDataset& network, Messages& messages) {
@@ -108,7 +118,7 @@ void KeepServiceAreaIndex(NetworkDataset& network, Messages& messages) {
   // would bring it up to date: it is made anew.
   bool indexed = false;
   const HRESULT opened = index->OpenIndex(&network, &indexed);
-  if (opened == E_FAIL && HasServiceAreaIndexTables(*index, network)) {
+  if (RefusedAsDamaged(opened) && HasServiceAreaIndexTables(*index, network)) {
     messages.Add(gp::Warning(msg::kServiceAreaIndexMadeAnew, network.schema().name));
     return MakeServiceAreaIndex(network, messages);
   }

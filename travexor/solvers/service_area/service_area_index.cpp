@@ -62,7 +62,13 @@ HRESULT ServiceAreaIndex::OpenIndex(NetworkDataset* network, bool* indexed) {
     if (!indexed) return E_POINTER;
     *indexed = false;
     record_ = sa::SAIndexRecord();
-    *indexed = sa::OpenSAIndex(record_, *network, nullptr, -1.0);
+    try {
+      *indexed = sa::OpenSAIndex(record_, *network, nullptr, -1.0);
+    } catch (const sa::DamagedIndexError& damaged) {
+      // The error info names this interface, so that the caller can tell the index's damage from a failure of the
+      // store, which may pass.
+      return SetError(damaged.Code(), damaged.GetErrorDescription(), IServiceAreaIndex::kIid);
+    }
     return S_OK;
   });
 }

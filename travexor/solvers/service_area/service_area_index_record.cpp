@@ -53,16 +53,24 @@ void OpenWithoutIndex(SAIndexRecord& record, const IndexedSourceTables& tables) 
   }
 }
 
-double RequiredDouble(const PropertySet& metadata, std::wstring_view key) {
-  const Variant* value = metadata.Find(key);
-  if (!value || !value->HasValue()) throw HrException(E_UNEXPECTED);
-  return value->ToDouble();
+[[noreturn]] void RefuseDamagedMetadata(const NetworkDataset& network, HRESULT code = E_FAIL) {
+  throw DamagedIndexError(code, network.schema().name);
 }
 
-[[noreturn]] void RefuseDamagedMetadata(const NetworkDataset& network) {
-  throw HrException(E_FAIL, Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or "
-                                   L"damaged.",
-                                   network.schema().name));
+/// A value of the metadata; none where it is missing. One that is not a number is damage.
+std::optional<double> StoredDouble(const NetworkDataset& network, const PropertySet& metadata, std::wstring_view key) {
+  const Variant* value = metadata.Find(key);
+  if (!value || !value->HasValue()) return std::nullopt;
+  const std::optional<double> number = value->TryDouble();
+  if (!number) RefuseDamagedMetadata(network);
+  return number;
+}
+
+/// A value that the metadata must hold.
+double RequiredDouble(const NetworkDataset& network, const PropertySet& metadata, std::wstring_view key) {
+  const std::optional<double> number = StoredDouble(network, metadata, key);
+  if (!number) RefuseDamagedMetadata(network, E_UNEXPECTED);
+  return *number;
 }
 
 bool IsCellSize(double size) { return std::isfinite(size) && size > 0; }
@@ -104,12 +112,12 @@ void ReadSourceGrids(SAIndexRecord& record, const PropertySet& metadata, Indexed
     if (field < 0) continue;
     source.blob_fields.push_back(field);
     source.blob_names.push_back(name);
-    const Variant* meters = metadata.Find(name + std::wstring(metadata_key::kMetersSuffix));
-    const bool has_meters = meters && meters->HasValue();
-    if (has_meters && !IsCellSize(meters->ToDouble())) RefuseDamagedMetadata(network);
-    if (has_meters) source.meters_sizes.push_back(meters->ToDouble());
-    const double stored = RequiredDouble(metadata, name + std::wstring(metadata_key::kNativeSuffix));
-    const double fresh = has_meters ? MetersIn(network, meters->ToDouble()) : stored;
+    const std::optional<double> meters =
+        StoredDouble(network, metadata, name + std::wstring(metadata_key::kMetersSuffix));
+    if (meters && !IsCellSize(*meters)) RefuseDamagedMetadata(network);
+    if (meters) source.meters_sizes.push_back(*meters);
+    const double stored = RequiredDouble(network, metadata, name + std::wstring(metadata_key::kNativeSuffix));
+    const double fresh = meters ? MetersIn(network, *meters) : stored;
     const bool changed = std::abs(fresh - stored) >= DBL_EPSILON;
     source.native_sizes.push_back(changed ? fresh : stored);
     if (changed && source.blob_names.size() == 2) {
@@ -129,9 +137,11 @@ void OpenStoredIndex(SAIndexRecord& record, const IndexedSourceTables& tables) {
                          .feature_class = tables.feature_classes[i]};
     if (!source.index_table) throw HrException(E_UNEXPECTED);
     source.source_oid_field = source.index_table->FindField(kSourceOidField);
-    record.area = {
-        RequiredDouble(*metadata, metadata_key::kAreaXMin), RequiredDouble(*metadata, metadata_key::kAreaYMin),
-        RequiredDouble(*metadata, metadata_key::kAreaXMax), RequiredDouble(*metadata, metadata_key::kAreaYMax)};
+    const NetworkDataset& network = *record.network;
+    record.area = {RequiredDouble(network, *metadata, metadata_key::kAreaXMin),
+                   RequiredDouble(network, *metadata, metadata_key::kAreaYMin),
+                   RequiredDouble(network, *metadata, metadata_key::kAreaXMax),
+                   RequiredDouble(network, *metadata, metadata_key::kAreaYMax)};
     const Envelope& area = record.area;
     const bool finite =
         std::isfinite(area.xmin) && std::isfinite(area.ymin) && std::isfinite(area.xmax) && std::isfinite(area.ymax);
@@ -360,6 +370,14 @@ size_t ReadFeatureRows(const SAIndexRecord& record, IndexedSource& source, std::
 }
 
 }  // namespace
+
+DamagedIndexError::DamagedIndexError(HRESULT code, std::wstring_view network_name)
+    : HrException(code, Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or damaged.",
+                               network_name)) {}
+
+DamagedIndexError::DamagedIndexError(const DamagedIndexError& other) = default;
+
+DamagedIndexError::~DamagedIndexError() = default;
 
 std::optional<std::span<const uint8_t>> StoredChains::Find(int32_t oid) const {
   const auto it = places_.find(oid);

@@ -8,11 +8,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "engines/polygons/cell_chain_codec.h"
 #include "engines/polygons/cell_grid.h"
+#include "platform/com/error.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/network/network_dataset.h"
 #include "platform/store/table.h"
@@ -125,10 +127,20 @@ struct SAIndexRecord {
   CellGrid Grid(double native_size) const { return {area.xmin, area.ymin, native_size}; }
 };
 
+/// The refusal of an index whose tables are there but whose metadata is missing, cannot be read, lacks a value or
+/// places no grid on which the network's data has cells. No update can mend such an index; it can only be made anew.
+/// Its code is E_UNEXPECTED for a value that is missing and E_FAIL otherwise; a failure of the store is not one.
+class DamagedIndexError : public HrException {
+ public:
+  DamagedIndexError(HRESULT code, std::wstring_view network_name);
+  DamagedIndexError(const DamagedIndexError& other);
+  ~DamagedIndexError() override;
+};
+
 /// Reads the index of a network into the record, or, where the network has none or `cell_size_override` is positive,
 /// prepares to rasterize its features. Says whether the stored index is read. Throws E_INVALIDARG for an override of
-/// 0, E_UNEXPECTED for a network without edge sources or an index without a table, and E_FAIL for one without
-/// metadata.
+/// 0, E_UNEXPECTED for a network without edge sources or an index without a table, and `DamagedIndexError` for an
+/// index whose metadata places no grid.
 bool OpenSAIndex(SAIndexRecord& record, NetworkDataset& network, TrackCancel* cancel, double cell_size_override);
 
 struct SAIndexState {

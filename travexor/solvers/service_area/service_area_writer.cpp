@@ -262,9 +262,8 @@ std::unique_ptr<StoredIndexCells> ReadStoredIndex(NetworkDataset& network, const
   std::unique_ptr<StoredIndexCells> stored;
   try {
     stored = StoredIndexCells::Open(network, nullptr);
-  } catch (const HrException& error) {
-    if (error.Code() != E_FAIL) throw;
-    return nullptr;  // its metadata is damaged
+  } catch (const DamagedIndexError&) {
+    return nullptr;
   }
   if (!stored) return nullptr;
   const double trim_meters =

@@ -119,9 +119,37 @@ TEST(BuildNetwork, AServiceAreaIndexThatCannotBeWrittenWhollyIsNotMadeAtAll) {
   EXPECT_EQ(FineChains(town).size(), 7u);
 }
 
-// The index's tables are there but its metadata, which places its grid, is gone, cannot be read, or places the grid
-// where the data has no cells, so that the index cannot be opened: the build says so and makes the index anew, rows and
-// all, where the template asks for one and where it was made without.
+// A network without data gets an index over its spatial reference's whole domain, which is far more cells of the fine
+// grid wide than 32 bits count. That index opens, and the next build keeps it without a word.
+TEST(BuildNetwork, KeepsAServiceAreaIndexMadeWithoutData) {
+  const TemporaryFolder folder;
+  const TestNetwork town = Town(true).Build(CreateWorkspace(PathText(folder.path() / "town.lms")));
+  for (const NetworkSource& source : town->schema().sources) {
+    if (source.type == NetworkSourceType::kEdgeFeature || source.type == NetworkSourceType::kJunctionFeature) {
+      town->SourceTable(source.id)->DeleteAllRows();
+    }
+  }
+  gp::Environment environment(folder.path());
+  for (int build = 0; build < 2; ++build) {
+    SCOPED_TRACE(build);
+    const ToolOutcome outcome = BuildNetwork(town, environment);
+    ASSERT_TRUE(outcome.succeeded) << outcome.Log();
+    EXPECT_THAT(outcome.Codes(Severity::kWarning), testing::Not(testing::Contains(30389))) << outcome.Log();
+  }
+  const Ref<PropertySet> metadata = town->ServiceAreaIndexMetadata();
+  ASSERT_NE(metadata, nullptr);
+  const double width =
+      metadata->GetProperty(L"IndexedAreaXMax").ToDouble() - metadata->GetProperty(L"IndexedAreaXMin").ToDouble();
+  EXPECT_GT(width / metadata->GetProperty(L"TS2 native").ToDouble(), 4294967295.0);
+  const auto index = Create<IServiceAreaIndex>(CLSID_ServiceAreaIndex);
+  bool indexed = false;
+  EXPECT_EQ(index->OpenIndex(town.network().get(), &indexed), S_OK);
+  EXPECT_TRUE(indexed);
+}
+
+// The index's tables are there but its metadata, which places its grid, is gone, cannot be read, lacks a corner of
+// the area, or places the grid where the data has no cells, so that the index cannot be opened: the build says so and
+// makes the index anew, rows and all, where the template asks for one and where it was made without.
 TEST(BuildNetwork, MakesAnewAServiceAreaIndexWhoseMetadataCannotBeRead) {
   for (const bool wants_index : {true, false}) {
     const TemporaryFolder folder;
@@ -145,8 +173,11 @@ TEST(BuildNetwork, MakesAnewAServiceAreaIndexWhoseMetadataCannotBeRead) {
     east_of_the_data->SetProperty(L"IndexedAreaXMin", town->Extent().xmin + 1);
     town->StoreServiceAreaIndexMetadata(*east_of_the_data);
     const std::wstring off_grid = workspace.FindDocument(document).value();
-    for (const std::optional<std::wstring>& damaged :
-         {std::optional(metadata.substr(0, 100)), std::optional(off_grid), std::optional<std::wstring>()}) {
+    east_of_the_data->RemoveProperty(L"IndexedAreaXMin");
+    town->StoreServiceAreaIndexMetadata(*east_of_the_data);
+    const std::wstring without_corner = workspace.FindDocument(document).value();
+    for (const std::optional<std::wstring>& damaged : {std::optional(metadata.substr(0, 100)), std::optional(off_grid),
+                                                       std::optional(without_corner), std::optional<std::wstring>()}) {
       SCOPED_TRACE(testing::Message() << wants_index << " " << (damaged ? ToUtf8(*damaged) : "deleted"));
       if (damaged) {
         workspace.PutDocument(document, *damaged);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -588,35 +589,47 @@ TEST(SAIndexRecord, RefusesMetadataThatPlacesNoGrid) {
   const Envelope data = town->Extent();
   struct Case {
     std::wstring key;
-    double value;
-    bool without_meters;  ///< The native size is then the grid's, as no conversion of metres replaces it.
+    std::optional<Variant> value;  ///< None removes the key.
+    bool without_meters = false;   ///< The native size is then the grid's, as no conversion of metres replaces it.
+    HRESULT code = E_FAIL;
   };
   const std::vector<Case> cases{
-      {L"TS1 meters", nan, false},
-      {L"TS2 meters", 0, false},
-      {L"TS2 meters", -5, false},
-      {L"TS1 meters", inf, false},
-      {L"TS2 meters", 1e-300, false},
-      {L"TS2 native", nan, false},
+      {L"TS1 meters", nan},
+      {L"TS2 meters", 0},
+      {L"TS2 meters", -5},
+      {L"TS1 meters", inf},
+      {L"TS2 meters", 1e-300},
+      {L"TS2 native", nan},
       {L"TS2 native", 0, true},
       {L"TS1 native", -25, true},
       {L"TS2 native", inf, true},
       {L"TS2 native", 1e-300, true},
       {L"TS1 native", 1e-3, true},
-      {L"IndexedAreaXMin", nan, false},
-      {L"IndexedAreaYMax", inf, false},
-      {L"IndexedAreaXMax", x_min - 1, false},
-      {L"IndexedAreaYMin", -1e300, false},
+      {L"IndexedAreaXMin", nan},
+      {L"IndexedAreaYMax", inf},
+      {L"IndexedAreaXMax", x_min - 1},
+      {L"IndexedAreaYMin", -1e300},
       // The data west or south of the area's corner, or beyond 2^32 cells of it.
-      {L"IndexedAreaXMin", data.xmin + 1, false},
-      {L"IndexedAreaYMin", data.ymax, false},
+      {L"IndexedAreaXMin", data.xmin + 1},
+      {L"IndexedAreaYMin", data.ymax},
       {L"TS2 native", 1e-6, true},
+      // A value that is not a number, or one that is missing.
+      {L"TS1 meters", Variant(L"twenty-five")},
+      {L"TS2 native", Variant(L"five"), true},
+      {L"IndexedAreaYMin", Variant(L"")},
+      {L"TS2 native", std::nullopt, false, E_UNEXPECTED},
+      {L"IndexedAreaXMax", std::nullopt, false, E_UNEXPECTED},
   };
   for (const Case& damage : cases) {
-    SCOPED_TRACE(testing::Message() << ToUtf8(damage.key) << " = " << damage.value);
+    SCOPED_TRACE(testing::Message() << ToUtf8(damage.key) << " = "
+                                    << (damage.value ? ToUtf8(damage.value->ToString()) : "missing"));
     const auto metadata = Make<PropertySet>();
     for (const auto& [name, value] : *sound) metadata->SetProperty(name, value);
-    metadata->SetProperty(damage.key, damage.value);
+    if (damage.value) {
+      metadata->SetProperty(damage.key, *damage.value);
+    } else {
+      metadata->RemoveProperty(damage.key);
+    }
     if (damage.without_meters) {
       metadata->RemoveProperty(damage.key.substr(0, 3) + L" meters");
     }
@@ -626,12 +639,20 @@ TEST(SAIndexRecord, RefusesMetadataThatPlacesNoGrid) {
     try {
       OpenSAIndex(record, *town.network(), nullptr, -1.0);
       ADD_FAILURE() << "opened";
-    } catch (const HrException& error) {
-      EXPECT_EQ(error.Code(), E_FAIL);
+    } catch (const DamagedIndexError& error) {
+      EXPECT_EQ(error.Code(), damage.code);
       EXPECT_EQ(error.GetErrorDescription(),
                 Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or damaged.",
                        town->schema().name));
+    } catch (const HrException& error) {
+      ADD_FAILURE() << "refused otherwise: " << error.what();
     }
+    // Through the interface, the refusal names it, so that a build can tell it from a failure of the store.
+    bool indexed = true;
+    EXPECT_EQ(Make<ServiceAreaIndex>()->OpenIndex(town.network().get(), &indexed), damage.code);
+    const std::optional<ErrorInfo> info = GetErrorInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->interface_id, IServiceAreaIndex::kIid);
   }
   // A native size that the metres convert otherwise is taken anew, as are the area's corners with the fine one; an
   // area far wider than the grid counts keeps its corner. Both give the cells of the sound index.

@@ -1500,7 +1500,12 @@ TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {
   no_size->SetProperty(L"TS2 native", std::numeric_limits<double>::quiet_NaN());
   town->StoreServiceAreaIndexMetadata(*no_size);
   const std::wstring not_a_number = workspace.FindDocument(document).value();
-  for (const std::wstring& damaged : {metadata.substr(0, 100), std::wstring(L"TS1 meters=25"), not_a_number}) {
+  no_size->RemoveProperty(L"TS2 native");
+  town->StoreServiceAreaIndexMetadata(*no_size);
+  const std::wstring missing_size = workspace.FindDocument(document).value();
+  for (const auto& [damaged, code] :
+       {std::pair{metadata.substr(0, 100), E_FAIL}, std::pair{std::wstring(L"TS1 meters=25"), E_FAIL},
+        std::pair{not_a_number, E_FAIL}, std::pair{missing_size, E_UNEXPECTED}}) {
     workspace.PutDocument(document, damaged);
     for (const SolvePath path : kBothPaths) {
       SCOPED_TRACE(testing::Message() << ToUtf8(damaged) << " " << path);
@@ -1508,7 +1513,7 @@ TEST(ServiceAreaSolver, AnIndexWhoseMetadataCannotBeReadFailsTheCellPath) {
       Check(area->put_UseHierarchy(false));
       area.AddPlace(L"Facilities", town, town.At('M'));
       if (path == SolvePath::kClassic) {
-        EXPECT_EQ(area.Solve(), E_FAIL);
+        EXPECT_EQ(area.Solve(), code);
         EXPECT_EQ(GetErrorInfo().value().description,
                   Format(L"The service-area index of \"{}\" cannot be read: its metadata is missing or damaged.",
                          town->schema().name));

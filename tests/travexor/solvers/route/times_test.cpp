@@ -1,9 +1,9 @@
 #include "examples/town/town.h"
 #include "platform/framework/files.h"
-#include "platform/network/traffic_table.h"
 #include "platform/store/catalog.h"
 #include "tests/support/solving/two_timed_costs.h"
 #include "tests/support/solving/two_zones.h"
+#include "tests/support/streets/live_codes.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/solvers/route/errors.h"
 
@@ -287,35 +287,8 @@ TEST_P(RouteOnBothPaths, ArrivesByATimeInAStandstillWhenItLeavesBeforeIt) {
   free_flow.fill(1);
   Streets streets("A---B");
   streets.Traffic("AB", free_flow);
-  const int64_t ab = streets.map().streets[LinkOf(streets.map(), "AB").street].oid;
-  streets.Adapt([&](NetworkSchema& schema, Workspace& workspace) {
-    schema.live_traffic = LiveTrafficSource{.join_table = L"LiveTMC",
-                                            .tmc_field = L"TMC",
-                                            .folder = PathText(folder.path()),
-                                            .length_attribute = L"Meters"};
-    const Ref<Table> table = workspace.CreateTable({.name = L"LiveTMC",
-                                                    .fields = {MakeIdField(),
-                                                               {L"EdgeFCID", FieldType::kInteger},
-                                                               {L"EdgeFID", FieldType::kInteger},
-                                                               {L"EdgeFrmPos", FieldType::kDouble},
-                                                               {L"EdgeToPos", FieldType::kDouble},
-                                                               {L"TMC", FieldType::kString}}});
-    table->Insert({{L"EdgeFCID", workspace.OpenTable(L"Streets")->ClassId()},
-                   {L"EdgeFID", ab},
-                   {L"EdgeFrmPos", 0.0},
-                   {L"EdgeToPos", 1.0},
-                   {L"TMC", L"105+00001"}});
-  });
-  const TestNetwork town = streets.Build();
-  TrafficTableWriter writer;
-  writer.Begin({.time_stamp = {Date(1, 5, 8)},
-                .row_count = 1,
-                .slice_count = 2,
-                .first_slice_start = {Date(1, 5, 8)},
-                .slice_minutes = 15,
-                .unit = SpeedUnit::kKilometersPerHour});
-  writer.AddRow(*TrafficKeyOf(L"105+00001"), std::vector<double>{6, 0});
-  writer.Save(folder.path() / kTrafficTableFolder, TrafficCompression::kNone);
+  const TestNetwork town = JoinLiveTraffic(streets, folder.path(), {{"AB", L"105+00001"}}).Build();
+  WriteLiveTable(folder.path(), Date(1, 5, 8), Date(1, 5, 8), L"105+00001", {6, 0});
 
   RouteAnalysis route(town.network(), GetParam());
   route->put_ImpedanceAttributeName(L"TravelTime");

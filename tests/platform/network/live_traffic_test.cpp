@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/framework/files.h"
-#include "tests/support/streets/streets.h"
+#include "tests/support/streets/live_codes.h"
 
 namespace kovu::test {
 namespace {
@@ -27,44 +27,13 @@ TestNetwork LiveTown(const std::filesystem::path& folder, const wchar_t* reverse
   Streets streets("A---B---C");  // 100 m each, a minute in free flow
   streets.Traffic("AB", ab_factors).Traffic("BC", free_flow);
   const int64_t ab = streets.map().streets[LinkOf(streets.map(), "AB").street].oid;
-  streets.Adapt([=](NetworkSchema& schema, Workspace& workspace) {
-    schema.live_traffic = LiveTrafficSource{
-        .join_table = L"LiveTMC", .tmc_field = L"TMC", .folder = PathText(folder), .length_attribute = L"Meters"};
-    const Ref<Table> table = workspace.CreateTable({.name = L"LiveTMC",
-                                                    .fields = {MakeIdField(),
-                                                               {L"EdgeFCID", FieldType::kInteger},
-                                                               {L"EdgeFID", FieldType::kInteger},
-                                                               {L"EdgeFrmPos", FieldType::kDouble},
-                                                               {L"EdgeToPos", FieldType::kDouble},
-                                                               {L"TMC", FieldType::kString}}});
+  JoinLiveTraffic(streets, folder, {{"AB", L"105+00001"}, {"BA", reverse_code}});
+  streets.Adapt([=](NetworkSchema&, Workspace& workspace) {  // and a row without a code
     const int32_t streets_class = workspace.OpenTable(L"Streets")->ClassId();
-    table->Insert({{L"EdgeFCID", streets_class},
-                   {L"EdgeFID", ab},
-                   {L"EdgeFrmPos", 0.0},
-                   {L"EdgeToPos", 1.0},
-                   {L"TMC", L"105+00001"}});
-    table->Insert({{L"EdgeFCID", streets_class},
-                   {L"EdgeFID", ab},
-                   {L"EdgeFrmPos", 1.0},
-                   {L"EdgeToPos", 0.0},
-                   {L"TMC", reverse_code}});
+    const Ref<Table> table = workspace.OpenTable(L"LiveTMC");
     table->Insert({{L"EdgeFCID", streets_class}, {L"EdgeFID", ab}, {L"TMC", Variant::Null()}});
   });
   return streets.Build();
-}
-
-/// Speeds in km/h of one location, in 15-minute slices from `start`.
-void WriteTable(const std::filesystem::path& folder, double stamp, double start, const wchar_t* tmc,
-                std::vector<double> speeds, SpeedUnit unit = SpeedUnit::kKilometersPerHour) {
-  TrafficTableWriter writer;
-  writer.Begin({.time_stamp = {stamp},
-                .row_count = 1,
-                .slice_count = static_cast<uint32_t>(speeds.size()),
-                .first_slice_start = {start},
-                .slice_minutes = 15,
-                .unit = unit});
-  writer.AddRow(*TrafficKeyOf(tmc), speeds);
-  writer.Save(folder / kTrafficTableFolder, TrafficCompression::kGzip);
 }
 
 class LiveTraffic : public testing::Test {
@@ -80,7 +49,7 @@ class LiveTraffic : public testing::Test {
 
 TEST_F(LiveTraffic, ASpeedHoldsWhileItsSliceLastsAndFreeFlowReturnsAfterwards) {
   EXPECT_DOUBLE_EQ(Minutes("AB", {Monday(8)}), 1) << "no table yet";
-  WriteTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.6, 3});  // 100 m: 10 minutes, then 2
+  WriteLiveTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.6, 3});  // 100 m: 10 minutes, then 2
   EXPECT_NEAR(Minutes("AB", {Monday(8)}), 10, 1e-5);
   EXPECT_NEAR(Minutes("AB", {Monday(8, 10)}), 5 + 50.0 / 50, 1e-5) << "50 m slowly, then 50 m at 3 km/h";
   EXPECT_NEAR(Minutes("AB", {Monday(8, 29)}), 1.5, 1e-5) << "a minute at 3 km/h covers 50 m, free flow the rest";
@@ -93,8 +62,9 @@ TEST_F(LiveTraffic, ASpeedHoldsWhileItsSliceLastsAndFreeFlowReturnsAfterwards) {
 }
 
 TEST_F(LiveTraffic, TheNewestTableThatKnowsTheTimeCountsAndMilesAreConverted) {
-  WriteTable(folder_.path(), Monday(8), Monday(8), L"105-00001", {0.6, 0.6, 0.6, 0.6});
-  WriteTable(folder_.path(), Monday(8, 20), Monday(8, 30), L"105-00001", {6 / 1.609344, -1}, SpeedUnit::kMilesPerHour);
+  WriteLiveTable(folder_.path(), Monday(8), Monday(8), L"105-00001", {0.6, 0.6, 0.6, 0.6});
+  WriteLiveTable(folder_.path(), Monday(8, 20), Monday(8, 30), L"105-00001", {6 / 1.609344, -1},
+                 SpeedUnit::kMilesPerHour);
   EXPECT_NEAR(Minutes("BA", {Monday(8)}), 10, 1e-5);
   EXPECT_NEAR(Minutes("BA", {Monday(8, 30)}), 1, 1e-5) << "the newer one, at 6 km/h";
   EXPECT_NEAR(Minutes("BA", {Monday(8, 45)}), 10, 1e-5) << "the newer one has no speed here; the older one has";
@@ -102,7 +72,7 @@ TEST_F(LiveTraffic, TheNewestTableThatKnowsTheTimeCountsAndMilesAreConverted) {
 }
 
 TEST_F(LiveTraffic, LeavingLaterNeverMeansArrivingEarlierAndBackwardFindsTheLatestStart) {
-  WriteTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.3, 6, 0, 1.5});  // standing still from 8:30
+  WriteLiveTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.3, 6, 0, 1.5});  // standing still from 8:30
   const int32_t id = town_.AttributeId(L"TravelTime");
   town_->SetParameterValues({});
   const AttributeValues& values = town_->values();
@@ -128,7 +98,7 @@ TEST_F(LiveTraffic, AWayThatEndsAsTrafficStandsStillAtTheLatestStartArrivesBefor
   for (const int year : {2026, 2100}) {
     const double eight = OleDate::FromCivil({year, 1, year == 2026 ? 5 : 4, 8})->days;  // a Monday, 8:00
     for (const double speed : {0.37, 0.7, 1.3, 2.9, 3.7, 4.1, 5.3, 6.0, 11.3, 29.0, 47.9, 83.1, 127.7}) {
-      WriteTable(folder_.path(), eight, eight, L"105+00001", {speed, speed, 0});
+      WriteLiveTable(folder_.path(), eight, eight, L"105+00001", {speed, speed, 0});
       for (double arrival = 30.05; arrival < 45; arrival += 0.7) {
         const double back = Minutes("AB", {eight + arrival * kMinute, TimeDirection::kBackward});
         EXPECT_LE(arrival - back + Minutes("AB", {eight + (arrival - back) * kMinute}), 30 + 1e-6)
@@ -147,7 +117,7 @@ TEST(LiveTrafficAfterHistorical, TheHistoricalSpeedsOfEachSliceHoldUntilATableBe
   };
   EXPECT_NEAR(minutes(Monday(7, 59.5)), 0.5 + 1, 1e-6) << "no table: 50 m in free flow, 50 m at half speed";
   // From 8:00:30, 6 km/h: 100 m a minute. 50 m in free flow and 25 m at half speed come before it.
-  WriteTable(folder.path(), Monday(8), Monday(8, 0.5), L"105+00001", {6});
+  WriteLiveTable(folder.path(), Monday(8), Monday(8, 0.5), L"105+00001", {6});
   EXPECT_NEAR(minutes(Monday(7, 59.5)), 0.5 + 0.5 + 0.25, 1e-6);
   EXPECT_NEAR(minutes(Monday(7, 59.8)), 0.2 + 0.5 + 0.55, 1e-6) << "20 m, 25 m, then 55 m in the table";
   const double back = town->values().Value(town.EdgeOf("AB"), town.AttributeId(L"TravelTime"),
@@ -224,7 +194,7 @@ TEST(LiveTrafficAfterHistorical, EachSliceAndTableHoldsItsOwnStretchOfTheWay) {
     const TemporaryFolder folder;
     TestNetwork town = LiveTown(folder.path(), L"105-00001", 8);
     const double start = Monday(7, c.table_start);
-    WriteTable(folder.path(), start, start, L"105+00001", c.speeds);
+    WriteLiveTable(folder.path(), start, start, L"105+00001", c.speeds);
     town->SetParameterValues({});
     const double minutes = town->values().Value(town.EdgeOf("AB"), town.AttributeId(L"TravelTime"), c.from, c.to,
                                                 {Monday(7, c.at), c.direction});
@@ -235,7 +205,7 @@ TEST(LiveTrafficAfterHistorical, EachSliceAndTableHoldsItsOwnStretchOfTheWay) {
 TEST_F(LiveTraffic, ACopyOfTheValuesKeepsTheTablesOfItsSolve) {
   town_->SetParameterValues({});
   const AttributeValues before = town_->values();
-  WriteTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.6});
+  WriteLiveTable(folder_.path(), Monday(8), Monday(8), L"105+00001", {0.6});
   EXPECT_NEAR(Minutes("AB", {Monday(8)}), 10, 1e-5);
   EXPECT_DOUBLE_EQ(before.Value(town_.EdgeOf("AB"), town_.AttributeId(L"TravelTime"), {Monday(8)}), 1);
 }

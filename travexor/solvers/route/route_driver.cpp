@@ -26,6 +26,10 @@ void ComputeStopDates(const RouteJob& job, const Stop& stop, Visit& visit) {
 // arrive by a window's end, searched again from a hair later, could arrive a hair late.
 constexpr Days kLegTimeTolerance{1.0 / 86'400'000};
 
+// Dates keep about a microsecond: a drive that leaves this much after the time at which it was priced, through traffic
+// that stands still from when it arrives, still takes the price.
+constexpr Days kDateRounding{1e-10};
+
 bool LeavesWhenPriced(const Leg& leg, std::optional<TimeOfDay> departure) {
   return leg.departure && departure && std::abs(leg.departure->days - departure->days) <= kLegTimeTolerance.value;
 }
@@ -33,16 +37,20 @@ bool LeavesWhenPriced(const Leg& leg, std::optional<TimeOfDay> departure) {
 // A route that arrives by a time prices its last leg from when the search from that time found that it must leave.
 // Where that search waited out traffic that stands still, driving from then arrives before the standstill, sooner
 // than the search took; the start must come from the time that the search took, or the drive from it meets the
-// standstill and arrives late.
+// standstill and arrives late. That drive reaches the standstill as it begins, so the schedule, which keeps whole
+// milliseconds, leaves no later than the search found: a hair later, the drive and the totals would wait it out.
 std::vector<Leg> TimedToArriveBy(const RouteJob& job, const RouteRequest& route, std::vector<Leg> legs) {
   if (!job.ArrivesBy() || legs.empty() || legs.size() + 1 != route.stops.size()) return legs;
   Leg& last = legs.back();
   const TimeWindow& window = route.stops.back().window;
   if (!last.departure || !window.HasEnd()) return legs;
-  const double searched = job.InImpedanceUnits(window).end - job.DaysToImpedanceUnits(Days{last.departure->days}).value;
-  if (job.ImpedanceUnitsToDays(ImpedanceUnits{searched - last.cost.value}) > kLegTimeTolerance) {
-    last.cost = ImpedanceUnits{searched};
+  const double end = job.InImpedanceUnits(window).end;
+  double searched = end - job.DaysToImpedanceUnits(Days{last.departure->days}).value;
+  if (job.ImpedanceUnitsToDays(ImpedanceUnits{searched - last.cost.value}) <= kLegTimeTolerance) return legs;
+  if (job.ImpedanceUnitsToDays(ImpedanceUnits{end - searched}).value > last.departure->days + kDateRounding.value) {
+    searched += job.DaysToImpedanceUnits(kLegTimeTolerance).value;
   }
+  last.cost = ImpedanceUnits{searched};
   return legs;
 }
 

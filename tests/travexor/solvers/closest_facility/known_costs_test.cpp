@@ -5,12 +5,12 @@
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
-#include "platform/network/traffic_table.h"
 #include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/test_data.h"
 #include "tests/support/solving/solver_rules.h"
 #include "tests/support/solving/two_timed_costs.h"
 #include "tests/support/solving/written_routes.h"
+#include "tests/support/streets/live_codes.h"
 #include "tests/support/streets/random_streets.h"
 #include "tests/support/streets/real_streets.h"
 #include "tests/support/streets/rules_on_network.h"
@@ -250,35 +250,8 @@ TEST_P(FacilityOnBothPaths, ARouteThatArrivesByATimeInAStandstillLeavesWhenItMus
   free_flow.fill(1);
   Streets streets("A---B");
   streets.Traffic("AB", free_flow);
-  const int64_t ab = streets.map().streets[LinkOf(streets.map(), "AB").street].oid;
-  streets.Adapt([&](NetworkSchema& schema, Workspace& workspace) {
-    schema.live_traffic = LiveTrafficSource{.join_table = L"LiveTMC",
-                                            .tmc_field = L"TMC",
-                                            .folder = PathText(folder.path()),
-                                            .length_attribute = L"Meters"};
-    const Ref<Table> table = workspace.CreateTable({.name = L"LiveTMC",
-                                                    .fields = {MakeIdField(),
-                                                               {L"EdgeFCID", FieldType::kInteger},
-                                                               {L"EdgeFID", FieldType::kInteger},
-                                                               {L"EdgeFrmPos", FieldType::kDouble},
-                                                               {L"EdgeToPos", FieldType::kDouble},
-                                                               {L"TMC", FieldType::kString}}});
-    table->Insert({{L"EdgeFCID", workspace.OpenTable(L"Streets")->ClassId()},
-                   {L"EdgeFID", ab},
-                   {L"EdgeFrmPos", 0.0},
-                   {L"EdgeToPos", 1.0},
-                   {L"TMC", L"105+00001"}});
-  });
-  const TestNetwork town = streets.Build();
-  TrafficTableWriter writer;
-  writer.Begin({.time_stamp = {Date(1, 5, 8)},
-                .row_count = 1,
-                .slice_count = 2,
-                .first_slice_start = {Date(1, 5, 8)},
-                .slice_minutes = 15,
-                .unit = SpeedUnit::kKilometersPerHour});
-  writer.AddRow(*TrafficKeyOf(L"105+00001"), std::vector<double>{6, 0});
-  writer.Save(folder.path() / kTrafficTableFolder, TrafficCompression::kNone);
+  const TestNetwork town = JoinLiveTraffic(streets, folder.path(), {{"AB", L"105+00001"}}).Build();
+  WriteLiveTable(folder.path(), Date(1, 5, 8), Date(1, 5, 8), L"105+00001", {6, 0});
 
   for (const bool to_facility : {true, false}) {
     SCOPED_TRACE(to_facility ? "to the facility" : "from it");

@@ -1,9 +1,9 @@
 #include "examples/town/town.h"
 #include "platform/framework/files.h"
-#include "platform/network/traffic_table.h"
 #include "platform/store/catalog.h"
 #include "tests/support/solving/two_timed_costs.h"
 #include "tests/support/solving/two_zones.h"
+#include "tests/support/streets/live_codes.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
 #include "travexor/solvers/route/errors.h"
 
@@ -280,55 +280,39 @@ TEST(RouteInTraffic, ArrivesLateWhereTheLegsBeforeTheLastMeetTraffic) {
 
 // AB, 100 m, carries the code 105+00001 of a live table: 6 km/h, a minute for AB, from 08:00, and standing still from
 // 08:15 to 08:30. Arriving at B by 08:20 means arriving before the standstill, and so leaving A by 08:14 and waiting at
-// B from 08:15. The classic search meets an arrival by a time without traffic, and leaves at 08:19.
+// B from 08:15. The classic search meets an arrival by a time without traffic, and leaves at 08:19. A touch slower, AB
+// takes 0.3 ms more than a minute: the latest start is then no whole millisecond, and a route that left after it would
+// wait out the standstill.
 TEST_P(RouteOnBothPaths, ArrivesByATimeInAStandstillWhenItLeavesBeforeIt) {
-  const TemporaryFolder folder;
-  std::array<double, 24> free_flow;
-  free_flow.fill(1);
-  Streets streets("A---B");
-  streets.Traffic("AB", free_flow);
-  const int64_t ab = streets.map().streets[LinkOf(streets.map(), "AB").street].oid;
-  streets.Adapt([&](NetworkSchema& schema, Workspace& workspace) {
-    schema.live_traffic = LiveTrafficSource{.join_table = L"LiveTMC",
-                                            .tmc_field = L"TMC",
-                                            .folder = PathText(folder.path()),
-                                            .length_attribute = L"Meters"};
-    const Ref<Table> table = workspace.CreateTable({.name = L"LiveTMC",
-                                                    .fields = {MakeIdField(),
-                                                               {L"EdgeFCID", FieldType::kInteger},
-                                                               {L"EdgeFID", FieldType::kInteger},
-                                                               {L"EdgeFrmPos", FieldType::kDouble},
-                                                               {L"EdgeToPos", FieldType::kDouble},
-                                                               {L"TMC", FieldType::kString}}});
-    table->Insert({{L"EdgeFCID", workspace.OpenTable(L"Streets")->ClassId()},
-                   {L"EdgeFID", ab},
-                   {L"EdgeFrmPos", 0.0},
-                   {L"EdgeToPos", 1.0},
-                   {L"TMC", L"105+00001"}});
-  });
-  const TestNetwork town = streets.Build();
-  TrafficTableWriter writer;
-  writer.Begin({.time_stamp = {Date(1, 5, 8)},
-                .row_count = 1,
-                .slice_count = 2,
-                .first_slice_start = {Date(1, 5, 8)},
-                .slice_minutes = 15,
-                .unit = SpeedUnit::kKilometersPerHour});
-  writer.AddRow(*TrafficKeyOf(L"105+00001"), std::vector<double>{6, 0});
-  writer.Save(folder.path() / kTrafficTableFolder, TrafficCompression::kNone);
+  for (const double speed : {6.0, 6 / 1.000005}) {
+    SCOPED_TRACE(speed);
+    const TemporaryFolder folder;
+    std::array<double, 24> free_flow;
+    free_flow.fill(1);
+    Streets streets("A---B");
+    streets.Traffic("AB", free_flow);
+    const TestNetwork town = JoinLiveTraffic(streets, folder.path(), {{"AB", L"105+00001"}}).Build();
+    WriteLiveTable(folder.path(), Date(1, 5, 8), Date(1, 5, 8), L"105+00001", {speed, 0});
 
-  RouteAnalysis route(town.network(), GetParam());
-  route->put_ImpedanceAttributeName(L"TravelTime");
-  route.AddStops(town, "AB");
-  route.StartAt(Date(1, 5, 8, 20));
-  route.Override(L"StartTimeIsArriveTime", 1);
-  ASSERT_OK(route.Solve());
-  const double start = GetParam() == SolvePath::kEngine ? Date(1, 5, 8, 14) : Date(1, 5, 8, 19);
-  EXPECT_THAT(route.OfRoutes(L"StartTime"), AreNear({start}, 1e-9));
-  EXPECT_THAT(route.OfStops(L"ArriveTime"), AreNear({start, start + 1.0 / 1440}, 1e-9));
-  EXPECT_THAT(route.OfRoutes(L"EndTime"), AreNear({Date(1, 5, 8, 20)}, 1e-9));
-  EXPECT_NEAR(route.Total(L"TravelTime"), (Date(1, 5, 8, 20) - start) * 1440, 1e-6);
-  EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0));
+    RouteAnalysis route(town.network(), GetParam());
+    route->put_ImpedanceAttributeName(L"TravelTime");
+    route.AddStops(town, "AB");
+    route.StartAt(Date(1, 5, 8, 20));
+    route.Override(L"StartTimeIsArriveTime", 1);
+    ASSERT_OK(route.Solve());
+    const bool engine = GetParam() == SolvePath::kEngine;
+    const double drive = engine ? 6 / static_cast<float>(speed) / 1440 : 1.0 / 1440;
+    const double arrival = engine ? Date(1, 5, 8, 15) : Date(1, 5, 8, 20);
+    // The schedule keeps whole milliseconds; it may leave up to one before the latest start, never after it.
+    const double start = route.OfRoutes(L"StartTime").at(0);
+    EXPECT_LE(start, arrival - drive + 1e-10);
+    EXPECT_GT(start, arrival - drive - 1.0 / 86'400'000);
+    EXPECT_THAT(route.OfStops(L"ArriveTime"), AreNear({start, start + drive}, 1e-10));
+    EXPECT_THAT(route.OfRoutes(L"EndTime"), AreNear({Date(1, 5, 8, 20)}, 1e-9));
+    EXPECT_NEAR(route.Total(L"TravelTime"), (Date(1, 5, 8, 20) - arrival + drive) * 1440, 1e-4);
+    EXPECT_THAT(route.OfRoutes(L"TotalWait_TravelTime"), AreNear({(Date(1, 5, 8, 20) - arrival) * 1440}, 1e-4));
+    EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0));
+  }
 }
 
 TEST(RouteInTraffic, SearchesLegsOnceWhereTheImpedanceKeepsNoTime) {

@@ -13,4 +13,12 @@ DamagedRowError::DamagedRowError(const DamagedRowError& other) = default;
 
 DamagedRowError::~DamagedRowError() = default;
 
+TableGoneError::TableGoneError(std::wstring_view table_name, std::wstring_view database)
+    : HrException(store_error::kStorage, L"The table \"" + std::wstring(table_name) + L"\" is no longer in \"" +
+                                             std::wstring(database) + L"\".") {}
+
+TableGoneError::TableGoneError(const TableGoneError& other) = default;
+
+TableGoneError::~TableGoneError() = default;
+
 }  // namespace kovu

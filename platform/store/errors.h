@@ -47,4 +47,13 @@ class DamagedRowError : public HrException {
   std::wstring reason;
 };
 
+/// A table that the database still lists but no longer holds, as another program that drops a table can leave it. Its
+/// code is the one of storage that cannot be read; the type tells it apart from a disk or a file that failed.
+class TableGoneError : public HrException {
+ public:
+  TableGoneError(std::wstring_view table_name, std::wstring_view database);
+  TableGoneError(const TableGoneError& other);
+  ~TableGoneError() override;
+};
+
 }  // namespace kovu

@@ -271,26 +271,18 @@ class DirectionsFailure : public ::testing::Test {
 };
 
 TEST_F(DirectionsFailure, LeavesTheSolvedRoutesWithoutDirections) {
-  const ProgramResult solved = project_.Run({"Solve", "L"});
-  EXPECT_EQ(solved.status, 1) << solved;
-  EXPECT_THAT(solved.err, AllOf(HasSubstr("Invalid type for field EdgeFrmPos in source SignStreets."),
-                                HasSubstr("030192: Directions could not be generated.")));
-  const ProgramResult routes = project_.Run({"export", "L/Routes"});
-  EXPECT_THAT(routes.out, HasSubstr("Home - Work")) << routes;
-  const ProgramResult points = project_.Run({"export", "L/Direction Points"});
-  EXPECT_EQ(points.status, 0) << points;
-  EXPECT_EQ(std::ranges::count(points.out, '\n'), 1) << points;
-}
-
-TEST_F(DirectionsFailure, IsAWarningOfASolveThatContinuesOnErrors) {
-  const ProgramResult solved = project_.Run({"Solve", "L", "terminate_on_solve_error=CONTINUE"});
-  EXPECT_EQ(solved.status, 0) << solved;
-  EXPECT_THAT(solved.out, HasSubstr("solve_succeeded=false")) << solved;
-  EXPECT_THAT(solved.err, AllOf(HasSubstr("WARNING: Invalid type for field EdgeFrmPos in source SignStreets."),
-                                HasSubstr("WARNING 030192: Directions could not be generated."),
-                                ::testing::Not(HasSubstr("ERROR"))));
-  EXPECT_THAT(project_.Run({"export", "L/Routes"}).out, HasSubstr("Home - Work"));
-  EXPECT_EQ(std::ranges::count(project_.Run({"export", "L/Direction Points"}).out, '\n'), 1);
+  // Only the errors of the solve itself are warnings under CONTINUE.
+  for (const char* on_error : {"TERMINATE", "CONTINUE"}) {
+    const ProgramResult solved = project_.Run({"Solve", "L", std::string("terminate_on_solve_error=") + on_error});
+    EXPECT_EQ(solved.status, 1) << solved;
+    EXPECT_THAT(solved.err, AllOf(HasSubstr("ERROR: Invalid type for field EdgeFrmPos in source SignStreets."),
+                                  HasSubstr("ERROR 030192: Directions could not be generated.")));
+    const ProgramResult routes = project_.Run({"export", "L/Routes"});
+    EXPECT_THAT(routes.out, HasSubstr("Home - Work")) << routes;
+    const ProgramResult points = project_.Run({"export", "L/Direction Points"});
+    EXPECT_EQ(points.status, 0) << points;
+    EXPECT_EQ(std::ranges::count(points.out, '\n'), 1) << points;
+  }
 }
 
 TEST_F(DirectionsFailure, DoesNotFailTheCopyOfTraversedFeatures) {

@@ -233,16 +233,27 @@ TEST_F(SolvedTown, ADatabaseThatCannotBeOpenedIsNotTakenForAnEmptyProject) {
   EXPECT_THAT(result.err, testing::HasSubstr("network_analysis.lms/data.gpkg\" cannot be used"));
 }
 
+/// Runs `sql` on the project's database as another program would, with %t for the name of the table of the origins and
+/// %s for that of its shapes.
+void ChangeOriginsByHand(const ProjectFolder& project, std::string_view sql) {
+  const fs::path script = project.path() / "by_hand.py";
+  WriteFile(project.path() / "by_hand.sql", sql);
+  // The functions of shapes that the triggers of a feature class call are stand-ins: no shape is read.
+  WriteFile(script, R"(import sqlite3
+c = sqlite3.connect('network_analysis.lms/data.gpkg', isolation_level=None)
+name = c.execute("select table_name from gpkg_contents where table_name glob 'OD_Origins*'").fetchone()[0]
+shape = c.execute('select column_name from gpkg_geometry_columns where table_name = ?', (name,)).fetchone()[0]
+for f in ('ST_IsEmpty', 'ST_MinX', 'ST_MaxX', 'ST_MinY', 'ST_MaxY'):
+  c.create_function(f, 1, lambda b: 0)
+c.executescript(open('by_hand.sql').read().replace('%t', name).replace('%s', shape))
+)");
+  ASSERT_EQ(std::system(fmt::format("cd '{}' && /usr/bin/python3 by_hand.py", project.path().string()).c_str()), 0);
+  for (const char* file : {"by_hand.py", "by_hand.sql"}) fs::remove(project.path() / file);
+}
+
 TEST_F(SolvedTown, ALayerWhoseTableWasDroppedByHandIsReplaced) {
   // Another program drops the table and leaves it listed in the contents.
-  ASSERT_EQ(std::system(fmt::format("cd '{}' && /usr/bin/python3 -c \"import sqlite3\n"
-                                    "c = sqlite3.connect('network_analysis.lms/data.gpkg', isolation_level=None)\n"
-                                    "name = c.execute(\\\"select table_name from gpkg_contents where table_name "
-                                    "glob 'OD_Origins*'\\\").fetchone()[0]\n"
-                                    "c.execute('drop table \\\"%s\\\"' % name)\"",
-                                    project_.path().string())
-                            .c_str()),
-            0);
+  ChangeOriginsByHand(project_, R"(drop table "%t")");
   EXPECT_EQ(project_.Run({"Solve", "OD"}).status, 1);
   const ProgramResult replaced =
       project_.Run({"--overwrite", "MakeODCostMatrixAnalysisLayer", kNetwork, "layer_name=OD"});
@@ -251,6 +262,17 @@ TEST_F(SolvedTown, ALayerWhoseTableWasDroppedByHandIsReplaced) {
   for (const char* sublayer : {"Origins", "Destinations"})
     ASSERT_RUNS(project_, "AddLocations", "OD", sublayer, "town.lms/Stops");
   ASSERT_RUNS(project_, "Solve", "OD");
+}
+
+TEST_F(SolvedTown, ATableThatCannotBeReadFailsANewLayerThatMightShareItsDomains) {
+  // A table whose shapes are damaged cannot be opened, so its domains are not known.
+  ChangeOriginsByHand(project_, R"(
+update gpkg_geometry_columns set geometry_type_name = 'GEOMETRY' where table_name = '%t';
+update "%t" set "%s" = x'0badf00d';
+)");
+  const ProgramResult refused = project_.Run({"MakeODCostMatrixAnalysisLayer", kNetwork, "layer_name=Other"});
+  EXPECT_EQ(refused.status, 1) << refused;
+  EXPECT_THAT(refused.err, testing::HasSubstr("A stored shape is damaged.")) << refused;
 }
 
 TEST_F(SolvedTown, CommandsAtOnceAllFinish) {

@@ -24,9 +24,9 @@ Domains DomainsOf(Workspace& workspace) {
     Ref<Fields> fields;
     try {
       fields = workspace.OpenTable(entry.name)->GetFields();
-    } catch (const HrException& failure) {
-      // A table that another program dropped, or one that this store cannot read, shares no domain.
-      if (failure.Code() != store_error::kStorage) throw;
+    } catch (const TableGoneError&) {
+      // Another program dropped the table and left it listed: it holds no domain. A table that cannot be read for
+      // any other reason may hold one, whose name a copy must not take.
       continue;
     }
     for (const Field& field : *fields) {

@@ -186,10 +186,7 @@ TableLayout ReadLayout(Connection& db, const CatalogEntry& entry, ColumnScans* s
   const std::optional<Field> shape = has_shapes ? ReadShapeField(db, stored, layout) : std::nullopt;
   const Fields& fields = *(layout.schema.fields = Make<Fields>(ReadFields(db, layout, stored, shape, scans)));
   // Listed in the contents but dropped from the file, as another program can leave a table.
-  if (fields.Count() == 0) {
-    throw HrException(store_error::kStorage,
-                      Format(L"The table \"{}\" is no longer in \"{}\".", entry.name, PathText(db.file())));
-  }
+  if (fields.Count() == 0) throw TableGoneError(entry.name, PathText(db.file()));
   if (fields.IdIndex() < 0) {
     throw HrException(store_error::kStorage,
                       Format(L"The table \"{}\" of \"{}\" has no integer key.", entry.name, PathText(db.file())));

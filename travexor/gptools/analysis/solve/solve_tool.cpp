@@ -189,17 +189,17 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
   ReportSolverTimeOfDay(*solver, run.messages);
   WarnIfTimeHasNoZone(*solver, *network, run.messages);
 
-  // Under CONTINUE the errors of the solve, and of the directions that it writes, are warnings.
-  const bool terminate = parameters[kTerminate].IsEmpty() || parameters[kTerminate].Bool();
-  const Ref<Messages> solve_messages = terminate ? Ref<Messages>(&run.messages) : WithoutErrors(run.messages);
-  gp::Execution solve_run{run.environment, *solve_messages, run.track_cancel};
-
   std::optional<EditScope> edit;
   RunStep(gp::Error(msg::kCannotStartEditing), [&] { edit.emplace(GetContextEditTarget(context)->GetWorkspace()); });
   outcome.prepared = PrepareDirections(*layer, *solver, run.messages);
   Check(Require<IRZContextEdit>(&context)->putref_Result(nullptr));
   Check(solver->UpdateContext(&context, network, nullptr));
 
+  // Under CONTINUE the errors of the solve are warnings. Those of its directions are not: they fail the run under
+  // either choice, which keeps the solved rows without directions.
+  const bool terminate = parameters[kTerminate].IsEmpty() || parameters[kTerminate].Bool();
+  const Ref<Messages> solve_messages = terminate ? Ref<Messages>(&run.messages) : WithoutErrors(run.messages);
+  gp::Execution solve_run{run.environment, *solve_messages, run.track_cancel};
   const size_t solve_messages_start = run.messages.size();
   outcome.solved = outcome.on_service ? SolveOnService(*layer, solve_run, directions_engine_.get())
                                       : SolveWithoutClassEvents(*solver, context, solve_run);
@@ -207,7 +207,7 @@ void GPRZSolve::Execute(gp::Parameters& parameters, gp::Execution& run) {
                     ErrorDetail::kAppendSolversText);
   outcome.solve_failed = HoldsError(run.messages, solve_messages_start);
   if (!outcome.on_service && Succeeded(outcome.solved) && outcome.prepared == S_OK)
-    outcome.described = WriteDirections(context, solve_run);
+    outcome.described = WriteDirections(context, run);
 
   const HRESULT saved = SaveSolve(*layer, context, edit, settings, outcome, run.environment);
   // A run that fails is undone, and a later tool of this process must not describe the rows that it wrote.

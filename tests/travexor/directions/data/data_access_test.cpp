@@ -62,6 +62,29 @@ TEST(DirectionsData, ARouteIsReadInTravelOrderWithItsNamesHeadingsAndTotals) {
   EXPECT_THAT(routes.Texts(), Contains(AllOf(HasSubstr("left"), HasSubstr("Mill Lane"))));
 }
 
+// The features of one street give its edges one list of names; a street that the route comes back to has another.
+TEST(DirectionsData, TheEdgesAlongAStreetShareOneListOfItsNames) {
+  const TestNetwork town = Streets(R"(
+      A---B---C-------D---E---F)")
+                               .Name("ABC", L"High Street")
+                               .Name("CD", L"Mill Lane")
+                               .Name("DEF", L"High Street")
+                               .Build();
+  DescribedRoutes(town, "AB", "EF").Describe([](directions_route& route, const item_list&) {
+    std::vector<const shared_name_list*> names;
+    for (position edge : route.edges()) names.push_back(&edge.edge().names);
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_TRUE(names[0]->shares(*names[1]));
+    EXPECT_FALSE(names[1]->shares(*names[2]));
+    EXPECT_FALSE(names[2]->shares(*names[3]));
+    EXPECT_TRUE(names[3]->shares(*names[4]));
+    EXPECT_FALSE(names[0]->shares(*names[3]));
+    EXPECT_EQ(*names[0], *names[3]);
+    EXPECT_EQ(FirstName(*names[4]).display, L"High Street");
+    EXPECT_EQ(FirstName(*names[2]).display, L"Mill Lane");
+  });
+}
+
 TEST(DirectionsData, SideStreetsKnowWhichWayTheyCanBeDriven) {
   const TestNetwork town = Streets(R"(
       F   E   G

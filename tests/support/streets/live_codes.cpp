@@ -1,8 +1,20 @@
 #include "tests/support/streets/live_codes.h"
 
+#include <array>
+
 #include "platform/framework/files.h"
 
 namespace kovu::test {
+
+Ref<Table> CreateLiveCodeTable(Workspace& workspace) {
+  return workspace.CreateTable({.name = L"LiveTMC",
+                                .fields = {MakeIdField(),
+                                           {L"EdgeFCID", FieldType::kInteger},
+                                           {L"EdgeFID", FieldType::kInteger},
+                                           {L"EdgeFrmPos", FieldType::kDouble},
+                                           {L"EdgeToPos", FieldType::kDouble},
+                                           {L"TMC", FieldType::kString}}});
+}
 
 Streets& JoinLiveTraffic(Streets& streets, const std::filesystem::path& folder, std::vector<LiveCode> codes) {
   struct Row {
@@ -18,13 +30,7 @@ Streets& JoinLiveTraffic(Streets& streets, const std::filesystem::path& folder, 
   return streets.Adapt([folder, rows = std::move(rows)](NetworkSchema& schema, Workspace& workspace) {
     schema.live_traffic = LiveTrafficSource{
         .join_table = L"LiveTMC", .tmc_field = L"TMC", .folder = PathText(folder), .length_attribute = L"Meters"};
-    const Ref<Table> table = workspace.CreateTable({.name = L"LiveTMC",
-                                                    .fields = {MakeIdField(),
-                                                               {L"EdgeFCID", FieldType::kInteger},
-                                                               {L"EdgeFID", FieldType::kInteger},
-                                                               {L"EdgeFrmPos", FieldType::kDouble},
-                                                               {L"EdgeToPos", FieldType::kDouble},
-                                                               {L"TMC", FieldType::kString}}});
+    const Ref<Table> table = CreateLiveCodeTable(workspace);
     const int32_t streets_class = workspace.OpenTable(L"Streets")->ClassId();
     for (const Row& row : rows) {
       table->Insert({{L"EdgeFCID", streets_class},
@@ -47,6 +53,16 @@ void WriteLiveTable(const std::filesystem::path& folder, double stamp, double st
                 .unit = unit});
   writer.AddRow(*TrafficKeyOf(tmc), speeds);
   writer.Save(folder / kTrafficTableFolder, TrafficCompression::kGzip);
+}
+
+TestNetwork StreetThatStandsStill(const std::filesystem::path& folder, double start, double kilometers_per_hour) {
+  std::array<double, 24> free_flow;
+  free_flow.fill(1);
+  Streets streets("A---B");
+  streets.Traffic("AB", free_flow);
+  const TestNetwork town = JoinLiveTraffic(streets, folder, {{"AB", L"105+00001"}}).Build();
+  WriteLiveTable(folder, start, start, L"105+00001", {kilometers_per_hour, 0});
+  return town;
 }
 
 }  // namespace kovu::test

@@ -246,12 +246,7 @@ TEST_P(FacilityOnBothPaths, TheAddedCostsOfTheEndsMoveTheClockOfTheWayBetween) {
 // 08:15 to 08:30. Arriving at B by 08:20 means arriving before the standstill, and so leaving A by 08:14.
 TEST_P(FacilityOnBothPaths, ARouteThatArrivesByATimeInAStandstillLeavesWhenItMust) {
   const TemporaryFolder folder;
-  std::array<double, 24> free_flow;
-  free_flow.fill(1);
-  Streets streets("A---B");
-  streets.Traffic("AB", free_flow);
-  const TestNetwork town = JoinLiveTraffic(streets, folder.path(), {{"AB", L"105+00001"}}).Build();
-  WriteLiveTable(folder.path(), Date(1, 5, 8), Date(1, 5, 8), L"105+00001", {6, 0});
+  const TestNetwork town = StreetThatStandsStill(folder.path(), Date(1, 5, 8), 6);
 
   for (const bool to_facility : {true, false}) {
     SCOPED_TRACE(to_facility ? "to the facility" : "from it");

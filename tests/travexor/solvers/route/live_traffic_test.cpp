@@ -8,6 +8,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/edit_scope.h"
 #include "tests/support/basics/private_settings.h"
+#include "tests/support/streets/live_codes.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/web/local_server.h"
 #include "tests/travexor/solvers/route/route_analysis.h"
@@ -25,13 +26,7 @@ Ref<NetworkDataset> AlderwickWithLiveTraffic(const std::filesystem::path& folder
   {
     EditScope edit(workspace);
     const Ref<Table> streets = workspace->OpenTable(L"Streets");
-    const Ref<Table> join = workspace->CreateTable({.name = L"LiveTMC",
-                                                    .fields = {MakeIdField(),
-                                                               {L"EdgeFCID", FieldType::kInteger},
-                                                               {L"EdgeFID", FieldType::kInteger},
-                                                               {L"EdgeFrmPos", FieldType::kDouble},
-                                                               {L"EdgeToPos", FieldType::kDouble},
-                                                               {L"TMC", FieldType::kString}}});
+    const Ref<Table> join = CreateLiveCodeTable(*workspace);
     const Ref<Cursor> main_street = streets->Search({.where = L"Name = 'Main Street'"});
     int location = 0;
     while (const Ref<Row> street = main_street->Next()) {

@@ -287,12 +287,7 @@ TEST_P(RouteOnBothPaths, ArrivesByATimeInAStandstillWhenItLeavesBeforeIt) {
   for (const double speed : {6.0, 6 / 1.000005}) {
     SCOPED_TRACE(speed);
     const TemporaryFolder folder;
-    std::array<double, 24> free_flow;
-    free_flow.fill(1);
-    Streets streets("A---B");
-    streets.Traffic("AB", free_flow);
-    const TestNetwork town = JoinLiveTraffic(streets, folder.path(), {{"AB", L"105+00001"}}).Build();
-    WriteLiveTable(folder.path(), Date(1, 5, 8), Date(1, 5, 8), L"105+00001", {speed, 0});
+    const TestNetwork town = StreetThatStandsStill(folder.path(), Date(1, 5, 8), speed);
 
     RouteAnalysis route(town.network(), GetParam());
     route->put_ImpedanceAttributeName(L"TravelTime");

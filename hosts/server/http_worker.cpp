@@ -317,8 +317,8 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   environment.request_properties = PrivilegesOf(SoapToken(parameters, call));
   environment.owning_system_url = config_.owning_system.portal_url;
   environment.context_url = FromUtf8(ContextUrl(call));
+  SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_), call.cancel);
   try {
-    SolveTimeLimit limit(RequestTimeLimitMilliseconds(config_), call.cancel);
     SoapMessage answer = service.map->AnswerSoap(std::get<SoapMessage>(request), environment, limit);
     return {200, std::string(kSoapContentType), WriteSoapEnvelope(answer)};
   } catch (...) {
@@ -327,10 +327,12 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
       NoteOutOfMemory(call.target);
       return {503, std::string(kSoapContentType), WriteSoapFault(false, code, kOutOfMemoryReason)};
     }
-    // Every fault goes with 500, and its code says whose it is.
+    // Every fault goes with 500, and its code says whose it is. A request that its time limit cut short failed for
+    // the service's want of time, whichever step heard the limit and however that step failed.
     const std::optional<ErrorInfo> info = GetErrorInfo();
+    const bool clients = IsFaultOfRequest(code) && !limit.Expired();
     return {500, std::string(kSoapContentType),
-            WriteSoapFault(IsFaultOfRequest(code), code, FailureDescription(code, info ? info->description : L""))};
+            WriteSoapFault(clients, code, FailureDescription(code, info ? info->description : L""))};
   }
 }
 

@@ -1,6 +1,7 @@
 """travexor-server as an ordinary HTTP client sees it: the service's resources, error bodies, its log, its workers."""
 
 import concurrent.futures
+import http.client
 import http.server
 import json
 import math
@@ -275,6 +276,37 @@ def get_json(url, timeout=60):
             return answer.status, json.load(answer)
     except urllib.error.HTTPError as error:
         return error.code, json.load(error)
+
+
+def post_in_one_write(url, body, headers):
+    """The status, headers and body of the answer to a POST that goes out whole in one write. The usual clients send a
+    request's headers and its body apart, and a server with a time limit of a millisecond may refuse a request whose
+    body comes a moment after its headers as one that did not arrive in time."""
+    address = urllib.parse.urlsplit(url)
+    lines = [f"POST {address.path}{'?' + address.query if address.query else ''} HTTP/1.1", f"Host: {address.netloc}",
+             f"Content-Length: {len(body)}", "Connection: close", *(f"{name}: {value}" for name, value in headers.items())]
+    with socket.create_connection((address.hostname, address.port), timeout=60) as connection:
+        connection.sendall(("\r\n".join(lines) + "\r\n\r\n").encode() + body)
+        answer = http.client.HTTPResponse(connection)
+        answer.begin()
+        return answer.status, dict(answer.getheaders()), answer.read()
+
+
+def one_write_soap_client(wsdl):
+    """A SOAP client whose every request goes out in one write."""
+    import requests
+    import zeep
+
+    class OneWrite(zeep.Transport):
+        def post(self, address, message, headers):
+            status, answer_headers, content = post_in_one_write(address, message, headers)
+            response = requests.Response()
+            response.status_code = status
+            response.headers = requests.structures.CaseInsensitiveDict(answer_headers)
+            response._content = content
+            return response
+
+    return zeep.Client(wsdl, transport=OneWrite())
 
 
 class ServerTest(unittest.TestCase):
@@ -1295,19 +1327,27 @@ class SavedLayerTest(unittest.TestCase):
         def workers():
             with open(f"/proc/{self.servers[2].pid}/task/{self.servers[2].pid}/children") as children:
                 return children.read().split()
+        # The server may answer before its worker has started.
+        deadline = time.monotonic() + 30
+        while not workers() and time.monotonic() < deadline:
+            time.sleep(0.05)
         before = workers()
+        self.assertTrue(before)
+        # Each request goes out in one write, so that the limit is heard by the solve and not by the reading of the
+        # request, which could otherwise wait a millisecond for the request's body.
         url = self.addresses[2] + SERVICE + "/networkLayers/Route/solve"
         form = urllib.parse.urlencode({"f": "json", "stops": ";".join(f"{x},{y}" for x, y in WEST_AND_EAST),
                                        "returnDirections": "false"})
-        status, body = get_json(urllib.request.Request(url, data=form.encode()))
+        status, _, body = post_in_one_write(url, form.encode(), {"Content-Type": "application/x-www-form-urlencoded"})
         self.assertNotEqual(status, 200, body)
-        self.assertIn("time", body["error"]["message"].lower())
+        self.assertNotEqual(status, 408, body)
+        self.assertIn("time", json.loads(body)["error"]["message"].lower())
         # Over SOAP the same request is well formed, so its fault is the service's: it may be sent again as it is.
         import zeep
         import zeep.exceptions
         parameters = zeep.Client(self.addresses[0] + SOAP_SERVICE + "?wsdl").service.GetSolverParameters(
             RZLayerName="Route")
-        hurried = zeep.Client(self.addresses[2] + SOAP_SERVICE + "?wsdl").service
+        hurried = one_write_soap_client(self.addresses[2] + SOAP_SERVICE + "?wsdl").service
         hurried.GetSolverParameters = lambda RZLayerName: parameters
         with self.assertRaises(zeep.exceptions.Fault) as fault:
             soap_solve(hurried, "Route", {"Stops": WEST_AND_EAST}, {"ReturnDirections": "false"})

@@ -34,23 +34,34 @@ bool LeavesWhenPriced(const Leg& leg, std::optional<TimeOfDay> departure) {
   return leg.departure && departure && std::abs(leg.departure->days - departure->days) <= kLegTimeTolerance.value;
 }
 
-// A route that arrives by a time prices its last leg from when the search from that time found that it must leave.
-// Where that search waited out traffic that stands still, driving from then arrives before the standstill, sooner
-// than the search took; the start must come from the time that the search took, or the drive from it meets the
-// standstill and arrives late. That drive reaches the standstill as it begins, so the schedule, which keeps whole
-// milliseconds, leaves no later than the search found: a hair later, the drive and the totals would wait it out.
+// A route that arrives by a time leaves each stop when the search back from the next stop found that it must. Where
+// such a search waited out traffic that stands still, driving from then arrives before the standstill, sooner than the
+// search took; the start must come from the times that the searches took, or the drive from it meets the standstill
+// and arrives late. That drive reaches the standstill as it begins, so the schedule, which keeps whole milliseconds,
+// leaves no later than the first search found: a hair later, the drive and the totals would wait it out.
 std::vector<Leg> TimedToArriveBy(const RouteJob& job, const RouteRequest& route, std::vector<Leg> legs) {
   if (!job.ArrivesBy() || legs.empty() || legs.size() + 1 != route.stops.size()) return legs;
-  Leg& last = legs.back();
   const TimeWindow& window = route.stops.back().window;
-  if (!last.departure || !window.HasEnd()) return legs;
-  const double end = job.InImpedanceUnits(window).end;
-  double searched = end - job.DaysToImpedanceUnits(Days{last.departure->days}).value;
-  if (job.ImpedanceUnitsToDays(ImpedanceUnits{searched - last.cost.value}) <= kLegTimeTolerance) return legs;
-  if (job.ImpedanceUnitsToDays(ImpedanceUnits{end - searched}).value > last.departure->days + kDateRounding.value) {
-    searched += job.DaysToImpedanceUnits(kLegTimeTolerance).value;
+  if (!window.HasEnd() || !std::ranges::all_of(legs, [](const Leg& leg) { return leg.departure.has_value(); })) {
+    return legs;
   }
-  last.cost = ImpedanceUnits{searched};
+  // From when each leg leaves to when the next must, less the service at the stop between.
+  std::vector<double> searched(legs.size());
+  double arrival = job.InImpedanceUnits(window).end;
+  double departure = 0;
+  bool waits = false;
+  for (size_t next = legs.size(); next-- > 0;) {
+    departure = job.DaysToImpedanceUnits(Days{legs[next].departure->days}).value;
+    searched[next] = arrival - departure;
+    waits =
+        waits || job.ImpedanceUnitsToDays(ImpedanceUnits{searched[next] - legs[next].cost.value}) > kLegTimeTolerance;
+    arrival = departure - route.stops[next].ServiceTime();
+  }
+  if (!waits) return legs;
+  if (job.ImpedanceUnitsToDays(ImpedanceUnits{departure}).value > legs.front().departure->days + kDateRounding.value) {
+    searched.front() += job.DaysToImpedanceUnits(kLegTimeTolerance).value;
+  }
+  for (size_t next = 0; next < legs.size(); ++next) legs[next].cost = ImpedanceUnits{searched[next]};
   return legs;
 }
 
@@ -80,14 +91,18 @@ void RouteDriver::Announce(const RouteRequest& route) {
 
 bool RouteDriver::SolveRoutes(const RouteRequest& route) {
   std::optional<TimeOfDay> start = job_.UtcStart(route);
-  std::vector<Leg> legs = FindLegs(route, job_.MeasuresTime() ? start : std::nullopt);
+  // Without a start time the windows choose one, from legs priced without it, or for a route that arrives by a time,
+  // from legs priced back from then. The engine prices the route in traffic from there, so it drives the legs again
+  // from that start, and the stops keep the clock of the totals; where no cost changes with the time, the legs
+  // already cost what they would.
+  const bool drives_again = !start && session_.UseRuntime() && job_.CostsFollowTimeOfDay() && search_->DependsOnTime();
+  std::vector<Leg> legs = drives_again && job_.ArrivesBy() && job_.MeasuresTime()
+                              ? FindLegsBack(route)
+                              : FindLegs(route, job_.MeasuresTime() ? start : std::nullopt);
   if (legs.size() + 1 < route.stops.size()) return false;
 
-  // Without a start time the windows choose one, from legs priced without it. The engine prices the route in traffic
-  // from there, so it drives the legs again from that start, and the stops keep the clock of the totals; where no
-  // cost changes with the time, the legs already cost what they would.
   std::vector<Visit> first_try;
-  if (!start && session_.UseRuntime() && job_.CostsFollowTimeOfDay() && search_->DependsOnTime()) {
+  if (drives_again) {
     first_try = Schedule(route, TimedToArriveBy(job_, route, legs), {});
     if (!first_try.empty()) {
       legs = FindLegs(route, first_try.front().utc.arrive, legs);
@@ -128,6 +143,23 @@ std::vector<Leg> RouteDriver::FindLegs(const RouteRequest& route, std::optional<
     }
     if (clock) *clock += job_.ImpedanceUnitsToDays(leg->cost);
     legs.push_back(std::move(*leg));
+  }
+  return legs;
+}
+
+std::vector<Leg> RouteDriver::FindLegsBack(const RouteRequest& route) {
+  const TimeWindow& window = route.stops.back().window;
+  if (route.stops.size() < 2 || !window.HasEnd()) return FindLegs(route, std::nullopt);
+  std::vector<Leg> legs(route.stops.size() - 1);
+  TimeOfDay arrival{window.end};
+  for (size_t next = legs.size(); next > 0; --next) {
+    session_.ThrowIfCancelled();
+    const Stop& from = route.stops[next - 1];
+    std::optional<Leg> leg = search_->FindLegArrivingBy(from, route.stops[next], arrival);
+    // Without a way back from the stop, the legs are priced and their faults told as for any route.
+    if (!leg || !leg->departure) return FindLegs(route, std::nullopt);
+    arrival = *leg->departure - job_.ImpedanceUnitsToDays(ImpedanceUnits{from.ServiceTime()});
+    legs[next - 1] = std::move(*leg);
   }
   return legs;
 }

@@ -29,6 +29,10 @@ class RouteDriver {
   /// Keeps those of the `priced` legs that leave when they were priced for.
   std::vector<Leg> FindLegs(const RouteRequest& route, std::optional<TimeOfDay> start,
                             std::span<const Leg> priced = {});
+  /// Each leg leaves as late as it can to reach its stop when the next leg must leave from there, less the stop's
+  /// service, and the last by the end of the last stop's window. Where no way back from a stop is found, as FindLegs
+  /// without a start.
+  std::vector<Leg> FindLegsBack(const RouteRequest& route);
   /// From the start of the `earlier` schedule of the route where one is given.
   std::vector<Visit> Schedule(const RouteRequest& route, std::span<const Leg> legs,
                               std::span<const Visit> earlier) const;

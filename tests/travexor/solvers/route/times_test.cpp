@@ -262,20 +262,25 @@ TEST_P(RouteOnBothPaths, KeepsOneClockForStopsAndTotalsWhereWindowsChooseTheStar
   }
 }
 
-TEST(RouteInTraffic, ArrivesLateWhereTheLegsBeforeTheLastMeetTraffic) {
+TEST(RouteInTraffic, ArrivesByATimeWhereTheLegsBeforeTheLastMeetTraffic) {
   const TestNetwork town = SlowFromEightToNine();
   RouteAnalysis route(town.network());
   route->put_ImpedanceAttributeName(L"TravelTime");
-  route.AddStops(town, "ABC");
+  route.AddStop(town.Point('A'));
+  route.AddStop(town.Point('B'), {{L"Attr_TravelTime", 5.0}});
+  route.AddStop(town.Point('C'));
   route.StartAt(Date(1, 5, 9, 10));
   route.Override(L"StartTimeIsArriveTime", 1);
-  // Leaving at 08:50, as ten minutes from B by 09:10 and ten from A before them say, it takes 17.5 minutes to B.
+  // Ten minutes from B at 09:00 arrive by 09:10, and the service at B before them takes five: from A, in the slow
+  // hour, that is 40 minutes from 08:15.
   ASSERT_OK(route.Solve());
-  EXPECT_THAT(Minutes(route.OfStops(L"ArriveTime")), AreNear({530, 547.5, 557.5}, 1e-3));
-  EXPECT_THAT(route.OfStops(L"Cumul_TravelTime"), AreNear({0, 17.5, 27.5}, 1e-4));
-  EXPECT_THAT(route.OfStops(L"Violation_TravelTime"), AreNear({0, 0, 7.5}, 1e-3));
-  EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 6));
-  EXPECT_NEAR(route.Total(L"TravelTime"), 27.5, 1e-4);
+  EXPECT_THAT(Minutes(route.OfStops(L"ArriveTime")), AreNear({495, 535, 550}, 1e-3));
+  EXPECT_THAT(Minutes(route.OfStops(L"DepartTime")), AreNear({495, 540, 550}, 1e-3));
+  EXPECT_THAT(route.OfStops(L"Cumul_TravelTime"), AreNear({0, 45, 55}, 1e-4));
+  EXPECT_THAT(route.OfStops(L"Violation_TravelTime"), AreNear({0, 0, 0}, 1e-6));
+  EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 0));
+  EXPECT_NEAR(route.Total(L"TravelTime"), 55, 1e-4);
+  EXPECT_NEAR((route.OfRoutes(L"EndTime")[0] - route.OfRoutes(L"StartTime")[0]) * 1440, 55, 1e-3);
 }
 
 // AB, 100 m, carries the code 105+00001 of a live table: 6 km/h, a minute for AB, from 08:00, and standing still from
@@ -307,6 +312,34 @@ TEST_P(RouteOnBothPaths, ArrivesByATimeInAStandstillWhenItLeavesBeforeIt) {
     EXPECT_NEAR(route.Total(L"TravelTime"), (Date(1, 5, 8, 20) - arrival + drive) * 1440, 1e-4);
     EXPECT_THAT(route.OfRoutes(L"TotalWait_TravelTime"), AreNear({(Date(1, 5, 8, 20) - arrival) * 1440}, 1e-4));
     EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0));
+  }
+}
+
+// There and back, by 08:25: BA has no live code and takes a minute, so the route must reach B by 08:24, which AB does
+// only before its standstill. It leaves A by the latest start of the test above, turns at B as it arrives, and waits
+// at A until 08:25.
+TEST(RouteInTraffic, ArrivesByATimeWhereALegBeforeTheLastMeetsAStandstill) {
+  for (const double speed : {6.0, 6 / 1.000005}) {
+    SCOPED_TRACE(speed);
+    const TemporaryFolder folder;
+    const TestNetwork town = StreetThatStandsStill(folder.path(), Date(1, 5, 8), speed);
+    RouteAnalysis route(town.network());
+    route->put_ImpedanceAttributeName(L"TravelTime");
+    route.AddStops(town, "ABA");
+    route.StartAt(Date(1, 5, 8, 25));
+    route.Override(L"StartTimeIsArriveTime", 1);
+    ASSERT_OK(route.Solve());
+    const double drive = 6 / static_cast<float>(speed) / 1440;
+    const double latest = Date(1, 5, 8, 15) - drive;
+    const double start = route.OfRoutes(L"StartTime").at(0);
+    EXPECT_LE(start, latest + 1e-10);
+    EXPECT_GT(start, latest - 1.0 / 86'400'000);
+    EXPECT_THAT(route.OfStops(L"ArriveTime"), AreNear({start, start + drive, start + drive + 1.0 / 1440}, 1e-9));
+    EXPECT_THAT(route.OfRoutes(L"EndTime"), AreNear({Date(1, 5, 8, 25)}, 1e-9));
+    EXPECT_THAT(route.OfStops(L"Wait_TravelTime"), AreNear({0, 0, (latest - start) * 1440 + 9}, 1e-4));
+    EXPECT_THAT(route.OfStops(L"Cumul_TravelTime"),
+                AreNear({0, drive * 1440, (Date(1, 5, 8, 25) - start) * 1440}, 1e-4));
+    EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 0));
   }
 }
 

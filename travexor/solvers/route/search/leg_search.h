@@ -38,6 +38,11 @@ class LegSearch : public LegCosts {
  public:
   /// Nothing when there is no path within the setting "RouteCutoff". `departure` is in UTC, if there is one.
   virtual std::optional<Leg> FindLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) = 0;
+  /// The leg that leaves as late as it can and still reaches `to` by `arrival`, in UTC, priced from then; its
+  /// `departure` is none where no time was found. A search that prices no leg in traffic prices it without a time.
+  virtual std::optional<Leg> FindLegArrivingBy(const Stop& from, const Stop& to, TimeOfDay /*arrival*/) {
+    return FindLeg(from, to, std::nullopt);
+  }
   /// Whether a leg may cost more or less when it leaves at another time.
   virtual bool DependsOnTime() { return true; }
 };

@@ -33,16 +33,11 @@ class RouteSearchContext final : public LegSearch {
     if (!departure && job_.MeasuresTime() && to.window.HasEnd() && job_.CostsFollowTimeOfDay()) {
       departure = ComputeDepartureForArrival(from, to, TimeOfDay{to.window.end});
     }
-    const std::optional<rz::Traversal_result> path =
-        SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure.value_or(TimeOfDay{kNoTime})));
-    if (!path || path->cost.value > cutoff_) return {};
+    return PriceLeg(from, to, departure);
+  }
 
-    Leg leg{.cost = path->cost, .departure = departure};
-    for (const rz::Traversal_result::Element& element : path->elements) {
-      engine_.WarnRoadClosuresTraversed(element.is_closed_road);
-      leg.steps.push_back({element.turn, element.edge, element.from, element.to});
-    }
-    return leg;
+  std::optional<Leg> FindLegArrivingBy(const Stop& from, const Stop& to, TimeOfDay arrival) override {
+    return PriceLeg(from, to, ComputeDepartureForArrival(from, to, arrival));
   }
 
   bool DependsOnTime() override { return routes_.depends_on_time(); }
@@ -63,6 +58,19 @@ class RouteSearchContext final : public LegSearch {
   }
 
  private:
+  std::optional<Leg> PriceLeg(const Stop& from, const Stop& to, std::optional<TimeOfDay> departure) {
+    const std::optional<rz::Traversal_result> path =
+        SolveRouteOnRuntime(from, to, rz::Search_time::depart_at(departure.value_or(TimeOfDay{kNoTime})));
+    if (!path || path->cost.value > cutoff_) return {};
+
+    Leg leg{.cost = path->cost, .departure = departure};
+    for (const rz::Traversal_result::Element& element : path->elements) {
+      engine_.WarnRoadClosuresTraversed(element.is_closed_road);
+      leg.steps.push_back({element.turn, element.edge, element.from, element.to});
+    }
+    return leg;
+  }
+
   std::vector<rz::Search_location> BuildRouteSearchLocations(std::span<const LocationRecord> stops) const {
     std::vector<rz::Search_location> locations = engine_.ToSearchLocations(stops);
     for (rz::Search_location& location : locations) location.added_cost = ImpedanceUnits{};

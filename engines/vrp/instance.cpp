@@ -76,7 +76,8 @@ Client client_for(int32_t id, const Order& order, Places& places) {
                 .anchor = order.anchor_rule,
                 .rule = order.assignment_rule,
                 .assigned_route = order.assigned_route.value_or(-1),
-                .has_sequence = order.assigned_sequence.has_value()};
+                .has_sequence = order.assigned_sequence.has_value(),
+                .revenue = order.revenue};
 }
 
 Vehicle vehicle_for(int32_t id, const Route& route, Places& places) {
@@ -194,7 +195,17 @@ void Instance::price_unassigned() {
     }
   }
   unassigned_cost = 2 * dearest + 1;
-  kept_route_unassigned_cost = unassigned_cost * (client_count() + 1);
+  double most_revenue = 0;
+  for (const Client& client : clients) most_revenue = std::max(most_revenue, client.revenue);
+  revenue_unassigned_cost = most_revenue > 0 ? unassigned_cost / most_revenue : 0;
+  kept_route_unassigned_cost = (most_revenue > 0 ? 2 : 1) * unassigned_cost * (client_count() + 1);
+}
+
+void Instance::put_first_what_matters(std::vector<int>& clients_waiting) const {
+  std::ranges::stable_sort(clients_waiting, [&](int a, int b) {
+    if (keeps_route(a) != keeps_route(b)) return keeps_route(a);
+    return clients[a].revenue > clients[b].revenue;
+  });
 }
 
 int Instance::client_of(int32_t order_id) const {

@@ -48,6 +48,7 @@ struct Client {
   Assignment_rule rule = Assignment_rule::kFree;
   int32_t assigned_route = -1;  ///< Route ID of a pre-assignment, -1 for none.
   bool has_sequence = false;    ///< The pre-assignment gives it a place among the route's loaded orders.
+  double revenue = 0;
 };
 
 /// A route as the search sees it.
@@ -107,14 +108,22 @@ class Instance {
   bool has_soft_windows = false;
   double lateness_rate = 0;    ///< Cost of a unit of time served late in a soft window.
   double unassigned_cost = 0;  ///< Of each order left out; more than any order can cost to serve.
+  /// Of each unit of revenue that an order left out forgoes, 0 where no order has any: an order of the most revenue
+  /// costs twice as much to leave out as one without, which steers the search toward the revenue without drowning the
+  /// costs of the routes; plans rank by the revenue that they leave out before anything else but kept routes.
+  double revenue_unassigned_cost = 0;
   /// Of an order left out that must keep its route: more than all the others left out, so that no search serves them
   /// in its place.
   double kept_route_unassigned_cost = 0;
 
   bool keeps_route(int client) const { return clients[client].assigned_route >= 0; }
   double cost_of_leaving_out(int client) const {
-    return keeps_route(client) ? kept_route_unassigned_cost : unassigned_cost;
+    return keeps_route(client) ? kept_route_unassigned_cost
+                               : unassigned_cost + clients[client].revenue * revenue_unassigned_cost;
   }
+  /// Orders that must keep their routes first, then those of more revenue before those of less, before others take
+  /// their room; orders alike keep their order.
+  void put_first_what_matters(std::vector<int>& clients_waiting) const;
 
  private:
   void add_places(const Problem& problem);

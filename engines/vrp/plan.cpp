@@ -173,6 +173,14 @@ double Plan::left_out_cost() const {
   return sum;
 }
 
+double Plan::left_out_revenue() const {
+  double sum = 0;
+  for (int c = 0; c < static_cast<int>(route_of_.size()); ++c) {
+    if (route_of_[c] < 0) sum += instance_->clients[c].revenue;
+  }
+  return sum;
+}
+
 double Plan::objective() const {
   double sum = left_out_cost();
   for (const Route_state& route : routes_) sum += route.price.total();
@@ -195,6 +203,9 @@ bool Plan::better_than(const Plan& other) const {
   const int kept = unassigned_kept_route_count();
   const int their_kept = other.unassigned_kept_route_count();
   if (kept != their_kept) return kept < their_kept;
+  if (const int revenue = CompareWithTolerance(left_out_revenue(), other.left_out_revenue()); revenue != 0) {
+    return revenue < 0;
+  }
   const int mine = unassigned_count();
   const int theirs = other.unassigned_count();
   if (mine != theirs) return mine < theirs;

@@ -69,6 +69,7 @@ class Plan {
   int unassigned_kept_route_count() const;
   /// The price of the orders left out.
   double left_out_cost() const;
+  double left_out_revenue() const;
   /// Cost and penalties of all routes, and the price of the orders left out.
   double objective() const;
   double cost() const;

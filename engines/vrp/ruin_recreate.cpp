@@ -74,8 +74,7 @@ std::vector<int> Ruin_recreate::run(Plan& plan, Random& random, const std::funct
   std::vector<int> removed = ruin(plan, random);
   std::vector<int> waiting = plan.unassigned();
   sort_for_insertion(plan, waiting, random);
-  // Orders that must keep their routes go back first, before others take their room.
-  std::ranges::stable_partition(waiting, [&](int client) { return instance_.keeps_route(client); });
+  instance_.put_first_what_matters(waiting);
   recreate(plan, waiting, &random, false, stop);
   return removed;
 }

@@ -287,6 +287,7 @@ namespace {
 bool makes_progress(const Plan& plan, const Plan& reference) {
   if (!plan.better_than(reference)) return false;
   if (plan.unassigned_kept_route_count() != reference.unassigned_kept_route_count() ||
+      CompareWithTolerance(plan.left_out_revenue(), reference.left_out_revenue()) != 0 ||
       plan.unassigned_count() != reference.unassigned_count() || plan.feasible() != reference.feasible()) {
     return true;
   }

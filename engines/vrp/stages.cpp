@@ -32,14 +32,14 @@ Status ready(Environment& environment) { return environment.is_prepared() ? Stat
 /// Inserts every order left out that some route can still take without breaking a constraint, where that costs least.
 /// The search puts orders back only on the routes of their neighbours, at the place that costs least with its
 /// penalties, and one cut short by its time limit may not have tried them again since room was made for them.
-/// Orders that must keep their routes go first, before others take their room. Answers how many it inserted, none when
-/// `cancelled` stopped it.
+/// Orders that must keep their routes go first, then those of more revenue, before others take their room. Answers how
+/// many it inserted, none when `cancelled` stopped it.
 std::optional<int> put_back_what_fits(Plan& plan, const std::function<bool()>& cancelled) {
   const Instance& instance = plan.instance();
   std::vector<int> all_routes(instance.vehicle_count());
   for (int r = 0; r < static_cast<int>(all_routes.size()); ++r) all_routes[r] = r;
   std::vector<int> waiting = plan.unassigned();
-  std::ranges::stable_partition(waiting, [&](int client) { return instance.keeps_route(client); });
+  instance.put_first_what_matters(waiting);
   int inserted = 0;
   for (int client : waiting) {
     if (cancelled()) return std::nullopt;
@@ -92,7 +92,8 @@ Status Construction::execute(Solution&) {
     const Instance& instance = environment_.instance();
     Plan& plan = environment_.plan();
     std::vector<int> waiting = plan.unassigned();
-    // Pre-assigned and anchored orders first, then from the farthest in: they have the fewest good places.
+    // Pre-assigned orders first, then those of more revenue, before others take their room; then anchored orders, and
+    // the others from the farthest in: they have the fewest good places.
     const auto far = [&](int c) {
       const Vehicle& vehicle = instance.vehicles.empty() ? Vehicle{} : instance.vehicles.front();
       return instance.vehicles.empty() ? 0
@@ -100,7 +101,8 @@ Status Construction::execute(Solution&) {
     };
     std::ranges::stable_sort(waiting, [&](int a, int b) {
       const auto rank = [&](int c) {
-        return std::tuple(instance.clients[c].assigned_route < 0, instance.clients[c].anchor == Anchor_rule::kNone);
+        return std::tuple(instance.clients[c].assigned_route < 0, -instance.clients[c].revenue,
+                          instance.clients[c].anchor == Anchor_rule::kNone);
       };
       if (rank(a) != rank(b)) return rank(a) < rank(b);
       return far(a) > far(b);

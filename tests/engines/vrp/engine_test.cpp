@@ -260,6 +260,28 @@ TEST(MediumDensity, PostprocessingPutsBackAnOrderThatKeepsItsRouteBeforeOthersTa
   EXPECT_THAT(solve.solution().export_unassigned_orders().orders, ElementsAre(Pair(1, Violation::kCapacities)));
 }
 
+TEST(MediumDensity, AVanWithRoomForFewerOrdersServesTheRevenueFirst) {
+  // Plans rank by the revenue that they serve before the orders they serve and their cost: the van takes the order
+  // that pays, though the others lie nearer and are more, and postprocessing alone puts it first too.
+  for (const bool search : {true, false}) {
+    SCOPED_TRACE(search ? "solved" : "put back");
+    Town town({{1, 0}, {1, 0}, {5, 0}});
+    town[3].set_dropoff_qty({2});
+    town[3].set_revenue(100);
+    town.van(2);
+    Md_solve solve(town);
+    if (search) {
+      ASSERT_EQ(solve.run(), Status::kOk);
+    } else {
+      ASSERT_EQ(solve.preprocess(), Status::kOk);
+      ASSERT_EQ(solve.load(), Status::kOk);
+      ASSERT_EQ(solve.postprocess(), Status::kOk);
+    }
+    check_solution(town.problem, solve.solution());
+    EXPECT_EQ(solve.stops(1), "3");
+  }
+}
+
 TEST(MediumDensity, RefusesBreaksPairsAndSecondWindowsBeforeReadingACost) {
   Counting_calc calc;
   Problem problem(std::pmr::get_default_resource(), true, 1);

@@ -186,6 +186,23 @@ TEST(VRPSolver, ARouteStartsWhenItReachesItsDepotThoughItWaitsThereForTheDepotsS
   EXPECT_EQ(fleet.CountMessages(L"second time window"), 0);
 }
 
+// A start depot that opens only after the route's latest start still serves it, as it opens: the route starts then,
+// and does not wait there from its latest start.
+TEST(VRPSolver, ARouteStartsAsItsDepotOpensWhereThatIsAfterItsLatestStart) {
+  Fleet fleet("E");
+  fleet.Edit(
+      L"Depots", 1,
+      {{L"TimeWindowStart", Variant(OleDate{Date(6, 1, 9)})}, {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 9, 30)})}});
+  fleet.Van(L"Van", 10,
+            {{L"EarliestStartTime", Variant(OleDate{Date(6, 1, 8)})},
+             {L"LatestStartTime", Variant(OleDate{Date(6, 1, 8, 30)})}});
+  ASSERT_OK(fleet.Solve());
+  EXPECT_THAT(fleet.Column<double>(L"DepotVisits", L"WaitTime"), AreNear({0, 0}));
+  const Ref<Row> route = fleet.Rows(L"Routes").front();
+  EXPECT_NEAR(route->Value(L"StartTime").ToDouble(), Date(6, 1, 9), 1e-6);
+  EXPECT_NEAR(route->Value(L"TotalTime").ToDouble(), 8, 1e-6);
+}
+
 TEST(VRPSolver, AnOrderOfTwoWindowsWithoutAViolationTimeIsToldThatItsFirstWindowIsHard) {
   Fleet fleet("BC");
   const Variant eight(OleDate{Date(6, 1, 8)});

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/com/error.h"
+#include "platform/framework/files.h"
+#include "platform/store/catalog.h"
+
 namespace kovu::snap {
 
 void SnapToRoadsLog::Open(std::string_view file_name) {
@@ -17,7 +21,15 @@ void SnapToRoadsLog::Open(std::string_view file_name) {
     throw std::filesystem::filesystem_error("status", path, error);
   }
   if (!std::filesystem::is_directory(status)) return;
-  file_.open(path / file_name, std::ios::out | std::ios::trunc);
+  // The file is written through a link to the one that it leads to; a database's would lose all that it holds, and is
+  // left whole, without a log, as where the folder is none.
+  const std::filesystem::path file = path / file_name;
+  try {
+    RefuseDatabaseFileAsOutput(PathText(file), file);
+  } catch (const HrException&) {
+    return;
+  }
+  file_.open(file, std::ios::out | std::ios::trunc);
 }
 
 void SnapToRoadsLog::Line(std::string_view text) {

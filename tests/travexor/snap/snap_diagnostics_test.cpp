@@ -10,6 +10,7 @@
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
 #include "tests/support/solving/unwritable_search_logs.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/snap/gps_track.h"
@@ -88,6 +89,21 @@ TEST(SnapToRoadsDiagnostics, TheTraceAndThePerformanceLogGoToTheFolderNamed) {
   setenv("SNAP_TO_ROADS_LOG_PATH", (folder.path() / "SnapToRoads.log").c_str(), 1);
   EXPECT_TRUE(Solve(*SnapObject(*Town().network(), Track()))->GetSolveSucceeded());
   unsetenv("SNAP_TO_ROADS_LOG_PATH");
+}
+
+// A log would be written through a link to the file that it leads to: a database's is left whole, without a log.
+TEST(SnapToRoadsDiagnostics, ALogThatLinksToADatabaseReplacesNoFileOfIt) {
+  const TemporaryFolder folder;
+  CreateWorkspace(PathText(folder.path() / "shops.gpkg"));
+  const std::string kept = ReadAll(folder.path() / "shops.gpkg");
+  for (const char* name : {"SnapToRoads.log", "SnapToRoadsPerformance.log"}) {
+    std::filesystem::create_symlink("shops.gpkg", folder.path() / name);
+  }
+  setenv("SNAP_TO_ROADS_LOG_PATH", folder.path().c_str(), 1);
+  const bool succeeded = Solve(*SnapObject(*Town().network(), Track()))->GetSolveSucceeded();
+  unsetenv("SNAP_TO_ROADS_LOG_PATH");
+  EXPECT_TRUE(succeeded);
+  EXPECT_TRUE(ReadAll(folder.path() / "shops.gpkg") == kept);
 }
 
 TEST(SnapToRoadsDiagnostics, TellsOnceOfSearchLogsThatCannotBeWritten) {

@@ -166,6 +166,13 @@ class DissolveRun {
     // The log is opened in place, so a database's file that it names or links to would lose all that it holds.
     if (const std::wstring log = GetRegString(kDissolveSettingsKey, kOverpassLogSetting); !log.empty())
       RefuseDatabaseFileAsOutput(log, ToPath(log));
+    // A workspace in memory has no folder to write the file beside. The file takes the place of one that its name
+    // links to, as the log does.
+    std::optional<std::filesystem::path> mapping_path;
+    if (output_.Kind() != WorkspaceKind::kMemory && !output_.Path().empty()) {
+      mapping_path = DissolveMappingFile(ToPath(output_.Path()), edge_source_->name);
+      RefuseDatabaseFileAsOutput(PathText(*mapping_path), *mapping_path);
+    }
     CheckEdgeReferenceFields();
     DissolveRuleSet rules = DissolveRuleSet::Build(schema_);
     summary_.warnings = std::move(rules.warnings);
@@ -173,10 +180,9 @@ class DissolveRun {
     CheckRules();
     MakeWorkingFields();
     joined_values_.emplace(schema_, *edge_source_, working_fields_);
-    // A workspace in memory has no folder to write the file beside.
     std::optional<MappingFile> mapping;
-    if (output_.Kind() != WorkspaceKind::kMemory && !output_.Path().empty()) {
-      mapping.emplace(DissolveMappingFile(ToPath(output_.Path()), edge_source_->name));
+    if (mapping_path) {
+      mapping.emplace(*mapping_path);
       if (!mapping->IsOpen()) {
         WarnNoMappingFile(mapping->path());
         mapping.reset();

@@ -291,7 +291,8 @@ std::optional<TurnGeometryUpdater::Match> TurnGeometryUpdater::Find(const Geomet
     return std::nullopt;
   }
   if (runs.size() < 2 || static_cast<int32_t>(runs.size()) > reader_.MaximumEdges()) {
-    reason = Format(L"The shape of the turn follows {} edges, where the turn feature class takes 2 to {}.", runs.size(),
+    const std::wstring follows = runs.size() == 1 ? L"one edge" : Format(L"{} edges", runs.size());
+    reason = Format(L"The shape of the turn follows {}, where the turn feature class takes 2 to {}.", follows,
                     reader_.MaximumEdges());
     return std::nullopt;
   }

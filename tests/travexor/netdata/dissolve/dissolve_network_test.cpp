@@ -758,6 +758,26 @@ TEST(DissolveNetwork, AMappingFileThatCannotTakeItsPlaceIsAWarning) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
+// The file would be written through the link: the dissolve is refused before anything is written.
+TEST(DissolveNetwork, AMappingFileThatLinksToADatabaseReplacesNoFileOfIt) {
+  const TestNetwork town = MainStreet();
+  TemporaryFolder folder;
+  CreateWorkspace(PathText(folder.path() / "shops.gpkg"));
+  const std::string kept = ReadFile(folder.path() / "shops.gpkg");
+  const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
+  const std::filesystem::path place = DissolveMappingFile(folder.path() / "out.lms", L"Streets");
+  std::filesystem::create_symlink("shops.gpkg", place);
+  try {
+    DissolveNetwork(*town.network(), *database);
+    ADD_FAILURE() << "dissolved";
+  } catch (const HrException& refused) {
+    EXPECT_THAT(ToUtf8(refused.GetErrorDescription()),
+                ::testing::HasSubstr("-dissolve-oid-mapping.csv\" is the file of the database"));
+  }
+  EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
+  EXPECT_TRUE(database->Datasets().empty());
+}
+
 TEST(DissolveNetwork, TheMappingFileOfAnotherRunOnItsWayIsLeftAlone) {
   const TestNetwork town = MainStreet();
   TemporaryFolder folder;

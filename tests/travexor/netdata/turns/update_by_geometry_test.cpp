@@ -288,6 +288,16 @@ TEST(UpdateByGeometry, MatchesATurnWhoseFieldsNameNoFeatureFromItsLine) {
   EXPECT_TRUE(turns->GetRow(no_class)->IsNull(turns->FindField(L"Edge1FCID")));
 }
 
+TEST(UpdateByGeometry, ATurnThatFollowsOneEdgeIsListedAndKept) {
+  const TestNetwork town = Streets("A---B---C").Build();
+  const int64_t turn = AddTurn(town, "AB");
+  const ToolOutcome updated = UpdateTurns(town);
+  ASSERT_TRUE(updated.succeeded) << updated.Log();
+  EXPECT_THAT(updated.Log(),
+              HasSubstr("The shape of the turn follows one edge, where the turn feature class takes 2 to 5. Turn OID"));
+  EXPECT_EQ(town.workspace()->OpenTable(L"Turns")->GetRow(turn)->Value(L"Edge1FID").ToInt64(), 999);
+}
+
 TEST(UpdateByGeometry, ACancelledRunLeavesTheTurnsAsTheyWere) {
   const TestNetwork town = Drawn(EdgeConnectivity::kEndpoints);
   const int64_t turn = AddTurn(town, "AXBC");

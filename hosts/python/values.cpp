@@ -131,6 +131,12 @@ void AddIntEnum(py::module_& module, const char* name, std::initializer_list<std
   module.attr(name) = type;
 }
 
+py::object CodeToPython(const char* codes, int32_t code) {
+  const py::object number = py::int_(code);
+  const py::object members = py::module_::import("travexor").attr(codes).attr("_value2member_map_");
+  return members.contains(number) ? py::object(members[number]) : number;
+}
+
 py::object UnitsToPython(Units units) {
   const py::object number = py::int_(static_cast<int>(units));
   const py::module_ module = py::module_::import("travexor");

@@ -61,6 +61,10 @@ void AddIntEnum(pybind11::module_& module, const char* name,
 /// shows where it is. A naive datetime is taken as it stands either way.
 enum class ZonedTime { kMomentInUtc, kOwnClock };
 
+/// The member of the module's IntEnum `codes`, such as TravelDirection, that stands for `code`, or the code as an int
+/// where none does.
+pybind11::object CodeToPython(const char* codes, int32_t code);
+
 /// The member of TimeUnits or DistanceUnits that names the units, or their number where neither does.
 pybind11::object UnitsToPython(Units units);
 

@@ -696,6 +696,43 @@ class RoutesTest(unittest.TestCase):
             mappings["Name"].mappedFieldName = 5
         self.assertEqual(str(raised.exception), typed.format("mappedFieldName", "Optional[str]", "int"))
 
+    def test_a_setting_of_codes_reads_back_as_the_member_that_names_its_code(self):
+        """As units do: what a script set, by member or by number, reads back as the member, and a code that no member
+        names as the int."""
+        t = travexor
+        cases = [
+            ("ODCostMatrix", "lineShapeType", t.LineShapeType.NO_LINE),
+            ("Route", "routeShapeType", t.RouteShapeType.STRAIGHT_LINE),
+            ("Route", "timeZoneForTimeFields", t.TimeZoneUsage.UTC),
+            ("Route", "timeZoneForTimeOfDay", t.TimeZoneUsage.UTC),
+            ("ClosestFacility", "routeShapeType", t.RouteShapeType.NONE),
+            ("ClosestFacility", "timeOfDayUsage", t.TimeOfDayUsage.END_TIME),
+            ("ClosestFacility", "travelDirection", t.TravelDirection.FROM_FACILITY),
+            ("LocationAllocation", "problemType", t.LocationAllocationProblemType.MAXIMIZE_COVERAGE),
+            ("LocationAllocation", "allocationLineShape", t.LineShapeType.NO_LINE),
+            ("LocationAllocation", "travelDirection", t.TravelDirection.TO_FACILITY),
+            ("ServiceArea", "travelDirection", t.TravelDirection.TO_FACILITY),
+            ("VehicleRoutingProblem", "excessTransitTimeImportance", t.PenaltyFactor.HIGH),
+            ("VehicleRoutingProblem", "timeWindowViolationImportance", t.PenaltyFactor.LOW),
+            ("VehicleRoutingProblem", "routeShapeType", t.RouteShapeType.STRAIGHT_LINE),
+            ("VehicleRoutingProblem", "timeZoneForTimeFields", t.TimeZoneUsage.UTC),
+            ("LastMileDelivery", "routeShapeType", t.RouteShapeType.NONE),
+            ("LastMileDelivery", "timeZoneForTimeFields", t.TimeZoneUsage.UTC),
+        ]
+        for kind, setting, member in cases:
+            with self.subTest(kind=kind, setting=setting):
+                solver = getattr(travexor, kind)(self.network)
+                # The first value is one that a new object holds.
+                self.assertIsInstance(getattr(solver, setting), type(member))
+                setattr(solver, setting, int(member))
+                self.assertIs(getattr(solver, setting), member)
+                setattr(solver, setting, member)
+                self.assertIs(getattr(solver, setting), member)
+        closest = travexor.ClosestFacility(self.network)
+        closest.timeOfDayUsage = 7
+        self.assertIs(type(closest.timeOfDayUsage), int)
+        self.assertEqual(closest.timeOfDayUsage, 7)
+
     def test_a_whole_number_that_no_32_bit_integer_holds_is_out_of_the_settings_range(self):
         """Where a number of another type keeps the object's own refusal."""
         beyond = 'The setting "{}" takes whole numbers from -2147483648 to 2147483647: {} is out of range.'

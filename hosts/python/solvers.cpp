@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -520,10 +521,12 @@ class SolverObject {
   /// `field_mappings`, when given, say which field fills which, and whether location fields place the rows.
   void Load(int32_t input, const PathText& table, bool append, std::optional<int32_t> max_count,
             bool use_location_fields, const FieldMappings* field_mappings) {
-    if (field_mappings) field_mappings->CheckInput(input, FieldNames(input, field_mappings->UsesLocationFields()));
+    if (field_mappings) {
+      field_mappings->CheckInput(input, FieldNames(input, field_mappings->UsesLocationFields(), "load"));
+    }
     const Ref<IRZClassFieldMap> given = field_mappings ? field_mappings->Copy() : nullptr;
     const std::vector<std::wstring> class_fields =
-        !given && use_location_fields ? FieldNames(input, use_location_fields) : std::vector<std::wstring>{};
+        !given && use_location_fields ? FieldNames(input, use_location_fields, "load") : std::vector<std::wstring>{};
     const HRESULT code = Interruptibly([&] {
       // The table opens here too, without the GIL: its database may have to wait for another process's lock.
       const Ref<Table> rows = OpenTable(table.text);
@@ -540,7 +543,7 @@ class SolverObject {
       return inputs_->Load(input, rows, mappings, append, max_count.value_or(kNoRowLimit));
     });
     RaiseIfInterrupted(code);
-    Call(code);
+    CallNaming(code, "load", "\"input_type\"");
   }
   /// Each field as [name, type, alias, length, default value], of which the last three may be left out; the type is a
   /// word such as "Text" or "Double", in any case. No field is added unless all of them are.
@@ -568,7 +571,7 @@ class SolverObject {
       if (row.size() > 4) field.default_value = VariantFromPython(row[4], zoned);
       fields.push_back(std::move(field));
     }
-    Call(InTurn(turns_, [&] { return inputs_->AddFields(input, fields); }));
+    CallNaming(InTurn(turns_, [&] { return inputs_->AddFields(input, fields); }), "addFields", "\"input_type\"");
   }
   int32_t Count(int32_t input) const {
     int32_t count = 0;
@@ -578,7 +581,7 @@ class SolverObject {
   /// The mappings that a load of `table` would take, for the script to change.
   FieldMappings Mappings(int32_t input, const PathText& table, bool use_location_fields) {
     Ref<IRZClassFieldMap> map;
-    std::vector<std::wstring> fields = FieldNames(input, use_location_fields);
+    std::vector<std::wstring> fields = FieldNames(input, use_location_fields, "fieldMappings");
     std::vector<std::wstring> own_fields;
     const HRESULT code = Interruptibly([&] {
       const Ref<Table> rows = OpenTable(table.text);
@@ -587,7 +590,7 @@ class SolverObject {
       return made;
     });
     RaiseIfInterrupted(code);
-    Call(code);
+    CallNaming(code, "fieldMappings", "\"input_type\"");
     std::vector<Variant> defaults(fields.size());
     Call(InTurn(turns_, [&] {
       for (size_t i = 0; i < fields.size(); ++i) {
@@ -599,15 +602,19 @@ class SolverObject {
     return FieldMappings(std::move(map), input, use_location_fields, std::move(fields), std::move(defaults), own_fields,
                          TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
   }
-  std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields) const {
+  /// `call` is the script's call that asks for them, which a refused input type names.
+  std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields,
+                                       std::string_view call = "fieldNames") const {
     Ref<StringArray> names;
-    CallNaming(InTurn(turns_, [&] { return inputs_->get_FieldMappingNames(input, use_location_fields, &names); }),
-               "fieldNames", "\"input_type\"");
+    CallNaming(InTurn(turns_, [&] { return inputs_->get_FieldMappingNames(input, use_location_fields, &names); }), call,
+               "\"input_type\"");
     return names ? names->Items() : std::vector<std::wstring>{};
   }
   InsertCursor Insert(int32_t input, const std::vector<std::wstring>& field_names, bool append) {
     Ref<IGPRZSolverInsertCursor> cursor;
-    Call(InTurn(turns_, [&] { return inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor); }));
+    CallNaming(
+        InTurn(turns_, [&] { return inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor); }),
+        "insertCursor", "\"input_type\"");
     return InsertCursor(std::move(cursor), turns_, TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock,
                         field_names);
   }
@@ -854,7 +861,12 @@ void AddSolvers(py::module_& module) {
            py::arg("use_location_fields") = false)
       .def("addFields", &SolverObject::AddFields, py::arg("input_type"), py::arg("field_description"))
       .def("count", &SolverObject::Count, py::arg("input_type"))
-      .def("fieldNames", &SolverObject::FieldNames, py::arg("input_type"), py::arg("use_location_fields") = false)
+      .def(
+          "fieldNames",
+          [](const SolverObject& self, int32_t input, bool use_location_fields) {
+            return self.FieldNames(input, use_location_fields);
+          },
+          py::arg("input_type"), py::arg("use_location_fields") = false)
       .def("insertCursor", &SolverObject::Insert, py::arg("input_type"), py::arg("field_names"),
            py::arg("append") = true)
       .def("solve", &SolverObject::Solve)

@@ -504,6 +504,14 @@ class RoutesTest(unittest.TestCase):
         for refused, text in (
                 (lambda: route.count(99), named.format('"input_type"', "count")),
                 (lambda: route.fieldNames(99), named.format('"input_type"', "fieldNames")),
+                # Each call names itself, also where it asks for the class's fields first.
+                (lambda: route.fieldMappings(99, stops), named.format('"input_type"', "fieldMappings")),
+                (lambda: route.load(99, stops), named.format('"input_type"', "load")),
+                (lambda: route.load(99, stops, use_location_fields=True), named.format('"input_type"', "load")),
+                (lambda: route.load(99, stops, field_mappings=route.fieldMappings(0, stops)),
+                 named.format('"input_type"', "load")),
+                (lambda: route.insertCursor(99, ["Name"]), named.format('"input_type"', "insertCursor")),
+                (lambda: route.addFields(99, [["Note", "Text"]]), named.format('"input_type"', "addFields")),
                 (lambda: result.saveAsLayerFile(""), named.format('"output"', "saveAsLayerFile")),
                 (lambda: result.saveRouteData(""), named.format('"output"', "saveRouteData")),
                 (lambda: result.export(travexor.RouteOutputDataType.ROUTES, ""),

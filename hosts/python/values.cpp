@@ -23,6 +23,10 @@ class Error(Exception):
     def __init__(self, code, message):
         super().__init__(message)
         self.code = code
+
+    # As made again from a pickle or a copy, as the results of another process come: from its code and its text.
+    def __reduce__(self):
+        return type(self), (self.code, self.args[0]), self.__dict__
 )";
 
 py::object& ErrorType() {

@@ -1,5 +1,6 @@
 """Routes and closest facilities through the package, against the known costs and with the script's own IDs."""
 
+import copy
 import datetime
 import decimal
 import fractions
@@ -8,6 +9,7 @@ import json
 import math
 import os
 import pathlib
+import pickle
 import shutil
 import subprocess
 import sys
@@ -540,6 +542,17 @@ class RoutesTest(unittest.TestCase):
             self.assertEqual(str(raised.exception), text)
         route.travelMode = travexor.NetworkDataset(self.network).default_travel_mode
         self.assertEqual(route.travelMode.name, "Driving Time")
+
+    def test_an_error_comes_back_whole_from_a_pickle_or_a_copy(self):
+        """As a process pool sends it from its worker: a pool whose result it could not make again waited forever."""
+        with self.assertRaises(travexor.Error) as raised:
+            travexor.Route(os.path.join(temporary_folder(self), "none.lms", "main", "Streets_ND"))
+        raised.exception.add_note("while opening the network")
+        for again in (pickle.loads(pickle.dumps(raised.exception)), copy.copy(raised.exception),
+                      copy.deepcopy(raised.exception)):
+            self.assertIs(type(again), travexor.Error)
+            self.assertEqual((again.code, str(again), again.__notes__),
+                             (raised.exception.code, str(raised.exception), ["while opening the network"]))
 
     def test_numbers_that_no_solve_could_take_are_refused_as_they_are_set(self):
         """Each numeric setting of the solver objects given a value that is no number or infinite: refused as it is set

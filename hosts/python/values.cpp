@@ -251,6 +251,13 @@ Variant VariantFromPython(py::handle given, ZonedTime zoned) {
   if (py::hasattr(value, "timetuple") || py::isinstance(value, py::module_::import("datetime").attr("time"))) {
     return Variant(DateFromPython(value, zoned));
   }
+  // A number of another type, such as numpy's float32, a Fraction or a Decimal, is the float that it stands for.
+  if (py::isinstance(value, py::module_::import("numbers").attr("Real")) ||
+      py::isinstance(value, py::module_::import("decimal").attr("Decimal"))) {
+    const double number = PyFloat_AsDouble(value.ptr());
+    if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return Variant(number);
+  }
   throw HrException(E_INVALIDARG, L"A value must be None, a number, a text, a datetime or a time of day.");
 }
 

@@ -471,6 +471,25 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(sorted(rows(result, travexor.RouteOutputDataType.STOPS, fields), key=lambda row: row[1]),
                          [(0, 0.0, "1"), (1, 1.0, "1")])
 
+    def test_a_number_of_another_type_fills_a_field_and_a_cutoff_as_the_float_that_it_stands_for(self):
+        """Such as numpy's float32 (a numbers.Real, as a Fraction is) or a Decimal, as a database gives its numerics."""
+        (_, first), (_, second), (_, srs) = travexor_places({"P1", "P5"})
+        route = travexor.Route(self.network)
+        with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "Name", "AdditionalTime"]) as cursor:
+            cursor.insertRow([(first.GetX(), first.GetY()), "P1", fractions.Fraction(3, 2)])
+            cursor.insertRow([(second.GetX(), second.GetY()), "P5", decimal.Decimal("2.25")])
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        self.assertEqual(sorted(rows(result, travexor.RouteOutputDataType.STOPS, ["Name", "AdditionalTime"])),
+                         [("P1", 1.5), ("P5", 2.25)])
+        allocation = travexor.LocationAllocation(self.network)
+        for value in (fractions.Fraction(5, 2), decimal.Decimal("2.5")):
+            allocation.defaultMeasurementCutoff = value
+            self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
+        with self.assertRaises(travexor.Error) as refused:
+            allocation.defaultMeasurementCutoff = 1 + 2j
+        self.assertEqual(str(refused.exception), "A value must be None, a number, a text, a datetime or a time of day.")
+
     def test_a_whole_number_setting_refuses_a_fraction_of_any_type_and_keeps_its_value(self):
         """A Decimal or a Fraction with a fraction is refused as a float is, not cut to its whole part."""
         objects = {kind: getattr(travexor, kind)(self.network) for kind in ("Route", "LocationAllocation")}

@@ -78,7 +78,14 @@ std::optional<std::wstring> PathFromPython(py::handle value) {
     if (!text) throw py::error_already_set();
     if (!PyUnicode_Check(text.ptr())) return std::nullopt;
   }
-  return text.cast<std::wstring>();
+  std::wstring path = text.cast<std::wstring>();
+  // The file system would read the path only up to it, and so name another file than the one given.
+  if (const size_t place = path.find(L'\0'); place != std::wstring::npos) {
+    throw HrException(
+        E_INVALIDARG,
+        Format(L"A path holds a null character, as its character {}, which no file name can hold.", place + 1));
+  }
+  return path;
 }
 
 void RefuseSettingType(const char* name, py::handle value, const char* expected) {

@@ -80,7 +80,8 @@ pybind11::object VariantToPython(const Variant& value);
 Variant VariantFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kOwnClock);
 
 /// The text of a path as a script gives it: a str, or an os.PathLike whose os.fspath is a str, such as a pathlib.Path.
-/// None for anything else, bytes among them, which no path of the module takes.
+/// None for anything else, bytes among them, which no path of the module takes. A text that holds a null character is
+/// refused.
 std::optional<std::wstring> PathFromPython(pybind11::handle value);
 
 /// A path argument of a call: whatever PathFromPython takes.

@@ -706,6 +706,39 @@ class RoutesTest(unittest.TestCase):
                 self.assertEqual(str(raised.exception), text)
                 self.assertEqual(getattr(solver, setting), kept)
 
+    def test_a_path_that_holds_a_null_character_is_refused_and_nothing_is_written(self):
+        """The file system would read such a path only up to the character: a layer file named "x.txt\\0.lyr" was
+        written as "x.txt"."""
+        folder = temporary_folder(self)
+        stops, _ = gapped_places(folder, {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.load(travexor.ODCostMatrixInputDataType.ORIGINS, stops)
+        matrix.load(travexor.ODCostMatrixInputDataType.DESTINATIONS, stops)
+        lines = matrix.solve()
+        before = sorted(os.listdir(folder))
+        at = lambda name: os.path.join(folder, name)
+        for row, (call, place) in enumerate((
+                (lambda: result.saveAsLayerFile(at("route.txt\0.lyr")), len(folder) + 11),
+                (lambda: result.saveRouteData(pathlib.Path(at("route.zip\0x"))), len(folder) + 11),
+                (lambda: result.export(travexor.RouteOutputDataType.STOPS, at("out.gpkg\0/Stops")), len(folder) + 10),
+                (lambda: lines.toArrowTable(travexor.ODCostMatrixOutputDataType.LINES, ["OriginID"],
+                                            at("lines.arrow\0x")), len(folder) + 13),
+                (lambda: lines.pathCosts().write_arrow_files(at("costs\0x"), "locations", "costs"), len(folder) + 7),
+                (lambda: lines.pathCosts().write_arrow_files(folder, "locations\0x", "costs"), 10),
+                (lambda: route.load(travexor.RouteInputDataType.STOPS, stops + "\0x"), len(stops) + 1),
+                (lambda: travexor.Route(self.network + "\0x"), len(self.network) + 1))):
+            with self.subTest(row=row):
+                with self.assertRaises(travexor.Error) as refused:
+                    call()
+                self.assertEqual(str(refused.exception),
+                                 f"A path holds a null character, as its character {place}, which no file name can hold.")
+        self.assertEqual(sorted(os.listdir(folder)), before)
+        self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 2)
+
     def test_a_setting_given_a_value_of_another_type_names_itself_and_the_type_that_it_takes(self):
         typed = 'The setting "{}" takes a value of type {}, not {}.'
         item = 'The setting "{}" takes a value of type {}; item {} of the {} given is of type {}.'

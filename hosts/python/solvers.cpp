@@ -171,7 +171,8 @@ class Result {
                       const std::wstring& where_clause) const {
     Ref<IGPRZSolverResultSearchCursor> cursor;
     const Ref<StringArray> names = field_names ? Make<StringArray>(*field_names) : nullptr;
-    Call(outputs_->SearchCursor(output, names, where_clause, &cursor));
+    CallNaming(outputs_->SearchCursor(output, names, where_clause, &cursor), "searchCursor",
+               "\"output_type\" or \"field_names\"");
     return SearchCursor(std::move(cursor));
   }
   IGPRZODCostMatrixSolverResult& ODResult() const {
@@ -614,7 +615,7 @@ class SolverObject {
     Ref<IGPRZSolverInsertCursor> cursor;
     CallNaming(
         InTurn(turns_, [&] { return inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor); }),
-        "insertCursor", "\"input_type\"");
+        "insertCursor", "\"input_type\" or \"field_names\"");
     return InsertCursor(std::move(cursor), turns_, TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock,
                         field_names);
   }

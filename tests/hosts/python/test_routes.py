@@ -531,7 +531,12 @@ class RoutesTest(unittest.TestCase):
                 (lambda: route.load(99, stops, use_location_fields=True), named.format('"input_type"', "load")),
                 (lambda: route.load(99, stops, field_mappings=route.fieldMappings(0, stops)),
                  named.format('"input_type"', "load")),
-                (lambda: route.insertCursor(99, ["Name"]), named.format('"input_type"', "insertCursor")),
+                (lambda: route.insertCursor(99, ["Name"]),
+                 named.format('"input_type" or "field_names"', "insertCursor")),
+                (lambda: route.insertCursor(travexor.RouteInputDataType.STOPS, []),
+                 named.format('"input_type" or "field_names"', "insertCursor")),
+                (lambda: result.searchCursor(travexor.RouteOutputDataType.STOPS, []),
+                 named.format('"output_type" or "field_names"', "searchCursor")),
                 (lambda: route.addFields(99, [["Note", "Text"]]), named.format('"input_type"', "addFields")),
                 (lambda: result.saveAsLayerFile(""), named.format('"output"', "saveAsLayerFile")),
                 (lambda: result.saveRouteData(""), named.format('"output"', "saveRouteData")),
@@ -734,8 +739,8 @@ class RoutesTest(unittest.TestCase):
             with self.subTest(row=row):
                 with self.assertRaises(travexor.Error) as refused:
                     call()
-                self.assertEqual(str(refused.exception),
-                                 f"A path holds a null character, as its character {place}, which no file name can hold.")
+                self.assertEqual(str(refused.exception), f"A path holds a null character, as its character {place}, "
+                                 "which no file name can hold.")
         self.assertEqual(sorted(os.listdir(folder)), before)
         self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 2)
 

@@ -249,7 +249,14 @@ void AddNetworkDataset(py::module_& module) {
       .def_property_readonly("time_attribute_name", [](const TravelMode& mode) { return mode.time_attribute; })
       .def_property_readonly("distance_attribute_name", [](const TravelMode& mode) { return mode.distance_attribute; })
       .def_property_readonly("restrictions", [](const TravelMode& mode) { return mode.restrictions; })
-      .def("__repr__", [](const TravelMode& mode) { return L"<TravelMode " + mode.name + L">"; });
+      .def("__repr__", [](const TravelMode& mode) { return L"<TravelMode " + mode.name + L">"; })
+      // Each read of a travel mode gives an object of its own: two are equal where all their settings are.
+      .def("__eq__",
+           [](const TravelMode& mode, const py::object& other) -> py::object {
+             if (!py::isinstance<TravelMode>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             return py::bool_(mode.settings() == other.cast<const TravelMode&>().settings());
+           })
+      .def("__hash__", [](const TravelMode& mode) { return py::hash(py::cast(mode.name)); });
 
   py::class_<ElementCursor>(module, "NetworkElementCursor", "The rows of a network's edges, junctions or turns.")
       .def("__iter__", [](ElementCursor& cursor) -> ElementCursor& { return cursor; })

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -170,7 +171,8 @@ class Result {
                       const std::wstring& where_clause) const {
     Ref<IGPRZSolverResultSearchCursor> cursor;
     const Ref<StringArray> names = field_names ? Make<StringArray>(*field_names) : nullptr;
-    Call(outputs_->SearchCursor(output, names, where_clause, &cursor));
+    CallNaming(outputs_->SearchCursor(output, names, where_clause, &cursor), "searchCursor",
+               "\"output_type\" or \"field_names\"");
     return SearchCursor(std::move(cursor));
   }
   IGPRZODCostMatrixSolverResult& ODResult() const {
@@ -520,10 +522,12 @@ class SolverObject {
   /// `field_mappings`, when given, say which field fills which, and whether location fields place the rows.
   void Load(int32_t input, const PathText& table, bool append, std::optional<int32_t> max_count,
             bool use_location_fields, const FieldMappings* field_mappings) {
-    if (field_mappings) field_mappings->CheckInput(input, FieldNames(input, field_mappings->UsesLocationFields()));
+    if (field_mappings) {
+      field_mappings->CheckInput(input, FieldNames(input, field_mappings->UsesLocationFields(), "load"));
+    }
     const Ref<IRZClassFieldMap> given = field_mappings ? field_mappings->Copy() : nullptr;
     const std::vector<std::wstring> class_fields =
-        !given && use_location_fields ? FieldNames(input, use_location_fields) : std::vector<std::wstring>{};
+        !given && use_location_fields ? FieldNames(input, use_location_fields, "load") : std::vector<std::wstring>{};
     const HRESULT code = Interruptibly([&] {
       // The table opens here too, without the GIL: its database may have to wait for another process's lock.
       const Ref<Table> rows = OpenTable(table.text);
@@ -540,7 +544,7 @@ class SolverObject {
       return inputs_->Load(input, rows, mappings, append, max_count.value_or(kNoRowLimit));
     });
     RaiseIfInterrupted(code);
-    Call(code);
+    CallNaming(code, "load", "\"input_type\"");
   }
   /// Each field as [name, type, alias, length, default value], of which the last three may be left out; the type is a
   /// word such as "Text" or "Double", in any case. No field is added unless all of them are.
@@ -568,7 +572,7 @@ class SolverObject {
       if (row.size() > 4) field.default_value = VariantFromPython(row[4], zoned);
       fields.push_back(std::move(field));
     }
-    Call(InTurn(turns_, [&] { return inputs_->AddFields(input, fields); }));
+    CallNaming(InTurn(turns_, [&] { return inputs_->AddFields(input, fields); }), "addFields", "\"input_type\"");
   }
   int32_t Count(int32_t input) const {
     int32_t count = 0;
@@ -578,7 +582,7 @@ class SolverObject {
   /// The mappings that a load of `table` would take, for the script to change.
   FieldMappings Mappings(int32_t input, const PathText& table, bool use_location_fields) {
     Ref<IRZClassFieldMap> map;
-    std::vector<std::wstring> fields = FieldNames(input, use_location_fields);
+    std::vector<std::wstring> fields = FieldNames(input, use_location_fields, "fieldMappings");
     std::vector<std::wstring> own_fields;
     const HRESULT code = Interruptibly([&] {
       const Ref<Table> rows = OpenTable(table.text);
@@ -587,7 +591,7 @@ class SolverObject {
       return made;
     });
     RaiseIfInterrupted(code);
-    Call(code);
+    CallNaming(code, "fieldMappings", "\"input_type\"");
     std::vector<Variant> defaults(fields.size());
     Call(InTurn(turns_, [&] {
       for (size_t i = 0; i < fields.size(); ++i) {
@@ -599,15 +603,19 @@ class SolverObject {
     return FieldMappings(std::move(map), input, use_location_fields, std::move(fields), std::move(defaults), own_fields,
                          TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock);
   }
-  std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields) const {
+  /// `call` is the script's call that asks for them, which a refused input type names.
+  std::vector<std::wstring> FieldNames(int32_t input, bool use_location_fields,
+                                       std::string_view call = "fieldNames") const {
     Ref<StringArray> names;
-    CallNaming(InTurn(turns_, [&] { return inputs_->get_FieldMappingNames(input, use_location_fields, &names); }),
-               "fieldNames", "\"input_type\"");
+    CallNaming(InTurn(turns_, [&] { return inputs_->get_FieldMappingNames(input, use_location_fields, &names); }), call,
+               "\"input_type\"");
     return names ? names->Items() : std::vector<std::wstring>{};
   }
   InsertCursor Insert(int32_t input, const std::vector<std::wstring>& field_names, bool append) {
     Ref<IGPRZSolverInsertCursor> cursor;
-    Call(InTurn(turns_, [&] { return inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor); }));
+    CallNaming(
+        InTurn(turns_, [&] { return inputs_->InsertCursor(input, Make<StringArray>(field_names), append, &cursor); }),
+        "insertCursor", "\"input_type\" or \"field_names\"");
     return InsertCursor(std::move(cursor), turns_, TimeFieldsInUtc() ? ZonedTime::kMomentInUtc : ZonedTime::kOwnClock,
                         field_names);
   }
@@ -720,6 +728,21 @@ void AddProperty(Type& type, const char* name, bool whole_numbers = kTakesWholeN
     CallSetter(name, self.WithSolver<I>([&](I& solver) { return (solver.*Setter)(value); }));
   };
   AddSetting<T>(type, name, get, set, whole_numbers);
+}
+
+/// A setting of codes that the module's IntEnum `codes` names, such as TravelDirection: it reads back as the member
+/// that names its code, as units do, and as the int where none does.
+template <class I, HRESULT (I::*Getter)(int32_t*), HRESULT (I::*Setter)(int32_t), class Type>
+void AddCodeProperty(Type& type, const char* name, const char* codes) {
+  const auto get = [codes](const SolverObject& self) {
+    int32_t code = 0;
+    Call(self.WithSolver<I>([&](I& solver) { return (solver.*Getter)(&code); }));
+    return CodeToPython(codes, code);
+  };
+  const auto set = [name](SolverObject& self, int32_t code) {
+    CallSetter(name, self.WithSolver<I>([&](I& solver) { return (solver.*Setter)(code); }));
+  };
+  AddSetting<int32_t>(type, name, get, set);
 }
 
 /// A property of the network sources that the locator searches, each as [name, where clause], where "" is none.
@@ -839,7 +862,12 @@ void AddSolvers(py::module_& module) {
            py::arg("use_location_fields") = false)
       .def("addFields", &SolverObject::AddFields, py::arg("input_type"), py::arg("field_description"))
       .def("count", &SolverObject::Count, py::arg("input_type"))
-      .def("fieldNames", &SolverObject::FieldNames, py::arg("input_type"), py::arg("use_location_fields") = false)
+      .def(
+          "fieldNames",
+          [](const SolverObject& self, int32_t input, bool use_location_fields) {
+            return self.FieldNames(input, use_location_fields);
+          },
+          py::arg("input_type"), py::arg("use_location_fields") = false)
       .def("insertCursor", &SolverObject::Insert, py::arg("input_type"), py::arg("field_names"),
            py::arg("append") = true)
       .def("solve", &SolverObject::Solve)
@@ -866,8 +894,10 @@ void AddSolvers(py::module_& module) {
   AddProperty<IGPRZSolver, std::wstring, &IGPRZSolver::get_LocateSettingsJson, std::wstring_view,
               &IGPRZSolver::put_LocateSettingsJson>(solver, "locateSettingsJson");
   solver.def_property("timeOfDay", &SolverObject::GetTimeOfDay, &SolverObject::SetTimeOfDay);
-  AddSetting<int32_t>(solver, "timeZoneForTimeOfDay", &SolverObject::GetTimeZoneForTimeOfDay,
-                      &SolverObject::SetTimeZoneForTimeOfDay);
+  AddSetting<int32_t>(
+      solver, "timeZoneForTimeOfDay",
+      [](const SolverObject& self) { return CodeToPython("TimeZoneUsage", self.GetTimeZoneForTimeOfDay()); },
+      &SolverObject::SetTimeZoneForTimeOfDay);
 
   py::class_<ODCostMatrix, SolverObject> od(module, "ODCostMatrix", "The costs from origins to destinations.");
   od.def(py::init<const py::object&>(), py::arg("network"));
@@ -876,8 +906,8 @@ void AddSolvers(py::module_& module) {
       od, "defaultDestinationCount", /*whole_numbers=*/true);
   AddProperty<IGPRZODCostMatrixSolver, Variant, &IGPRZODCostMatrixSolver::get_DefaultCutoff, const Variant&,
               &IGPRZODCostMatrixSolver::put_DefaultCutoff>(od, "defaultImpedanceCutoff");
-  AddProperty<IGPRZODCostMatrixSolver, int32_t, &IGPRZODCostMatrixSolver::get_OutputLines, int32_t,
-              &IGPRZODCostMatrixSolver::put_OutputLines>(od, "lineShapeType");
+  AddCodeProperty<IGPRZODCostMatrixSolver, &IGPRZODCostMatrixSolver::get_OutputLines,
+                  &IGPRZODCostMatrixSolver::put_OutputLines>(od, "lineShapeType", "LineShapeType");
 
   AddIntEnum(module, "RouteInputDataType",
              {{"STOPS", 0}, {"POINT_BARRIERS", 1}, {"LINE_BARRIERS", 2}, {"POLYGON_BARRIERS", 3}});
@@ -929,9 +959,9 @@ void AddSolvers(py::module_& module) {
   AddProperty<R, bool, &R::get_ReturnRouteJunctions, bool, &R::put_ReturnRouteJunctions>(route, "returnRouteJunctions");
   AddProperty<R, bool, &R::get_ReturnRouteTurns, bool, &R::put_ReturnRouteTurns>(route, "returnRouteTurns");
   AddProperty<R, bool, &R::get_ReturnToStart, bool, &R::put_ReturnToStart>(route, "returnToStart");
-  AddProperty<R, int32_t, &R::get_RouteShapeType, int32_t, &R::put_RouteShapeType>(route, "routeShapeType");
-  AddProperty<R, int32_t, &R::get_TimeZoneForTimeFields, int32_t, &R::put_TimeZoneForTimeFields>(
-      route, "timeZoneForTimeFields");
+  AddCodeProperty<R, &R::get_RouteShapeType, &R::put_RouteShapeType>(route, "routeShapeType", "RouteShapeType");
+  AddCodeProperty<R, &R::get_TimeZoneForTimeFields, &R::put_TimeZoneForTimeFields>(route, "timeZoneForTimeFields",
+                                                                                   "TimeZoneUsage");
   add_directions(route);
 
   py::class_<ClosestFacility, SolverObject> closest(module, "ClosestFacility",
@@ -942,9 +972,9 @@ void AddSolvers(py::module_& module) {
                                                                                         "defaultImpedanceCutoff");
   AddProperty<C, int32_t, &C::get_NumberOfFacilitiesToFind, int32_t, &C::put_NumberOfFacilitiesToFind>(
       closest, "defaultTargetFacilityCount");
-  AddProperty<C, int32_t, &C::get_RouteShapeType, int32_t, &C::put_RouteShapeType>(closest, "routeShapeType");
-  AddProperty<C, int32_t, &C::get_TimeOfDayUsage, int32_t, &C::put_TimeOfDayUsage>(closest, "timeOfDayUsage");
-  AddProperty<C, int32_t, &C::get_TravelDirection, int32_t, &C::put_TravelDirection>(closest, "travelDirection");
+  AddCodeProperty<C, &C::get_RouteShapeType, &C::put_RouteShapeType>(closest, "routeShapeType", "RouteShapeType");
+  AddCodeProperty<C, &C::get_TimeOfDayUsage, &C::put_TimeOfDayUsage>(closest, "timeOfDayUsage", "TimeOfDayUsage");
+  AddCodeProperty<C, &C::get_TravelDirection, &C::put_TravelDirection>(closest, "travelDirection", "TravelDirection");
   add_directions(closest);
 
   AddIntEnum(
@@ -965,18 +995,20 @@ void AddSolvers(py::module_& module) {
   using L = IGPRZLocationAllocationSolver;
   AddProperty<L, int32_t, &L::get_NumberOfFacilitiesToFind, int32_t, &L::put_NumberOfFacilitiesToFind>(allocation,
                                                                                                        "facilityCount");
-  AddProperty<L, int32_t, &L::get_ProblemType, int32_t, &L::put_ProblemType>(allocation, "problemType");
+  AddCodeProperty<L, &L::get_ProblemType, &L::put_ProblemType>(allocation, "problemType",
+                                                               "LocationAllocationProblemType");
   AddProperty<L, Variant, &L::get_DefaultMeasurementCutoff, const Variant&, &L::put_DefaultMeasurementCutoff>(
       allocation, "defaultMeasurementCutoff");
   AddProperty<L, double, &L::get_DefaultCapacity, double, &L::put_DefaultCapacity>(allocation, "defaultCapacity");
   AddProperty<L, double, &L::get_TargetMarketShare, double, &L::put_TargetMarketShare>(allocation, "targetMarketShare");
-  AddProperty<L, int32_t, &L::get_AllocationLineShape, int32_t, &L::put_AllocationLineShape>(allocation,
-                                                                                             "allocationLineShape");
+  AddCodeProperty<L, &L::get_AllocationLineShape, &L::put_AllocationLineShape>(allocation, "allocationLineShape",
+                                                                               "LineShapeType");
   AddProperty<L, int32_t, &L::get_MeasurementTransformationModel, int32_t, &L::put_MeasurementTransformationModel>(
       allocation, "decayFunctionType");
   AddProperty<L, double, &L::get_MeasurementTransformationFactor, double, &L::put_MeasurementTransformationFactor>(
       allocation, "decayFunctionParameterValue");
-  AddProperty<L, int32_t, &L::get_TravelDirection, int32_t, &L::put_TravelDirection>(allocation, "travelDirection");
+  AddCodeProperty<L, &L::get_TravelDirection, &L::put_TravelDirection>(allocation, "travelDirection",
+                                                                       "TravelDirection");
 
   AddIntEnum(module, "ServiceAreaInputDataType",
              {{"FACILITIES", 0}, {"POINT_BARRIERS", 1}, {"LINE_BARRIERS", 2}, {"POLYGON_BARRIERS", 3}});
@@ -1000,7 +1032,7 @@ void AddSolvers(py::module_& module) {
   AddProperty<S, int32_t, &S::get_PolygonOverlapType, int32_t, &S::put_PolygonOverlapType>(area, "geometryAtCutoff");
   AddProperty<S, int32_t, &S::get_OutputType, int32_t, &S::put_OutputType>(area, "outputType");
   AddProperty<S, int32_t, &S::get_PolygonDetail, int32_t, &S::put_PolygonDetail>(area, "polygonDetail");
-  AddProperty<S, int32_t, &S::get_TravelDirection, int32_t, &S::put_TravelDirection>(area, "travelDirection");
+  AddCodeProperty<S, &S::get_TravelDirection, &S::put_TravelDirection>(area, "travelDirection", "TravelDirection");
   AddProperty<S, double, &S::get_PolygonTrimDistance, double, &S::put_PolygonTrimDistance>(area, "polygonTrimDistance");
   AddProperty<S, Units, &S::get_PolygonTrimDistanceUnits, Units, &S::put_PolygonTrimDistanceUnits>(
       area, "polygonTrimDistanceUnits");
@@ -1046,16 +1078,16 @@ void AddSolvers(py::module_& module) {
   vrp.def(py::init<const py::object&, int32_t>(), py::arg("network"), py::arg("schema_version") = 2);
   using V = IGPRZVehicleRoutingProblemSolver;
   AddProperty<V, Variant, &V::get_DefaultDate, const Variant&, &V::put_DefaultDate>(vrp, "defaultDate");
-  AddProperty<V, int32_t, &V::get_ExcessTransitFactor, int32_t, &V::put_ExcessTransitFactor>(
-      vrp, "excessTransitTimeImportance");
-  AddProperty<V, int32_t, &V::get_TimeWindowFactor, int32_t, &V::put_TimeWindowFactor>(vrp,
-                                                                                       "timeWindowViolationImportance");
+  AddCodeProperty<V, &V::get_ExcessTransitFactor, &V::put_ExcessTransitFactor>(vrp, "excessTransitTimeImportance",
+                                                                               "PenaltyFactor");
+  AddCodeProperty<V, &V::get_TimeWindowFactor, &V::put_TimeWindowFactor>(vrp, "timeWindowViolationImportance",
+                                                                         "PenaltyFactor");
   AddProperty<V, bool, &V::get_PopulateStopShapes, bool, &V::put_PopulateStopShapes>(vrp, "populateStopShapes");
-  AddProperty<V, int32_t, &V::get_RouteShapeType, int32_t, &V::put_RouteShapeType>(vrp, "routeShapeType");
+  AddCodeProperty<V, &V::get_RouteShapeType, &V::put_RouteShapeType>(vrp, "routeShapeType", "RouteShapeType");
   AddProperty<V, bool, &V::get_SpatiallyClusterRoutes, bool, &V::put_SpatiallyClusterRoutes>(vrp,
                                                                                              "spatiallyClusterRoutes");
-  AddProperty<V, int32_t, &V::get_TimeZoneForTimeFields, int32_t, &V::put_TimeZoneForTimeFields>(
-      vrp, "timeZoneForTimeFields");
+  AddCodeProperty<V, &V::get_TimeZoneForTimeFields, &V::put_TimeZoneForTimeFields>(vrp, "timeZoneForTimeFields",
+                                                                                   "TimeZoneUsage");
   add_directions(vrp);
 
   AddIntEnum(module, "LastMileDeliveryInputDataType",
@@ -1086,9 +1118,9 @@ void AddSolvers(py::module_& module) {
   AddProperty<M, Variant, &M::get_MaxRouteTotalTime, const Variant&, &M::put_MaxRouteTotalTime>(last_mile,
                                                                                                 "maxRouteTotalTime");
   AddProperty<M, int32_t, &M::get_SequenceGap, int32_t, &M::put_SequenceGap>(last_mile, "sequenceGap");
-  AddProperty<M, int32_t, &M::get_RouteShapeType, int32_t, &M::put_RouteShapeType>(last_mile, "routeShapeType");
-  AddProperty<M, int32_t, &M::get_TimeZoneForTimeFields, int32_t, &M::put_TimeZoneForTimeFields>(
-      last_mile, "timeZoneForTimeFields");
+  AddCodeProperty<M, &M::get_RouteShapeType, &M::put_RouteShapeType>(last_mile, "routeShapeType", "RouteShapeType");
+  AddCodeProperty<M, &M::get_TimeZoneForTimeFields, &M::put_TimeZoneForTimeFields>(last_mile, "timeZoneForTimeFields",
+                                                                                   "TimeZoneUsage");
   add_directions(last_mile);
 }
 

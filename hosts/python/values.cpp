@@ -23,6 +23,10 @@ class Error(Exception):
     def __init__(self, code, message):
         super().__init__(message)
         self.code = code
+
+    # As made again from a pickle or a copy, as the results of another process come: from its code and its text.
+    def __reduce__(self):
+        return type(self), (self.code, self.args[0]), self.__dict__
 )";
 
 py::object& ErrorType() {
@@ -74,7 +78,14 @@ std::optional<std::wstring> PathFromPython(py::handle value) {
     if (!text) throw py::error_already_set();
     if (!PyUnicode_Check(text.ptr())) return std::nullopt;
   }
-  return text.cast<std::wstring>();
+  std::wstring path = text.cast<std::wstring>();
+  // The file system would read the path only up to it, and so name another file than the one given.
+  if (const size_t place = path.find(L'\0'); place != std::wstring::npos) {
+    throw HrException(
+        E_INVALIDARG,
+        Format(L"A path holds a null character, as its character {}, which no file name can hold.", place + 1));
+  }
+  return path;
 }
 
 void RefuseSettingType(const char* name, py::handle value, const char* expected) {
@@ -129,6 +140,12 @@ void AddIntEnum(py::module_& module, const char* name, std::initializer_list<std
   py::object type = py::module_::import("enum").attr("IntEnum")(name, pairs);
   type.attr("__module__") = module.attr("__name__");
   module.attr(name) = type;
+}
+
+py::object CodeToPython(const char* codes, int32_t code) {
+  const py::object number = py::int_(code);
+  const py::object members = py::module_::import("travexor").attr(codes).attr("_value2member_map_");
+  return members.contains(number) ? py::object(members[number]) : number;
 }
 
 py::object UnitsToPython(Units units) {
@@ -240,6 +257,13 @@ Variant VariantFromPython(py::handle given, ZonedTime zoned) {
   if (py::isinstance<py::str>(value)) return Variant(value.cast<std::wstring>());
   if (py::hasattr(value, "timetuple") || py::isinstance(value, py::module_::import("datetime").attr("time"))) {
     return Variant(DateFromPython(value, zoned));
+  }
+  // A number of another type, such as numpy's float32, a Fraction or a Decimal, is the float that it stands for.
+  if (py::isinstance(value, py::module_::import("numbers").attr("Real")) ||
+      py::isinstance(value, py::module_::import("decimal").attr("Decimal"))) {
+    const double number = PyFloat_AsDouble(value.ptr());
+    if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return Variant(number);
   }
   throw HrException(E_INVALIDARG, L"A value must be None, a number, a text, a datetime or a time of day.");
 }

@@ -61,6 +61,10 @@ void AddIntEnum(pybind11::module_& module, const char* name,
 /// shows where it is. A naive datetime is taken as it stands either way.
 enum class ZonedTime { kMomentInUtc, kOwnClock };
 
+/// The member of the module's IntEnum `codes`, such as TravelDirection, that stands for `code`, or the code as an int
+/// where none does.
+pybind11::object CodeToPython(const char* codes, int32_t code);
+
 /// The member of TimeUnits or DistanceUnits that names the units, or their number where neither does.
 pybind11::object UnitsToPython(Units units);
 
@@ -76,7 +80,8 @@ pybind11::object VariantToPython(const Variant& value);
 Variant VariantFromPython(pybind11::handle value, ZonedTime zoned = ZonedTime::kOwnClock);
 
 /// The text of a path as a script gives it: a str, or an os.PathLike whose os.fspath is a str, such as a pathlib.Path.
-/// None for anything else, bytes among them, which no path of the module takes.
+/// None for anything else, bytes among them, which no path of the module takes. A text that holds a null character is
+/// refused.
 std::optional<std::wstring> PathFromPython(pybind11::handle value);
 
 /// A path argument of a call: whatever PathFromPython takes.

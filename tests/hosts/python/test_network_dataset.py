@@ -58,6 +58,23 @@ class NetworkDatasetTest(unittest.TestCase):
         self.assertIs(self.network.attribute_units["Minutes"], travexor.TimeUnits.MINUTES)
         self.assertEqual(sorted(travexor.ElementType), [1, 2, 3])
 
+    def test_two_travel_modes_are_equal_where_their_settings_are(self):
+        modes = self.network.travel_modes
+        driving = modes["Driving Time"]
+        self.assertEqual(driving, self.network.travel_modes["Driving Time"])
+        self.assertEqual(driving, self.network.default_travel_mode)
+        self.assertNotEqual(driving, modes["Trucking Time"])
+        self.assertNotEqual(driving, "Driving Time")
+        # A solver object reads back the mode that it was given, by object or by name.
+        route = travexor.Route(self.path)
+        for name, mode in modes.items():
+            with self.subTest(mode=name):
+                route.travelMode = mode
+                self.assertEqual(route.travelMode, mode)
+                route.travelMode = name
+                self.assertEqual(route.travelMode, mode)
+        self.assertEqual(len({*modes.values(), *travexor.NetworkDataset(self.path).travel_modes.values()}), len(modes))
+
     def test_a_failure_carries_its_code_and_text(self):
         with self.assertRaises(travexor.Error) as raised:
             self.network.edge_cursor(["EID", "COST"])

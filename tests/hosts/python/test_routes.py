@@ -1,5 +1,6 @@
 """Routes and closest facilities through the package, against the known costs and with the script's own IDs."""
 
+import copy
 import datetime
 import decimal
 import fractions
@@ -8,6 +9,7 @@ import json
 import math
 import os
 import pathlib
+import pickle
 import shutil
 import subprocess
 import sys
@@ -469,6 +471,25 @@ class RoutesTest(unittest.TestCase):
         self.assertEqual(sorted(rows(result, travexor.RouteOutputDataType.STOPS, fields), key=lambda row: row[1]),
                          [(0, 0.0, "1"), (1, 1.0, "1")])
 
+    def test_a_number_of_another_type_fills_a_field_and_a_cutoff_as_the_float_that_it_stands_for(self):
+        """Such as numpy's float32 (a numbers.Real, as a Fraction is) or a Decimal, as a database gives its numerics."""
+        (_, first), (_, second), (_, srs) = travexor_places({"P1", "P5"})
+        route = travexor.Route(self.network)
+        with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "Name", "AdditionalTime"]) as cursor:
+            cursor.insertRow([(first.GetX(), first.GetY()), "P1", fractions.Fraction(3, 2)])
+            cursor.insertRow([(second.GetX(), second.GetY()), "P5", decimal.Decimal("2.25")])
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        self.assertEqual(sorted(rows(result, travexor.RouteOutputDataType.STOPS, ["Name", "AdditionalTime"])),
+                         [("P1", 1.5), ("P5", 2.25)])
+        allocation = travexor.LocationAllocation(self.network)
+        for value in (fractions.Fraction(5, 2), decimal.Decimal("2.5")):
+            allocation.defaultMeasurementCutoff = value
+            self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
+        with self.assertRaises(travexor.Error) as refused:
+            allocation.defaultMeasurementCutoff = 1 + 2j
+        self.assertEqual(str(refused.exception), "A value must be None, a number, a text, a datetime or a time of day.")
+
     def test_a_whole_number_setting_refuses_a_fraction_of_any_type_and_keeps_its_value(self):
         """A Decimal or a Fraction with a fraction is refused as a float is, not cut to its whole part."""
         objects = {kind: getattr(travexor, kind)(self.network) for kind in ("Route", "LocationAllocation")}
@@ -504,6 +525,19 @@ class RoutesTest(unittest.TestCase):
         for refused, text in (
                 (lambda: route.count(99), named.format('"input_type"', "count")),
                 (lambda: route.fieldNames(99), named.format('"input_type"', "fieldNames")),
+                # Each call names itself, also where it asks for the class's fields first.
+                (lambda: route.fieldMappings(99, stops), named.format('"input_type"', "fieldMappings")),
+                (lambda: route.load(99, stops), named.format('"input_type"', "load")),
+                (lambda: route.load(99, stops, use_location_fields=True), named.format('"input_type"', "load")),
+                (lambda: route.load(99, stops, field_mappings=route.fieldMappings(0, stops)),
+                 named.format('"input_type"', "load")),
+                (lambda: route.insertCursor(99, ["Name"]),
+                 named.format('"input_type" or "field_names"', "insertCursor")),
+                (lambda: route.insertCursor(travexor.RouteInputDataType.STOPS, []),
+                 named.format('"input_type" or "field_names"', "insertCursor")),
+                (lambda: result.searchCursor(travexor.RouteOutputDataType.STOPS, []),
+                 named.format('"output_type" or "field_names"', "searchCursor")),
+                (lambda: route.addFields(99, [["Note", "Text"]]), named.format('"input_type"', "addFields")),
                 (lambda: result.saveAsLayerFile(""), named.format('"output"', "saveAsLayerFile")),
                 (lambda: result.saveRouteData(""), named.format('"output"', "saveRouteData")),
                 (lambda: result.export(travexor.RouteOutputDataType.ROUTES, ""),
@@ -532,6 +566,17 @@ class RoutesTest(unittest.TestCase):
             self.assertEqual(str(raised.exception), text)
         route.travelMode = travexor.NetworkDataset(self.network).default_travel_mode
         self.assertEqual(route.travelMode.name, "Driving Time")
+
+    def test_an_error_comes_back_whole_from_a_pickle_or_a_copy(self):
+        """As a process pool sends it from its worker: a pool whose result it could not make again waited forever."""
+        with self.assertRaises(travexor.Error) as raised:
+            travexor.Route(os.path.join(temporary_folder(self), "none.lms", "main", "Streets_ND"))
+        raised.exception.add_note("while opening the network")
+        for again in (pickle.loads(pickle.dumps(raised.exception)), copy.copy(raised.exception),
+                      copy.deepcopy(raised.exception)):
+            self.assertIs(type(again), travexor.Error)
+            self.assertEqual((again.code, str(again), again.__notes__),
+                             (raised.exception.code, str(raised.exception), ["while opening the network"]))
 
     def test_numbers_that_no_solve_could_take_are_refused_as_they_are_set(self):
         """Each numeric setting of the solver objects given a value that is no number or infinite: refused as it is set
@@ -666,6 +711,39 @@ class RoutesTest(unittest.TestCase):
                 self.assertEqual(str(raised.exception), text)
                 self.assertEqual(getattr(solver, setting), kept)
 
+    def test_a_path_that_holds_a_null_character_is_refused_and_nothing_is_written(self):
+        """The file system would read such a path only up to the character: a layer file named "x.txt\\0.lyr" was
+        written as "x.txt"."""
+        folder = temporary_folder(self)
+        stops, _ = gapped_places(folder, {"P1", "P5"})
+        route = travexor.Route(self.network)
+        route.load(travexor.RouteInputDataType.STOPS, stops)
+        result = route.solve()
+        self.assertTrue(result.solveSucceeded, result.solverMessages())
+        matrix = travexor.ODCostMatrix(self.network)
+        matrix.load(travexor.ODCostMatrixInputDataType.ORIGINS, stops)
+        matrix.load(travexor.ODCostMatrixInputDataType.DESTINATIONS, stops)
+        lines = matrix.solve()
+        before = sorted(os.listdir(folder))
+        at = lambda name: os.path.join(folder, name)
+        for row, (call, place) in enumerate((
+                (lambda: result.saveAsLayerFile(at("route.txt\0.lyr")), len(folder) + 11),
+                (lambda: result.saveRouteData(pathlib.Path(at("route.zip\0x"))), len(folder) + 11),
+                (lambda: result.export(travexor.RouteOutputDataType.STOPS, at("out.gpkg\0/Stops")), len(folder) + 10),
+                (lambda: lines.toArrowTable(travexor.ODCostMatrixOutputDataType.LINES, ["OriginID"],
+                                            at("lines.arrow\0x")), len(folder) + 13),
+                (lambda: lines.pathCosts().write_arrow_files(at("costs\0x"), "locations", "costs"), len(folder) + 7),
+                (lambda: lines.pathCosts().write_arrow_files(folder, "locations\0x", "costs"), 10),
+                (lambda: route.load(travexor.RouteInputDataType.STOPS, stops + "\0x"), len(stops) + 1),
+                (lambda: travexor.Route(self.network + "\0x"), len(self.network) + 1))):
+            with self.subTest(row=row):
+                with self.assertRaises(travexor.Error) as refused:
+                    call()
+                self.assertEqual(str(refused.exception), f"A path holds a null character, as its character {place}, "
+                                 "which no file name can hold.")
+        self.assertEqual(sorted(os.listdir(folder)), before)
+        self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 2)
+
     def test_a_setting_given_a_value_of_another_type_names_itself_and_the_type_that_it_takes(self):
         typed = 'The setting "{}" takes a value of type {}, not {}.'
         item = 'The setting "{}" takes a value of type {}; item {} of the {} given is of type {}.'
@@ -695,6 +773,43 @@ class RoutesTest(unittest.TestCase):
         with self.assertRaises(TypeError) as raised:
             mappings["Name"].mappedFieldName = 5
         self.assertEqual(str(raised.exception), typed.format("mappedFieldName", "Optional[str]", "int"))
+
+    def test_a_setting_of_codes_reads_back_as_the_member_that_names_its_code(self):
+        """As units do: what a script set, by member or by number, reads back as the member, and a code that no member
+        names as the int."""
+        t = travexor
+        cases = [
+            ("ODCostMatrix", "lineShapeType", t.LineShapeType.NO_LINE),
+            ("Route", "routeShapeType", t.RouteShapeType.STRAIGHT_LINE),
+            ("Route", "timeZoneForTimeFields", t.TimeZoneUsage.UTC),
+            ("Route", "timeZoneForTimeOfDay", t.TimeZoneUsage.UTC),
+            ("ClosestFacility", "routeShapeType", t.RouteShapeType.NONE),
+            ("ClosestFacility", "timeOfDayUsage", t.TimeOfDayUsage.END_TIME),
+            ("ClosestFacility", "travelDirection", t.TravelDirection.FROM_FACILITY),
+            ("LocationAllocation", "problemType", t.LocationAllocationProblemType.MAXIMIZE_COVERAGE),
+            ("LocationAllocation", "allocationLineShape", t.LineShapeType.NO_LINE),
+            ("LocationAllocation", "travelDirection", t.TravelDirection.TO_FACILITY),
+            ("ServiceArea", "travelDirection", t.TravelDirection.TO_FACILITY),
+            ("VehicleRoutingProblem", "excessTransitTimeImportance", t.PenaltyFactor.HIGH),
+            ("VehicleRoutingProblem", "timeWindowViolationImportance", t.PenaltyFactor.LOW),
+            ("VehicleRoutingProblem", "routeShapeType", t.RouteShapeType.STRAIGHT_LINE),
+            ("VehicleRoutingProblem", "timeZoneForTimeFields", t.TimeZoneUsage.UTC),
+            ("LastMileDelivery", "routeShapeType", t.RouteShapeType.NONE),
+            ("LastMileDelivery", "timeZoneForTimeFields", t.TimeZoneUsage.UTC),
+        ]
+        for kind, setting, member in cases:
+            with self.subTest(kind=kind, setting=setting):
+                solver = getattr(travexor, kind)(self.network)
+                # The first value is one that a new object holds.
+                self.assertIsInstance(getattr(solver, setting), type(member))
+                setattr(solver, setting, int(member))
+                self.assertIs(getattr(solver, setting), member)
+                setattr(solver, setting, member)
+                self.assertIs(getattr(solver, setting), member)
+        closest = travexor.ClosestFacility(self.network)
+        closest.timeOfDayUsage = 7
+        self.assertIs(type(closest.timeOfDayUsage), int)
+        self.assertEqual(closest.timeOfDayUsage, 7)
 
     def test_a_whole_number_that_no_32_bit_integer_holds_is_out_of_the_settings_range(self):
         """Where a number of another type keeps the object's own refusal."""

@@ -3,6 +3,7 @@ back with GDAL; distances against geographiclib; one exception for each kind of 
 
 import datetime
 import os
+import pickle
 import random
 import unittest
 
@@ -128,6 +129,12 @@ class SnapToRoadsTest(unittest.TestCase):
         with self.assertRaises(travexor.SnapToRoadsServiceError) as service:
             travexor._raise_snap_error(2, "the service failed")
         self.assertEqual(str(service.exception), "the service failed")
+        # Each comes back whole from a pickle, as from the worker of a process pool.
+        for raised in (refused, too_many, failed, service):
+            again = pickle.loads(pickle.dumps(raised.exception))
+            self.assertIs(type(again), type(raised.exception))
+            self.assertEqual((again.kind, again.code, str(again)),
+                             (raised.exception.kind, raised.exception.code, str(raised.exception)))
         kinds = [travexor.SnapToRoadsFailed, travexor.TooManyPointsError, travexor.SnapToRoadsServiceError,
                  travexor.InvalidSnapSettingError]
         self.assertEqual(len(set(kinds)), 4)

@@ -336,6 +336,19 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
   }
 }
 
+void ServiceRouter::EndRequest(bool answer_reached_client) {
+  for (const std::unique_ptr<Published>& service : services_) {
+    for (const std::filesystem::path& file : service->map->TakeOutputFiles()) {
+      if (answer_reached_client) continue;
+      std::error_code error;
+      std::filesystem::remove(file, error);
+      Log(error ? Format(L"{} cannot be removed, though its client did not get the answer that names it: {}",
+                         PathText(file), FromUtf8(error.message()))
+                : Format(L"{} is removed: its client did not get the answer that names it", PathText(file.filename())));
+    }
+  }
+}
+
 void ServiceRouter::NoteOutOfMemory(std::string_view target) {
   ran_out_of_memory_ = true;
   // Only the start of the address, which itself may be what took the memory. Its bytes are the client's, so a line
@@ -828,13 +841,18 @@ std::optional<int> ServeConnection(tcp::socket& socket, ServiceRouter& router, c
     // The answer still goes out: a client that closed only its sending side reads it, and for one that has gone, the
     // system ends the connection at the first write.
     const bool hung_up = hang_up->HungUp();
+    // The answer to a solve that was cancelled for its client's sake names none of the files that it wrote, and nor
+    // does the answer to HEAD, which has no body.
+    const bool names_its_files = request.method() != web::verb::head && (!hung_up || reply.status == 200);
     if (hung_up) {
       Log(L"a client closed its connection before its answer; its solve was cancelled");
       reply = HungUpReply(std::move(reply), soap);
     }
     web::response<web::string_body> response =
         ResponseOf(std::move(reply), request, request.keep_alive() && !ending && !stop_after_answer && !hung_up);
-    if (!SendAnswer(socket, response, config.idle_limit, config.request_time_limit)) return ending;
+    const bool sent = SendAnswer(socket, response, config.idle_limit, config.request_time_limit);
+    router.EndRequest(sent && names_its_files);
+    if (!sent) return ending;
     if (!response.keep_alive()) {
       // The client meant to go on and may have sent its next request already: closing on it unread would reset the
       // connection, and could take the answer with it before the client reads it.

@@ -31,6 +31,10 @@ class ServiceRouter {
 
   HttpReply Handle(const HttpCall& call);
 
+  /// Ends the request whose answer is out, or failed to go out: the files that its answer names, such as a layer
+  /// package, are removed unless the client got it, for no one else can learn their names.
+  void EndRequest(bool answer_reached_client);
+
   /// Whether a request ran out of memory while it was answered. The process may keep the memory that it took, and
   /// another request would fail for want of it: the worker ends once the answer is sent.
   bool RanOutOfMemory() const { return ran_out_of_memory_; }

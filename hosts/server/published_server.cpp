@@ -101,6 +101,10 @@ HRESULT ServiceHost::get_OutputDirectory(std::wstring* physical_path, std::wstri
   return S_OK;
 }
 
+HRESULT ServiceHost::NoteOutputFile(std::wstring_view physical_path) {
+  return Guard([&] { output_files_.push_back(ToPath(physical_path)); });
+}
+
 HRESULT ServiceHost::GetEnvironmentProperty(std::wstring_view name, std::wstring* value) {
   value->clear();
   if (EqualsNoCase(name, L"requestProperties")) {

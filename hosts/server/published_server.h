@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hosts/server/server_config.h"
 #include "platform/cartography/map.h"
@@ -33,6 +35,7 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
   HRESULT get_MapName(std::wstring* name) override;
   HRESULT get_MapServer(Ref<carto::MapServer>* server) override;
   HRESULT get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) override;
+  HRESULT NoteOutputFile(std::wstring_view physical_path) override;
   HRESULT GetEnvironmentProperty(std::wstring_view name, std::wstring* value) override;
   HRESULT get_LogLevel(ServerLogLevel* level) override;
   HRESULT Log(ServerLogLevel level, std::wstring_view source, int32_t code, std::wstring_view text,
@@ -41,6 +44,9 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
   HRESULT get_RequestCancel(Ref<TrackCancel>* cancel) override;
   HRESULT GetOwningSystemSignIn(gp::PortalSignIn* sign_in) override;
 
+  /// The files that the object wrote for the answers since it was last asked, which only those answers name.
+  std::vector<std::filesystem::path> TakeOutputFiles() { return std::exchange(output_files_, {}); }
+
  private:
   /// The map as the server object publishes it, made when it is first asked for; the map server draws it.
   const Ref<carto::Map>& PublishedMap();
@@ -48,6 +54,7 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
   std::wstring name_;
   std::filesystem::path output_directory_;
   std::wstring output_url_;
+  std::vector<std::filesystem::path> output_files_;
   /// The project's own.
   Ref<carto::Map> map_;
   Ref<carto::Map> published_;
@@ -75,6 +82,8 @@ class PublishedServer final : public PublishedService {
   Ref<IRZServerSolverResults> Solve(RestSolveRequest& request, const RequestEnvironment& environment,
                                     TrackCancel& cancel) override;
   IRZServerHost* Host() override { return host_.get(); }
+  /// The files that its server object wrote for the answers since it was last asked.
+  std::vector<std::filesystem::path> TakeOutputFiles() { return host_->TakeOutputFiles(); }
   bool PortalTravelModes(const RequestEnvironment& environment, Json& modes, std::wstring& default_id) override;
   std::wstring LocateLayer(std::wstring_view layer, Table* locations) override;
   std::vector<std::wstring> RemoteLocateLayerNames() override;

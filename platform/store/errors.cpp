@@ -1,5 +1,7 @@
 #include "platform/store/errors.h"
 
+#include "platform/store/fields.h"
+
 namespace kovu {
 
 DamagedRowError::DamagedRowError(std::wstring_view table_name, int64_t row_id, std::wstring_view why)
@@ -20,5 +22,15 @@ TableGoneError::TableGoneError(std::wstring_view table_name, std::wstring_view d
 TableGoneError::TableGoneError(const TableGoneError& other) = default;
 
 TableGoneError::~TableGoneError() = default;
+
+KeylessTableError::KeylessTableError(std::wstring_view table_name, std::wstring_view database, Ref<Fields> table_fields)
+    : HrException(store_error::kStorage, L"The table \"" + std::wstring(table_name) + L"\" of \"" +
+                                             std::wstring(database) +
+                                             L"\" has no integer key, so its rows cannot be read."),
+      fields(std::move(table_fields)) {}
+
+KeylessTableError::KeylessTableError(const KeylessTableError& other) = default;
+
+KeylessTableError::~KeylessTableError() = default;
 
 }  // namespace kovu

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/com/error.h"
+#include "platform/com/ref.h"
 
 /// The failure codes of the spatial database. Each is thrown as an HrException with a text that names what failed.
 namespace kovu::store_error {
@@ -54,6 +55,20 @@ class TableGoneError : public HrException {
   TableGoneError(std::wstring_view table_name, std::wstring_view database);
   TableGoneError(const TableGoneError& other);
   ~TableGoneError() override;
+};
+
+class Fields;
+
+/// A table that another program made without an integer key, such as a view whose first column is a text. Rows here are
+/// found by that key, so they cannot be read; the fields could be, and come with the error. Its code is the one of
+/// storage that cannot be read.
+class KeylessTableError : public HrException {
+ public:
+  KeylessTableError(std::wstring_view table_name, std::wstring_view database, Ref<Fields> table_fields);
+  KeylessTableError(const KeylessTableError& other);
+  ~KeylessTableError() override;
+
+  Ref<Fields> fields;
 };
 
 }  // namespace kovu

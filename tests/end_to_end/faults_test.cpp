@@ -275,6 +275,32 @@ update "%t" set "%s" = x'0badf00d';
   EXPECT_THAT(refused.err, testing::HasSubstr("A stored shape is damaged.")) << refused;
 }
 
+// Another program's tables beside the layers, one without an integer key and a view whose first column is a text, are
+// left as they are: new layers are made and solved, and a command that reads such a table says why it cannot.
+TEST_F(SolvedTown, TablesWithoutAnIntegerKeyStopNoNewLayer) {
+  ChangeOriginsByHand(project_, R"(
+create table Visits (Name text, Minutes real);
+insert into Visits values ('Depot', 5), ('Mill', 12.5);
+create view VisitNames as select Name from Visits;
+insert into gpkg_contents (table_name, data_type, identifier) values ('Visits', 'attributes', 'Visits'),
+  ('VisitNames', 'attributes', 'VisitNames');
+)");
+  ASSERT_RUNS(project_, "MakeODCostMatrixAnalysisLayer", kNetwork, "layer_name=Other");
+  ASSERT_RUNS(project_, "--overwrite", "MakeRouteAnalysisLayer", kNetwork, "layer_name=OD");
+  ASSERT_RUNS(project_, "AddLocations", "OD", "Stops", "town.lms/Stops");
+  ASSERT_RUNS(project_, "Solve", "OD");
+  const ProgramResult refused = project_.Run({"AddLocations", "Other", "Origins", "network_analysis.lms/Visits"});
+  EXPECT_EQ(refused.status, 1) << refused;
+  EXPECT_THAT(refused.err, testing::HasSubstr("The table \"Visits\" of")) << refused;
+  EXPECT_THAT(refused.err, testing::HasSubstr("has no integer key")) << refused;
+  ASSERT_EQ(std::system(fmt::format("cd '{}' && sqlite3 network_analysis.lms/data.gpkg 'select Name, Minutes from "
+                                    "Visits; select count(*) from VisitNames' >kept.txt",
+                                    project_.path().string())
+                            .c_str()),
+            0);
+  EXPECT_EQ(ReadFile(project_.path() / "kept.txt"), "Depot|5.0\nMill|12.5\n2\n");
+}
+
 TEST_F(SolvedTown, CommandsAtOnceAllFinish) {
   constexpr int kRounds = 5;
   const auto row_count = [&](const std::string& sublayer) { return std::ranges::count(Export(sublayer), '\n') - 1; };

@@ -28,6 +28,9 @@ Domains DomainsOf(Workspace& workspace) {
       // Another program dropped the table and left it listed: it holds no domain. A table that cannot be read for
       // any other reason may hold one, whose name a copy must not take.
       continue;
+    } catch (const KeylessTableError& keyless) {
+      // Another program's table whose rows cannot be read here: its fields can, and they hold its domains.
+      fields = keyless.fields;
     }
     for (const Field& field : *fields) {
       if (field.domain) domains.push_back(field.domain);

@@ -55,6 +55,10 @@ struct IRZServerHost : virtual IUnknown {
   /// The folder where answers are written for download, and the URL, or URL path, under which it is served. Both
   /// empty when there is none.
   virtual HRESULT get_OutputDirectory(std::wstring* physical_path, std::wstring* virtual_path) = 0;
+  /// That the object wrote the file at `physical_path` into the output folder for the client of the request in hand
+  /// to fetch, such as a layer package. Only the answer names it, so the host removes it should that answer not reach
+  /// the client.
+  virtual HRESULT NoteOutputFile(std::wstring_view physical_path) = 0;
   /// A property of the server or of the request in hand; S_FALSE with an empty text when it is absent. The names:
   /// "requestProperties" (JSON text with the caller's "privileges"), "RequestContextURL", "OwningSystemURL",
   /// "IsVeyrant", "MachineName" and "ProcessId".

@@ -141,8 +141,9 @@ std::wstring RZServer::SaveLayerPackage(IRZLayer& layer) const {
       context, CreateTravelModeFromSolverSettings(*solver, *network)));
   // The package takes a copy of the rows, which need a home only while it is written.
   const TemporaryFolder scratch;
-  CopyLayerData(*context, *CreateWorkspace(PathText(scratch.path() / "package.gpkg")),
-                ToPath(output_directory_) / ToPath(file_name));
+  const std::filesystem::path package = ToPath(output_directory_) / ToPath(file_name);
+  CopyLayerData(*context, *CreateWorkspace(PathText(scratch.path() / "package.gpkg")), package);
+  if (host_) Check(host_->NoteOutputFile(PathText(package)));
   GetPerformanceMetrics().End(RequestStage::kSaveLayerPackage);
   return CombinePath(base, file_name);
 }

@@ -187,10 +187,7 @@ TableLayout ReadLayout(Connection& db, const CatalogEntry& entry, ColumnScans* s
   const Fields& fields = *(layout.schema.fields = Make<Fields>(ReadFields(db, layout, stored, shape, scans)));
   // Listed in the contents but dropped from the file, as another program can leave a table.
   if (fields.Count() == 0) throw TableGoneError(entry.name, PathText(db.file()));
-  if (fields.IdIndex() < 0) {
-    throw HrException(store_error::kStorage,
-                      Format(L"The table \"{}\" of \"{}\" has no integer key.", entry.name, PathText(db.file())));
-  }
+  if (fields.IdIndex() < 0) throw KeylessTableError(entry.name, PathText(db.file()), layout.schema.fields);
   layout.id = QuoteName(fields[fields.IdIndex()].name);
   return layout;
 }

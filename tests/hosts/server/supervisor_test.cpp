@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "examples/town/town.h"
 #include "hosts/server/http_worker.h"
 #include "platform/com/utf8.h"
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/geometry/coordinate_system.h"
 #include "platform/http/http_client.h"
@@ -241,14 +243,14 @@ std::string TownSystemNamed(char letter, size_t name_length) {
          R"(PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["Meter",1]])";
 }
 
-/// A request of HTTP/1.1 for a route between two places of the town, given in `TownSystemNamed(letter, name_length)`;
-/// the connection stays open.
-std::string RouteInSystemNamed(char letter, size_t name_length) {
+/// A request of HTTP/1.1 for a route between two places of the town, given in `TownSystemNamed(letter, name_length)`,
+/// with the form's `more` settings, such as "&returnLayerPackage=true"; the connection stays open.
+std::string RouteInSystemNamed(char letter, size_t name_length, std::string_view more = "") {
   const Json reference = Json::Object().Set(L"wkt", FromUtf8(TownSystemNamed(letter, name_length)));
   const std::string stops = R"({"spatialReference":)" + ToUtf8(reference.ToString()) +
                             R"(,"features":[{"geometry":{"x":536100,"y":5220100}},)"
                             R"({"geometry":{"x":537800,"y":5221200}}]})";
-  const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops);
+  const std::string body = "f=json&returnDirections=false&stops=" + http::PercentEncode(stops) + std::string(more);
   return "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -464,6 +466,44 @@ TEST_F(TownServer, CancelsTheSolveOfAClientThatHasClosedItsConnectionAndServesTh
   size_t hang_ups = 0;
   for (size_t at = log.find(kCancelled); at != std::string::npos; at = log.find(kCancelled, at + 1)) ++hang_ups;
   EXPECT_EQ(hang_ups, 2u) << log;
+}
+
+// A layer package is named by its solve's answer alone: one whose answer did not reach its client is removed, while one
+// whose client got its address stays for it to fetch.
+TEST_F(TownServer, RemovesTheLayerPackageOfASolveCancelledForItsClientAndKeepsThoseThatAnswersName) {
+  const TemporaryFolder output;
+  ServerConfig config = OneWorker();
+  config.output_directory = output.path();
+  RunningServer server(config);
+  const std::string route = RouteInSystemNamed('a', 20, "&returnLayerPackage=true");
+  // Its client closes its sending side, so its solve is cancelled; the answer that it reads names no package.
+  const int half_closed = server.ClientSending(route);
+  shutdown(half_closed, SHUT_WR);
+  const std::string cancelled = ReadAnswer(half_closed);
+  close(half_closed);
+  EXPECT_TRUE(cancelled.starts_with("HTTP/1.1 400")) << cancelled;
+  // The answer to HEAD has no body to name the package.
+  const int heading = server.ClientSending(
+      "HEAD /rest/services/town/RZServer/networkLayers/Route/solve?f=json&returnDirections=false&"
+      "returnLayerPackage=true&stops=536100,5220100;537800,5221200 HTTP/1.1\r\nHost: here\r\nConnection: "
+      "close\r\n\r\n");
+  const std::string headers = ReadAnswer(heading);
+  close(heading);
+  EXPECT_TRUE(headers.starts_with("HTTP/1.1 200")) << headers;
+  const int client = server.ClientSending(route);
+  const std::string answer = ReadAnswer(client);
+  close(client);
+  ASSERT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
+  std::vector<std::string> kept;
+  for (const auto& file : std::filesystem::directory_iterator(output.path() / "town"))
+    kept.push_back(file.path().filename().string());
+  ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(kept);
+  EXPECT_NE(answer.find("/rest/directories/output/town/" + kept.front()), std::string::npos) << answer.substr(0, 1000);
+  const std::string log = server.Stop();
+  constexpr std::string_view kRemoved = ".lpkx is removed: its client did not get the answer that names it";
+  size_t removed = 0;
+  for (size_t at = log.find(kRemoved); at != std::string::npos; at = log.find(kRemoved, at + 1)) ++removed;
+  EXPECT_EQ(removed, 2u) << log;
 }
 
 TEST_F(TownServer, LeavesNoWorkerBehindWhenTheSupervisorIsKilled) {

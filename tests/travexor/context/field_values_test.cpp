@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
 #include "platform/store/catalog.h"
+#include "platform/store/geopackage/sqlite.h"
 #include "tests/support/basics/failures.h"
 #include "travexor/context/bit_mask_domain.h"
 #include "travexor/context/field_domains.h"
@@ -115,6 +117,26 @@ TEST(FieldDomainsTest, ShareAnEqualDomainOrTakeAFreeName) {
   EXPECT_EQ(fields[1].domain->Name(), L"Kinds2");
   EXPECT_EQ(fields[2].domain, fields[1].domain);
   EXPECT_FALSE(CopyFieldDomains(nullptr, fields));
+}
+
+// Another program made the table anew without its integer key and kept its description: its rows cannot be read, but
+// its fields still hold the domain whose name a copy must not take.
+TEST(FieldDomainsTest, TakeNoNameThatATableWithoutAnIntegerKeyHolds) {
+  const TemporaryFolder folder;
+  const Ref<Workspace> workspace = CreateWorkspace(PathText(folder.path() / "a.lms"));
+  workspace->CreateTable({L"T", {{.name = L"A", .domain = Codes(L"Kinds", {1, 2})}}});
+  {
+    sqlite::Connection other(folder.path() / "a.lms/data.gpkg", sqlite::Connection::Mode::kOpen);
+    sqlite::Statement column = other.Query("SELECT type FROM pragma_table_info('T') WHERE name = 'A'");
+    ASSERT_TRUE(column.Step());
+    const std::string type = ToUtf8(column.Text(0));
+    column.Reset();
+    other.RunScript("CREATE TABLE K (A " + type +
+                    "); INSERT INTO K VALUES (1); DROP TABLE T; ALTER TABLE K RENAME TO T");
+  }
+  std::vector<Field> fields = {{.name = L"New", .domain = Codes(L"Kinds", {1, 3})}};
+  ASSERT_TRUE(CopyFieldDomains(workspace, fields));
+  EXPECT_EQ(fields[0].domain->Name(), L"Kinds1");
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ class LogHost final : public Implements<Object, IRZServerHost> {
   HRESULT get_MapName(std::wstring*) override { return E_NOTIMPL; }
   HRESULT get_MapServer(Ref<carto::MapServer>*) override { return E_NOTIMPL; }
   HRESULT get_OutputDirectory(std::wstring*, std::wstring*) override { return E_NOTIMPL; }
+  HRESULT NoteOutputFile(std::wstring_view) override { return E_NOTIMPL; }
   HRESULT GetEnvironmentProperty(std::wstring_view, std::wstring*) override { return E_NOTIMPL; }
   HRESULT get_LogLevel(ServerLogLevel* level) override { return Give(level, ServerLogLevel::kVerbose); }
   HRESULT Log(ServerLogLevel level, std::wstring_view source, int32_t code, std::wstring_view text, double) override {

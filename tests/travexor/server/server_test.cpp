@@ -122,6 +122,12 @@ class TestHost final : public Implements<Object, IRZServerHost> {
     *virtual_path = L"http://127.0.0.1/output/";
     return S_OK;
   }
+  HRESULT NoteOutputFile(std::wstring_view physical_path) override {
+    output_files.emplace_back(physical_path);
+    return S_OK;
+  }
+  /// The files that the object said it wrote for its answers.
+  std::vector<std::wstring> output_files;
   HRESULT GetEnvironmentProperty(std::wstring_view name, std::wstring* value) override {
     const auto found = environment.find(std::wstring(name));
     if (EqualsNoCase(name, L"OwningSystemURL") && !owner.portal_url.empty()) return Give(value, owner.portal_url);
@@ -2436,6 +2442,8 @@ TEST_F(ServerTest, ALayerPackageIsWrittenForDownloadAndItsAddressAnswered) {
   const std::filesystem::path package = ToPath(folder) / ToPath(address.substr(url.size()));
   const TemporaryFolder unpacked;
   EXPECT_EQ(carto::OpenLayerPackage(package, unpacked.path()).size(), 1u);
+  // Only the answer names the package: the host hears of it, to remove it should the answer not reach the client.
+  EXPECT_THAT(host_->output_files, testing::ElementsAre(PathText(package)));
 }
 
 TEST_F(ServerTest, TheParametersOfALayerCanCarryItsRows) {

@@ -19,7 +19,7 @@ bool HasValidName(std::wstring_view path) {
 }
 
 void RequireValidName(std::wstring_view path) {
-  if (!HasValidName(path)) throw gp::ToolError(gp::Error(gp::msg::kOutputNameInvalid, path), E_INVALIDARG);
+  if (!HasValidName(path)) throw gp::ToolError(gp::Error(gp::msg::kValueInvalid, path, kOutputNameRules), E_INVALIDARG);
 }
 
 OutputLocation ResolveOutput(std::wstring_view path) {
@@ -93,7 +93,7 @@ void DeleteExistingOutput(std::wstring_view path, bool overwrite) {
 
 bool CheckOutputName(gp::Parameter& parameter) {
   if (HasValidName(gp::CatalogPathOf(*parameter.value))) return true;
-  parameter.SetError(gp::msg::kOutputNameInvalid, parameter.DisplayName());
+  parameter.SetError(gp::msg::kValueInvalid, parameter.DisplayName(), kOutputNameRules);
   return false;
 }
 

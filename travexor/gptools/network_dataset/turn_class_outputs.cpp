@@ -7,6 +7,7 @@
 #include "platform/store/catalog.h"
 #include "platform/store/name_rules.h"
 #include "travexor/gptools/framework/messages.h"
+#include "travexor/gptools/framework/output_classes.h"
 #include "travexor/gptools/framework/parameter_checks.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"
 
@@ -59,7 +60,7 @@ bool CheckTurnClassName(gp::Parameter& name, bool may_be_shapefile) {
                                      ? std::wstring_view(text).substr(0, text.size() - kShapefileExtension.size())
                                      : text;
   if (IsValidTableName(stem)) return true;
-  name.SetError(gp::msg::kOutputNameInvalid, text);
+  name.SetError(gp::msg::kValueInvalid, text, kOutputNameRules);
   return false;
 }
 

@@ -510,9 +510,9 @@ TEST_F(VehicleRoutingTool, AnAttributeParameterValueThatDoesNotConvertIsNamedWhe
   const ToolOutcome ran =
       Solve({{L"attribute_parameter_values", Path(L"ParameterValues")}, {L"restrictions", L"Height"}});
   EXPECT_FALSE(ran.succeeded);
-  EXPECT_THAT(ran.Codes(),
-              testing::IsSupersetOf({msg::kAttributeParameterValueInvalid, msg::kAttributeParameterValuesFailed}))
+  EXPECT_THAT(ran.Codes(), testing::IsSupersetOf({msg::kAttributeParameterValueInvalid, msg::kValueInvalid}))
       << ran.Log();
+  EXPECT_THAT(ran.Log(), testing::HasSubstr("ParameterValues is not valid. They cannot be applied")) << ran.Log();
   EXPECT_FALSE(outputs_->Contains(L"Stops"));
 }
 
@@ -755,7 +755,7 @@ TEST_F(VehicleRoutingTool, AnOutputNameThatIsAPathIsRefusedBeforeTheSolve) {
     SCOPED_TRACE(name);
     const ToolOutcome refused = Solve({{L"output_stops_name", name}});
     EXPECT_FALSE(refused.succeeded);
-    EXPECT_THAT(refused.Codes(Severity::kError), testing::Contains(msg::kOutputNameInvalid));
+    EXPECT_THAT(refused.Codes(Severity::kError), testing::Contains(msg::kValueInvalid));
     EXPECT_FALSE(outputs_->Contains(L"UnassignedStops"));
     const Ref<Table> orders = OpenTable(Path(L"Orders"));
     EXPECT_GE(orders->FindField(L"DeliveryQuantities"), 0);

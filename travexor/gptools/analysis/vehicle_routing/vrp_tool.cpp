@@ -217,7 +217,7 @@ bool SameTable(std::wstring_view first, std::wstring_view second) {
 /// could replace any table, the run's own inputs among them.
 bool CheckNameHoldsNoPath(gp::Parameter& name) {
   if (name.Text().find_first_of(L"/\\") == std::wstring::npos) return true;
-  name.SetError(msg::kOutputNameInvalid, name.DisplayName());
+  name.SetError(msg::kValueInvalid, name.DisplayName(), kOutputNameRules);
   return false;
 }
 
@@ -419,9 +419,12 @@ void ApplyAnalysisSettings(gp::Parameters& parameters, IRZSolver& solver, const 
     ApplyAttributeParameterValues(*context, *parameters[kAttributeParameters].value,
                                   *Require<IRZSolverDefinition>(&solver), run.environment, run.messages);
   } catch (const HrException& failure) {
-    const int32_t number =
-        failure.Code() == E_INVALIDARG ? msg::kAttributeParameterValuesInvalid : msg::kAttributeParameterValuesFailed;
-    throw gp::ToolError(gp::Error(number, parameters[kAttributeParameters].Text()), failure.Code());
+    const std::wstring values = parameters[kAttributeParameters].Text();
+    throw gp::ToolError(
+        failure.Code() == E_INVALIDARG
+            ? gp::Error(msg::kAttributeParameterValuesInvalid, values)
+            : gp::Error(msg::kValueInvalid, values, L"They cannot be applied; the other messages say why."),
+        failure.Code());
   }
 }
 

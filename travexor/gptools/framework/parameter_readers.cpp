@@ -245,7 +245,7 @@ RZResultT CheckDateParameter(gp::Parameter& parameter, bool whole_days) {
   const std::optional<OleDate> date = parameter.Date();
   if (!date) return {};
   const double day = std::trunc(date->days);
-  if (!IsCalendarDay(day)) return ToolFailure(msg::kDateOutOfRange);
+  if (!IsCalendarDay(day)) return ToolFailure(msg::kDateOutOfRange, {kDatesInRange});
   if (whole_days) parameter.Set(OleDate{day});
   return {};
 }

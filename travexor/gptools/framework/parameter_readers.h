@@ -58,6 +58,11 @@ void ExplainTravelModeRefusal(gp::Parameter& parameter);
 /// Message 800 for a value that is not among the parameter's keywords.
 RZResultT CheckCodedValueMembership(const gp::Parameter& parameter);
 
+/// What message 30093 says a parameter takes: a time of day or weekday as well as a date, or a date alone.
+inline constexpr wchar_t kTimesOfDayInRange[] =
+    L"a time of day alone, a weekday (12/31/1899 to 1/6/1900), or a date from 1970 to 9999";
+inline constexpr wchar_t kDatesInRange[] = L"a date from 1970 to 9999";
+
 /// Message 30093 for a date before 1970. With `whole_days` the time of day is cut off.
 RZResultT CheckDateParameter(gp::Parameter& parameter, bool whole_days);
 /// With `keep_only_time` the day is cut off.

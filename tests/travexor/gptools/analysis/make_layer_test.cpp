@@ -582,6 +582,20 @@ TEST_F(MakeLayerTools, AWrongValueIsOneErrorOnItsParameterAndMakesNothing) {
     EXPECT_THAT(outcome.Codes(), ElementsAre(number)) << outcome.Log();
     EXPECT_TRUE(outcome.parameters.Find(argument.name)->HasError());
   }
+  // A date out of range is told with the values that its parameter takes: the last mile's start date takes no weekday.
+  const std::tuple<std::wstring, gp::Argument, bool> dates[] = {
+      {L"MakeRouteAnalysisLayer", {L"time_of_day", L"1960-01-01"}, true},
+      {L"MakeVehicleRoutingProblemAnalysisLayer", {L"default_date", L"1960-01-01"}, true},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"earliest_route_start_date", L"1960-01-01"}, false},
+      {L"MakeLastMileDeliveryAnalysisLayer", {L"earliest_route_start_date", L"1900-01-02"}, false},
+  };
+  for (const auto& [tool, argument, takes_weekdays] : dates) {
+    SCOPED_TRACE(ToUtf8(tool + L" " + argument.name + L"=" + argument.text));
+    const ToolOutcome outcome = MakeLayer(tool, {argument});
+    EXPECT_THAT(outcome.Codes(), ElementsAre(30093));
+    EXPECT_THAT(outcome.Log(), HasSubstr("a date from 1970 to 9999."));
+    EXPECT_EQ(outcome.Log().find("weekday") != std::string::npos, takes_weekdays) << outcome.Log();
+  }
   // A list names the first entry that the network does not offer, as it was written.
   const ToolOutcome list = MakeLayer(L"MakeRouteLayer", {{L"accumulate_attribute_name", L"Meters;Meterz;Foo"}});
   EXPECT_THAT(list.Codes(), ElementsAre(30034));

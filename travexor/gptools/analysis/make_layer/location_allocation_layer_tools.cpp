@@ -214,7 +214,7 @@ void GPRZCreateLocationAllocationLayer::UpdateOwnParameters(gp::Parameters& para
 void GPRZCreateLocationAllocationLayer::CheckOwnParameters(gp::Parameters& parameters) {
   const Choices choices(parameters[kProblemType], parameters[kTransformation]);
   gp::Parameter& time = parameters[kTimeOfDay];
-  if (!time.IsEmpty() && IsTimeOfDayOutOfRange(time)) time.SetError(gp::msg::kDateOutOfRange);
+  if (!time.IsEmpty() && IsTimeOfDayOutOfRange(time)) time.SetError(gp::msg::kDateOutOfRange, kTimesOfDayInRange);
   CheckCountAndDecay(parameters, choices, parameters[kCount], parameters[kTransformation], parameters[kParameter]);
   gp::Parameter& cutoff = parameters[kCutoff];
   if (!cutoff.IsEmpty() && cutoff.Double().value_or(1) <= 0) cutoff.SetError(gp::msg::kSearchLimitNotPositive);

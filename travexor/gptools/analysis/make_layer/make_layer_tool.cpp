@@ -114,7 +114,8 @@ void MakeLayerTool::UpdateMessages(gp::Parameters& parameters, gp::Environment& 
   parameters[kLayerName].message = CheckOutputLayerName(parameters[kLayerName].Text(), environment);
   for (gp::Parameter& parameter : parameters) {
     const bool is_time_of_day = parameter.name == L"time_of_day" || parameter.name == L"start_date_time";
-    if (is_time_of_day && IsTimeOfDayOutOfRange(parameter)) parameter.SetError(msg::kDateOutOfRange);
+    if (is_time_of_day && IsTimeOfDayOutOfRange(parameter))
+      parameter.SetError(msg::kDateOutOfRange, kTimesOfDayInRange);
   }
   CheckOwnParameters(parameters);
 

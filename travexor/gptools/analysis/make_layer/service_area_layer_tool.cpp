@@ -517,7 +517,7 @@ void GPRZCreateServiceAreaLayer::UpdateOwnParameters(gp::Parameters& parameters,
 void GPRZCreateServiceAreaLayer::CheckOwnParameters(gp::Parameters& parameters) {
   if (!parameters[kBreaks].Text().empty()) NormalizeBreakValues(parameters[kBreaks]);
   gp::Parameter& time = parameters[kTimeOfDay];
-  if (!time.IsEmpty() && IsTimeOfDayOutOfRange(time)) time.SetError(gp::msg::kDateOutOfRange);
+  if (!time.IsEmpty() && IsTimeOfDayOutOfRange(time)) time.SetError(gp::msg::kDateOutOfRange, kTimesOfDayInRange);
   // Left empty, the hierarchy is the network's: none while no network is given, which disables the choice.
   const gp::Parameter& use_hierarchy = parameters[kHierarchy];
   const bool hierarchy = use_hierarchy.IsEmpty() ? use_hierarchy.enabled : use_hierarchy.Bool();

@@ -31,7 +31,8 @@ void ApplyKeyword(gp::Parameter& parameter, const Keyword<Value> (&keywords)[N],
 /// A default date is a weekday code or a date from 1970 to 9999.
 void CheckDefaultDate(gp::Parameter& date) {
   if (const std::optional<OleDate> day = date.Date(); day && !date.IsEmpty()) {
-    if (ClassifyTimeValue(std::floor(day->days)) != TimeRange::kUsable) date.SetError(gp::msg::kDateOutOfRange);
+    if (ClassifyTimeValue(std::floor(day->days)) != TimeRange::kUsable)
+      date.SetError(gp::msg::kDateOutOfRange, kTimesOfDayInRange);
   }
 }
 

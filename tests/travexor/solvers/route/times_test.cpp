@@ -343,6 +343,72 @@ TEST(RouteInTraffic, ArrivesByATimeWhereALegBeforeTheLastMeetsAStandstill) {
   }
 }
 
+// Around the legs above, by 08:26: from B the route must reach A by the latest start there, less the service at A. A
+// millisecond-rounded start that came from the first departure alone could leave the first leg in time and still
+// bring AB to its standstill a hair late; a service of half a millisecond moves the first departure to the other side
+// of its rounding.
+TEST(RouteInTraffic, ArrivesByATimeWhereAMiddleLegMeetsAStandstill) {
+  const double speed = 6 / 1.000005;
+  const double drive = 6 / static_cast<float>(speed) / 1440;
+  for (const double service : {0.0, 0.5 / 60'000}) {
+    SCOPED_TRACE(service);
+    const TemporaryFolder folder;
+    const TestNetwork town = StreetThatStandsStill(folder.path(), Date(1, 5, 8), speed);
+    RouteAnalysis route(town.network());
+    route->put_ImpedanceAttributeName(L"TravelTime");
+    route.AddStop(town.Point('B'));
+    route.AddStop(town.Point('A'), {{L"Attr_TravelTime", service}});
+    route.AddStop(town.Point('B'));
+    route.AddStop(town.Point('A'));
+    route.StartAt(Date(1, 5, 8, 26));
+    route.Override(L"StartTimeIsArriveTime", 1);
+    ASSERT_OK(route.Solve());
+    const double minute = 1.0 / 1440;
+    const double latest = Date(1, 5, 8, 15) - drive - service * minute - minute;
+    const double start = route.OfRoutes(L"StartTime").at(0);
+    EXPECT_LE(start, latest + 1e-10);
+    EXPECT_GT(start, latest - 1.0 / 86'400'000);
+    const double at_b = start + minute + service * minute + drive;
+    EXPECT_THAT(route.OfStops(L"ArriveTime"), AreNear({start, start + minute, at_b, at_b + minute}, 1e-9));
+    EXPECT_THAT(route.OfRoutes(L"EndTime"), AreNear({Date(1, 5, 8, 26)}, 1e-9));
+    EXPECT_THAT(route.OfStops(L"Cumul_TravelTime"),
+                AreNear({0, 1 + service, (at_b - start) * 1440, (Date(1, 5, 8, 26) - start) * 1440}, 1e-4));
+    EXPECT_THAT(route.OfStops(L"Wait_TravelTime"), AreNear({0, 0, 0, (latest - start) * 1440 + 10}, 1e-4));
+    EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 0, 0));
+  }
+}
+
+// Ten minutes a street, at a quarter of the speed from 23:00 on weekdays, in Vaduz. By 00:10 on Saturday, ten minutes
+// from B at midnight arrive on time, after five minutes of service at B; before them, in Friday's slow hour, A to B
+// takes 40 minutes from 23:15. Whether the arrival is told in UTC or at the stop, the legs meet the same traffic.
+TEST(RouteInTraffic, ArrivesByATimeAfterMidnightThroughTheTrafficOfTheDayBefore) {
+  std::array<double, 24> late;
+  late.fill(1);
+  late[23] = 0.25;
+  const TestNetwork town =
+      Streets("A---B---C").Minutes("ABC", 10).Traffic("ABC", late).TimeZone(L"Europe/Vaduz").Build();
+  for (const bool utc : {false, true}) {
+    SCOPED_TRACE(utc ? "in UTC" : "at the stop");
+    RouteAnalysis route(town.network());
+    route->put_ImpedanceAttributeName(L"TravelTime");
+    route->put_TimeOfDayIsUTC(utc);
+    Check(route.settings<IRZTimeAwareSolverSettings>()->put_InputDateTimeFieldsAreUTC(utc));
+    route.AddStop(town.Point('A'));
+    route.AddStop(town.Point('B'), {{L"Attr_TravelTime", 5.0}});
+    route.AddStop(town.Point('C'));
+    route.StartAt(utc ? Date(1, 9, 23, 10) : Date(1, 10, 0, 10));
+    route.Override(L"StartTimeIsArriveTime", 1);
+    ASSERT_OK(route.Solve());
+    EXPECT_THAT(route.OfStops(L"ArriveTime"),
+                AreNear({Date(1, 9, 23, 15), Date(1, 9, 23, 55), Date(1, 10, 0, 10)}, kSecond / 100));
+    EXPECT_THAT(route.OfStops(L"ArriveTimeUTC"),
+                AreNear({Date(1, 9, 22, 15), Date(1, 9, 22, 55), Date(1, 9, 23, 10)}, kSecond / 100));
+    EXPECT_THAT(route.OfStops(L"Cumul_TravelTime"), AreNear({0, 45, 55}, 1e-4));
+    EXPECT_THAT(route.OfStops(L"Status"), ElementsAre(0, 0, 0));
+    EXPECT_EQ(route.CountMessages(L"Multi-day route found."), 1);
+  }
+}
+
 TEST(RouteInTraffic, SearchesLegsOnceWhereTheImpedanceKeepsNoTime) {
   // The windows choose the start. Minutes cost the same then, so the legs are not searched again; TravelTime may not.
   const TestNetwork town = SlowFromEightToNine();

@@ -1,6 +1,7 @@
 // Capacitated coverage against an integer program solved by glpsol. The heuristic does not promise the optimum (it
-// never shifts demand to make room for more, as the case below the random ones shows), so it must never claim more than
-// the program finds, and stay within a quarter of its coverage.
+// never shifts demand to make room for more, nor trades served demand for unserved demand of the same weight that lies
+// nearer, as the two cases below the random ones show), so it must never claim more than the program finds, and stay
+// within a quarter of its coverage.
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,31 @@ TEST(CapacitatedCoverageSearch, LeavesDemandThatOnlyAShiftOfAnotherWouldCover) {
   EXPECT_EQ(result.allocations[0].facility, 0);
   EXPECT_EQ(result.allocations[1].facility, -1);
   EXPECT_EQ(Optimum(problem).covered, 2);
+}
+
+// Why the most coverage does not come with the least weighted impedance: one facility with room for 12; b and z weigh
+// 7 (impedance 10 and 5), a weighs 6 (impedance 1), x and y weigh 2 (impedance 2 and 3). The greedy allocation takes
+// a, x and y (10). Inserting the unserved points by index puts b in the place of a, the first lighter point whose
+// place makes room, which covers 11 at 80, and then z fits nowhere. Swapping a back in takes out the costliest points
+// until the room left equals a's weight, which no sum of b, y and x does with the free 1, so it takes out all three and
+// fills up by impedance to a, x and y again; z then costs more than all that it would take out, and the insertion
+// puts b back. Exchanges, chains and relocations need a second facility. Serving z, x and y covers 11 at 45.
+TEST(CapacitatedCoverageSearch, KeepsTheMostCoverageAtMoreThanTheLeastWeightedImpedance) {
+  Problem problem;
+  problem.type = ProblemType::kMaximizeCapacitatedCoverage;
+  problem.facilities_to_locate = 1;
+  problem.facilities.push_back({.type = FacilityType::kRequired, .capacity = 12});
+  for (const double weight : {7, 7, 6, 2, 2}) problem.demand_points.push_back({.weight = weight, .cutoff = 20});
+  problem.reached = {{{0, 10.0}}, {{0, 5.0}}, {{0, 1.0}}, {{0, 2.0}}, {{0, 3.0}}};
+  Model model(problem);
+  const CapacitatedCoverageResult result = SolveProblem(model, nullptr).capacitated;
+  EXPECT_EQ(result.totals.covered, 11);
+  EXPECT_EQ(result.totals.cost, 80);
+  const int32_t facilities[] = {0, -1, -1, 0, 0};
+  for (int32_t d = 0; d < 5; ++d) EXPECT_EQ(result.allocations[d].facility, facilities[d]) << d;
+  const CoverageTotals optimum = Optimum(problem);
+  EXPECT_EQ(optimum.covered, 11);
+  EXPECT_NEAR(optimum.cost, 45, 1e-9);
 }
 
 TEST(CapacitatedSiteChoice, OpensTheSiteCoveringMostThenTheLargerThenTheCheaper) {

@@ -24,9 +24,12 @@ class Error(Exception):
         super().__init__(message)
         self.code = code
 
-    # As made again from a pickle or a copy, as the results of another process come: from its code and its text.
+    # As made again from a pickle or a copy, as the results of another process come: with its text and its attributes,
+    # its code among them, and without a call of __init__, so that a script's own kind of error with an __init__ of
+    # other arguments comes back too.
     def __reduce__(self):
-        return type(self), (self.code, self.args[0]), self.__dict__
+        import copyreg
+        return copyreg.__newobj__, (type(self), *self.args), self.__dict__
 )";
 
 py::object& ErrorType() {

@@ -494,6 +494,20 @@ class RoutesTest(unittest.TestCase):
         for value in (fractions.Fraction(5, 2), decimal.Decimal("2.5")):
             allocation.defaultMeasurementCutoff = value
             self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
+        # Python makes a Decimal beyond the largest float infinite, which a cutoff takes as none: it is refused, as an
+        # int or a Fraction of that size is. An infinite Decimal is the infinite float.
+        for row, beyond in enumerate((decimal.Decimal("1e400"), decimal.Decimal("-1e400"), 10**400,
+                                      fractions.Fraction(10**400))):
+            with self.subTest(row=row):
+                with self.assertRaises(OverflowError):
+                    allocation.defaultMeasurementCutoff = beyond
+                self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
+        allocation.defaultMeasurementCutoff = decimal.Decimal("Infinity")
+        self.assertEqual(allocation.defaultMeasurementCutoff, math.inf)
+        with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "AdditionalTime"]) as cursor:
+            with self.assertRaises(OverflowError) as refused:
+                cursor.insertRow([(first.GetX(), first.GetY()), decimal.Decimal("1e400")])
+        self.assertEqual(str(refused.exception), 'The field "AdditionalTime": Decimal too large to convert to float')
         with self.assertRaises(travexor.Error) as refused:
             allocation.defaultMeasurementCutoff = 1 + 2j
         self.assertEqual(str(refused.exception), "A value must be None, a number, a text, a datetime or a time of day.")

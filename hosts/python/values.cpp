@@ -262,8 +262,9 @@ Variant VariantFromPython(py::handle given, ZonedTime zoned) {
     return Variant(DateFromPython(value, zoned));
   }
   // A number of another type, such as numpy's float32, a Fraction or a Decimal, is the float that it stands for.
-  const bool is_decimal = py::isinstance(value, py::module_::import("decimal").attr("Decimal"));
-  if (is_decimal || py::isinstance(value, py::module_::import("numbers").attr("Real"))) {
+  const bool is_real = py::isinstance(value, py::module_::import("numbers").attr("Real"));
+  const bool is_decimal = !is_real && py::isinstance(value, py::module_::import("decimal").attr("Decimal"));
+  if (is_real || is_decimal) {
     const double number = PyFloat_AsDouble(value.ptr());
     if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     // Python makes a Decimal beyond the largest float infinite, which a cutoff would take as none; an int or a Fraction

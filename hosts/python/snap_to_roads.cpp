@@ -34,9 +34,6 @@ class SnapToRoadsError(Error):
         super().__init__(-2147467259, message)
         self.kind = kind
 
-    def __reduce__(self):
-        return type(self), (self.kind, self.args[0]), self.__dict__
-
 
 class SnapToRoadsFailed(SnapToRoadsError):
     """Snapping failed for a reason that has no kind of its own."""

@@ -24,9 +24,12 @@ class Error(Exception):
         super().__init__(message)
         self.code = code
 
-    # As made again from a pickle or a copy, as the results of another process come: from its code and its text.
+    # As made again from a pickle or a copy, as the results of another process come: with its text and its attributes,
+    # its code among them, and without a call of __init__, so that a script's own kind of error with an __init__ of
+    # other arguments comes back too.
     def __reduce__(self):
-        return type(self), (self.code, self.args[0]), self.__dict__
+        import copyreg
+        return copyreg.__newobj__, (type(self), *self.args), self.__dict__
 )";
 
 py::object& ErrorType() {
@@ -259,10 +262,17 @@ Variant VariantFromPython(py::handle given, ZonedTime zoned) {
     return Variant(DateFromPython(value, zoned));
   }
   // A number of another type, such as numpy's float32, a Fraction or a Decimal, is the float that it stands for.
-  if (py::isinstance(value, py::module_::import("numbers").attr("Real")) ||
-      py::isinstance(value, py::module_::import("decimal").attr("Decimal"))) {
+  const bool is_real = py::isinstance(value, py::module_::import("numbers").attr("Real"));
+  const bool is_decimal = !is_real && py::isinstance(value, py::module_::import("decimal").attr("Decimal"));
+  if (is_real || is_decimal) {
     const double number = PyFloat_AsDouble(value.ptr());
     if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    // Python makes a Decimal beyond the largest float infinite, which a cutoff would take as none; an int or a Fraction
+    // of that size is refused.
+    if (is_decimal && std::isinf(number) && value.attr("is_finite")().cast<bool>()) {
+      PyErr_SetString(PyExc_OverflowError, "Decimal too large to convert to float");
+      throw py::error_already_set();
+    }
     return Variant(number);
   }
   throw HrException(E_INVALIDARG, L"A value must be None, a number, a text, a datetime or a time of day.");

@@ -56,6 +56,14 @@ print(saved)
 """
 
 
+class NetworkMissing(travexor.Error):
+    """A script's own kind of error, made from a path alone."""
+
+    def __init__(self, path):
+        super().__init__(-2147220735, f"{path} is missing")
+        self.path = path
+
+
 def rows(result, output, fields):
     with result.searchCursor(output, fields) as cursor:
         return list(cursor)
@@ -486,6 +494,20 @@ class RoutesTest(unittest.TestCase):
         for value in (fractions.Fraction(5, 2), decimal.Decimal("2.5")):
             allocation.defaultMeasurementCutoff = value
             self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
+        # Python makes a Decimal beyond the largest float infinite, which a cutoff takes as none: it is refused, as an
+        # int or a Fraction of that size is. An infinite Decimal is the infinite float.
+        for row, beyond in enumerate((decimal.Decimal("1e400"), decimal.Decimal("-1e400"), 10**400,
+                                      fractions.Fraction(10**400))):
+            with self.subTest(row=row):
+                with self.assertRaises(OverflowError):
+                    allocation.defaultMeasurementCutoff = beyond
+                self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
+        allocation.defaultMeasurementCutoff = decimal.Decimal("Infinity")
+        self.assertEqual(allocation.defaultMeasurementCutoff, math.inf)
+        with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "AdditionalTime"]) as cursor:
+            with self.assertRaises(OverflowError) as refused:
+                cursor.insertRow([(first.GetX(), first.GetY()), decimal.Decimal("1e400")])
+        self.assertEqual(str(refused.exception), 'The field "AdditionalTime": Decimal too large to convert to float')
         with self.assertRaises(travexor.Error) as refused:
             allocation.defaultMeasurementCutoff = 1 + 2j
         self.assertEqual(str(refused.exception), "A value must be None, a number, a text, a datetime or a time of day.")
@@ -572,11 +594,16 @@ class RoutesTest(unittest.TestCase):
         with self.assertRaises(travexor.Error) as raised:
             travexor.Route(os.path.join(temporary_folder(self), "none.lms", "main", "Streets_ND"))
         raised.exception.add_note("while opening the network")
-        for again in (pickle.loads(pickle.dumps(raised.exception)), copy.copy(raised.exception),
-                      copy.deepcopy(raised.exception)):
-            self.assertIs(type(again), travexor.Error)
-            self.assertEqual((again.code, str(again), again.__notes__),
-                             (raised.exception.code, str(raised.exception), ["while opening the network"]))
+        # A script's own kind of error, whose __init__ takes other arguments, comes back as it did before errors had a
+        # pickle of their own.
+        own = NetworkMissing("city.lms")
+        for error in (raised.exception, own):
+            for again in (pickle.loads(pickle.dumps(error)), copy.copy(error), copy.deepcopy(error)):
+                with self.subTest(error=type(error).__name__):
+                    self.assertIs(type(again), type(error))
+                    self.assertEqual((again.code, str(again), vars(again)), (error.code, str(error), vars(error)))
+        self.assertEqual(vars(raised.exception)["__notes__"], ["while opening the network"])
+        self.assertEqual(vars(own), {"code": -2147220735, "path": "city.lms"})
 
     def test_numbers_that_no_solve_could_take_are_refused_as_they_are_set(self):
         """Each numeric setting of the solver objects given a value that is no number or infinite: refused as it is set

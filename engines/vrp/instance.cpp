@@ -195,9 +195,8 @@ void Instance::price_unassigned() {
     }
   }
   unassigned_cost = 2 * dearest + 1;
-  double most_revenue = 0;
+  most_revenue = 0;
   for (const Client& client : clients) most_revenue = std::max(most_revenue, client.revenue);
-  revenue_unassigned_cost = most_revenue > 0 ? unassigned_cost / most_revenue : 0;
   kept_route_unassigned_cost = (most_revenue > 0 ? 2 : 1) * unassigned_cost * (client_count() + 1);
 }
 

@@ -108,18 +108,20 @@ class Instance {
   bool has_soft_windows = false;
   double lateness_rate = 0;    ///< Cost of a unit of time served late in a soft window.
   double unassigned_cost = 0;  ///< Of each order left out; more than any order can cost to serve.
-  /// Of each unit of revenue that an order left out forgoes, 0 where no order has any: an order of the most revenue
-  /// costs twice as much to leave out as one without, which steers the search toward the revenue without drowning the
-  /// costs of the routes; plans rank by the revenue that they leave out before anything else but kept routes.
-  double revenue_unassigned_cost = 0;
+  /// The most revenue of any order, 0 where none has any. Leaving out an order costs `unassigned_cost`, and as much
+  /// again times its revenue over the most: one of the most revenue costs twice as much to leave out as one without,
+  /// which steers the search toward the revenue without drowning the costs of the routes; plans rank by the revenue
+  /// that they leave out before anything else but kept routes.
+  double most_revenue = 0;
   /// Of an order left out that must keep its route: more than all the others left out, so that no search serves them
   /// in its place.
   double kept_route_unassigned_cost = 0;
 
   bool keeps_route(int client) const { return clients[client].assigned_route >= 0; }
   double cost_of_leaving_out(int client) const {
-    return keeps_route(client) ? kept_route_unassigned_cost
-                               : unassigned_cost + clients[client].revenue * revenue_unassigned_cost;
+    if (keeps_route(client)) return kept_route_unassigned_cost;
+    // The share is at most 1: a cost per unit of revenue would overflow where the most revenue is tiny.
+    return most_revenue > 0 ? unassigned_cost * (1 + clients[client].revenue / most_revenue) : unassigned_cost;
   }
   /// Orders that must keep their routes first, then those of more revenue before those of less, before others take
   /// their room; orders alike keep their order.

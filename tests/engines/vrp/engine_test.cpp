@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <gmock/gmock.h>
 
@@ -280,6 +281,27 @@ TEST(MediumDensity, AVanWithRoomForFewerOrdersServesTheRevenueFirst) {
     check_solution(town.problem, solve.solution());
     EXPECT_EQ(solve.stops(1), "3");
   }
+}
+
+TEST(MediumDensity, ARevenueFarBelowOneSteersTheSearchAsAnyOtherDoes) {
+  // One order of revenue among orders of none ranks the same whatever the amount, so the plans agree. Priced per unit
+  // of revenue, an amount near the least double overflowed: leaving out an order cost not a number, and the search
+  // could not move.
+  const auto solve = [](double revenue) {
+    Town town(
+        {{1, 5}, {2, -3}, {-1, 4}, {3, 3}, {-2, -2}, {4, -1}, {-3, 1}, {5, 2}, {-4, -4}, {2, 2}, {-1, -1}, {6, 0}});
+    town[1].set_revenue(revenue);
+    town.van(5);
+    town.van(5);
+    town.overrides.values[L"VrpMdIterations"] = 300;
+    Md_solve solve(town);
+    EXPECT_EQ(solve.run(), Status::kOk);
+    check_solution(town.problem, solve.solution());
+    const Solution_summary summary = solve.solution().summary();
+    EXPECT_TRUE(std::isfinite(summary.objective_value)) << revenue;
+    return std::tuple(solve.stops(1), solve.stops(2), summary.total_distance, summary.objective_value);
+  };
+  EXPECT_EQ(solve(1e-310), solve(1));
 }
 
 TEST(MediumDensity, RefusesBreaksPairsAndSecondWindowsBeforeReadingACost) {

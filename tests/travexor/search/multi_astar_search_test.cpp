@@ -162,6 +162,17 @@ TEST_F(OnAHighway, WritesNoLogThroughALinkToADatabase) {
                                      L"\", which no output replaces. Give the output another name or place");
   EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "MultiAStarDetails.txt"));
+
+  // A hard link is another name of the same file: the log takes that name's place and the database keeps its own.
+  std::filesystem::remove(folder.path() / "MultiAStarSummary.txt");
+  for (const char* name : {"MultiAStarSummary.txt", "MultiAStarDetails.txt"})
+    std::filesystem::create_hard_link(folder.path() / "shops.gpkg", folder.path() / name);
+  MultiAStarSearch logged(*setup.star, setup.settings);
+  logged.Solve(Across());
+  EXPECT_FALSE(logged.TakeUnwrittenLog());
+  EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
+  EXPECT_NE(ReadFile(folder.path() / "MultiAStarSummary.txt").find("HierScaleFactor = "), std::string::npos);
+  EXPECT_NE(ReadFile(folder.path() / "MultiAStarDetails.txt").find("Initialize"), std::string::npos);
 }
 
 TEST(MultiAStarSearch, ConvertsAUtcStartToTheTimeOfEachEdge) {

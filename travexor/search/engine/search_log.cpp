@@ -5,6 +5,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/in_place_file.h"
 #include "platform/store/catalog.h"
 #include "travexor/search/engine/summary_text.h"
 
@@ -41,6 +42,7 @@ SearchLog::SearchLog(const SearchNetwork& network, const MultiAStarSettings& set
       details_path_.clear();
       return;
     }
+    SeparateFromOtherNames(path);
   }
   // The reason is taken as the file fails to open: the first local time read for a heading may set errno itself.
   std::ofstream details(details_path_);

@@ -383,6 +383,13 @@ TEST(DissolveNetwork, TheOverpassLogReplacesNoFileOfADatabase) {
     }
     EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept) << name;
   }
+  // A hard link is another name of the same file: the log takes that name's place and the database keeps its own.
+  std::filesystem::create_hard_link(folder.path() / "shops.gpkg", folder.path() / "hard.txt");
+  const ScopedSetting setting(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath",
+                              PathText(folder.path() / "hard.txt"));
+  DissolveNetwork(*town.network(), *output);
+  EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
+  EXPECT_EQ(std::filesystem::hard_link_count(folder.path() / "hard.txt"), 1u);
 }
 
 TEST(DissolveNetwork, NoChainPassesALevelCrossingWhichTheOverpassLogNamesOnce) {

@@ -128,13 +128,21 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
   std::error_code unresolved;
   const fs::path resolved = fs::canonical(path, unresolved);
   std::wstring file = PathText(unresolved ? path : resolved);
-  // The logs that SQLite keeps beside the file hold what is written to the database until it is in the file.
-  bool is_log = false;
+  // The logs that SQLite keeps beside the file hold what is written to the database until it is in the file. Beside a
+  // mobile database, its side files, as the graph files of its networks, begin with its file's name and "-side.".
+  const wchar_t* what = L"the file";
   for (const std::wstring_view log : {L"-wal", L"-shm", L"-journal"}) {
     if (!file.ends_with(log)) continue;
     file.resize(file.size() - log.size());
-    is_log = true;
+    what = L"a log";
     break;
+  }
+  if (const size_t side = file.rfind(L"-side."); side != std::wstring::npos && file.find(L'/', side) == file.npos) {
+    if (const fs::path database = ToPath(file.substr(0, side));
+        HasExtension(database, L".gpkg") || HasExtension(database, L".loomstore")) {
+      file.resize(side);
+      what = L"a file";
+    }
   }
   CatalogPathParts parts;
   try {
@@ -143,10 +151,15 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
     return;
   }
   const bool is_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
-  if (!is_database || !parts.name.empty()) return;
+  if (!is_database) return;
+  // All that a file database's folder holds is the database's, as the graph files of its networks are.
+  if (!parts.name.empty()) {
+    if (parts.kind != WorkspaceKind::kFileDatabase) return;
+    what = L"a file";
+  }
   throw HrException(E_FAIL, Format(L"\"{}\" is {} of the database \"{}\", which no output replaces. Give the output "
                                    L"another name or place.",
-                                   shown, is_log ? L"a log" : L"the file", parts.workspace));
+                                   shown, what, parts.workspace));
 }
 
 std::wstring_view WithoutEndSeparators(std::wstring_view path) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/com/utf8.h"
 #include "platform/framework/number_text.h"
 #include "platform/framework/settings.h"
 
@@ -29,6 +30,11 @@ MultiAStarEnvironment MultiAStarEnvironment::FromUserSettings() {
     environment.DumpShapefiles = GetRegInt(kMultiAStarKey, L"DumpShapefiles", 0) > 0;
   }
   return environment;
+}
+
+std::wstring UnwrittenLog::Reason() const {
+  if (why.empty()) return FromUtf8(std::generic_category().message(error));
+  return std::wstring(why.ends_with(L'.') ? std::wstring_view(why).substr(0, why.size() - 1) : why);
 }
 
 }  // namespace kovu

@@ -46,10 +46,15 @@ struct MultiAStarSettings {
 /// The first value of the last level, given the largest value of each level; 1 with fewer than two levels.
 int32_t HierarchyHintOf(std::span<const int32_t> level_maxima);
 
-/// A log file that the settings ask for and that could not be started, with the system's error number.
+/// A log file that the settings ask for and that could not be started, with the system's error number, or else why it
+/// was not opened.
 struct UnwrittenLog {
   std::filesystem::path path;
   int error = 0;
+  std::wstring why;
+
+  /// Without a full stop at its end, as a message goes on after it.
+  std::wstring Reason() const;
 };
 
 /// How much memory a search may take, and what it leaves on disk for diagnosis.

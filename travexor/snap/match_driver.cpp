@@ -108,8 +108,7 @@ void MatchSnapToRoadsTracks(SnapToRoadsEngine& engine, const GPSPointTable& poin
   std::vector<GPSPoint> observations = BuildObservations(engine, points);
   MatchOutput output = MatchTrackWithHMM(engine, observations, timings);
   if (const std::optional<UnwrittenLog>& log = output.unwritten_search_log) {
-    builder.AddWarning(
-        Message::SearchLogNotWritten(PathText(log->path), FromUtf8(std::generic_category().message(log->error))));
+    builder.AddWarning(Message::SearchLogNotWritten(PathText(log->path), log->Reason()));
   }
   std::vector<SnappedPointResult>& results = output.results;
   ScoreMatchConfidence(engine.units_per_meter(), results, observations, output);

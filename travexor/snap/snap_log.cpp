@@ -5,6 +5,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/in_place_file.h"
 #include "platform/store/catalog.h"
 
 namespace kovu::snap {
@@ -29,6 +30,7 @@ void SnapToRoadsLog::Open(std::string_view file_name) {
   } catch (const HrException&) {
     return;
   }
+  SeparateFromOtherNames(file);
   file_.open(file, std::ios::out | std::ios::trunc);
 }
 

@@ -7,7 +7,9 @@
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
+#include "platform/framework/in_place_file.h"
 #include "platform/framework/text.h"
+#include "platform/store/catalog.h"
 
 namespace kovu {
 namespace {
@@ -51,6 +53,19 @@ void CsvSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
   const std::string name =
       fmt::format("{:04}_{:02}_{:02}_{:02}_{:02}_{:02}.csv", t.year, t.month, t.day, t.hour, t.minute, t.second);
   path_ = folder_ / name;
+  // The copy is written in place, through a link to the file that it leads to: a database's would lose all that it
+  // holds.
+  try {
+    RefuseDatabaseFileAsOutput(PathText(path_), path_);
+  } catch (const HrException& refused) {
+    file_ = std::ofstream();
+    if (messages_ != nullptr) {
+      messages_->AddWarning(
+          Format(L"The traffic CSV file \"{}\" cannot be written: {}", PathText(path_), refused.GetErrorDescription()));
+    }
+    return;
+  }
+  SeparateFromOtherNames(path_);
   file_ = std::ofstream(path_, std::ios::trunc);
   if (!file_) return Warn(errno);
   file_ << "TMC,Key";

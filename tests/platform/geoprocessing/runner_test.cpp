@@ -179,11 +179,17 @@ TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
   std::filesystem::create_symlink("a.lms/data.gpkg", project_.path() / "relative.txt");
   std::filesystem::create_symlink("relative.txt", project_.path() / "chained.txt");
   std::filesystem::create_symlink("a.lms/data.gpkg-wal", project_.path() / "log.txt");
+  // The other files of a database, as the graph file of a network: in the folder of a file database, and named after
+  // the file of a mobile one.
+  WriteFile(project_.path() / "a.lms" / "network-1-0a1b2c3d.graph", "graph");
+  WriteFile(project_.path() / "b.gpkg-side.network-1-0a1b2c3d.graph", "graph");
+  std::filesystem::create_symlink("a.lms/network-1-0a1b2c3d.graph", project_.path() / "graph.txt");
+  std::filesystem::create_symlink("b.gpkg-side.network-1-0a1b2c3d.graph", project_.path() / "side.txt");
   // Without --overwrite it is refused as such too, and not told that --overwrite would replace it.
   for (const bool overwrite : {false, true}) {
     environment_.overwrite_outputs = overwrite;
     for (const char* name : {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt", "relative.txt",
-                             "chained.txt", "log.txt", "b.gpkg-journal"}) {
+                             "chained.txt", "log.txt", "b.gpkg-journal", "graph.txt", "side.txt"}) {
       const std::string kept = ReadFile(project_.path() / name);
       const auto outcome = test::RunTool(*tool, {{L"report", PathText(project_.path() / name)}}, environment_);
       EXPECT_THAT(outcome.Log(), HasSubstr("which no output replaces")) << name;

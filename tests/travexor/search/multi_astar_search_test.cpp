@@ -143,6 +143,38 @@ TEST_F(OnAHighway, WritesLogsDumpsAndMetrics) {
   EXPECT_FALSE(metrics[L"OriginAdjacencyQueries"].Has(L"EjectCacheCount"));
 }
 
+// The logs are written in place, through a link to the file that it leads to: a database's is left whole, and the
+// search tells why it writes no logs.
+TEST_F(OnAHighway, WritesNoLogThroughALinkToADatabase) {
+  const TemporaryFolder folder;
+  CreateWorkspace(PathText(folder.path() / "shops.gpkg"));
+  const std::string kept = ReadFile(folder.path() / "shops.gpkg");
+  std::filesystem::create_symlink("shops.gpkg", folder.path() / "MultiAStarSummary.txt");
+  const ScopedSetting log_folder(kMultiAStarKey, L"LogFolder", PathText(folder.path()));
+  const ScopedSetting write_logs(kMultiAStarKey, L"WriteLogs", 1);
+  MultiAStarSearch search(*setup.star, setup.settings);
+  search.Solve(Across());
+  const std::optional<UnwrittenLog> unwritten = search.TakeUnwrittenLog();
+  ASSERT_TRUE(unwritten);
+  EXPECT_EQ(unwritten->path, folder.path() / "MultiAStarSummary.txt");
+  EXPECT_EQ(unwritten->Reason(), L"\"" + PathText(unwritten->path) + L"\" is the file of the database \"" +
+                                     PathText(std::filesystem::canonical(folder.path() / "shops.gpkg")) +
+                                     L"\", which no output replaces. Give the output another name or place");
+  EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "MultiAStarDetails.txt"));
+
+  // A hard link is another name of the same file: the log takes that name's place and the database keeps its own.
+  std::filesystem::remove(folder.path() / "MultiAStarSummary.txt");
+  for (const char* name : {"MultiAStarSummary.txt", "MultiAStarDetails.txt"})
+    std::filesystem::create_hard_link(folder.path() / "shops.gpkg", folder.path() / name);
+  MultiAStarSearch logged(*setup.star, setup.settings);
+  logged.Solve(Across());
+  EXPECT_FALSE(logged.TakeUnwrittenLog());
+  EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
+  EXPECT_NE(ReadFile(folder.path() / "MultiAStarSummary.txt").find("HierScaleFactor = "), std::string::npos);
+  EXPECT_NE(ReadFile(folder.path() / "MultiAStarDetails.txt").find("Initialize"), std::string::npos);
+}
+
 TEST(MultiAStarSearch, ConvertsAUtcStartToTheTimeOfEachEdge) {
   std::array<double, 24> speeds;
   speeds.fill(1);

@@ -104,6 +104,18 @@ TEST(SnapToRoadsDiagnostics, ALogThatLinksToADatabaseReplacesNoFileOfIt) {
   unsetenv("SNAP_TO_ROADS_LOG_PATH");
   EXPECT_TRUE(succeeded);
   EXPECT_TRUE(ReadAll(folder.path() / "shops.gpkg") == kept);
+
+  // A hard link is another name of the same file: the log takes that name's place and the database keeps its own.
+  for (const char* name : {"SnapToRoads.log", "SnapToRoadsPerformance.log"}) {
+    std::filesystem::remove(folder.path() / name);
+    std::filesystem::create_hard_link(folder.path() / "shops.gpkg", folder.path() / name);
+  }
+  setenv("SNAP_TO_ROADS_LOG_PATH", folder.path().c_str(), 1);
+  EXPECT_TRUE(Solve(*SnapObject(*Town().network(), Track()))->GetSolveSucceeded());
+  unsetenv("SNAP_TO_ROADS_LOG_PATH");
+  EXPECT_TRUE(ReadAll(folder.path() / "shops.gpkg") == kept);
+  EXPECT_EQ(ReadAll(folder.path() / "SnapToRoads.log").rfind("HMM:\n", 0), 0u);
+  EXPECT_NE(ReadAll(folder.path() / "SnapToRoadsPerformance.log").find("PointsCount: 3\n"), std::string::npos);
 }
 
 TEST(SnapToRoadsDiagnostics, TellsOnceOfSearchLogsThatCannotBeWritten) {

@@ -4,6 +4,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/store/catalog.h"
 #include "travexor/traffic/speed_collector.h"
 #include "travexor/traffic/speed_table_editor.h"
 
@@ -60,6 +61,24 @@ TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
   const TemporaryFolder full;
   std::filesystem::create_symlink("/dev/full", full.path() / "2024_05_01_12_00_00.csv");
   expect_passed_over(full.path(), L"No space left on device");
+  // And one that a link there would write into a database's file, which is left whole. A hard link is another name of
+  // the same file: the copy takes that name's place and the database keeps its own.
+  const TemporaryFolder linked;
+  CreateWorkspace(PathText(linked.path() / "shops.gpkg"));
+  const std::string kept = ReadFile(linked.path() / "shops.gpkg");
+  std::filesystem::create_symlink("shops.gpkg", linked.path() / "2024_05_01_12_00_00.csv");
+  expect_passed_over(linked.path(), L"\"" + PathText(linked.path() / "2024_05_01_12_00_00.csv") +
+                                        L"\" is the file of the database \"" +
+                                        PathText(std::filesystem::canonical(linked.path() / "shops.gpkg")) +
+                                        L"\", which no output replaces. Give the output another name or place");
+  EXPECT_TRUE(ReadFile(linked.path() / "shops.gpkg") == kept);
+  std::filesystem::remove(linked.path() / "2024_05_01_12_00_00.csv");
+  std::filesystem::create_hard_link(linked.path() / "shops.gpkg", linked.path() / "2024_05_01_12_00_00.csv");
+  CsvSpeedTableEditor copy(linked.path());
+  copy.Begin(Grid(At(7, 0), 1));
+  copy.Finish();
+  EXPECT_TRUE(ReadFile(linked.path() / "shops.gpkg") == kept);
+  EXPECT_EQ(ReadFile(linked.path() / "2024_05_01_12_00_00.csv"), "TMC,Key,07:00-07:15\n");
 }
 
 TEST(TrafficFolderEditor, WritesIntoV1AgainAndPurgesByAge) {

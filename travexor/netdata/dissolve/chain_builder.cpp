@@ -6,6 +6,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/in_place_file.h"
 #include "platform/network/attribute_values.h"
 
 namespace kovu {
@@ -117,7 +118,10 @@ void DissolveChainBuilder::WriteChains(int32_t largest_oid, std::ostream& chains
   logged_overpasses_.assign(graph_.JunctionCount(), 0);
   processed_features_.assign(static_cast<size_t>(largest_oid) + 1, false);
   self_touching_features_.assign(static_cast<size_t>(largest_oid) + 1, false);
-  if (!overpass_log.empty()) overpass_log_ = std::fopen(overpass_log.c_str(), "w");
+  if (!overpass_log.empty()) {
+    SeparateFromOtherNames(overpass_log);
+    overpass_log_ = std::fopen(overpass_log.c_str(), "w");
+  }
 
   for (EdgeIndex edge = 0; edge < graph_.EdgeCount(); ++edge) {
     if (chained_edges_[edge]) continue;

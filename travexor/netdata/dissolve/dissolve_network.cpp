@@ -79,14 +79,19 @@ class MappingFile {
  public:
   explicit MappingFile(std::filesystem::path path) : path_(std::move(path)) {
     try {
+      // The draft takes the place of the file that the name links to, and a database's would lose all that it holds.
+      RefuseDatabaseFileAsOutput(PathText(path_), path_);
       file_.emplace(path_);
-    } catch (const HrException&) {
+    } catch (const HrException& error) {
       // Without a draft the dissolve goes on with a warning.
+      why_not_ = error.GetErrorDescription();
     }
   }
 
   bool IsOpen() const { return file_.has_value(); }
   const std::filesystem::path& path() const { return path_; }
+  /// Why there is no draft.
+  const std::wstring& why_not() const { return why_not_; }
   std::ostream& stream() { return file_->out(); }
 
   /// Throws when the file could not be written whole.
@@ -106,6 +111,7 @@ class MappingFile {
  private:
   std::filesystem::path path_;
   std::optional<FileReplacement> file_;
+  std::wstring why_not_;
 };
 
 /// Whether the stored impedance properties of a generated hierarchy name a beacon base for any attribute.
@@ -166,13 +172,6 @@ class DissolveRun {
     // The log is opened in place, so a database's file that it names or links to would lose all that it holds.
     if (const std::wstring log = GetRegString(kDissolveSettingsKey, kOverpassLogSetting); !log.empty())
       RefuseDatabaseFileAsOutput(log, ToPath(log));
-    // A workspace in memory has no folder to write the file beside. The file takes the place of one that its name
-    // links to, as the log does.
-    std::optional<std::filesystem::path> mapping_path;
-    if (output_.Kind() != WorkspaceKind::kMemory && !output_.Path().empty()) {
-      mapping_path = DissolveMappingFile(ToPath(output_.Path()), edge_source_->name);
-      RefuseDatabaseFileAsOutput(PathText(*mapping_path), *mapping_path);
-    }
     CheckEdgeReferenceFields();
     DissolveRuleSet rules = DissolveRuleSet::Build(schema_);
     summary_.warnings = std::move(rules.warnings);
@@ -180,11 +179,12 @@ class DissolveRun {
     CheckRules();
     MakeWorkingFields();
     joined_values_.emplace(schema_, *edge_source_, working_fields_);
+    // A workspace in memory has no folder to write the file beside.
     std::optional<MappingFile> mapping;
-    if (mapping_path) {
-      mapping.emplace(*mapping_path);
+    if (output_.Kind() != WorkspaceKind::kMemory && !output_.Path().empty()) {
+      mapping.emplace(DissolveMappingFile(ToPath(output_.Path()), edge_source_->name));
       if (!mapping->IsOpen()) {
-        WarnNoMappingFile(mapping->path());
+        WarnNoMappingFile(mapping->path(), mapping->why_not());
         mapping.reset();
       }
     }
@@ -251,8 +251,10 @@ class DissolveRun {
     summary_.warnings.push_back(
         {Message::DissolveValuesKeptApart.id, Message::DissolveValuesKeptApart(attribute.name)});
   }
-  void WarnNoMappingFile(const std::filesystem::path& path) {
-    summary_.warnings.push_back({Message::DissolveNoMappingFile.id, Message::DissolveNoMappingFile(PathText(path))});
+  void WarnNoMappingFile(const std::filesystem::path& path, const std::wstring& why = {}) {
+    std::wstring text = Message::DissolveNoMappingFile(PathText(path));
+    if (!why.empty()) text += L" " + why;
+    summary_.warnings.push_back({Message::DissolveNoMappingFile.id, std::move(text)});
   }
   /// Points of junctions keep their heights in a network of z coordinates, where lines meet only at one height.
   bool HasZ() const { return schema_.elevation_model == ElevationModel::kZCoordinates; }

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/in_place_file.h"
+#include "platform/store/catalog.h"
 #include "travexor/search/engine/summary_text.h"
 
 namespace kovu::astar {
@@ -29,6 +32,18 @@ SearchLog::SearchLog(const SearchNetwork& network, const MultiAStarSettings& set
   if (!environment.WriteLogs) return;
   summary_path_ = LogFilePath(environment.LogFolder, L"MultiAStarSummary.txt");
   details_path_ = LogFilePath(environment.LogFolder, L"MultiAStarDetails.txt");
+  // Both are written in place, through a link to the file that it leads to: a database's would lose all that it holds.
+  for (const std::filesystem::path& path : {details_path_, summary_path_}) {
+    try {
+      RefuseDatabaseFileAsOutput(PathText(path), path);
+    } catch (const HrException& refused) {
+      unwritten_ = UnwrittenLog{.path = path, .why = refused.GetErrorDescription()};
+      summary_path_.clear();
+      details_path_.clear();
+      return;
+    }
+    SeparateFromOtherNames(path);
+  }
   // The reason is taken as the file fails to open: the first local time read for a heading may set errno itself.
   std::ofstream details(details_path_);
   if (!details.is_open()) {

@@ -8,6 +8,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/store/catalog.h"
 
 namespace VRP::General {
 namespace {
@@ -29,6 +30,8 @@ class Dump_file : public std::ostringstream {
   Dump_file(const Dump_file&) = delete;
   ~Dump_file() override {
     try {
+      // The file takes the place of the one that its name links to, and a database's would lose all that it holds.
+      kovu::RefuseDatabaseFileAsOutput(kovu::PathText(path_), path_);
       kovu::WriteFile(path_, str());
     } catch (const kovu::HrException&) {
     }

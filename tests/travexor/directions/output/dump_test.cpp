@@ -5,6 +5,7 @@
 #include "platform/cartography/table_view.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
 #include "tests/support/directions/described_routes.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/base/settings_keys.h"
@@ -79,6 +80,20 @@ TEST_F(Dump, TheAnalysisNameCannotLeaveTheFolder) {
   for (const double position : {0.25, 0.75}) routes.AddStop(L"Stop", 1, position);
   routes.Solve();
   EXPECT_THAT(Write(folder_.path(), routes).at(0).filename().string(), testing::StartsWith(".._.._x-"));
+}
+
+// Each file would take the place of the one that a link there leads to: a database's is left whole, without the dump.
+TEST_F(Dump, ReplacesNoFileOfADatabaseThatItsNamesLinkTo) {
+  const std::vector<fs::path> files = Write(folder_.path());
+  ASSERT_EQ(files.size(), 2u);
+  CreateWorkspace(PathText(folder_.path() / "shops.gpkg"));
+  const std::string kept = ReadFile(folder_.path() / "shops.gpkg");
+  for (const fs::path& file : files) {
+    fs::remove(file);
+    fs::create_symlink("shops.gpkg", file);
+  }
+  Write(folder_.path());
+  EXPECT_TRUE(ReadFile(folder_.path() / "shops.gpkg") == kept);
 }
 
 TEST_F(Dump, AMissingFolderIsNeitherCreatedNorAnError) { EXPECT_TRUE(Write(folder_.path() / "missing").empty()); }

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -382,6 +383,13 @@ TEST(DissolveNetwork, TheOverpassLogReplacesNoFileOfADatabase) {
     }
     EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept) << name;
   }
+  // A hard link is another name of the same file: the log takes that name's place and the database keeps its own.
+  std::filesystem::create_hard_link(folder.path() / "shops.gpkg", folder.path() / "hard.txt");
+  const ScopedSetting setting(kDissolveSettingsKey, L"DissolveNetworkOverpassLogFilePath",
+                              PathText(folder.path() / "hard.txt"));
+  DissolveNetwork(*town.network(), *output);
+  EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
+  EXPECT_EQ(std::filesystem::hard_link_count(folder.path() / "hard.txt"), 1u);
 }
 
 TEST(DissolveNetwork, NoChainPassesALevelCrossingWhichTheOverpassLogNamesOnce) {
@@ -758,8 +766,9 @@ TEST(DissolveNetwork, AMappingFileThatCannotTakeItsPlaceIsAWarning) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
-// The file would be written through the link: the dissolve is refused before anything is written.
-TEST(DissolveNetwork, AMappingFileThatLinksToADatabaseReplacesNoFileOfIt) {
+// The file is written through a link to the one that it leads to, but for a database's, which would lose all that it
+// holds: that is left whole, and the dissolve goes on without the file as where it cannot be written.
+TEST(DissolveNetwork, AMappingFileThatLinksToADatabaseIsAWarningAndReplacesNoFileOfIt) {
   const TestNetwork town = MainStreet();
   TemporaryFolder folder;
   CreateWorkspace(PathText(folder.path() / "shops.gpkg"));
@@ -767,15 +776,28 @@ TEST(DissolveNetwork, AMappingFileThatLinksToADatabaseReplacesNoFileOfIt) {
   const Ref<Workspace> database = CreateWorkspace(PathText(folder.path() / "out.lms"));
   const std::filesystem::path place = DissolveMappingFile(folder.path() / "out.lms", L"Streets");
   std::filesystem::create_symlink("shops.gpkg", place);
-  try {
-    DissolveNetwork(*town.network(), *database);
-    ADD_FAILURE() << "dissolved";
-  } catch (const HrException& refused) {
-    EXPECT_THAT(ToUtf8(refused.GetErrorDescription()),
-                ::testing::HasSubstr("-dissolve-oid-mapping.csv\" is the file of the database"));
-  }
+  const DissolveSummary summary = DissolveNetwork(*town.network(), *database);
+  EXPECT_EQ(summary.output_edges, 1);
+  EXPECT_TRUE(summary.mapping_file.empty());
+  const auto warning = std::ranges::find(summary.warnings, Message::DissolveNoMappingFile.id, &DissolveWarning::id);
+  ASSERT_NE(warning, summary.warnings.end());
+  EXPECT_THAT(ToUtf8(warning->text),
+              ::testing::HasSubstr("-dissolve-oid-mapping.csv\" is the file of the database \"" +
+                                   ToUtf8(PathText(std::filesystem::canonical(folder.path() / "shops.gpkg")))));
   EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
-  EXPECT_TRUE(database->Datasets().empty());
+  // The database, the link and the database that it leads to: no draft either.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
+
+  // A link to an ordinary file: that file is replaced, and the link stays.
+  TemporaryFolder again;
+  const Ref<Workspace> other = CreateWorkspace(PathText(again.path() / "out.lms"));
+  WriteFile(again.path() / "earlier.csv", "earlier");
+  const std::filesystem::path link = DissolveMappingFile(again.path() / "out.lms", L"Streets");
+  std::filesystem::create_symlink("earlier.csv", link);
+  EXPECT_EQ(DissolveNetwork(*town.network(), *other).mapping_file, link);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(again.path() / "earlier.csv").rfind("OriginalOID,DissolvedOID,FromPosition,ToPosition\r\n", 0),
+            0u);
 }
 
 TEST(DissolveNetwork, TheMappingFileOfAnotherRunOnItsWayIsLeftAlone) {

@@ -327,6 +327,17 @@ TEST(Solve, ReportsMetricsAndStatisticsWhenAsked) {
   ASSERT_OK(leg.Solve());
   EXPECT_EQ(leg.CountMessages(L"\"NetworkAdjacencyQueries\""), 1);
   EXPECT_EQ(std::ranges::count(ReadFile(folder.path() / "stats.txt"), '\n'), 6);
+
+  // The file would take the place of the one that a link there leads to: a database's is left whole, with a warning.
+  std::filesystem::remove(folder.path() / "stats.txt");
+  CreateWorkspace(PathText(folder.path() / "shops.gpkg"));
+  const std::string kept = ReadFile(folder.path() / "shops.gpkg");
+  std::filesystem::create_symlink("shops.gpkg", folder.path() / "stats.txt");
+  ASSERT_OK(leg.Solve());
+  EXPECT_EQ(leg.CountMessages(L"The statistics file was not written. \"" + PathText(folder.path() / "stats.txt") +
+                              L"\" is the file of the database"),
+            1);
+  EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
 }
 
 TEST(SolveSession, TurnsALocalTimeIntoUtcAndFillsACostMatrix) {

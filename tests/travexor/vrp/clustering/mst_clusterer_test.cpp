@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/framework/files.h"
+#include "platform/store/catalog.h"
 #include "tests/travexor/vrp/tsp/one_route.h"
 
 namespace VRP::General {
@@ -123,6 +124,15 @@ TEST(MstClusterer, DumpsItsGraphAtLevelFour) {
   EXPECT_THAT(lines("mst_edges.txt"), SizeIs(5));
   EXPECT_THAT(lines("rn_edges.txt"), SizeIs(5));
   EXPECT_THAT(lines("nodes.txt").at(0), testing::StartsWith("1 50.000000000000 0.000000000000 "));
+
+  // A dump would take the place of the file that a link there leads to: a database's is left whole, without it.
+  kovu::CreateWorkspace(kovu::PathText(folder / "shops.gpkg"));
+  const std::string kept = kovu::ReadFile(folder / "shops.gpkg");
+  std::filesystem::remove(folder / "nodes.txt");
+  std::filesystem::create_symlink("shops.gpkg", folder / "nodes.txt");
+  cluster(town);
+  EXPECT_TRUE(kovu::ReadFile(folder / "shops.gpkg") == kept);
+  EXPECT_THAT(lines("mst_edges.txt"), SizeIs(5));
 }
 
 }  // namespace

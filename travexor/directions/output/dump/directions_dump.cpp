@@ -2,6 +2,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
 #include "travexor/base/settings_keys.h"
 #include "travexor/directions/output/dump/json_dump.h"
 #include "travexor/directions/output/dump/layer_dump.h"
@@ -33,8 +34,17 @@ class DirectionsDump final : public DirectionsWriter {
   ~DirectionsDump() override {
     if (!has_routes_) return;
     const PreserveErrorInfo failure_of_the_run;
-    Guard([&] { json_.WriteDumpJsonFile(PathWith(L".json")); });
-    Guard([&] { layers_.SaveDumpLayerFile(PathWith(L".lyr")); });
+    // Each file takes the place of the one that its name links to, and a database's would lose all that it holds.
+    Guard([&] {
+      const std::filesystem::path path = PathWith(L".json");
+      RefuseDatabaseFileAsOutput(PathText(path), path);
+      json_.WriteDumpJsonFile(path);
+    });
+    Guard([&] {
+      const std::filesystem::path path = PathWith(L".lyr");
+      RefuseDatabaseFileAsOutput(PathText(path), path);
+      layers_.SaveDumpLayerFile(path);
+    });
   }
 
   void WriteRoute(directions_route& route, const item_list&) override {

@@ -45,8 +45,7 @@ SearchRequest ClassicSearchRequest(SolveSession& session) {
 void RunClassicSearch(SolveSession& session, MultiAStarSearch& search, const SearchRequest& request) {
   const Stopwatch::Lap lap(session.metrics().search);
   if (const std::optional<UnwrittenLog> log = search.TakeUnwrittenLog()) {
-    session.Warn(
-        0, Message::SearchLogNotWritten(PathText(log->path), FromUtf8(std::generic_category().message(log->error))));
+    session.Warn(0, Message::SearchLogNotWritten(PathText(log->path), log->Reason()));
   }
   search.Solve(request);
   session.metrics().adjacency_queries += search.statistics().AdjacencyQueryCount();

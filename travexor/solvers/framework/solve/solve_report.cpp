@@ -5,6 +5,7 @@
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
 #include "travexor/base/walking.h"
 #include "travexor/routeindex/route_index_check.h"
 #include "travexor/solvers/framework/solve/solve_session.h"
@@ -104,7 +105,11 @@ void WriteStatsFile(SolveSession& session, std::optional<double> sequencing_seco
   write(L"Write Shape Time", metrics.write_shapes.Seconds());
   write(L"Total Time", metrics.total.Seconds());
   try {
-    WriteFile(LogFilePath(GetRegString(settings_key::kTravexor, L"LogFolder", L""), L"stats.txt"), ToUtf8(text));
+    // The file takes the place of the one that its name links to, and a database's would lose all that it holds.
+    const std::filesystem::path path =
+        LogFilePath(GetRegString(settings_key::kTravexor, L"LogFolder", L""), L"stats.txt");
+    RefuseDatabaseFileAsOutput(PathText(path), path);
+    WriteFile(path, ToUtf8(text));
   } catch (const HrException& error) {
     session.messages().AddWarning(L"The statistics file was not written. " + error.GetErrorDescription());
   }

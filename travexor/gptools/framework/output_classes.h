@@ -44,9 +44,9 @@ void DeleteExistingOutput(std::wstring_view path, bool overwrite);
 
 /// Why message 30101 refuses the name of an output.
 inline constexpr std::wstring_view kOutputNameRules =
-    L"A name in its workspace starts with a letter and holds only letters, digits and underscores, at most 160 of "
-    L"them; "
-    L"SQL's words, such as Order, and names that begin with gpkg_, rtree_, sqlite_ or travexor_ are reserved.";
+    L"the name is not valid in its workspace. Start with a letter and use only letters, digits and underscores, at "
+    L"most 160 of them; SQL's words, such as Order, and names that begin with gpkg_, rtree_, sqlite_ or travexor_ are "
+    L"reserved.";
 
 /// Sets message 30101 on a parameter whose path ends in a name that is not allowed. Says whether the name is valid.
 bool CheckOutputName(gp::Parameter& parameter);

@@ -512,7 +512,10 @@ TEST_F(VehicleRoutingTool, AnAttributeParameterValueThatDoesNotConvertIsNamedWhe
   EXPECT_FALSE(ran.succeeded);
   EXPECT_THAT(ran.Codes(), testing::IsSupersetOf({msg::kAttributeParameterValueInvalid, msg::kValueInvalid}))
       << ran.Log();
-  EXPECT_THAT(ran.Log(), testing::HasSubstr("ParameterValues is not valid. They cannot be applied")) << ran.Log();
+  EXPECT_THAT(
+      ran.Log(),
+      testing::HasSubstr("ParameterValues: the attribute parameter values cannot be applied. See the other messages"))
+      << ran.Log();
   EXPECT_FALSE(outputs_->Contains(L"Stops"));
 }
 

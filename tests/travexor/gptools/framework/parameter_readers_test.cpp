@@ -114,6 +114,11 @@ TEST(OutputClasses, AreCreatedWhereTheirPathSaysUnderAValidName) {
   gp::Parameter output = Holding(gp::FeatureClassType(), container + L"Two words");
   EXPECT_FALSE(CheckOutputName(output));
   EXPECT_EQ(output.message.code, 30101);
+  EXPECT_EQ(output.message.text,
+            std::wstring(output.DisplayName()) +
+                L": the name is not valid in its workspace. Start with a letter and use only letters, digits and "
+                L"underscores, at most 160 of them; SQL's words, such as Order, and names that begin with gpkg_, "
+                L"rtree_, sqlite_ or travexor_ are reserved.");
 }
 
 }  // namespace

@@ -135,6 +135,8 @@ TEST(CreateTurnFeatureClass, ChecksItsValues) {
                 {{L"out_location", FeatureDatasetOf(town)}, {L"out_feature_class_name", name}}, environment);
     EXPECT_THAT(refused.Codes(), ElementsAre(30101)) << ToUtf8(name);
     EXPECT_FALSE(town.workspace()->Contains(name)) << ToUtf8(name);
+    EXPECT_THAT(refused.Log(), HasSubstr(ToUtf8(name) + ": the name is not valid in its workspace. Start with a letter "
+                                                        "and use only letters, digits and underscores, at most 160"));
     // A word of SQL is made of letters alone, so the message says that it is reserved too.
     if (name == std::wstring_view(L"Order")) {
       EXPECT_THAT(refused.Log(), HasSubstr("SQL's words, such as Order,"));

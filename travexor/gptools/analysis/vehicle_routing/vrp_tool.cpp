@@ -423,7 +423,8 @@ void ApplyAnalysisSettings(gp::Parameters& parameters, IRZSolver& solver, const 
     throw gp::ToolError(
         failure.Code() == E_INVALIDARG
             ? gp::Error(msg::kAttributeParameterValuesInvalid, values)
-            : gp::Error(msg::kValueInvalid, values, L"They cannot be applied; the other messages say why."),
+            : gp::Error(msg::kValueInvalid, values,
+                        L"the attribute parameter values cannot be applied. See the other messages for the cause."),
         failure.Code());
   }
 }

@@ -18,6 +18,19 @@ namespace {
   throw HrException(code, Format(L"The field \"{}\" {}.", field.name, problem));
 }
 
+/// A text default goes into a database's table definition as a literal, and no such literal can hold a null character:
+/// the definition would end there.
+Variant CheckedDefault(const Field& field, const Variant& value) {
+  if (const size_t null = value.IsText() ? value.Text().find(L'\0') : std::wstring_view::npos;
+      null != std::wstring_view::npos) {
+    ThrowBadField(store_error::kInvalidValue, field,
+                  Format(L"has a default value that holds a null character, as its character {}, which a table "
+                         L"cannot keep",
+                         null + 1));
+  }
+  return value;
+}
+
 /// Fields in the order of a schema, each checked against those before it. A schema of many fields indexes their names,
 /// so that it does not compare each new name with every earlier one; a small one searches them, which costs less.
 class SchemaFields {
@@ -80,7 +93,7 @@ void SchemaFields::Append(Field field) {
   }
   if (type_clash != kNone) ThrowBadField(E_INVALIDARG, field, L"is the second of its type");
   if (is_shape && !field.geometry.spatial_reference) field.geometry.spatial_reference = SpatialReference::Unknown();
-  if (field.default_value.HasValue()) field.default_value = field.InitialValue();
+  if (field.default_value.HasValue()) field.default_value = CheckedDefault(field, field.InitialValue());
   fields_.push_back(std::move(field));
   NoteType(fields_.size() - 1);
 }
@@ -332,7 +345,8 @@ void Table::AlterField(const Field& field) {
   altered.alias = field.alias;
   altered.domain = field.domain;
   altered.required = field.required;
-  altered.default_value = field.default_value.HasValue() ? altered.Coerce(field.default_value) : field.default_value;
+  altered.default_value = field.default_value.HasValue() ? CheckedDefault(altered, altered.Coerce(field.default_value))
+                                                         : field.default_value;
   ChangeFields(std::move(fields));
 }
 

@@ -239,6 +239,36 @@ TEST_F(DirectionsCommand, UsesTheLastSolveOfAProjectThatCannotBeWritten) {
   set_all(fs::perms(0755), fs::perms(0644));
 }
 
+// Runs at once on one layer each put the directions settings into it, so the first one saved changes it for the others.
+// One that fails for that has written no report; one that says it succeeded has written it whole.
+TEST_F(DirectionsCommand, RunsAtOnceOnOneLayerWriteTheirReportsOnlyWhenTheySucceed) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  ASSERT_RUNS(project_, "Solve", "L");
+  RunningProgram runs[] = {
+      {project_.path(), {"Directions", "L", "TEXT", "at_once0.txt"}},
+      {project_.path(), {"Directions", "L", "TEXT", "at_once1.txt"}},
+      {project_.path(), {"Directions", "L", "TEXT", "at_once2.txt"}},
+      {project_.path(), {"Directions", "L", "TEXT", "at_once3.txt"}},
+  };
+  int succeeded = 0;
+  for (size_t run = 0; run < std::size(runs); ++run) {
+    const ProgramResult result = runs[run].Wait();
+    const fs::path report = project_.path() / ("at_once" + std::to_string(run) + ".txt");
+    if (result.status == 0) {
+      ++succeeded;
+      EXPECT_THAT(ReadFile(report), ::testing::EndsWith("Total distance: 250.0 meters\n")) << result;
+    } else {
+      EXPECT_EQ(result.status, 1) << result;
+      EXPECT_THAT(result.err, HasSubstr("was changed by another command while this one ran")) << result;
+      EXPECT_FALSE(fs::exists(report)) << result;
+    }
+  }
+  EXPECT_GE(succeeded, 1);
+  // A run that failed so is run again as it was, without --overwrite.
+  ASSERT_RUNS(project_, "Directions", "L", "TEXT", "again.txt");
+}
+
 /// A town whose signpost streets have integer positions, on which every run of the directions fails.
 class DirectionsFailure : public ::testing::Test {
  protected:

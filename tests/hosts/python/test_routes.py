@@ -400,6 +400,7 @@ class RoutesTest(unittest.TestCase):
                                 ([["Name", "Text"]], 'Field with this name already exists: "Name"'),
                                 ([["Note", "Text"], ["A b", "Text"]], 'Invalid field name: "A b"'),
                                 ([["Note", "Long", None, None, "x"]], 'Invalid field default: "x"'),
+                                ([["Note", "Text", None, None, "ab\0cd"]], "holds a null character"),
                                 ([], "You must specify at least one field definition.")):
             with self.assertRaisesRegex(travexor.Error, refusal):
                 route.addFields(stops, fields)

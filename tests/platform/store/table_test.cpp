@@ -657,6 +657,33 @@ TEST_P(AnyStore, FieldsAreAddedToAndDeletedFromAFilledTable) {
   EXPECT_EQ(table->SelectIds({.where = L"\"Total Time\" = 1.5 AND Rank = 1"}), (Ids{1, 4}));
 }
 
+// A text default goes into a database's definition of the table as a literal, which a null character would cut short.
+// So such a default is refused wherever a field takes it, and the table stays as it was; quotes are kept.
+TEST_P(AnyStore, ADefaultThatHoldsANullCharacterIsRefusedWhereTheFieldTakesIt) {
+  const std::wstring with_null(L"ab\0cd", 5);
+  const auto refusal = [](const auto& body) {
+    const Outcome outcome = OutcomeOf(body);
+    EXPECT_EQ(outcome.code, store_error::kInvalidValue) << outcome.description;
+    EXPECT_THAT(outcome.description, HasSubstr("\"Note\" has a default value that holds a null character, as its "
+                                               "character 3, which a table cannot keep."));
+  };
+  TableDefinition definition = Stops(L"Refused");
+  definition.fields.push_back({.name = L"Note", .type = kString, .default_value = with_null});
+  refusal([&] { workspace_->CreateTable(definition); });
+  EXPECT_TRUE(workspace_->Datasets().empty());
+
+  Ref<Table> table = FiveStops();
+  refusal([&] { table->AddField({.name = L"Note", .type = kString, .default_value = with_null}); });
+  EXPECT_EQ(table->FindField(L"Note"), -1);
+  table->AddField({.name = L"Note", .type = kString, .default_value = L"it's"});
+  refusal([&] { table->AlterField({.name = L"Note", .type = kString, .default_value = with_null}); });
+  // A value in a row is no literal, and keeps its null character.
+  const int64_t id = table->Insert({{L"Name", with_null}});
+  Reopen(table);
+  EXPECT_EQ(table->GetFields()->List()[table->FindField(L"Note")].default_value.Text(), L"it's");
+  EXPECT_EQ(table->GetRow(id)->Value(table->FindField(L"Name")).Text(), with_null);
+}
+
 /// The rule that the store follows, written out plainly: each field compared with every earlier one in turn.
 HRESULT ClashComparingInTurn(std::vector<Field> fields) {
   if (std::ranges::count(fields, kOid, &Field::type) == 0) fields.push_back(MakeIdField());

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/basics/failures.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/travexor/server/solved_layers.h"
+#include "travexor/interfaces/class_ids/directions.h"
+#include "travexor/interfaces/compact_street_directions.h"
 #include "travexor/interfaces/server_arrays.h"
 #include "travexor/server/route_results.h"
 
@@ -63,6 +67,47 @@ TEST(RestDirections, WriteEachRouteWithItsSummaryAndManeuvers) {
     EXPECT_FALSE(feature[L"compressedGeometry"].AsString().empty());
   }
   EXPECT_NEAR(minutes, 3.0, 1e-9);
+}
+
+// Each date is rounded to the millisecond on its own, so the two of one step must still be the offset apart exactly,
+// also for ETAs half a millisecond past a whole one, which round either way.
+TEST(RestDirections, TellEachArrivalInUtcByItsOffsetToTheMillisecond) {
+  constexpr double kMillisecondsPerDay = 86'400'000;
+  const OleDate start = OleDate::FromUnixMilliseconds(1'780'468'330'000);
+  for (const double offset_hours : {2.0, -5.75, 0.0}) {
+    const double offset = offset_hours / 24;
+    const auto container = Create<IRZCompactStreetDirectionsContainer>(CLSID_RZCompactStreetDirectionsContainer);
+    const auto route = Create<IRZCompactStreetDirectionsImpl>(CLSID_RZCompactStreetDirections);
+    std::vector<OleDate> etas;
+    for (int step = 0; step < 400; ++step) {
+      const OleDate eta{start.days + (step + 0.5) / kMillisecondsPerDay};
+      const auto event = Create<IRZStreetDirectionEventImpl>(CLSID_RZStreetDirectionEvent);
+      ASSERT_OK(event->put_ETA(eta));
+      ASSERT_OK(event->put_UTCOffset(offset));
+      const auto events = Make<ObjectArray>();
+      events->push_back(event);
+      const auto direction = Create<IRZCompactStreetDirectionImpl3>(CLSID_RZCompactStreetDirection);
+      ASSERT_OK(direction->put_ETA(eta));
+      ASSERT_OK(direction->put_UTCOffset(offset));
+      ASSERT_OK(direction->putref_Events(events));
+      ASSERT_OK(route->AddDirection(direction));
+      etas.push_back(eta);
+    }
+    ASSERT_OK(Require<IRZCompactStreetDirectionsContainerImpl>(container)->Add(route));
+    const Json routes = RestDirections(*CopyCompactStreetDirections(container), 1, false);
+    const Json& features = routes[0][L"features"];
+    ASSERT_EQ(features.size(), etas.size());
+    const int64_t apart = std::llround(offset_hours * 3'600'000);
+    for (size_t i = 0; i < etas.size(); ++i) {
+      const Json& attributes = features[i][L"attributes"];
+      const Json& event = features[i][L"events"][0];
+      EXPECT_EQ(attributes[L"ETA"].AsInt64(), etas[i].ToUnixMilliseconds());
+      EXPECT_EQ(attributes[L"ETA"].AsInt64() - attributes[L"arriveTimeUTC"].AsInt64(), apart)
+          << "offset " << offset_hours << " h, ETA " << attributes[L"ETA"].AsInt64();
+      EXPECT_EQ(event[L"ETA"].AsInt64() - event[L"arriveTimeUTC"].AsInt64(), apart)
+          << "offset " << offset_hours << " h, ETA " << event[L"ETA"].AsInt64();
+    }
+  }
 }
 
 }  // namespace

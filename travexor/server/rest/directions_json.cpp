@@ -1,5 +1,6 @@
 #include "travexor/server/rest/directions_json.h"
 
+#include <cmath>
 #include <optional>
 
 #include "platform/com/error.h"
@@ -105,13 +106,20 @@ double UtcOffsetOf(IUnknown& step) {
   return offset;
 }
 
+/// The UTC time of a step's ETA, which is that ETA's own milliseconds less the offset's: a difference taken in days
+/// would now and then round to a millisecond other than the ETA's.
+int64_t JsonUtcDate(OleDate eta, IUnknown& step) {
+  constexpr double kMillisecondsPerDay = 86'400'000;
+  return JsonDate(eta) - std::llround(UtcOffsetOf(step) * kMillisecondsPerDay);
+}
+
 Json EventJson(IUnknown& item) {
   Json json = Json::Object();
   const auto event = As<IRZStreetDirectionEvent>(&item);
   if (!event) return json;
   OleDate eta;
   event->get_ETA(&eta);
-  json.Set(L"ETA", JsonDate(eta)).Set(L"arriveTimeUTC", JsonDate({eta.days - UtcOffsetOf(item)}));
+  json.Set(L"ETA", JsonDate(eta)).Set(L"arriveTimeUTC", JsonUtcDate(eta, item));
   Ref<Geometry> point;
   if (event->get_Point(&point) == S_OK && point) json.Set(L"point", GeometryToJson(*point));
   if (Json strings = Texts(*event); !strings.empty()) json.Set(L"strings", std::move(strings));
@@ -133,7 +141,7 @@ Json FeatureJson(IRZCompactStreetDirection& direction, int32_t output_type, bool
   if (const auto turn = As<IDirectionManeuver>(&direction)) turn->get_ManeuverType(&maneuver);
   Json attributes = Json::Object();
   attributes.Set(L"length", length).Set(L"time", time).Set(L"text", text).Set(L"ETA", JsonDate(eta));
-  attributes.Set(L"arriveTimeUTC", JsonDate({eta.days - UtcOffsetOf(direction)}));
+  attributes.Set(L"arriveTimeUTC", JsonUtcDate(eta, direction));
   attributes.Set(L"maneuverType", NameOf(kManeuverNames, static_cast<int32_t>(maneuver)));
   Json feature = Json::Object();
   feature.Set(L"attributes", std::move(attributes));

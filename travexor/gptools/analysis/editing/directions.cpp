@@ -175,6 +175,15 @@ void ApplyParameterValuesOfLastSolve(AnalysisMapLayer& layer, IRZSolver& solver)
         ParameterValuesOf(Get(definition, &IRZSolverDefinitionImpl::get_AttributeParameterValues)));
 }
 
+/// Saves the layer's directions settings and its solve before the report is written, as a solve saves its rows before
+/// it describes them: a run whose save fails, as when another command changed the layer meanwhile, leaves no report.
+void SaveLayerSettings(gp::Execution& run) {
+  carto::Map& map = run.environment.GetMap();
+  if (map.IsWritable()) return run.environment.SaveMap();
+  map.LeaveUnsaved();
+  run.messages.AddWarning(L"The project cannot be written, so the layer keeps its earlier directions settings.");
+}
+
 }  // namespace
 
 IRZDirectionsEngine& GPRZDirections::Engine() {
@@ -249,13 +258,10 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
     const std::filesystem::path style_sheet = parameters[kStyleSheet].IsEmpty()
                                                   ? parameters[kFileType].Choice(kReportFormats).value().StyleSheet()
                                                   : ToPath(parameters[kStyleSheet].Text());
+    SaveLayerSettings(run);
     WriteDirectionsReport(*directions, style_sheet, ToPath(parameters[kFile].Text()), run.messages);
   });
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
-  if (carto::Map& map = run.environment.GetMap(); !map.IsWritable()) {
-    map.LeaveUnsaved();
-    run.messages.AddWarning(L"The project cannot be written, so the layer keeps its earlier directions settings.");
-  }
 }
 
 }  // namespace kovu

@@ -458,6 +458,18 @@ TEST(WrongCall, ASettingThatIsNotOneIsRefusedByEveryCommand) {
   }
 }
 
+// "--project=$DIR" with DIR unset is refused as it stands, rather than taking the tool's name for the folder and the
+// next word for the tool.
+TEST(WrongCall, AnOptionWithAnEmptyValueTakesNoWordAfterIt) {
+  const ProjectFolder project;
+  for (const std::string option : {"--project", "--env"}) {
+    const ProgramResult given = project.Run({option + "=", "help", "Solve"});
+    EXPECT_EQ(given.status, 2) << given;
+    EXPECT_THAT(given.err, HasSubstr(option + "= has no value.")) << given;
+    EXPECT_EQ(given.out, "") << given;
+  }
+}
+
 // A layer named like a sublayer of another, as "Trip/Routes", would hide it: the route could no longer be exported.
 TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
   const std::string routes = Export("Trip/Routes");

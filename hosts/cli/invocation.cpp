@@ -81,6 +81,8 @@ Invocation ParseCommandLine(int argc, const char* const* argv) {
     if (word.starts_with('-')) RefuseOption(word);
   }
 
+  // An empty folder would leave the layers of the command nowhere, as "--project "$DIR"" with DIR unset.
+  if (project.empty()) throw WrongCall(L"--project has no value.");
   invocation.project = project;
   std::ranges::transform(settings, std::back_inserter(invocation.settings), ToArgument);
   if (wants_help) words.insert(words.begin(), "help");

@@ -468,6 +468,9 @@ TEST(WrongCall, AnOptionWithAnEmptyValueTakesNoWordAfterIt) {
     EXPECT_THAT(given.err, HasSubstr(option + "= has no value.")) << given;
     EXPECT_EQ(given.out, "") << given;
   }
+  const ProgramResult nowhere = project.Run({"--project", "", "help", "Solve"});
+  EXPECT_EQ(nowhere.status, 2) << nowhere;
+  EXPECT_THAT(nowhere.err, HasSubstr("--project has no value.")) << nowhere;
 }
 
 // A layer named like a sublayer of another, as "Trip/Routes", would hide it: the route could no longer be exported.

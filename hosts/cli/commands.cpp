@@ -109,6 +109,8 @@ ExitStatus Dispatch(const Invocation& invocation) {
     return ExitStatus::kSuccess;
   }
   if (invocation.command.empty()) throw WrongCall(L"No tool was named.\n\n" + Usage());
+  // A misspelt setting is a wrong call also where the command reads none, as "tools" and "help" do.
+  (void)MakeEnvironment(invocation);
   for (const Command& command : kCommands) {
     if (command.name == invocation.command) return command.run(invocation);
   }

@@ -44,10 +44,20 @@ void RefuseWordsNotUtf8(int argc, const char* const* argv) {
   }
 }
 
+/// The parser would take "--project=" for "--project" and the word after it for the value, as in "--project=$DIR"
+/// with DIR unset: the tool's name would become the folder and the next word the tool.
+void RefuseEmptyValues(int argc, const char* const* argv) {
+  for (int place = 1; place < argc; ++place) {
+    const std::string_view word = argv[place];
+    if (word == "--project=" || word == "--env=") throw WrongCall(Format(L"{} has no value.", FromUtf8(word)));
+  }
+}
+
 }  // namespace
 
 Invocation ParseCommandLine(int argc, const char* const* argv) {
   RefuseWordsNotUtf8(argc, argv);
+  RefuseEmptyValues(argc, argv);
   Invocation invocation;
   std::string project = ".";
   std::vector<std::string> settings;
@@ -71,6 +81,8 @@ Invocation ParseCommandLine(int argc, const char* const* argv) {
     if (word.starts_with('-')) RefuseOption(word);
   }
 
+  // An empty folder would leave the layers of the command nowhere, as "--project "$DIR"" with DIR unset.
+  if (project.empty()) throw WrongCall(L"--project has no value.");
   invocation.project = project;
   std::ranges::transform(settings, std::back_inserter(invocation.settings), ToArgument);
   if (wants_help) words.insert(words.begin(), "help");

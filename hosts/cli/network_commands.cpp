@@ -10,11 +10,25 @@
 #include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
 #include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/interfaces/class_ids/gp_helpers.h"
 #include "travexor/interfaces/gp_utilities.h"
 
 namespace kovu::cli {
+namespace {
+
+/// The text as one word of a shell, so that a command shown with it can be pasted as it stands.
+std::wstring ShellWord(std::wstring_view text) {
+  constexpr std::wstring_view kPlain = L"_./:=@%+,-";
+  const bool is_plain = !text.empty() && std::ranges::all_of(text, [&](wchar_t c) {
+    return c >= 0x80 || (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
+           kPlain.find(c) != std::wstring_view::npos;
+  });
+  return is_plain ? std::wstring(text) : L"'" + ReplaceAll(text, L"'", L"'\\''") + L"'";
+}
+
+}  // namespace
 
 ExitStatus GenerateHierarchy(const Invocation& invocation) {
   constexpr std::wstring_view kUsage = L"Usage: travexor generate-hierarchy NETWORK";
@@ -40,7 +54,7 @@ ExitStatus GenerateHierarchy(const Invocation& invocation) {
   name_log();
   Check(result);
   PrintResult(Format(L"The hierarchy of {} is generated. Build the network to use it:\n  travexor BuildNetwork {}",
-                     path, path));
+                     path, ShellWord(path)));
   return ExitStatus::kSuccess;
 }
 

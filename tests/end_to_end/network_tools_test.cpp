@@ -77,6 +77,26 @@ TEST(RealNetwork, GetsAGeneratedHierarchyThatANewBuildUses) {
   EXPECT_EQ(field.expression, L"!Kovu_Hier!");
 }
 
+TEST_F(NetworkTools, AGeneratedHierarchyNamesTheBuildAsAShellTakesIt) {
+  std::string modes = kTemplate;
+  modes.insert(modes.rfind("</NetworkDataset>"),
+               R"(<TravelModes><TravelMode name="Walk" impedance="Meters"/></TravelModes>)");
+  WriteFile(project_.path() / "modes.xml", modes);
+  for (const auto& [database, command] : {
+           std::pair{"my city.lms", "travexor BuildNetwork 'my city.lms/main/Streets_ND'\n"},
+           std::pair{"O'Brien.lms", "travexor BuildNetwork 'O'\\''Brien.lms/main/Streets_ND'\n"},
+           std::pair{"Straße.lms", "travexor BuildNetwork Straße.lms/main/Streets_ND\n"},
+       }) {
+    CreateDatabase(database);
+    const std::string network = std::string(database) + "/main/Streets_ND";
+    ASSERT_RUNS(project_, "CreateNetworkDatasetFromTemplate", "modes.xml", std::string(database) + "/main");
+    ASSERT_RUNS(project_, "BuildNetwork", network);
+    const ProgramResult generated = project_.Run({"generate-hierarchy", network});
+    ASSERT_EQ(generated.status, 0) << generated;
+    EXPECT_THAT(generated.out, HasSubstr(command)) << generated;
+  }
+}
+
 TEST_F(NetworkTools, ANewNetworkMeasuresGeodesicMetersOnAGeographicSystem) {
   ASSERT_RUNS(project_, "CreateNetworkDataset", "city.lms/main", "Plain", "streets;Turns;Parks");
   ASSERT_RUNS(project_, "BuildNetwork", "city.lms/main/Plain");

@@ -441,6 +441,38 @@ TEST(WrongCall, AValueThatNoParameterTakesNamesThoseGivenByName) {
   EXPECT_THAT(extra.err, HasSubstr("There are more values than required parameters. Give the others as name=value."));
 }
 
+// A setting that is misspelt is a wrong call whatever the command, even one that reads no setting.
+TEST(WrongCall, ASettingThatIsNotOneIsRefusedByEveryCommand) {
+  const ProjectFolder project;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"tools"}, {"help", "Solve"}, {"export", "Trip/Routes"}, {"Solve", "Trip"}}) {
+    for (const auto& [setting, refusal] : {std::pair{"workspase=.", "There is no environment setting \"workspase\""},
+                                           std::pair{"workspace", "--env takes NAME=VALUE."}}) {
+      std::vector<std::string> words = {"--env", setting};
+      words.insert(words.end(), command.begin(), command.end());
+      const ProgramResult given = project.Run(words);
+      EXPECT_EQ(given.status, 2) << given;
+      EXPECT_THAT(given.err, HasSubstr(refusal)) << given;
+      EXPECT_EQ(given.out, "") << given;
+    }
+  }
+}
+
+// "--project=$DIR" with DIR unset is refused as it stands, rather than taking the tool's name for the folder and the
+// next word for the tool.
+TEST(WrongCall, AnOptionWithAnEmptyValueTakesNoWordAfterIt) {
+  const ProjectFolder project;
+  for (const std::string option : {"--project", "--env"}) {
+    const ProgramResult given = project.Run({option + "=", "help", "Solve"});
+    EXPECT_EQ(given.status, 2) << given;
+    EXPECT_THAT(given.err, HasSubstr(option + "= has no value.")) << given;
+    EXPECT_EQ(given.out, "") << given;
+  }
+  const ProgramResult nowhere = project.Run({"--project", "", "help", "Solve"});
+  EXPECT_EQ(nowhere.status, 2) << nowhere;
+  EXPECT_THAT(nowhere.err, HasSubstr("--project has no value.")) << nowhere;
+}
+
 // A layer named like a sublayer of another, as "Trip/Routes", would hide it: the route could no longer be exported.
 TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
   const std::string routes = Export("Trip/Routes");

@@ -23,11 +23,18 @@ std::vector<std::wstring> Words(const Invocation& invocation) {
   return words;
 }
 
-/// A name that the map lacks is a wrong call, which points to --project where the folder is not there; a layer whose
-/// stored definition is damaged fails the command, as it fails a tool.
+/// A name that the map lacks is a wrong call, which points to --project where the folder is not there or is a file; a
+/// layer whose stored definition is damaged fails the command, as it fails a tool.
 Ref<carto::Layer> LayerNamed(carto::Map& map, std::wstring_view name, const std::filesystem::path& project) {
   if (Ref<carto::Layer> layer = map.FindLayer(name)) return layer;
-  if (std::error_code error; !std::filesystem::is_directory(project, error)) {
+  std::error_code error;
+  const std::filesystem::file_status folder = std::filesystem::status(project, error);
+  if (std::filesystem::exists(folder) && !std::filesystem::is_directory(folder)) {
+    throw WrongCall(
+        Format(L"\"{}\" is no folder, so it has no layer \"{}\". --project names the folder that keeps the layers.",
+               project.wstring(), name));
+  }
+  if (!std::filesystem::is_directory(folder)) {
     throw WrongCall(
         Format(L"The project folder \"{}\" does not exist, so it has no layer \"{}\". --project names the "
                L"folder that keeps the layers.",

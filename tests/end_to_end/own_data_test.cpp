@@ -162,6 +162,11 @@ TEST_F(SolvedRoute, ExportWritesTheFormatOfTheExtensionAndRefusesOthers) {
     EXPECT_THAT(elsewhere.err, HasSubstr("The project folder \"Tirp\" does not exist")) << elsewhere;
   }
   EXPECT_FALSE(fs::exists(project_.path() / "Tirp"));
+  // One that names a file, such as the stops, says that it is no folder.
+  WriteFile(project_.path() / "stops.csv", "Name\n");
+  const ProgramResult file = project_.Run({"--project", "stops.csv", "draw", "Trip", "trip.png"});
+  EXPECT_EQ(file.status, 2) << file;
+  EXPECT_THAT(file.err, HasSubstr("\"stops.csv\" is no folder, so it has no layer \"Trip\"")) << file;
 }
 
 TEST_F(SolvedRoute, ALayerOfADamagedMapFailsExportAndDrawAsItFailsTheTools) {

@@ -10,6 +10,7 @@
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/cartography/table_view.h"
 #include "platform/framework/files.h"
+#include "platform/geometry/spatial_reference.h"
 #include "platform/store/catalog.h"
 #include "platform/store/name_rules.h"
 
@@ -110,7 +111,7 @@ ExitStatus Export(const Invocation& invocation) {
     if (!std::cout.flush()) throw HrException(E_FAIL, L"The rows cannot be written to the standard output.");
     return ExitStatus::kSuccess;
   }
-  if (format == ExportFormat::kGeoJson && output && !output->IsGeographic()) {
+  if (format == ExportFormat::kGeoJson && output && output->FactoryCode() != kWgs84Code) {
     PrintNote(L"GeoJSON is always in WGS 84, so outputCoordinateSystem does not apply to it.");
   }
   // A Ctrl-C stops between rows. A file goes to the disk as it is written and leaves the old file and no draft; a

@@ -10,6 +10,7 @@
 #include "platform/cartography/network_dataset_layer.h"
 #include "platform/cartography/table_view.h"
 #include "platform/framework/files.h"
+#include "platform/geometry/spatial_reference.h"
 #include "platform/store/catalog.h"
 #include "platform/store/name_rules.h"
 
@@ -23,11 +24,18 @@ std::vector<std::wstring> Words(const Invocation& invocation) {
   return words;
 }
 
-/// A name that the map lacks is a wrong call, which points to --project where the folder is not there; a layer whose
-/// stored definition is damaged fails the command, as it fails a tool.
+/// A name that the map lacks is a wrong call, which points to --project where the folder is not there or is a file; a
+/// layer whose stored definition is damaged fails the command, as it fails a tool.
 Ref<carto::Layer> LayerNamed(carto::Map& map, std::wstring_view name, const std::filesystem::path& project) {
   if (Ref<carto::Layer> layer = map.FindLayer(name)) return layer;
-  if (std::error_code error; !std::filesystem::is_directory(project, error)) {
+  std::error_code error;
+  const std::filesystem::file_status folder = std::filesystem::status(project, error);
+  if (std::filesystem::exists(folder) && !std::filesystem::is_directory(folder)) {
+    throw WrongCall(
+        Format(L"\"{}\" is no folder, so it has no layer \"{}\". --project names the folder that keeps the layers.",
+               project.wstring(), name));
+  }
+  if (!std::filesystem::is_directory(folder)) {
     throw WrongCall(
         Format(L"The project folder \"{}\" does not exist, so it has no layer \"{}\". --project names the "
                L"folder that keeps the layers.",
@@ -103,7 +111,7 @@ ExitStatus Export(const Invocation& invocation) {
     if (!std::cout.flush()) throw HrException(E_FAIL, L"The rows cannot be written to the standard output.");
     return ExitStatus::kSuccess;
   }
-  if (format == ExportFormat::kGeoJson && output && !output->IsGeographic()) {
+  if (format == ExportFormat::kGeoJson && output && output->FactoryCode() != kWgs84Code) {
     PrintNote(L"GeoJSON is always in WGS 84, so outputCoordinateSystem does not apply to it.");
   }
   // A Ctrl-C stops between rows. A file goes to the disk as it is written and leaves the old file and no draft; a

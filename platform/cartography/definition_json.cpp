@@ -20,7 +20,7 @@ concept HasForm = !std::is_null_pointer_v<decltype(kForm<T>)>;
 
 template <class T>
 size_t IndexOfName(const Json& name) {
-  const auto found = std::ranges::find(kForm<T>, name.AsString());
+  const auto found = name.IsString() ? std::ranges::find(kForm<T>, name.AsString()) : kForm<T>.end();
   if (found == kForm<T>.end()) ThrowInvalid(name, L"one of " + Join(kForm<T>, L", "));
   return found - kForm<T>.begin();
 }
@@ -100,6 +100,7 @@ class Codec {
   }
   template <class... Kinds>
   void Read(const Json& json, std::variant<Kinds...>& value) const {
+    if (!json.IsObject()) ThrowInvalid(json, L"an object");
     const std::variant<Kinds...> blanks[] = {Kinds()...};
     value = blanks[IndexOfName<std::variant<Kinds...>>(json[L"type"])];
     std::visit([&](auto& kind) { Read(json, kind); }, value);

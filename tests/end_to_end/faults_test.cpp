@@ -255,6 +255,14 @@ TEST_F(SolvedTown, ALayerWhoseTableWasDroppedByHandIsReplaced) {
   // Another program drops the table and leaves it listed in the contents.
   ChangeOriginsByHand(project_, R"(drop table "%t")");
   EXPECT_EQ(project_.Run({"Solve", "OD"}).status, 1);
+  // A load into the lost sublayer names what is lost, as one into another sublayer does.
+  for (const char* sublayer : {"Origins", "Destinations"}) {
+    const ProgramResult load = project_.Run({"AddLocations", "OD", sublayer, "town.lms/Stops"});
+    EXPECT_EQ(load.status, 1) << load;
+    EXPECT_THAT(load.err,
+                testing::ContainsRegex("The analysis of the layer \"OD\" cannot be opened\\. The table .*Origins"))
+        << load;
+  }
   const ProgramResult replaced =
       project_.Run({"--overwrite", "MakeODCostMatrixAnalysisLayer", kNetwork, "layer_name=OD"});
   EXPECT_EQ(replaced.status, 0) << replaced;

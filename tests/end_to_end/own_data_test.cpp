@@ -1,7 +1,10 @@
 // What an analyst meets on data of their own: results that would be wrong say so, and exports open elsewhere.
 
 #include <csignal>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/framework/text.h"
 #include "tests/end_to_end/small_city.h"
@@ -162,6 +165,11 @@ TEST_F(SolvedRoute, ExportWritesTheFormatOfTheExtensionAndRefusesOthers) {
     EXPECT_THAT(elsewhere.err, HasSubstr("The project folder \"Tirp\" does not exist")) << elsewhere;
   }
   EXPECT_FALSE(fs::exists(project_.path() / "Tirp"));
+  // One that names a file, such as the stops, says that it is no folder.
+  WriteFile(project_.path() / "stops.csv", "Name\n");
+  const ProgramResult file = project_.Run({"--project", "stops.csv", "draw", "Trip", "trip.png"});
+  EXPECT_EQ(file.status, 2) << file;
+  EXPECT_THAT(file.err, HasSubstr("\"stops.csv\" is no folder, so it has no layer \"Trip\"")) << file;
 }
 
 TEST_F(SolvedRoute, ALayerOfADamagedMapFailsExportAndDrawAsItFailsTheTools) {
@@ -246,6 +254,14 @@ TEST_F(SolvedRoute, ExportHonoursTheOutputCoordinateSystem) {
   ASSERT_EQ(swiss.size(), expected.size());
   for (size_t i = 0; i < swiss.size(); ++i) EXPECT_NEAR(swiss[i], expected[i], 0.01) << i;
   EXPECT_THAT(Shell(project_.path(), "ogrinfo -so swiss.gpkg Stops"), HasSubstr("ID[\"EPSG\",2056]"));
+  // GeoJSON stays in WGS 84, and says so for any other system, a geographic one too.
+  for (const auto& [system, noted] :
+       std::vector<std::pair<std::string, bool>>{{"EPSG:2056", true}, {"EPSG:4258", true}, {"EPSG:4326", false}}) {
+    const ProgramResult run =
+        project_.Run({"--env", "outputCoordinateSystem=" + system, "export", "Trip/Stops", "stops.geojson"});
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_EQ(run.err.find("GeoJSON is always in WGS 84") != std::string::npos, noted) << system << run;
+  }
 }
 
 TEST_F(SolvedRoute, TheProjectsTablesAreNamedAfterLayerAndSublayer) {

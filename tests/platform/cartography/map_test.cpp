@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -302,8 +305,16 @@ TEST_F(Project, DamageAndLostDataAreReported) {
     WriteFile(project_ / "map.json", text);
     EXPECT_THAT(test::OutcomeOf([&] { Open(); }).description, HasSubstr("map.json")) << text;
   }
-  WriteFile(project_ / "map.json", R"({"layers": [{"name": "Bad", "renderer": {"type": "fancy"}}]})");
-  EXPECT_THAT(test::OutcomeOf([&] { Open()->GetLayer(L"Bad"); }).description, HasSubstr("\"fancy\" is not one of"));
+  // The message shows what the map holds where the renderer or its kind should be.
+  for (const auto& [renderer, complaint] : std::vector<std::pair<std::string, std::string>>{
+           {R"({"type": "fancy"})", "\"fancy\" is not one of none, simple,"},
+           {R"({"type": 2})", "2 is not one of none, simple,"},
+           {"{}", "null is not one of none, simple,"},
+           {R"("simple")", "\"simple\" is not an object."},
+           {"[]", "[] is not an object."}}) {
+    WriteFile(project_ / "map.json", R"({"layers": [{"name": "Bad", "renderer": )" + renderer + "}]}");
+    EXPECT_THAT(test::OutcomeOf([&] { Open()->GetLayer(L"Bad"); }).description, HasSubstr(complaint)) << renderer;
+  }
   Open()->Database()->PutDocument(L"map", L"[]");
   EXPECT_THAT(test::OutcomeOf([&] { Open(); }).description, HasSubstr("network_analysis.lms"));
   EXPECT_FALSE(CreateLayer(MakeDefinition(CLSID_FeatureLayer, L"Lost", {L"/nowhere.lms", L"", L"Stops"}))->IsValid());

@@ -34,8 +34,10 @@ Ref<AnalysisMapLayer> ValidateLayerParameter(gp::Parameters& parameters, size_t 
     parameter.SetError(msg::kNotAnAnalysisLayer);
     return nullptr;
   }
-  // Fails with the reason, such as a full disk. Data that cannot be opened would otherwise pass for missing sublayers.
+  // Fails with the reason, such as a full disk or a table dropped by another program. Data that cannot be opened
+  // would otherwise pass for missing sublayers.
   layer->GetWorkspace();
+  layer->Context();
   return layer;
 }
 

@@ -54,9 +54,11 @@ void CsvSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
       fmt::format("{:04}_{:02}_{:02}_{:02}_{:02}_{:02}.csv", t.year, t.month, t.day, t.hour, t.minute, t.second);
   path_ = folder_ / name;
   // The copy is written in place, through a link to the file that it leads to: a database's would lose all that it
-  // holds.
+  // holds. The copy itself is no file of the database whose folder holds the traffic folder, as a network's relative
+  // one lies in its file database's folder, and is written there again.
   try {
-    RefuseDatabaseFileAsOutput(PathText(path_), path_);
+    if (std::error_code unseen; std::filesystem::is_symlink(path_, unseen))
+      RefuseDatabaseFileAsOutput(PathText(path_), path_);
   } catch (const HrException& refused) {
     file_ = std::ofstream();
     if (messages_ != nullptr) {

@@ -28,6 +28,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/framework/in_place_file.h"
 #include "platform/framework/text.h"
 #include "tests/support/basics/child_process.h"
 #include "tests/support/basics/failures.h"
@@ -504,6 +505,46 @@ TEST(Files, AreNotWrittenOverAPipe) {
   EXPECT_FAILS(E_INVALIDARG, WriteFile(HeldFolder::Open(folder.path()), "rows.csv", "new"));
   EXPECT_TRUE(fs::is_fifo(pipe));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 2);
+}
+
+// A log emptied in place takes its name off a file that has others, which keep what it holds; the name gets an empty
+// file of the same mode at once, as where a file is replaced, and never lacks one. A file of one name, a link to one,
+// or a missing file are left as they are.
+TEST(Files, ANameThatIsOneOfSeveralOfAFileGetsAFileOfItsOwn) {
+  const TemporaryFolder folder;
+  const fs::path kept = folder.path() / "kept.txt", log = folder.path() / "log.txt", link = folder.path() / "link.txt";
+  WriteFile(kept, "theirs");
+  constexpr fs::perms kMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write;
+  fs::permissions(kept, kMode);
+  fs::create_hard_link(kept, log);
+  fs::create_symlink("log.txt", link);
+  const auto inode = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+  };
+  const ino_t theirs = inode(kept);
+
+  for (const fs::path& name : {link, log}) {
+    SeparateFromOtherNames(name);
+    EXPECT_NE(inode(log), theirs) << name;
+    EXPECT_EQ(fs::hard_link_count(log), 1u) << name;
+    EXPECT_EQ(fs::status(log).permissions(), kMode) << name;
+    EXPECT_EQ(ReadFile(log), "") << name;
+    EXPECT_TRUE(fs::is_symlink(link)) << name;
+    EXPECT_EQ(ReadFile(kept), "theirs") << name;
+    EXPECT_EQ(inode(kept), theirs) << name;
+    fs::remove(log);
+    fs::create_hard_link(kept, log);
+  }
+
+  fs::remove(log);
+  WriteFile(log, "ours");
+  const ino_t ours = inode(log);
+  for (const fs::path& name : {log, link, folder.path() / "missing.txt"}) SeparateFromOtherNames(name);
+  EXPECT_EQ(inode(log), ours);
+  EXPECT_EQ(ReadFile(log), "ours");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 3);
 }
 
 TEST(Files, LogFilesGoIntoTheNamedFolderOrAPrivateOne) {

@@ -26,20 +26,25 @@ SpeedTableGrid Grid(OleDate first, uint32_t slices = 4) {
 }
 
 TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
-  const TemporaryFolder folder;
-  CsvSpeedTableEditor csv(folder.path());
+  // A network's live traffic folder, of a relative name, lies in the folder of its file database; a copy of the same
+  // time stamp is written there again.
+  const TemporaryFolder top;
+  const std::filesystem::path folder = top.path() / "city.lms" / "traffic";
+  CreateWorkspace(PathText(folder.parent_path()));
+  std::filesystem::create_directory(folder);
+  CsvSpeedTableEditor csv(folder);
   csv.Begin(Grid(At(7, 0)));
   csv.WriteRow(L"", 17, std::vector<float>{50, -1, 42.5, 0});
   csv.WriteRow(L"105+00001", 0x01140001, std::vector<float>{1, 2, 3, 4});
   csv.Finish();
-  EXPECT_EQ(ReadFile(folder.path() / "2024_05_01_12_00_00.csv"),
+  EXPECT_EQ(ReadFile(folder / "2024_05_01_12_00_00.csv"),
             "TMC,Key,07:00-07:15,07:15-07:30,07:30-07:45,07:45-08:00\n"
             ",17,50,-1,42.5,0\n"
             "105+00001,18087937,1,2,3,4\n");
 
   csv.Begin(Grid(At(7, 0, 30), 1));
   csv.Finish();
-  EXPECT_EQ(ReadFile(folder.path() / "2024_05_01_12_00_00.csv"), "TMC,Key,07:00:30-07:15:30\n");
+  EXPECT_EQ(ReadFile(folder / "2024_05_01_12_00_00.csv"), "TMC,Key,07:00:30-07:15:30\n");
 
   // A copy that cannot be made is passed over, with a word to the user that says why.
   const auto messages = Make<Messages>();
@@ -56,7 +61,7 @@ TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
     EXPECT_THAT(messages->All().back().text,
                 testing::EndsWith(L"2024_05_01_12_00_00.csv\" cannot be written: " + std::wstring(reason) + L"."));
   };
-  expect_passed_over(folder.path() / "missing", L"No such file or directory");
+  expect_passed_over(top.path() / "missing", L"No such file or directory");
   // So is one whose writes fail, as on a full disk, where the copy would otherwise end part way without a word.
   const TemporaryFolder full;
   std::filesystem::create_symlink("/dev/full", full.path() / "2024_05_01_12_00_00.csv");

@@ -152,9 +152,13 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
   }
   const bool is_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
   if (!is_database) return;
-  // All that a file database's folder holds is the database's, as the graph files of its networks are.
+  // In a file database's folder, the files that the database makes beside its own: the graph files of its networks and
+  // the folders of their fast traffic. A file of the user's own there is an output like any other.
   if (!parts.name.empty()) {
     if (parts.kind != WorkspaceKind::kFileDatabase) return;
+    const std::wstring& inside = parts.feature_dataset.empty() ? parts.name : parts.feature_dataset;
+    const std::wstring_view first = std::wstring_view(inside).substr(0, inside.find_first_of(L"/\\"));
+    if (!first.starts_with(L"network-") && !EndsWithNoCase(first, L"_FastTraffic")) return;
     what = L"a file";
   }
   throw HrException(E_FAIL, Format(L"\"{}\" is {} of the database \"{}\", which no output replaces. Give the output "

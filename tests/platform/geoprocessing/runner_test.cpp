@@ -185,11 +185,14 @@ TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
   WriteFile(project_.path() / "b.gpkg-side.network-1-0a1b2c3d.graph", "graph");
   std::filesystem::create_symlink("a.lms/network-1-0a1b2c3d.graph", project_.path() / "graph.txt");
   std::filesystem::create_symlink("b.gpkg-side.network-1-0a1b2c3d.graph", project_.path() / "side.txt");
+  std::filesystem::create_directory(project_.path() / "a.lms" / "Streets_ND_FastTraffic");
+  WriteFile(project_.path() / "a.lms" / "Streets_ND_FastTraffic" / "speeds", "speeds");
   // Without --overwrite it is refused as such too, and not told that --overwrite would replace it.
   for (const bool overwrite : {false, true}) {
     environment_.overwrite_outputs = overwrite;
-    for (const char* name : {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt", "relative.txt",
-                             "chained.txt", "log.txt", "b.gpkg-journal", "graph.txt", "side.txt"}) {
+    for (const char* name :
+         {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt", "relative.txt", "chained.txt", "log.txt",
+          "b.gpkg-journal", "graph.txt", "side.txt", "a.lms/Streets_ND_FastTraffic/speeds"}) {
       const std::string kept = ReadFile(project_.path() / name);
       const auto outcome = test::RunTool(*tool, {{L"report", PathText(project_.path() / name)}}, environment_);
       EXPECT_THAT(outcome.Log(), HasSubstr("which no output replaces")) << name;
@@ -202,6 +205,13 @@ TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
   EXPECT_THAT(outcome.Log(), HasSubstr("log.txt\" is a log of the database \"" +
                                        ToUtf8(PathText(std::filesystem::canonical(project_.path() / "a.lms"))) +
                                        "\", which no output replaces. Give the output another name or place."));
+
+  // A file of the user's own in the folder of a file database is an output like any other, when it is new and after.
+  for (int run = 0; run < 2; ++run) {
+    const auto own =
+        test::RunTool(*tool, {{L"report", PathText(project_.path() / "a.lms" / "trip.txt")}}, environment_);
+    EXPECT_TRUE(own.succeeded) << own.Log();
+  }
 
   // A hard link is another name of the same file: the report takes that name's place and the database keeps its own.
   const std::string database = ReadFile(project_.path() / "b.gpkg");

@@ -236,7 +236,7 @@ DecodeResults OpenLrCacheBuilder::RunOpenLrDecoding(std::deque<std::string>& tex
     settings.stored_coverage.assign(stored->bytes().begin(), stored->bytes().end());
   if (const char* chunk = std::getenv("BUILD_OPENLR_CACHE_CHUNK_SIZE")) {
     // Widened with its sign, as the setting has always been read: a negative size is a very large one.
-    settings.chunk_size = static_cast<uint64_t>(static_cast<int64_t>(std::stoi(chunk)));
+    settings.chunk_size = static_cast<uint64_t>(static_cast<int64_t>(ReadDecimalInt(chunk)));
   }
   DecodeResults results = RunDecodeWorkers(settings, texts);
   texts.clear();

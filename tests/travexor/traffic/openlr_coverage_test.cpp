@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "platform/geometry/spatial_reference.h"
 #include "tests/support/streets/streets.h"
@@ -137,9 +138,27 @@ TEST(OpenLrDecodeWorkers, CutTheTextsIntoBatchesOfAtLeastAThousand) {
   EXPECT_EQ(PlanDecodeWorkers({.thread_count = 8}, 10).workers, 1u);
   setenv("BUILD_OPENLR_CACHE_THREAD_COUNT", "6", 1);
   EXPECT_EQ(PlanDecodeWorkers({.thread_count = 8}, 10).workers, 6u);
-  setenv("BUILD_OPENLR_CACHE_THREAD_COUNT", "many", 1);
-  EXPECT_THROW(PlanDecodeWorkers({}, 10), std::invalid_argument);
   unsetenv("BUILD_OPENLR_CACHE_THREAD_COUNT");
+}
+
+// The texts of a setting that is no int say so; the library's own are only "stoi".
+TEST(OpenLrDecodeWorkers, AThreadCountThatIsNoIntSaysWhatIsWrongWithIt) {
+  const auto failure = [](const char* count) -> std::string {
+    setenv("BUILD_OPENLR_CACHE_THREAD_COUNT", count, 1);
+    std::string what = "no failure";
+    try {
+      PlanDecodeWorkers({}, 10);
+    } catch (const std::invalid_argument& error) {
+      what = std::string("invalid_argument: ") + error.what();
+    } catch (const std::out_of_range& error) {
+      what = std::string("out_of_range: ") + error.what();
+    }
+    unsetenv("BUILD_OPENLR_CACHE_THREAD_COUNT");
+    return what;
+  };
+  EXPECT_EQ(failure("many"), "invalid_argument: invalid stoi argument");
+  EXPECT_EQ(failure("99999999999"), "out_of_range: stoi argument out of range");
+  EXPECT_EQ(failure("6 threads"), "no failure");
 }
 
 }  // namespace

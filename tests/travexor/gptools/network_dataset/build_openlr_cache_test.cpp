@@ -270,6 +270,20 @@ TEST_F(BuildOpenLRCache, AFailedBuildNamesTheFeedsOrTheEntriesAtFault) {
       << misconfigured.Log();
 }
 
+// A chunk size that is no int fails the build saying what is wrong with it, rather than with the library's "stoi".
+TEST_F(BuildOpenLRCache, AChunkSizeThatIsNoIntFailsTheBuildSayingSo) {
+  const std::vector<TdsTestFeed> feeds = {{.id = "north", .locations = {town_.main_street()[0]}}};
+  TdsFeedServer server(feeds);
+  const TrafficManagerConfigFile config(server.Url());
+  setenv("BUILD_OPENLR_CACHE_CHUNK_SIZE", "ten", 1);
+  const ToolOutcome outcome = Run();
+  unsetenv("BUILD_OPENLR_CACHE_CHUNK_SIZE");
+  EXPECT_FALSE(outcome.succeeded);
+  ASSERT_GE(outcome.messages.size(), 2u) << outcome.Log();
+  EXPECT_EQ(outcome.messages[1].text, L"invalid stoi argument");
+  EXPECT_TRUE(town_.CacheRows().empty());
+}
+
 TEST_F(BuildOpenLRCache, AServiceWithoutAFeedForTheNetworkSaysSo) {
   TdsFeedServer server({{.id = "north", .locations = {town_.main_street()[0]}}});
   const TrafficManagerConfigFile config(server.Url());

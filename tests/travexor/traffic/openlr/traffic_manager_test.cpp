@@ -6,6 +6,9 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
+#include "platform/network/openlr_cache.h"
+#include "platform/store/table.h"
+#include "platform/store/workspace.h"
 #include "tests/support/streets/streets.h"
 #include "travexor/traffic/openlr/cache/cache_builder.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
@@ -192,6 +195,35 @@ TEST(OpenLrCacheBuilder, ANetworkWithoutSettingsOrWithoutItsFeedsIsRefusedBefore
     }
   }
   EXPECT_THROW(OpenLrCacheBuilder(nullptr), HrException);
+}
+
+// A feed whose local file is not there this time is one that could not be read: a run that removed the locations
+// cached for it would lose them until the file is back and the run after places them anew.
+TEST(OpenLrCacheBuilder, AFeedWhoseFileIsNotThereIsNamedAndKeepsTheLocationsCachedForIt) {
+  const TestNetwork network = NetworkWithSettings(Settings(LR"("feedIds": ["east", "west"])"));
+  Workspace& workspace = *network.network()->GetWorkspace();
+  const int32_t id = network.network()->Id();
+  const Ref<Table> table = EnsureOpenLrCacheTable(workspace, id);
+  const Ref<Row> row = table->CreateRowBuffer();
+  row->Set(L"OpenLR_Str", std::wstring(L"CwbARSF3JyOYBf7Q/4ojmgb+rQCFIwU="));
+  const CoveredLine line{.line_key = LineKeyOf(1, false), .start_fraction = 0, .end_fraction = 1, .length_meters = 3};
+  row->Set(L"EIDs", Variant(EncodeCoveredLines({&line, 1})));
+  table->Insert(*row);
+
+  const TemporaryFolder folder;
+  WriteFile(folder.path() / "east.proto", "");  // a flow file without locations
+  TrafficConfig config;
+  for (const wchar_t* name : {L"east", L"west"}) {
+    TrafficFeedConfig& feed =
+        config.traffic_feeds.emplace_back(TrafficFeedConfig{.id = name, .type = FeedType::kTomTom});
+    const std::filesystem::path file = folder.path() / (ToUtf8(name) + ".proto");
+    feed.paths = {{DataKind::kFreeFlow, file}, {DataKind::kNonFreeFlow, file}};
+  }
+  const DecodeStat stat = OpenLrCacheBuilder(network.network()).BuildOpenLrCache(config, nullptr);
+  EXPECT_EQ(stat.removed, 0u);
+  EXPECT_EQ(std::vector<std::string>(stat.messages.begin(), stat.messages.end()),
+            std::vector<std::string>{"The feed 'west' could not be read; the locations cached for it are kept."});
+  EXPECT_EQ(ReadOpenLrCache(workspace, id).size(), 1u);
 }
 
 TEST(OpenLrCacheBuilder, TheUnmatchedLocationsGoToAFreshFileInTheTemporaryFolder) {

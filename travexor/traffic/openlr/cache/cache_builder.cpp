@@ -73,20 +73,20 @@ OpenedFeeds OpenFreeFlowFeeds(const std::vector<FeedRecord>& records, const Canc
   for (const FeedRecord& record : records) {
     LogDownload(record.name);
     const auto free_flow = record.runners.find(DataKind::kFreeFlow);
-    if (free_flow == record.runners.end() || !free_flow->second) {
-      feeds.unread.push_back(L"'" + record.name + L"'");  // such as a local file that is not there
-      continue;
+    // A feed without a reader, such as one whose local file is not there, is not read either.
+    const bool has_reader = free_flow != record.runners.end() && free_flow->second;
+    if (has_reader) {
+      const std::shared_ptr<DecodeRunner>& runner = free_flow->second;
+      runner->cancellation = cancellation;
+      if (runner->Init(kFeedTimeout) == S_OK) {
+        feeds.runners.push_back(runner);
+        continue;
+      }
     }
-    const std::shared_ptr<DecodeRunner>& runner = free_flow->second;
-    runner->cancellation = cancellation;
-    if (runner->Init(kFeedTimeout) == S_OK) {
-      feeds.runners.push_back(runner);
-    } else {
-      feeds.every_feed_read = false;
-      feeds.unread.push_back(L"'" + record.name + L"'");
-      stat.messages.push_back(
-          fmt::format("The feed '{}' could not be read; the locations cached for it are kept.", ToUtf8(record.name)));
-    }
+    feeds.every_feed_read = false;
+    feeds.unread.push_back(L"'" + record.name + L"'");
+    stat.messages.push_back(
+        fmt::format("The feed '{}' could not be read; the locations cached for it are kept.", ToUtf8(record.name)));
   }
   return feeds;
 }
@@ -236,7 +236,7 @@ DecodeResults OpenLrCacheBuilder::RunOpenLrDecoding(std::deque<std::string>& tex
     settings.stored_coverage.assign(stored->bytes().begin(), stored->bytes().end());
   if (const char* chunk = std::getenv("BUILD_OPENLR_CACHE_CHUNK_SIZE")) {
     // Widened with its sign, as the setting has always been read: a negative size is a very large one.
-    settings.chunk_size = static_cast<uint64_t>(static_cast<int64_t>(std::stoi(chunk)));
+    settings.chunk_size = static_cast<uint64_t>(static_cast<int64_t>(ReadDecimalInt(chunk)));
   }
   DecodeResults results = RunDecodeWorkers(settings, texts);
   texts.clear();

@@ -7,6 +7,8 @@
 #include <exception>
 #include <mutex>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/framework/usable_cpus.h"
@@ -33,7 +35,7 @@ uint32_t WorkerCount(const DecodeSettings& settings) {
   if (settings.limit >= 1) return 1;  // the count of matches is read without a lock
   int64_t workers = 0;
   if (const char* configured = std::getenv("BUILD_OPENLR_CACHE_THREAD_COUNT")) {
-    workers = std::stoi(configured);
+    workers = ReadDecimalInt(configured);
   } else if (settings.thread_count) {
     workers = *settings.thread_count;
   } else {
@@ -133,6 +135,16 @@ DecodeResults RunDecodeWorkers(const DecodeSettings& settings, const std::deque<
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
   return std::move(shared.results);
+}
+
+int ReadDecimalInt(const char* text) {
+  try {
+    return std::stoi(text);
+  } catch (const std::invalid_argument&) {
+    throw std::invalid_argument("invalid stoi argument");
+  } catch (const std::out_of_range&) {
+    throw std::out_of_range("stoi argument out of range");
+  }
 }
 
 }  // namespace kovu::openlr

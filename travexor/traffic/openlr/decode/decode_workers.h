@@ -54,4 +54,9 @@ struct DecodePlan {
 };
 DecodePlan PlanDecodeWorkers(const DecodeSettings& settings, size_t text_count);
 
+/// A setting's text read as a decimal int by the rules of std::stoi. It fails with std::invalid_argument "invalid stoi
+/// argument" or std::out_of_range "stoi argument out of range", which say what went wrong where the library's own
+/// texts ("stoi") would not.
+int ReadDecimalInt(const char* text);
+
 }  // namespace kovu::openlr

@@ -351,6 +351,13 @@ HRESULT GPRZSolverBase::put_IgnoreInvalidLocations(bool ignore) {
   return definition_->put_IgnoreInvalidLocations(ignore);
 }
 
+HRESULT GPRZSolverBase::PutIgnoreInvalidOrderLocations(bool ignore) {
+  if (!definition_) return E_UNEXPECTED;
+  if (ignore && !IsTaskParameterSupported(L"ignore_invalid_order_locations"))
+    return Guard([] { FailWith(Message::ServiceKeepsInvalidLocations()); });
+  return definition_->put_IgnoreInvalidLocations(ignore);
+}
+
 HRESULT GPRZSolverBase::get_IgnoreInvalidLocations(bool* ignore) {
   if (!definition_) return E_UNEXPECTED;
   return definition_->get_IgnoreInvalidLocations(ignore);

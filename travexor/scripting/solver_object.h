@@ -125,6 +125,9 @@ class GPRZSolverBase : public Implements<Unknown, IGPRZSolver, IGPRZAnalysisInpu
   bool IsService() const { return service_ != nullptr; }
   /// Whether the task of the object's routing service has a parameter of that name; always true for a network dataset.
   bool IsTaskParameterSupported(std::wstring_view name) const;
+  /// The setting of a fleet, whose task keeps invalid orders unless "ignore_invalid_order_locations" tells it to skip
+  /// them: only skipping them needs that parameter.
+  HRESULT PutIgnoreInvalidOrderLocations(bool ignore);
   /// The REST version of the object's routing service; 0 for a network dataset.
   double GetServiceRestVersion() const;
   const TravelMode* travel_mode() const { return travel_mode_; }

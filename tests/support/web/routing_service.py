@@ -101,6 +101,7 @@ BEHAVIOURS = {
     "newer_field_types": {"rest_version": 11.2},
     "task_without_stops": {"missing_inputs": ("Stops",)},
     "task_without_route_turns": {"missing_inputs": ("Populate_Route_Turns",)},
+    "fleet_task_without_ignore": {"missing_inputs": ("ignore_invalid_order_locations",)},
     "hostile_zip": {"rest_version": "10.8", "data_file": "hostile_zip"},
     "hostile_url": {"rest_version": "10.8", "data_file": "hostile_url"},
     "no_helper_services": {"helper_services": ("routingUtilities",)},

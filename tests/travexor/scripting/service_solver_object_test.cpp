@@ -834,6 +834,27 @@ TEST_F(ServiceSolverObject, SettingsThatTheServicesTaskLacksAreRefused) {
   Check(Require<IGPRZVersionedSolver>(fleet)->InitializeWithVersion(Service(), nullptr, 2));
   EXPECT_OK(fleet->put_SearchTolerance(20));
   EXPECT_OK(fleet->put_PopulateStopShapes(true));
+  // A fleet keeps invalid orders unless told to skip them, and its task, as "ignore_invalid_order_locations", takes
+  // either; one whose task lacks that parameter keeps them and cannot be told otherwise.
+  const auto delivery = kovu::Make<GPRZLastMileDeliverySolver>();
+  Check(delivery->Initialize(Service(), nullptr, nullptr));
+  for (IGPRZSolver* fleet_kind : {static_cast<IGPRZSolver*>(fleet.get()), static_cast<IGPRZSolver*>(delivery.get())}) {
+    EXPECT_OK(fleet_kind->put_IgnoreInvalidLocations(false));
+    EXPECT_OK(fleet_kind->put_IgnoreInvalidLocations(true));
+  }
+  {
+    const std::unique_ptr<LocalServer> keeping = Behaving("fleet_task_without_ignore");
+    const std::wstring keeping_address = FromUtf8(keeping->Address(true));
+    const ScopedSetting keeping_portal(kSettingsKey, L"PortalUrl", Json(keeping_address + L"/portal"));
+    const auto kept = kovu::Make<GPRZLastMileDeliverySolver>();
+    Check(kept->Initialize(Service(keeping_address), nullptr, nullptr));
+    EXPECT_OK(kept->put_IgnoreInvalidLocations(false));
+    EXPECT_EQ(kept->put_IgnoreInvalidLocations(true), E_FAIL);
+    const std::optional<ErrorInfo> kept_error = GetErrorInfo();
+    ASSERT_TRUE(kept_error);
+    EXPECT_EQ(kept_error->description,
+              L"Ignore invalid locations is not supported on the service used as the network data source.");
+  }
   // Sources are searched only on a service that describes their fields.
   const auto streets = kovu::Make<gp::ValueTable>(2);
   streets->rows = {{L"Streets", L""}};

@@ -208,7 +208,7 @@ bool ServiceNetworkDescription::HasServiceLimits() const {
 }
 
 const Json* ServiceNetworkDescription::ToolParameter(std::wstring_view name) const {
-  return tool_parameters.IsObject() ? tool_parameters.Find(name) : nullptr;
+  return tool_parameters.IsObject() ? tool_parameters.FindNoCase(name) : nullptr;
 }
 
 void ServiceNetworkDescription::Save(ObjectStream& stream) const {

@@ -37,7 +37,8 @@ class ServiceNetworkDescription final : public NetworkDescription {
   /// Whether the service caps any size at all.
   bool HasServiceLimits() const;
 
-  /// The description of a task parameter by its name, as the service wrote it; null when the service has none.
+  /// The description of a task parameter by its name in any letters, since the fleet tasks write theirs in lower case;
+  /// null when the service has none.
   const Json* ToolParameter(std::wstring_view name) const;
   bool HasToolParameter(std::wstring_view name) const { return ToolParameter(name) != nullptr; }
 

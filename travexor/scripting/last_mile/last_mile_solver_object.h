@@ -17,6 +17,7 @@ class GPRZLastMileDeliverySolver final
   GPRZLastMileDeliverySolver() { schema_version_ = 3; }
 
   HRESULT Initialize(IUnknown* source, PropertySet* environment, PropertySet* connection) override;
+  HRESULT put_IgnoreInvalidLocations(bool ignore) override { return PutIgnoreInvalidOrderLocations(ignore); }
 
   HRESULT get_EarliestRouteStartDate(Variant* date) override;
   HRESULT put_EarliestRouteStartDate(const Variant& date) override;

@@ -23,6 +23,7 @@ class GPRZVehicleRoutingProblemSolver final
 
   HRESULT InitializeWithVersion(IUnknown* source, PropertySet* environment, int32_t version) override;
   HRESULT Initialize(IUnknown* source, PropertySet* environment, PropertySet* connection) override;
+  HRESULT put_IgnoreInvalidLocations(bool ignore) override { return PutIgnoreInvalidOrderLocations(ignore); }
 
   HRESULT get_DefaultDate(Variant* date) override;
   HRESULT put_DefaultDate(const Variant& date) override;

@@ -650,7 +650,7 @@ TEST_F(ServiceEqualsLocal, ALayerOnAServiceWhoseTravelModeSetsAParameterThatItsA
   EXPECT_TRUE(kept->parameter_values.empty());
 }
 
-TEST_F(ServiceEqualsLocal, OnAPortalTheSettingsThatTheServiceLacksAreOffAndWarnedOf) {
+TEST_F(ServiceEqualsLocal, OnAPortalTheSettingsThatTheServiceLacksAreOffAndWarnedOfWhateverTheCaseOfTheirNames) {
   gp::Environment environment = Environment();
   const ToolOutcome route =
       RunTool(L"MakeRouteAnalysisLayer", {{L"network_data_source", Portal()}, {L"layer_name", L"route"}}, environment);
@@ -660,14 +660,16 @@ TEST_F(ServiceEqualsLocal, OnAPortalTheSettingsThatTheServiceLacksAreOffAndWarne
   // The portal does not list its routing services, so the warning names the layer's own service.
   EXPECT_THAT(route.Codes(Severity::kWarning), testing::ElementsAre(gp::msg::kSolvesOnDataSourceService));
 
-  // The test service's fleet task takes neither.
-  const ToolOutcome fleet =
-      RunTool(L"MakeVehicleRoutingProblemAnalysisLayer",
-              {{L"network_data_source", Portal()}, {L"layer_name", L"fleet"}, {L"ignore_invalid_locations", L"SKIP"}},
-              environment);
-  ASSERT_TRUE(fleet.succeeded) << fleet.Log();
-  EXPECT_FALSE(fleet.parameters.Find(L"ignore_invalid_locations")->enabled);
-  EXPECT_THAT(fleet.Codes(Severity::kWarning), testing::Contains(gp::msg::kServiceIgnoresInvalidLocationSetting));
+  // The fleet tasks write "ignore_invalid_order_locations" in lower case, and the job sends it: nothing is lost.
+  for (const wchar_t* tool : {L"MakeVehicleRoutingProblemAnalysisLayer", L"MakeLastMileDeliveryAnalysisLayer"}) {
+    SCOPED_TRACE(ToUtf8(tool));
+    const ToolOutcome fleet = RunTool(
+        tool, {{L"network_data_source", Portal()}, {L"layer_name", tool}, {L"ignore_invalid_locations", L"SKIP"}},
+        environment);
+    ASSERT_TRUE(fleet.succeeded) << fleet.Log();
+    EXPECT_TRUE(fleet.parameters.Find(L"ignore_invalid_locations")->enabled);
+    EXPECT_THAT(fleet.Codes(Severity::kWarning), testing::ElementsAre(gp::msg::kSolvesOnDataSourceService));
+  }
 }
 
 TEST_F(ServiceEqualsLocal, TheLayerHelperAnswersHowTheServiceOfALayerLocatesItsInputs) {

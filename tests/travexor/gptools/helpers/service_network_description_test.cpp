@@ -5,6 +5,7 @@
 
 #include "platform/com/calls.h"
 #include "platform/com/error.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/object_stream.h"
 #include "platform/framework/persist.h"
 
@@ -56,6 +57,21 @@ TEST(ServiceNetworkDescription, KeepsAllThatItHoldsAndLeavesTheSourcesOutOfAnOld
   const Ref<ServiceNetworkDescription> older = RoundTrip(*service, 300);  // save version 100
   EXPECT_EQ(older->travel_modes.size(), 2u);
   EXPECT_FALSE(older->FindSource(L"Streets"));
+}
+
+TEST(ServiceNetworkDescription, FindsATaskParameterWhateverTheCaseOfItsName) {
+  // The fleet tasks write their parameters in lower case, the others theirs with capitals.
+  const auto service = Make<ServiceNetworkDescription>();
+  service->tool_parameters = Json::Parse(
+      LR"({"ignore_invalid_order_locations": {"name": "ignore_invalid_order_locations", "defaultValue": false},
+           "locate_settings": {"name": "locate_settings"}, "Accumulate_Attributes": {"name": "Accumulate_Attributes"}})");
+  for (const wchar_t* name : {L"Ignore_Invalid_Order_Locations", L"Locate_Settings", L"accumulate_attributes"}) {
+    EXPECT_TRUE(service->HasToolParameter(name)) << ToUtf8(name);
+  }
+  EXPECT_FALSE(service->HasToolParameter(L"Ignore_Invalid_Locations"));
+  const Json* ignore = service->ToolParameter(L"IGNORE_INVALID_ORDER_LOCATIONS");
+  ASSERT_TRUE(ignore);
+  EXPECT_EQ(ignore->Get<std::wstring>(L"name"), L"ignore_invalid_order_locations");
 }
 
 TEST(ServiceNetworkDescription, WritesNothingForAReleaseThatKeptServicesElsewhere) {

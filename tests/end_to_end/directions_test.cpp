@@ -269,6 +269,23 @@ TEST_F(DirectionsCommand, RunsAtOnceOnOneLayerWriteTheirReportsOnlyWhenTheySucce
   ASSERT_RUNS(project_, "Directions", "L", "TEXT", "again.txt");
 }
 
+// A report that cannot be written fails the run, which then keeps nothing, not even the settings that it put into the
+// layer.
+TEST_F(DirectionsCommand, ARunWhoseReportCannotBeWrittenLeavesTheProjectAsItWas) {
+  ASSERT_RUNS(project_, "MakeRouteAnalysisLayer", "city.lms/main/Streets_ND", "layer_name=L");
+  for (const char* stop : {"city.lms/Home", "city.lms/Work"}) ASSERT_RUNS(project_, "AddLocations", "L", "Stops", stop);
+  ASSERT_RUNS(project_, "Solve", "L");
+  WriteFile(project_.path() / "broken.xsl", "<xsl:stylesheet");
+  const auto before = project_.Fingerprint();
+  const ProgramResult failed =
+      project_.Run({"Directions", "L", "TEXT", "failed.txt", "Kilometers", "stylesheet=broken.xsl"});
+  EXPECT_EQ(failed.status, 1) << failed;
+  EXPECT_EQ(project_.Fingerprint(), before) << failed;
+  // The same run with a sound style sheet changes the layer.
+  ASSERT_RUNS(project_, "Directions", "L", "TEXT", "written.txt", "Kilometers");
+  EXPECT_NE(project_.Fingerprint(), before);
+}
+
 /// A town whose signpost streets have integer positions, on which every run of the directions fails.
 class DirectionsFailure : public ::testing::Test {
  protected:

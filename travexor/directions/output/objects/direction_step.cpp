@@ -1,5 +1,7 @@
 #include "travexor/directions/output/objects/direction_step.h"
 
+#include <cmath>
+
 #include "platform/framework/date_text.h"
 #include "travexor/directions/output/objects/arrays.h"
 #include "travexor/directions/output/objects/stored_names.h"
@@ -70,7 +72,11 @@ void DirectionStep::DeserializeTexts(const XMLSerializeData& data) {
 
 void DirectionStep::SerializeUtcArrival(XMLSerializeData& data) const {
   if (utc_offset_ && data.Version() >= kFirstDocumentWithUtcTimes) {
-    data.Add(kUtcArrivalElement, OleDate{arrival_.days - *utc_offset_});
+    // In whole milliseconds, as the arrival itself is written: a difference taken in days would now and then round to
+    // a millisecond other than the arrival's, and the offset read back would be that millisecond off.
+    constexpr double kMillisecondsPerDay = 86'400'000;
+    data.Add(kUtcArrivalElement, OleDate::FromUnixMilliseconds(arrival_.ToUnixMilliseconds() -
+                                                               std::llround(*utc_offset_ * kMillisecondsPerDay)));
   }
 }
 

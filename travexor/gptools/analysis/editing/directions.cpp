@@ -175,8 +175,9 @@ void ApplyParameterValuesOfLastSolve(AnalysisMapLayer& layer, IRZSolver& solver)
         ParameterValuesOf(Get(definition, &IRZSolverDefinitionImpl::get_AttributeParameterValues)));
 }
 
-/// Saves the layer's directions settings and its solve before the report is written, as a solve saves its rows before
-/// it describes them: a run whose save fails, as when another command changed the layer meanwhile, leaves no report.
+/// Saves the layer's directions settings and its solve once the report is written, and before it takes its place: a run
+/// whose save fails, as when another command changed the layer meanwhile, leaves no report, and one whose report cannot
+/// be written leaves the layer as it was.
 void SaveLayerSettings(gp::Execution& run) {
   carto::Map& map = run.environment.GetMap();
   if (map.IsWritable()) return run.environment.SaveMap();
@@ -258,8 +259,8 @@ void GPRZDirections::Execute(gp::Parameters& parameters, gp::Execution& run) {
     const std::filesystem::path style_sheet = parameters[kStyleSheet].IsEmpty()
                                                   ? parameters[kFileType].Choice(kReportFormats).value().StyleSheet()
                                                   : ToPath(parameters[kStyleSheet].Text());
-    SaveLayerSettings(run);
-    WriteDirectionsReport(*directions, style_sheet, ToPath(parameters[kFile].Text()), run.messages);
+    WriteDirectionsReport(*directions, style_sheet, ToPath(parameters[kFile].Text()), run.messages,
+                          [&] { SaveLayerSettings(run); });
   });
   parameters[kOutput].value = gp::MakeLayerValue(*layer);
 }

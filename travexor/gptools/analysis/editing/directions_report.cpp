@@ -1,5 +1,9 @@
 #include "travexor/gptools/analysis/editing/directions_report.h"
 
+#include <optional>
+#include <ostream>
+
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/xml_document.h"
 #include "platform/store/sql_query.h"
@@ -44,16 +48,19 @@ Ref<ObjectArray> CollectSelectedRoutes(AnalysisMapLayer& layer) {
 }
 
 void WriteDirectionsReport(IRZStreetDirectionsContainer& directions, const std::filesystem::path& style_sheet,
-                           const std::filesystem::path& file, Messages& messages) {
-  if (style_sheet.empty()) {
-    return ExplainFailure(messages, gp::msg::kCannotWriteDirections,
-                          [&] { Check(directions.SaveXMLDocument(PathText(file))); });
-  }
-  ExplainFailure(messages, gp::msg::kCannotGenerateDirections, [&] {
+                           const std::filesystem::path& file, Messages& messages, const std::function<void()>& keep) {
+  const int32_t failure = style_sheet.empty() ? gp::msg::kCannotWriteDirections : gp::msg::kCannotGenerateDirections;
+  std::optional<FileReplacement> report;
+  ExplainFailure(messages, failure, [&] {
     const std::wstring xml = Get(Require<IRZStreetDirectionsContainerImpl>(&directions),
                                  &IRZStreetDirectionsContainerImpl::GetXMLDocumentText);
-    WriteFile(file, ToUtf8(XmlDocument::Parse(xml).Transform(style_sheet)));
+    const std::string text = ToUtf8(style_sheet.empty() ? xml : XmlDocument::Parse(xml).Transform(style_sheet));
+    report.emplace(file);
+    report->out().write(text.data(), static_cast<std::streamsize>(text.size()));
+    report->Flush();
   });
+  keep();
+  ExplainFailure(messages, failure, [&] { report->Commit(); });
 }
 
 }  // namespace kovu

@@ -1,3 +1,6 @@
+#include <cmath>
+
+#include "platform/framework/date_text.h"
 #include "tests/support/basics/failures.h"
 #include "tests/travexor/directions/output/objects/sample_directions.h"
 #include "travexor/directions/output/objects/agents.h"
@@ -149,6 +152,31 @@ TEST_P(StoredDirections, KeepTheSettingsOfAnAgent) {
   EXPECT_EQ(Get(agent, &DirectionsAgent::get_OutputType),
             version_ >= 4 ? DirectionsOutputType::kSummaryOnly : DirectionsOutputType::kComplete);
   EXPECT_EQ(Get(agent, &DirectionsAgent::get_OutputSpatialReference) == nullptr, is_stream_);
+}
+
+// Each date is written to the millisecond on its own, so the two of one step must still be the offset apart exactly,
+// also for arrivals half a millisecond past a whole one, which round either way; read back, the offset is the same.
+TEST(StoredArrivals, LieTheirOffsetApartInUtcToTheMillisecond) {
+  constexpr double kMillisecondsPerDay = 86'400'000;
+  const OleDate start = OleDate::FromUnixMilliseconds(1'780'468'330'000);
+  for (const double offset_hours : {2.0, -5.75}) {
+    const double offset = offset_hours / 24;
+    const int64_t apart = std::llround(offset_hours * 3'600'000);
+    for (int step = 0; step < 400; ++step) {
+      const auto event = Make<RZStreetDirectionEvent>();
+      event->put_ETA({start.days + (step + 0.5) / kMillisecondsPerDay});
+      event->put_UTCOffset(offset);
+      const XmlDocument xml = XmlDocument::Parse(ObjectToXml(event).ToString());
+      const std::optional<OleDate> local = ParseIsoDate(xml.Root().SelectFirst(L"ETA").Text());
+      const std::optional<OleDate> utc = ParseIsoDate(xml.Root().SelectFirst(L"ArriveTimeUTC").Text());
+      ASSERT_TRUE(local && utc);
+      EXPECT_EQ(local->ToUnixMilliseconds() - utc->ToUnixMilliseconds(), apart)
+          << "offset " << offset_hours << " h, ETA " << local->ToUnixMilliseconds();
+      double read = 0;
+      ASSERT_OK(Require<IDirectionStepImpl>(ObjectFromXml(xml))->get_UTCOffset(&read));
+      EXPECT_EQ(std::llround(read * kMillisecondsPerDay), apart);
+    }
+  }
 }
 
 TEST(StoredTexts, MayHaveFewerTypesThanTexts) {

@@ -26,12 +26,13 @@ std::wstring BarOf(const StepProgressor::State& state) {
 
 }  // namespace
 
+bool IsControlCharacter(wchar_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029; }
+
 std::wstring Printable(std::wstring_view text, bool keep_line_breaks) {
   std::wstring shown;
   shown.reserve(text.size());
   for (const wchar_t c : text) {
-    const bool is_control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
-    if (!is_control || (keep_line_breaks && (c == L'\n' || c == L'\t'))) {
+    if (!IsControlCharacter(c) || (keep_line_breaks && (c == L'\n' || c == L'\t'))) {
       shown += c;
     } else if (c == L'\n') {
       shown += L"\\n";

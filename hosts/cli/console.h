@@ -10,6 +10,9 @@
 
 namespace kovu::cli {
 
+/// A character that Printable escapes: a C0 or C1 control, DEL, or a line or paragraph separator.
+bool IsControlCharacter(wchar_t c);
+
 /// The text with its control characters escaped ("\\n", "\\u001B"), so that a value cannot start a line of its own or
 /// command the terminal. Line breaks and tabs stay if asked.
 std::wstring Printable(std::wstring_view text, bool keep_line_breaks);

@@ -45,11 +45,14 @@ void RefuseWordsNotUtf8(int argc, const char* const* argv) {
 }
 
 /// The parser would take "--project=" for "--project" and the word after it for the value, as in "--project=$DIR"
-/// with DIR unset: the tool's name would become the folder and the next word the tool.
+/// with DIR unset: the tool's name would become the folder and the next word the tool. It would take "--overwrite="
+/// for "--overwrite", so that "--overwrite=$REPLACE" with REPLACE unset would replace the layers and tables that its
+/// outputs are named like.
 void RefuseEmptyValues(int argc, const char* const* argv) {
   for (int place = 1; place < argc; ++place) {
     const std::string_view word = argv[place];
-    if (word == "--project=" || word == "--env=") throw WrongCall(Format(L"{} has no value.", FromUtf8(word)));
+    if (word == "--project=" || word == "--env=" || word == "--overwrite=")
+      throw WrongCall(Format(L"{} has no value.", FromUtf8(word)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "hosts/cli/interrupt.h"
 #include "platform/com/calls.h"
 #include "platform/com/class_registry.h"
+#include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/network/network_dataset.h"
@@ -18,8 +19,25 @@
 namespace kovu::cli {
 namespace {
 
-/// The text as one word of a shell, so that a command shown with it can be pasted as it stands.
+/// The text as one word of a shell, so that a command shown with it can be pasted into bash as it stands. A control
+/// character, which the console would show as an escape that the shell reads otherwise, and which a terminal may change
+/// as it is pasted, is written as an escape of bash's $'…' quotes, by the bytes of its UTF-8.
 std::wstring ShellWord(std::wstring_view text) {
+  if (std::ranges::any_of(text, IsControlCharacter)) {
+    std::wstring word = L"$'";
+    for (const wchar_t c : text) {
+      if (c == L'\\' || c == L'\'') {
+        word += {L'\\', c};
+      } else if (c == L'\n' || c == L'\t' || c == L'\r') {
+        word += c == L'\n' ? L"\\n" : c == L'\t' ? L"\\t" : L"\\r";
+      } else if (IsControlCharacter(c)) {
+        for (const unsigned char byte : ToUtf8({&c, 1})) word += Format(L"\\x{:02X}", byte);
+      } else {
+        word += c;
+      }
+    }
+    return word + L"'";
+  }
   constexpr std::wstring_view kPlain = L"_./:=@%+,-";
   const bool is_plain = !text.empty() && std::ranges::all_of(text, [&](wchar_t c) {
     return c >= 0x80 || (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
@@ -54,7 +72,7 @@ ExitStatus GenerateHierarchy(const Invocation& invocation) {
   name_log();
   Check(result);
   PrintResult(Format(L"The hierarchy of {} is generated. Build the network to use it:\n  travexor BuildNetwork {}",
-                     path, ShellWord(path)));
+                     Printable(path, false), ShellWord(path)));
   return ExitStatus::kSuccess;
 }
 

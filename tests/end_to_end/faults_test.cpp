@@ -272,6 +272,30 @@ TEST_F(SolvedTown, ALayerWhoseTableWasDroppedByHandIsReplaced) {
   ASSERT_RUNS(project_, "Solve", "OD");
 }
 
+// A layer that another program left in the map without its sublayers is to be made again, as the tools that take a
+// sublayer say of it, rather than an analysis whose tables are lost.
+TEST_F(SolvedTown, ALayerThatTheMapHoldsWithoutSublayersIsToBeMadeAgain) {
+  WriteFile(project_.path() / "by_hand.py", R"(import json, sqlite3
+c = sqlite3.connect('network_analysis.lms/data.gpkg', isolation_level=None)
+text, = c.execute("select text from travexor_documents where name = 'map'").fetchone()
+document = json.loads(text)
+for layer in document['layers']:
+  if layer['name'] == 'OD':
+    layer['layers'] = layer['tables'] = []
+c.execute("update travexor_documents set text = ? where name = 'map'", (json.dumps(document),))
+)");
+  ASSERT_EQ(std::system(fmt::format("cd '{}' && /usr/bin/python3 by_hand.py", project_.path().string()).c_str()), 0);
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"AddLocations", "OD", "Origins", "town.lms/Stops"},
+        {"AddFieldToAnalysisLayer", "OD", "Origins", "Rank"}}) {
+    const ProgramResult refused = project_.Run(command);
+    EXPECT_EQ(refused.status, 1) << refused;
+    EXPECT_THAT(refused.err,
+                testing::HasSubstr("ERROR 030059: sub_layer: The layer has no sublayers. Make the layer again."))
+        << refused;
+  }
+}
+
 TEST_F(SolvedTown, ATableThatCannotBeReadFailsANewLayerThatMightShareItsDomains) {
   // A table whose shapes are damaged cannot be opened, so its domains are not known.
   ChangeOriginsByHand(project_, R"(

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/cartography/map.h"
 #include "platform/network/network_dataset.h"
@@ -77,15 +78,20 @@ TEST(RealNetwork, GetsAGeneratedHierarchyThatANewBuildUses) {
   EXPECT_EQ(field.expression, L"!Kovu_Hier!");
 }
 
+// The build shown is one word for the network whatever its path holds, and runs as it stands in bash. A control
+// character is written as bash's escape of its bytes, since the console shows it as an escape of its own.
 TEST_F(NetworkTools, AGeneratedHierarchyNamesTheBuildAsAShellTakesIt) {
   std::string modes = kTemplate;
   modes.insert(modes.rfind("</NetworkDataset>"),
                R"(<TravelModes><TravelMode name="Walk" impedance="Meters"/></TravelModes>)");
   WriteFile(project_.path() / "modes.xml", modes);
   for (const auto& [database, command] : {
-           std::pair{"my city.lms", "travexor BuildNetwork 'my city.lms/main/Streets_ND'\n"},
-           std::pair{"O'Brien.lms", "travexor BuildNetwork 'O'\\''Brien.lms/main/Streets_ND'\n"},
-           std::pair{"Straße.lms", "travexor BuildNetwork Straße.lms/main/Streets_ND\n"},
+           std::pair{"my city.lms", R"(travexor BuildNetwork 'my city.lms/main/Streets_ND')"},
+           std::pair{"O'Brien.lms", R"(travexor BuildNetwork 'O'\''Brien.lms/main/Streets_ND')"},
+           std::pair{"Straße.lms", "travexor BuildNetwork Straße.lms/main/Streets_ND"},
+           std::pair{"$HOME `id` !x.lms", "travexor BuildNetwork '$HOME `id` !x.lms/main/Streets_ND'"},
+           std::pair{"one\ntwo\r\x1b.lms", R"(travexor BuildNetwork $'one\ntwo\r\x1B.lms/main/Streets_ND')"},
+           std::pair{"O'\u0085.lms", R"(travexor BuildNetwork $'O\'\xC2\x85.lms/main/Streets_ND')"},
        }) {
     CreateDatabase(database);
     const std::string network = std::string(database) + "/main/Streets_ND";
@@ -93,7 +99,14 @@ TEST_F(NetworkTools, AGeneratedHierarchyNamesTheBuildAsAShellTakesIt) {
     ASSERT_RUNS(project_, "BuildNetwork", network);
     const ProgramResult generated = project_.Run({"generate-hierarchy", network});
     ASSERT_EQ(generated.status, 0) << generated;
-    EXPECT_THAT(generated.out, HasSubstr(command)) << generated;
+    ASSERT_THAT(generated.out, HasSubstr("\n  " + std::string(command) + "\n")) << generated;
+    ASSERT_NE(OpenNetworkDataset(project_ / network)->State(), NetworkState::kBuilt);
+
+    WriteFile(project_.path() / "build.sh",
+              "travexor() { " + ShellWord(ProgramFile()) + " \"$@\"; }\n" + std::string(command) + "\n");
+    const std::string pasted = "cd " + ShellWord(project_.path()) + " && bash build.sh >/dev/null 2>&1";
+    EXPECT_EQ(std::system(pasted.c_str()), 0) << command;
+    EXPECT_EQ(OpenNetworkDataset(project_ / network)->State(), NetworkState::kBuilt) << command;
   }
 }
 

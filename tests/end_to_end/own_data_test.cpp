@@ -489,6 +489,16 @@ TEST(WrongCall, AnOptionWithAnEmptyValueTakesNoWordAfterIt) {
   EXPECT_THAT(nowhere.err, HasSubstr("--project has no value.")) << nowhere;
 }
 
+// "--overwrite=$REPLACE" with REPLACE unset is refused as it stands, rather than taken for "--overwrite": the layer
+// that the new one is named like keeps its stops and its route.
+TEST_F(SolvedRoute, AnEmptyLeaveToOverwriteReplacesNoLayer) {
+  const std::string stops = Export("Trip/Stops");
+  const ProgramResult refused = project_.Run({"--overwrite=", "MakeRouteAnalysisLayer", kNetwork, "layer_name=Trip"});
+  EXPECT_EQ(refused.status, 2) << refused;
+  EXPECT_THAT(refused.err, HasSubstr("--overwrite= has no value.")) << refused;
+  EXPECT_EQ(Export("Trip/Stops"), stops);
+}
+
 // A layer named like a sublayer of another, as "Trip/Routes", would hide it: the route could no longer be exported.
 TEST_F(SolvedRoute, ANewLayerMayNotHideASublayer) {
   const std::string routes = Export("Trip/Routes");

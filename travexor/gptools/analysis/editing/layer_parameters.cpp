@@ -35,9 +35,11 @@ Ref<AnalysisMapLayer> ValidateLayerParameter(gp::Parameters& parameters, size_t 
     return nullptr;
   }
   // Fails with the reason, such as a full disk or a table dropped by another program. Data that cannot be opened
-  // would otherwise pass for missing sublayers.
+  // would otherwise pass for missing sublayers. A layer that the map holds without any sublayer is left to the
+  // sublayer parameter, which says that it is to be made again.
   layer->GetWorkspace();
-  layer->Context();
+  const carto::LayerDefinition& definition = layer->Definition();
+  if (!definition.layers.empty() || !definition.tables.empty()) layer->Context();
   return layer;
 }
 

@@ -21,6 +21,21 @@ bool HasExtension(const fs::path& path, std::wstring_view extension) {
   return EqualsNoCase(PathText(path.extension()), extension);
 }
 
+/// Whether a file that lies in a file database's folder, `inside` it and named `name`, is one that the database makes
+/// there: the files of its networks' builds ("network-1-0a1b2c3d.graph"), what lies in the folders of their fast
+/// traffic ("Streets_ND_FastTraffic"), and the traffic tables of a live traffic folder ("traffic/v1/traffic-….trf").
+bool IsMadeByFileDatabase(std::wstring_view inside, std::wstring_view name) {
+  const std::wstring_view top = inside.empty() ? name : inside.substr(0, inside.find_first_of(L"/\\"));
+  if (EndsWithNoCase(top, L"_FastTraffic")) return true;
+  if (inside.empty() && name.starts_with(L"network-")) {
+    const std::wstring_view number = name.substr(std::wstring_view(L"network-").size());
+    const size_t digits = number.find_first_not_of(L"0123456789");
+    return digits > 0 && digits != number.npos && number[digits] == L'-';
+  }
+  const std::wstring_view folder = inside.substr(inside.find_last_of(L"/\\") + 1);
+  return folder == L"v1" && name.starts_with(L"traffic-") && name.ends_with(L".trf");
+}
+
 std::optional<WorkspaceKind> DatabaseKind(const fs::path& path) {
   if (HasExtension(path, L".lms")) return WorkspaceKind::kFileDatabase;
   if (HasExtension(path, L".loomstore") || HasExtension(path, L".gpkg")) return WorkspaceKind::kMobileDatabase;
@@ -152,13 +167,10 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
   }
   const bool is_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
   if (!is_database) return;
-  // In a file database's folder, the files that the database makes beside its own: the graph files of its networks and
-  // the folders of their fast traffic. A file of the user's own there is an output like any other.
+  // In a file database's folder, only the files that the database makes beside its own are its; a file of the user's
+  // own there is an output like any other.
   if (!parts.name.empty()) {
-    if (parts.kind != WorkspaceKind::kFileDatabase) return;
-    const std::wstring& inside = parts.feature_dataset.empty() ? parts.name : parts.feature_dataset;
-    const std::wstring_view first = std::wstring_view(inside).substr(0, inside.find_first_of(L"/\\"));
-    if (!first.starts_with(L"network-") && !EndsWithNoCase(first, L"_FastTraffic")) return;
+    if (parts.kind != WorkspaceKind::kFileDatabase || !IsMadeByFileDatabase(parts.feature_dataset, parts.name)) return;
     what = L"a file";
   }
   throw HrException(E_FAIL, Format(L"\"{}\" is {} of the database \"{}\", which no output replaces. Give the output "

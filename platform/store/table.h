@@ -124,6 +124,9 @@ class Table : public Dataset {
   /// A copy of the property set that is stored with the table; null if there is none.
   Ref<PropertySet> ExtensionProperties() const;
   void AlterExtensionProperties(const PropertySet* properties);
+  /// Throws the error that a change would meet where the table is only read, as a folder's CSV and GeoJSON files are,
+  /// so that a tool can say so before it looks at what it would change.
+  virtual void CheckWritable() const {}
 
   /// Differs whenever the rows or fields have changed, and is kept in the database. It costs one small query.
   virtual uint64_t ChangeStamp() = 0;

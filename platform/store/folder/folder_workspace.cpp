@@ -30,6 +30,9 @@ class FolderTable final : public Object, public InMemoryClassBase, public ShapeT
 
   Ref<Workspace> GetWorkspace() const override { return workspace_; }
   bool FoundShapeType() const override { return knows_shape_type; }
+  void CheckWritable() const override {
+    if (IsTextTableName(Name())) workspace_->ThrowReadOnly(Name());
+  }
 
   bool exists = true;
   bool knows_shape_type = true;

@@ -208,7 +208,10 @@ bool ServiceNetworkDescription::HasServiceLimits() const {
 }
 
 const Json* ServiceNetworkDescription::ToolParameter(std::wstring_view name) const {
-  return tool_parameters.IsObject() ? tool_parameters.FindNoCase(name) : nullptr;
+  if (!tool_parameters.IsObject()) return nullptr;
+  // A name as the service wrote it comes before one that differs from it only in case.
+  const Json* exact = tool_parameters.Find(name);
+  return exact ? exact : tool_parameters.FindNoCase(name);
 }
 
 void ServiceNetworkDescription::Save(ObjectStream& stream) const {

@@ -38,7 +38,7 @@ class ServiceNetworkDescription final : public NetworkDescription {
   bool HasServiceLimits() const;
 
   /// The description of a task parameter by its name in any letters, since the fleet tasks write theirs in lower case;
-  /// null when the service has none.
+  /// a name written as asked comes first. Null when the service has none.
   const Json* ToolParameter(std::wstring_view name) const;
   bool HasToolParameter(std::wstring_view name) const { return ToolParameter(name) != nullptr; }
 

@@ -72,6 +72,15 @@ TEST(ServiceNetworkDescription, FindsATaskParameterWhateverTheCaseOfItsName) {
   const Json* ignore = service->ToolParameter(L"IGNORE_INVALID_ORDER_LOCATIONS");
   ASSERT_TRUE(ignore);
   EXPECT_EQ(ignore->Get<std::wstring>(L"name"), L"ignore_invalid_order_locations");
+
+  // Where two names differ only in case, the one asked for is found, wherever it stands.
+  service->tool_parameters = Json::Parse(
+      LR"({"output_type": {"choiceList": ["a"]}, "Output_Type": {"choiceList": ["a", "b"]}, "OUTPUT_TYPE": {}})");
+  ASSERT_TRUE(service->ToolParameter(L"Output_Type"));
+  EXPECT_EQ(service->ToolParameter(L"Output_Type")->Find(L"choiceList")->size(), 2u);
+  EXPECT_EQ(service->ToolParameter(L"OUTPUT_TYPE")->size(), 0u);
+  EXPECT_EQ(service->ToolParameter(L"output_type")->Find(L"choiceList")->size(), 1u);
+  EXPECT_EQ(service->ToolParameter(L"Output_type")->Find(L"choiceList")->size(), 1u);
 }
 
 TEST(ServiceNetworkDescription, WritesNothingForAReleaseThatKeptServicesElsewhere) {

@@ -18,6 +18,12 @@ using enum LocationValue::Index;
 
 constexpr int64_t kFeaturesPerMessage = 10;
 
+int IndexOfTyped(const Fields& input, const Field& field) {
+  const int index = field.name.empty() ? -1 : input.Find(field.name);
+  if (index < 0 || input[index].type == field.type) return index;
+  throw gp::ToolError(msg::kFieldMustHaveType, field.name, KeywordOf(FieldTypeKeywords, field.type));
+}
+
 /// Locates features and sets their fields.
 class LocationWriter {
  public:
@@ -43,12 +49,6 @@ class LocationWriter {
     if (index < 0 || input[index].type == FieldType::kInteger) return index;
     messages.Add(gp::Warning(wrong_type));
     return -1;
-  }
-
-  static int IndexOfTyped(const Fields& input, const Field& field) {
-    const int index = field.name.empty() ? -1 : input.Find(field.name);
-    if (index < 0 || input[index].type == field.type) return index;
-    throw gp::ToolError(msg::kFieldMustHaveType, field.name, KeywordOf(FieldTypeKeywords, field.type));
   }
 
   /// A feature that the locator fails on is passed over, unless every other would fail too.
@@ -106,7 +106,11 @@ class LocationWriter {
   bool saw_invalid_curb_approach_ = false;
 };
 
+/// An input that is only read is refused first, and a field of the wrong type before any is added, so that no message
+/// tells of fields that are not kept.
 void AddMissingLocationFields(Table& table, const LocationFields& fields, gp::Execution& run) {
+  ExplainFailure(run.messages, msg::kCannotAddLocationFields, [&] { table.CheckWritable(); });
+  for (const Field& field : fields) IndexOfTyped(*table.GetFields(), field);
   for (const Field& field : fields) {
     if (field.name.empty() || table.FindField(field.name) >= 0) continue;
     ExplainFailure(run.messages, msg::kCannotAddLocationFields, [&] { AddFieldToTable(table, field, run); });

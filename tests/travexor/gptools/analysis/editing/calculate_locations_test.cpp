@@ -5,6 +5,8 @@ namespace {
 
 namespace msg = gp::msg;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class CalculateLocations : public RouteProject {
  protected:
@@ -88,8 +90,22 @@ TEST_F(CalculateLocations, ARefusedOrCancelledRunLeavesTheInput) {
       {{{L"in_point_features", L"L/Stops"}, {L"travel_mode", L"Driving Time"}}, msg::kTravelModeIsLayers},
       {{{L"in_point_features", L"L/Stops"}, {L"in_network_dataset", town_->CatalogPath()}}, msg::kNetworkIsLayers},
   };
-  for (const auto& [arguments, number] : refused)
-    EXPECT_THAT(Run(L"CalculateLocations", arguments).Codes(), ElementsAre(number));
+  for (const auto& [arguments, number] : refused) {
+    const ToolOutcome outcome = Run(L"CalculateLocations", arguments);
+    EXPECT_THAT(outcome.Codes(), ElementsAre(number));
+    EXPECT_THAT(outcome.Log(), Not(HasSubstr("Adding field")));
+  }
+  // An input that is only read says so first, and not that one of its fields has the wrong type.
+  WriteFile(folder_.path() / "places.geojson",
+            R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"PosAlong": "half"},)"
+            R"( "geometry": {"type": "Point", "coordinates": [9.5, 47.1]}}]})");
+  const ToolOutcome read_only =
+      Run(L"CalculateLocations", {{L"in_point_features", PathText(folder_.path() / "places.geojson")},
+                                  {L"in_network_dataset", city_->CatalogPath()}});
+  EXPECT_FALSE(read_only.succeeded);
+  EXPECT_THAT(read_only.Log(), HasSubstr("is only read"));
+  EXPECT_THAT(read_only.Log(), Not(HasSubstr("must be of the type")));
+  EXPECT_THAT(read_only.Log(), Not(HasSubstr("Adding field")));
   EXPECT_FALSE(Run(L"CalculateLocations", On(L"Places", {{L"travel_mode", L"Flying"}})).succeeded);
 
   int checks = 0;

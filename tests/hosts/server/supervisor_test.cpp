@@ -208,6 +208,22 @@ std::string ReadAnswer(int client) {
   return answer;
 }
 
+/// The answer that a client reads that sends `request` and then closes its sending side, as some tools of HTTP/1.0 do.
+std::string AnswerOnceHalfClosed(const RunningServer& server, const std::string& request) {
+  const int client = server.ClientSending(request);
+  shutdown(client, SHUT_WR);
+  std::string answer = ReadAnswer(client);
+  close(client);
+  return answer;
+}
+
+/// How many times `text` stands in `log`.
+size_t TimesIn(std::string_view log, std::string_view text) {
+  size_t times = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++times;
+  return times;
+}
+
 /// A project of the example town with its network built and a route layer "Route", made once by the program.
 class TownServer : public testing::Test {
  protected:
@@ -321,10 +337,9 @@ TEST_F(TownServer, KeepsAnsweringRequestsThatEachBringALargeSystemOfTheirOwnAndG
   EXPECT_TRUE(after.starts_with("HTTP/1.1 200")) << after;
 
   const std::string log = server.Stop();
-  size_t replaced = 0;
-  constexpr std::string_view kReplaced = "ended after the coordinate systems that requests brought";
-  for (size_t at = log.find(kReplaced); at != std::string::npos; at = log.find(kReplaced, at + 1)) ++replaced;
-  EXPECT_EQ(replaced, static_cast<size_t>(kRequests / 2)) << log;
+  EXPECT_EQ(TimesIn(log, "ended after the coordinate systems that requests brought"),
+            static_cast<size_t>(kRequests / 2))
+      << log;
 }
 
 /// Whether a process has ended, though not yet reaped by whichever process took it over.
@@ -452,20 +467,14 @@ TEST_F(TownServer, CancelsTheSolveOfAClientThatHasClosedItsConnectionAndServesTh
   close(client);
   // One that closes only its sending side, as some tools of HTTP/1.0 do, cannot be told from one that has gone: its
   // solve is cancelled, and it reads why.
-  const int half_closed = server.ClientSending(route);
-  shutdown(half_closed, SHUT_WR);
-  const std::string cancelled = ReadAnswer(half_closed);
-  close(half_closed);
+  const std::string cancelled = AnswerOnceHalfClosed(server, route);
   EXPECT_TRUE(cancelled.starts_with("HTTP/1.1 400")) << cancelled;
   EXPECT_NE(cancelled.find("Connection: close"), std::string::npos) << cancelled;
   EXPECT_NE(cancelled.find("The solve was cancelled: its client closed the connection, or the sending side of it"),
             std::string::npos)
       << cancelled;
   const std::string log = server.Stop();
-  constexpr std::string_view kCancelled = "a client closed its connection before its answer; its solve was cancelled";
-  size_t hang_ups = 0;
-  for (size_t at = log.find(kCancelled); at != std::string::npos; at = log.find(kCancelled, at + 1)) ++hang_ups;
-  EXPECT_EQ(hang_ups, 2u) << log;
+  EXPECT_EQ(TimesIn(log, "a client closed its connection before its answer; its solve was cancelled"), 2u) << log;
 }
 
 // A layer package is named by its solve's answer alone: one whose answer did not reach its client is removed, while one
@@ -477,10 +486,7 @@ TEST_F(TownServer, RemovesTheLayerPackageOfASolveCancelledForItsClientAndKeepsTh
   RunningServer server(config);
   const std::string route = RouteInSystemNamed('a', 20, "&returnLayerPackage=true");
   // Its client closes its sending side, so its solve is cancelled; the answer that it reads names no package.
-  const int half_closed = server.ClientSending(route);
-  shutdown(half_closed, SHUT_WR);
-  const std::string cancelled = ReadAnswer(half_closed);
-  close(half_closed);
+  const std::string cancelled = AnswerOnceHalfClosed(server, route);
   EXPECT_TRUE(cancelled.starts_with("HTTP/1.1 400")) << cancelled;
   // The answer to HEAD has no body to name the package.
   const int heading = server.ClientSending(
@@ -500,10 +506,7 @@ TEST_F(TownServer, RemovesTheLayerPackageOfASolveCancelledForItsClientAndKeepsTh
   ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(kept);
   EXPECT_NE(answer.find("/rest/directories/output/town/" + kept.front()), std::string::npos) << answer.substr(0, 1000);
   const std::string log = server.Stop();
-  constexpr std::string_view kRemoved = ".lpkx is removed: its client did not get the answer that names it";
-  size_t removed = 0;
-  for (size_t at = log.find(kRemoved); at != std::string::npos; at = log.find(kRemoved, at + 1)) ++removed;
-  EXPECT_EQ(removed, 2u) << log;
+  EXPECT_EQ(TimesIn(log, ".lpkx is removed: its client did not get the answer that names it"), 2u) << log;
 }
 
 TEST_F(TownServer, LeavesNoWorkerBehindWhenTheSupervisorIsKilled) {

@@ -566,6 +566,10 @@ class SolverObject {
       } catch (const py::cast_error&) {
         throw py::type_error(kShape);
       }
+      if (field.length < 0) {
+        throw HrException(E_INVALIDARG, Format(L"The field \"{}\" is given the length {}, which cannot be negative.",
+                                               field.name, field.length));
+      }
       const std::optional<FieldType> type = FindKeywordValue(FieldTypeNames, word);
       if (!type) throw HrException(E_FAIL, Message::InvalidFieldType(word));
       field.type = static_cast<int32_t>(*type);

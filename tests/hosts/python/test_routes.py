@@ -401,6 +401,8 @@ class RoutesTest(unittest.TestCase):
                                 ([["Note", "Text"], ["A b", "Text"]], 'Invalid field name: "A b"'),
                                 ([["Note", "Long", None, None, "x"]], 'Invalid field default: "x"'),
                                 ([["Note", "Text", None, None, "ab\0cd"]], "holds a null character"),
+                                ([["Weight", "Double"], ["Note", "Text", None, -5]],
+                                 'The field "Note" is given the length -5, which cannot be negative.'),
                                 ([], "You must specify at least one field definition.")):
             with self.assertRaisesRegex(travexor.Error, refusal):
                 route.addFields(stops, fields)

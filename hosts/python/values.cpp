@@ -267,10 +267,11 @@ Variant VariantFromPython(py::handle given, ZonedTime zoned) {
   if (is_real || is_decimal) {
     const double number = PyFloat_AsDouble(value.ptr());
     if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    // Python makes a Decimal beyond the largest float infinite, which a cutoff would take as none; an int or a Fraction
-    // of that size is refused.
-    if (is_decimal && std::isinf(number) && value.attr("is_finite")().cast<bool>()) {
-      PyErr_SetString(PyExc_OverflowError, "Decimal too large to convert to float");
+    // Python makes a Decimal beyond the largest float infinite, and so does numpy a longdouble, which a cutoff would
+    // take as none; an int or a Fraction of that size is refused. An infinite number of either equals its float.
+    if (std::isinf(number) && !value.equal(py::float_(number))) {
+      const std::string type = py::str(py::type::handle_of(value).attr("__name__"));
+      PyErr_SetString(PyExc_OverflowError, (type + " too large to convert to float").c_str());
       throw py::error_already_set();
     }
     return Variant(number);

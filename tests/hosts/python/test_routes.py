@@ -16,6 +16,7 @@ import sys
 import unittest
 import zipfile
 
+import numpy
 import travexor
 from osgeo import ogr, osr
 from built_networks import built_network, edited_copy, gapped_places, known_costs, run_in_threads, temporary_folder
@@ -499,18 +500,24 @@ class RoutesTest(unittest.TestCase):
             self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
         # Python makes a Decimal beyond the largest float infinite, which a cutoff takes as none: it is refused, as an
         # int or a Fraction of that size is. An infinite Decimal is the infinite float.
+        # So does numpy a longdouble beyond it, where its long double is longer than a float.
+        longdouble = numpy.longdouble("1e400")
         for row, beyond in enumerate((decimal.Decimal("1e400"), decimal.Decimal("-1e400"), 10**400,
-                                      fractions.Fraction(10**400))):
+                                      fractions.Fraction(10**400), longdouble)):
             with self.subTest(row=row):
                 with self.assertRaises(OverflowError):
                     allocation.defaultMeasurementCutoff = beyond
                 self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
-        allocation.defaultMeasurementCutoff = decimal.Decimal("Infinity")
-        self.assertEqual(allocation.defaultMeasurementCutoff, math.inf)
+        for infinite in (decimal.Decimal("Infinity"), numpy.longdouble("inf")):
+            allocation.defaultMeasurementCutoff = infinite
+            self.assertEqual(allocation.defaultMeasurementCutoff, math.inf)
         with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "AdditionalTime"]) as cursor:
             with self.assertRaises(OverflowError) as refused:
                 cursor.insertRow([(first.GetX(), first.GetY()), decimal.Decimal("1e400")])
         self.assertEqual(str(refused.exception), 'The field "AdditionalTime": Decimal too large to convert to float')
+        with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "AdditionalTime"]) as cursor:
+            with self.assertRaisesRegex(OverflowError, "too large to convert to float"):
+                cursor.insertRow([(first.GetX(), first.GetY()), longdouble])
         with self.assertRaises(travexor.Error) as refused:
             allocation.defaultMeasurementCutoff = 1 + 2j
         self.assertEqual(str(refused.exception), "A value must be None, a number, a text, a datetime or a time of day.")

@@ -19,7 +19,8 @@ import zipfile
 import numpy
 import travexor
 from osgeo import ogr, osr
-from built_networks import built_network, edited_copy, gapped_places, known_costs, run_in_threads, temporary_folder
+from built_networks import (built_network, data_folder, edited_copy, gapped_places, known_costs, run, run_in_threads,
+                            temporary_folder)
 from child_environment import python_environment
 from edge_dijkstra import EdgeSearch
 
@@ -392,6 +393,39 @@ class RoutesTest(unittest.TestCase):
         route.directionsEnabled = False
         self.assertFalse(route.returnDirections)
         self.assertEqual(route.solve().count(outputs.DIRECTIONS), 0)
+
+    def test_a_solve_whose_directions_fail_raises_with_the_solved_routes(self):
+        """As the command line fails and keeps the routes in the layer: the error holds the result."""
+        streets = os.path.join(data_folder(), "streets")
+        folder = temporary_folder(self)
+        database = os.path.join(folder, "city.lms")
+        os.mkdir(database)
+        shutil.copy(os.path.join(streets, "liechtenstein.gpkg"), os.path.join(database, "data.gpkg"))
+        # Directions need a length attribute, which this template does not name.
+        with open(os.path.join(streets, "liechtenstein.xml")) as template:
+            text = template.read().replace('<Directions length="Meters" ', "<Directions ")
+        self.assertNotIn("length=", text)
+        with open(os.path.join(folder, "streets.xml"), "w") as template:
+            template.write(text)
+        run("CreateNetworkDatasetFromTemplate", os.path.join(folder, "streets.xml"), database + "/main")
+        run("BuildNetwork", database + "/main/Streets_ND")
+        route = travexor.Route(database + "/main/Streets_ND")
+        table, _ = gapped_places(folder, {"P1", "P5"})
+        route.load(travexor.RouteInputDataType.STOPS, table)
+        route.returnDirections = True
+        with self.assertRaises(travexor.Error) as raised:
+            route.solve()
+        error = raised.exception
+        self.assertEqual(str(error), "No length attribute in the directions setup.")
+        self.assertTrue(error.result.solveSucceeded)
+        self.assertEqual(rows(error.result, travexor.RouteOutputDataType.ROUTES, ["Name"]), [("P1 - P5",)])
+        self.assertEqual(error.result.count(travexor.RouteOutputDataType.DIRECTIONS), 0)
+        # The result stays in this process: a copy of the error from a pickle comes back without it.
+        again = pickle.loads(pickle.dumps(error))
+        self.assertEqual((again.code, str(again), vars(again)), (error.code, str(error), {"code": error.code}))
+        # Without directions the same solve gives its result as ever.
+        route.returnDirections = False
+        self.assertTrue(route.solve().solveSucceeded)
 
     def test_fields_that_a_script_adds_to_its_stops_travel_with_them_and_refused_ones_are_named(self):
         route = travexor.Route(self.network)

@@ -460,8 +460,11 @@ TEST(WrongCall, AValueThatNoParameterTakesNamesThoseGivenByName) {
 // A setting that is misspelt is a wrong call whatever the command, even one that reads no setting.
 TEST(WrongCall, ASettingThatIsNotOneIsRefusedByEveryCommand) {
   const ProjectFolder project;
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"tools"}, {"help", "Solve"}, {"export", "Trip/Routes"}, {"Solve", "Trip"}}) {
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"tools"},
+                                                  {"help", "Solve"},
+                                                  {"export", "Trip/Routes"},
+                                                  {"Solve", "Trip"},
+                                                  {"--version"}}) {
     for (const auto& [setting, refusal] : {std::pair{"workspase=.", "There is no environment setting \"workspase\""},
                                            std::pair{"workspace", "--env takes NAME=VALUE."}}) {
       std::vector<std::string> words = {"--env", setting};

@@ -636,6 +636,21 @@ TEST(Version, IsShown) {
   EXPECT_THAT(version.out, ContainsRegex("^travexor [0-9]+\\.[0-9]+\\.[0-9]+\n$"));
 }
 
+// A tool given with it would not run while the command succeeded.
+TEST(Version, IsShownAloneOrNotAtAll) {
+  const ProjectFolder project;
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"--version", "Solve", "Trip"},
+                                                {"MakeRouteAnalysisLayer", "--version", "city.lms/main/Streets_ND"}}) {
+    const ProgramResult given = project.Run(words);
+    EXPECT_EQ(given.status, 2) << given;
+    EXPECT_THAT(given.err, HasSubstr("--version takes no tool, command or value")) << given;
+    EXPECT_EQ(given.out, "") << given;
+  }
+  const ProgramResult with_help = project.Run({"--help", "--version"});
+  EXPECT_EQ(with_help.status, 0) << with_help;
+  EXPECT_THAT(with_help.out, ContainsRegex("^travexor [0-9]+"));
+}
+
 TEST_F(SolvedRoute, AnInterruptedCommandExitsAsShellsExpect) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_RUNS(project_, "Solve", "Trip");

@@ -104,13 +104,13 @@ ExitStatus Help(const Invocation& invocation) {
 }
 
 ExitStatus Dispatch(const Invocation& invocation) {
+  // A misspelt setting is a wrong call also where the command reads none, as "tools", "help" and "--version" do.
+  (void)MakeEnvironment(invocation);
   if (invocation.wants_version) {
     PrintResult(L"travexor " TRAVEXOR_VERSION);
     return ExitStatus::kSuccess;
   }
   if (invocation.command.empty()) throw WrongCall(L"No tool was named.\n\n" + Usage());
-  // A misspelt setting is a wrong call also where the command reads none, as "tools" and "help" do.
-  (void)MakeEnvironment(invocation);
   for (const Command& command : kCommands) {
     if (command.name == invocation.command) return command.run(invocation);
   }

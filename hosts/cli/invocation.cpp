@@ -88,6 +88,9 @@ Invocation ParseCommandLine(int argc, const char* const* argv) {
   if (project.empty()) throw WrongCall(L"--project has no value.");
   invocation.project = project;
   std::ranges::transform(settings, std::back_inserter(invocation.settings), ToArgument);
+  // The version alone is shown: a tool given with it would not run, and the command would still succeed.
+  if (invocation.wants_version && !words.empty())
+    throw WrongCall(L"--version takes no tool, command or value: it shows the version alone.");
   if (wants_help) words.insert(words.begin(), "help");
   if (words.empty()) return invocation;
   invocation.command = FromUtf8(words.front());

@@ -566,6 +566,10 @@ class SolverObject {
       } catch (const py::cast_error&) {
         throw py::type_error(kShape);
       }
+      if (field.length < 0) {
+        throw HrException(E_INVALIDARG, Format(L"The field \"{}\" is given the length {}, which cannot be negative.",
+                                               field.name, field.length));
+      }
       const std::optional<FieldType> type = FindKeywordValue(FieldTypeNames, word);
       if (!type) throw HrException(E_FAIL, Message::InvalidFieldType(word));
       field.type = static_cast<int32_t>(*type);
@@ -657,9 +661,19 @@ class SolverObject {
     Call(source->get_CatalogPath(&path));
     return path;
   }
+  /// A solve that fails once it has a result, as one whose routes are solved and whose directions fail, raises
+  /// travexor.Error with that result as its `result`: the routes are not lost, as the command line keeps them in the
+  /// layer.
   Result Solve() {
     Ref<IGPRZSolverResult> result;
-    Call(Interruptibly([&] { return inputs_->Solve(&result); }));
+    const HRESULT code = Interruptibly([&] { return inputs_->Solve(&result); });
+    if (Failed(code) && result) {
+      const py::object error = ErrorOf(HrException(code));
+      error.attr("result") = py::cast(Result(std::move(result), turns_));
+      PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+      throw py::error_already_set();
+    }
+    Call(code);
     return Result(std::move(result), turns_);
   }
 

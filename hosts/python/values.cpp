@@ -26,10 +26,12 @@ class Error(Exception):
 
     # As made again from a pickle or a copy, as the results of another process come: with its text and its attributes,
     # its code among them, and without a call of __init__, so that a script's own kind of error with an __init__ of
-    # other arguments comes back too.
+    # other arguments comes back too. The result of a solve that failed stays in the process that solved: no other
+    # could read it.
     def __reduce__(self):
         import copyreg
-        return copyreg.__newobj__, (type(self), *self.args), self.__dict__
+        state = {name: value for name, value in self.__dict__.items() if not isinstance(value, Result)}
+        return copyreg.__newobj__, (type(self), *self.args), state
 )";
 
 py::object& ErrorType() {
@@ -46,17 +48,21 @@ void AddErrors(py::module_& module) {
     try {
       std::rethrow_exception(failure);
     } catch (const HrException& exception) {
-      // The failure is reported now: its text must not stay on the thread for a later failure of the same code
-      // that brings none of its own.
-      GetErrorInfo();
-      std::wstring text = exception.GetErrorDescription();
-      // A value refused without a text of its own, such as a time unit given where a distance unit belongs.
-      if (text.empty() && exception.Code() == E_INVALIDARG) text = L"Invalid argument.";
-      if (text.empty()) text = FromUtf8(exception.what());
-      const py::object error = ErrorType()(static_cast<int32_t>(exception.Code()), text);
+      const py::object error = ErrorOf(exception);
       PyErr_SetObject(ErrorType().ptr(), error.ptr());
     }
   });
+}
+
+py::object ErrorOf(const HrException& failure) {
+  // The failure is reported now: its text must not stay on the thread for a later failure of the same code that
+  // brings none of its own.
+  GetErrorInfo();
+  std::wstring text = failure.GetErrorDescription();
+  // A value refused without a text of its own, such as a time unit given where a distance unit belongs.
+  if (text.empty() && failure.Code() == E_INVALIDARG) text = L"Invalid argument.";
+  if (text.empty()) text = FromUtf8(failure.what());
+  return ErrorType()(static_cast<int32_t>(failure.Code()), text);
 }
 
 bool SaysOnlyInvalidArgument(const HrException& refusal) {
@@ -267,10 +273,11 @@ Variant VariantFromPython(py::handle given, ZonedTime zoned) {
   if (is_real || is_decimal) {
     const double number = PyFloat_AsDouble(value.ptr());
     if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    // Python makes a Decimal beyond the largest float infinite, which a cutoff would take as none; an int or a Fraction
-    // of that size is refused.
-    if (is_decimal && std::isinf(number) && value.attr("is_finite")().cast<bool>()) {
-      PyErr_SetString(PyExc_OverflowError, "Decimal too large to convert to float");
+    // Python makes a Decimal beyond the largest float infinite, and so does numpy a longdouble, which a cutoff would
+    // take as none; an int or a Fraction of that size is refused. An infinite number of either equals its float.
+    if (std::isinf(number) && !value.equal(py::float_(number))) {
+      const std::string type = py::str(py::type::handle_of(value).attr("__name__"));
+      PyErr_SetString(PyExc_OverflowError, (type + " too large to convert to float").c_str());
       throw py::error_already_set();
     }
     return Variant(number);

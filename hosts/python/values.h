@@ -53,6 +53,9 @@ auto InTurn(const Turns& turns, Work&& work) {
 /// Makes travexor.Error and turns every failure that reaches Python into it.
 void AddErrors(pybind11::module_& module);
 
+/// The travexor.Error of a failure, for a call that raises it with more attributes than its code.
+pybind11::object ErrorOf(const HrException& failure);
+
 /// A Python IntEnum of the module, such as ElementType.JUNCTION.
 void AddIntEnum(pybind11::module_& module, const char* name,
                 std::initializer_list<std::pair<const char*, int>> members);

@@ -460,8 +460,11 @@ TEST(WrongCall, AValueThatNoParameterTakesNamesThoseGivenByName) {
 // A setting that is misspelt is a wrong call whatever the command, even one that reads no setting.
 TEST(WrongCall, ASettingThatIsNotOneIsRefusedByEveryCommand) {
   const ProjectFolder project;
-  for (const std::vector<std::string>& command :
-       {std::vector<std::string>{"tools"}, {"help", "Solve"}, {"export", "Trip/Routes"}, {"Solve", "Trip"}}) {
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"tools"},
+                                                  {"help", "Solve"},
+                                                  {"export", "Trip/Routes"},
+                                                  {"Solve", "Trip"},
+                                                  {"--version"}}) {
     for (const auto& [setting, refusal] : {std::pair{"workspase=.", "There is no environment setting \"workspase\""},
                                            std::pair{"workspace", "--env takes NAME=VALUE."}}) {
       std::vector<std::string> words = {"--env", setting};
@@ -631,6 +634,21 @@ TEST(Version, IsShown) {
   const ProgramResult version = ProjectFolder().Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, ContainsRegex("^travexor [0-9]+\\.[0-9]+\\.[0-9]+\n$"));
+}
+
+// A tool given with it would not run while the command succeeded.
+TEST(Version, IsShownAloneOrNotAtAll) {
+  const ProjectFolder project;
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"--version", "Solve", "Trip"},
+                                                {"MakeRouteAnalysisLayer", "--version", "city.lms/main/Streets_ND"}}) {
+    const ProgramResult given = project.Run(words);
+    EXPECT_EQ(given.status, 2) << given;
+    EXPECT_THAT(given.err, HasSubstr("--version takes no tool, command or value")) << given;
+    EXPECT_EQ(given.out, "") << given;
+  }
+  const ProgramResult with_help = project.Run({"--help", "--version"});
+  EXPECT_EQ(with_help.status, 0) << with_help;
+  EXPECT_THAT(with_help.out, ContainsRegex("^travexor [0-9]+"));
 }
 
 TEST_F(SolvedRoute, AnInterruptedCommandExitsAsShellsExpect) {

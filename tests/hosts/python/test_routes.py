@@ -16,9 +16,11 @@ import sys
 import unittest
 import zipfile
 
+import numpy
 import travexor
 from osgeo import ogr, osr
-from built_networks import built_network, edited_copy, gapped_places, known_costs, run_in_threads, temporary_folder
+from built_networks import (built_network, data_folder, edited_copy, gapped_places, known_costs, run, run_in_threads,
+                            temporary_folder)
 from child_environment import python_environment
 from edge_dijkstra import EdgeSearch
 
@@ -392,6 +394,39 @@ class RoutesTest(unittest.TestCase):
         self.assertFalse(route.returnDirections)
         self.assertEqual(route.solve().count(outputs.DIRECTIONS), 0)
 
+    def test_a_solve_whose_directions_fail_raises_with_the_solved_routes(self):
+        """As the command line fails and keeps the routes in the layer: the error holds the result."""
+        streets = os.path.join(data_folder(), "streets")
+        folder = temporary_folder(self)
+        database = os.path.join(folder, "city.lms")
+        os.mkdir(database)
+        shutil.copy(os.path.join(streets, "liechtenstein.gpkg"), os.path.join(database, "data.gpkg"))
+        # Directions need a length attribute, which this template does not name.
+        with open(os.path.join(streets, "liechtenstein.xml")) as template:
+            text = template.read().replace('<Directions length="Meters" ', "<Directions ")
+        self.assertNotIn("length=", text)
+        with open(os.path.join(folder, "streets.xml"), "w") as template:
+            template.write(text)
+        run("CreateNetworkDatasetFromTemplate", os.path.join(folder, "streets.xml"), database + "/main")
+        run("BuildNetwork", database + "/main/Streets_ND")
+        route = travexor.Route(database + "/main/Streets_ND")
+        table, _ = gapped_places(folder, {"P1", "P5"})
+        route.load(travexor.RouteInputDataType.STOPS, table)
+        route.returnDirections = True
+        with self.assertRaises(travexor.Error) as raised:
+            route.solve()
+        error = raised.exception
+        self.assertEqual(str(error), "No length attribute in the directions setup.")
+        self.assertTrue(error.result.solveSucceeded)
+        self.assertEqual(rows(error.result, travexor.RouteOutputDataType.ROUTES, ["Name"]), [("P1 - P5",)])
+        self.assertEqual(error.result.count(travexor.RouteOutputDataType.DIRECTIONS), 0)
+        # The result stays in this process: a copy of the error from a pickle comes back without it.
+        again = pickle.loads(pickle.dumps(error))
+        self.assertEqual((again.code, str(again), vars(again)), (error.code, str(error), {"code": error.code}))
+        # Without directions the same solve gives its result as ever.
+        route.returnDirections = False
+        self.assertTrue(route.solve().solveSucceeded)
+
     def test_fields_that_a_script_adds_to_its_stops_travel_with_them_and_refused_ones_are_named(self):
         route = travexor.Route(self.network)
         stops = travexor.RouteInputDataType.STOPS
@@ -401,6 +436,8 @@ class RoutesTest(unittest.TestCase):
                                 ([["Note", "Text"], ["A b", "Text"]], 'Invalid field name: "A b"'),
                                 ([["Note", "Long", None, None, "x"]], 'Invalid field default: "x"'),
                                 ([["Note", "Text", None, None, "ab\0cd"]], "holds a null character"),
+                                ([["Weight", "Double"], ["Note", "Text", None, -5]],
+                                 'The field "Note" is given the length -5, which cannot be negative.'),
                                 ([], "You must specify at least one field definition.")):
             with self.assertRaisesRegex(travexor.Error, refusal):
                 route.addFields(stops, fields)
@@ -497,18 +534,24 @@ class RoutesTest(unittest.TestCase):
             self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
         # Python makes a Decimal beyond the largest float infinite, which a cutoff takes as none: it is refused, as an
         # int or a Fraction of that size is. An infinite Decimal is the infinite float.
+        # So does numpy a longdouble beyond it, where its long double is longer than a float.
+        longdouble = numpy.longdouble("1e400")
         for row, beyond in enumerate((decimal.Decimal("1e400"), decimal.Decimal("-1e400"), 10**400,
-                                      fractions.Fraction(10**400))):
+                                      fractions.Fraction(10**400), longdouble)):
             with self.subTest(row=row):
                 with self.assertRaises(OverflowError):
                     allocation.defaultMeasurementCutoff = beyond
                 self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
-        allocation.defaultMeasurementCutoff = decimal.Decimal("Infinity")
-        self.assertEqual(allocation.defaultMeasurementCutoff, math.inf)
+        for infinite in (decimal.Decimal("Infinity"), numpy.longdouble("inf")):
+            allocation.defaultMeasurementCutoff = infinite
+            self.assertEqual(allocation.defaultMeasurementCutoff, math.inf)
         with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "AdditionalTime"]) as cursor:
             with self.assertRaises(OverflowError) as refused:
                 cursor.insertRow([(first.GetX(), first.GetY()), decimal.Decimal("1e400")])
         self.assertEqual(str(refused.exception), 'The field "AdditionalTime": Decimal too large to convert to float')
+        with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "AdditionalTime"]) as cursor:
+            with self.assertRaisesRegex(OverflowError, "too large to convert to float"):
+                cursor.insertRow([(first.GetX(), first.GetY()), longdouble])
         with self.assertRaises(travexor.Error) as refused:
             allocation.defaultMeasurementCutoff = 1 + 2j
         self.assertEqual(str(refused.exception), "A value must be None, a number, a text, a datetime or a time of day.")

@@ -183,6 +183,15 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
                                    shown, what, parts.workspace));
 }
 
+bool IsFileOfDatabase(const fs::path& path) {
+  try {
+    RefuseDatabaseFileAsOutput(PathText(path), path);
+    return false;
+  } catch (const HrException&) {
+    return true;
+  }
+}
+
 std::wstring_view WithoutEndSeparators(std::wstring_view path) {
   const size_t end = path.find_last_not_of(L"/\\");
   return path.substr(0, end == std::wstring_view::npos ? 0 : end + 1);

@@ -35,6 +35,10 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path);
 /// with them.
 void RefuseDatabaseFileAsOutput(std::wstring_view shown, const std::filesystem::path& path);
 
+/// Whether RefuseDatabaseFileAsOutput refuses `path`: for a file that is written in place, as a log that is appended
+/// to, and would damage a database's file, as a graph file whose checksum then fails.
+bool IsFileOfDatabase(const std::filesystem::path& path);
+
 /// `path` without the separators that may end it, as a name is joined to it or its extension read.
 std::wstring_view WithoutEndSeparators(std::wstring_view path);
 /// `name` inside `location`, joined by one "/" whatever separators end `location`.

@@ -144,7 +144,8 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
   const fs::path resolved = fs::canonical(path, unresolved);
   std::wstring file = PathText(unresolved ? path : resolved);
   // The logs that SQLite keeps beside the file hold what is written to the database until it is in the file. Beside a
-  // mobile database, its side files, as the graph files of its networks, begin with its file's name and "-side.".
+  // mobile database, its side files, as the graph files of its networks, begin with its file's name and "-side.";
+  // in a side folder, as that of a live traffic folder, only what the database makes there is its own.
   const wchar_t* what = L"the file";
   for (const std::wstring_view log : {L"-wal", L"-shm", L"-journal"}) {
     if (!file.ends_with(log)) continue;
@@ -152,9 +153,13 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
     what = L"a log";
     break;
   }
-  if (const size_t side = file.rfind(L"-side."); side != std::wstring::npos && file.find(L'/', side) == file.npos) {
+  if (const size_t side = file.rfind(L"-side."); side != std::wstring::npos) {
+    const std::wstring_view beside = std::wstring_view(file).substr(side + std::wstring_view(L"-side.").size());
+    const size_t folder_end = beside.find_last_of(L'/');
+    const bool is_own =
+        folder_end == beside.npos || IsMadeByFileDatabase(beside.substr(0, folder_end), beside.substr(folder_end + 1));
     if (const fs::path database = ToPath(file.substr(0, side));
-        HasExtension(database, L".gpkg") || HasExtension(database, L".loomstore")) {
+        is_own && (HasExtension(database, L".gpkg") || HasExtension(database, L".loomstore"))) {
       file.resize(side);
       what = L"a file";
     }
@@ -176,6 +181,15 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
   throw HrException(E_FAIL, Format(L"\"{}\" is {} of the database \"{}\", which no output replaces. Give the output "
                                    L"another name or place.",
                                    shown, what, parts.workspace));
+}
+
+bool IsFileOfDatabase(const fs::path& path) {
+  try {
+    RefuseDatabaseFileAsOutput(PathText(path), path);
+    return false;
+  } catch (const HrException&) {
+    return true;
+  }
 }
 
 std::wstring_view WithoutEndSeparators(std::wstring_view path) {

@@ -30,9 +30,14 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path);
 /// Throws an error that names `shown` where `path`, or the file that it links to, is the file of a database, as
 /// "city.lms/data.gpkg" or "city.gpkg", one of the logs beside it, as "city.gpkg-wal", or another file that it makes:
 /// a network's graph file, fast traffic or live traffic table in the folder of a file database, or a side file of a
-/// mobile one, as "city.gpkg-side.network-1-0a1b2c3d.graph". No output file replaces them, since what the database
-/// holds would go with them.
+/// mobile one, as "city.gpkg-side.network-1-0a1b2c3d.graph", or those in its side folders, as
+/// "city.gpkg-side.traffic/v1/traffic-….trf". No output file replaces them, since what the database holds would go
+/// with them.
 void RefuseDatabaseFileAsOutput(std::wstring_view shown, const std::filesystem::path& path);
+
+/// Whether RefuseDatabaseFileAsOutput refuses `path`: for a file that is written in place, as a log that is appended
+/// to, and would damage a database's file, as a graph file whose checksum then fails.
+bool IsFileOfDatabase(const std::filesystem::path& path);
 
 /// `path` without the separators that may end it, as a name is joined to it or its extension read.
 std::wstring_view WithoutEndSeparators(std::wstring_view path);

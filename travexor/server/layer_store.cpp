@@ -143,7 +143,12 @@ std::wstring RZServer::SaveLayerPackage(IRZLayer& layer) const {
   const TemporaryFolder scratch;
   const std::filesystem::path package = ToPath(output_directory_) / ToPath(file_name);
   CopyLayerData(*context, *CreateWorkspace(PathText(scratch.path() / "package.gpkg")), package);
-  if (host_) Check(host_->NoteOutputFile(PathText(package)));
+  // The host removes a package whose answer does not reach its client; one that it cannot hear of would stay for good.
+  if (const HRESULT noted = host_ ? host_->NoteOutputFile(PathText(package)) : S_OK; Failed(noted)) {
+    std::error_code kept;
+    std::filesystem::remove(package, kept);
+    Check(noted);
+  }
   GetPerformanceMetrics().End(RequestStage::kSaveLayerPackage);
   return CombinePath(base, file_name);
 }

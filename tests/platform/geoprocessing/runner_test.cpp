@@ -190,12 +190,19 @@ TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
   // The tables that traffic updates write into a live traffic folder inside it, which the network reads.
   std::filesystem::create_directories(project_.path() / "a.lms" / "traffic" / "v1");
   WriteFile(project_.path() / "a.lms" / "traffic" / "v1" / "traffic-20270104T080000.trf", "speeds");
+  // Beside a mobile database they lie in side folders, as its fast traffic does.
+  std::filesystem::create_directories(project_.path() / "b.gpkg-side.traffic" / "v1");
+  WriteFile(project_.path() / "b.gpkg-side.traffic" / "v1" / "traffic-20270104T080000.trf", "speeds");
+  std::filesystem::create_directory(project_.path() / "b.gpkg-side.Streets_ND_FastTraffic");
+  WriteFile(project_.path() / "b.gpkg-side.Streets_ND_FastTraffic" / "speeds", "speeds");
   // Without --overwrite it is refused as such too, and not told that --overwrite would replace it.
   for (const bool overwrite : {false, true}) {
     environment_.overwrite_outputs = overwrite;
-    for (const char* name : {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt", "relative.txt",
-                             "chained.txt", "log.txt", "b.gpkg-journal", "graph.txt", "side.txt",
-                             "a.lms/Streets_ND_FastTraffic/speeds", "a.lms/traffic/v1/traffic-20270104T080000.trf"}) {
+    for (const char* name :
+         {"a.lms/data.gpkg", "a.lms/./data.gpkg", "b.gpkg", "report.txt", "relative.txt", "chained.txt", "log.txt",
+          "b.gpkg-journal", "graph.txt", "side.txt", "a.lms/Streets_ND_FastTraffic/speeds",
+          "a.lms/traffic/v1/traffic-20270104T080000.trf", "b.gpkg-side.traffic/v1/traffic-20270104T080000.trf",
+          "b.gpkg-side.Streets_ND_FastTraffic/speeds"}) {
       const std::string kept = ReadFile(project_.path() / name);
       const auto outcome = test::RunTool(*tool, {{L"report", PathText(project_.path() / name)}}, environment_);
       EXPECT_THAT(outcome.Log(), HasSubstr("which no output replaces")) << name;
@@ -211,8 +218,9 @@ TEST_F(Runner, NoFileOutputReplacesTheFileOfADatabase) {
 
   // A file of the user's own in the folder of a file database is an output like any other, when it is new and after,
   // also where its name begins as a network's files do or it lies beside the traffic tables.
-  for (const char* name : {"a.lms/trip.txt", "a.lms/network-plan.txt", "a.lms/network-1.txt",
-                           "a.lms/traffic/v1/notes.txt", "a.lms/traffic/trip.trf"}) {
+  for (const char* name :
+       {"a.lms/trip.txt", "a.lms/network-plan.txt", "a.lms/network-1.txt", "a.lms/traffic/v1/notes.txt",
+        "a.lms/traffic/trip.trf", "b.gpkg-side.traffic/v1/notes.txt"}) {
     for (int run = 0; run < 2; ++run) {
       const auto own = test::RunTool(*tool, {{L"report", PathText(project_.path() / name)}}, environment_);
       EXPECT_TRUE(own.succeeded) << name << own.Log();

@@ -123,9 +123,11 @@ class TestHost final : public Implements<Object, IRZServerHost> {
     return S_OK;
   }
   HRESULT NoteOutputFile(std::wstring_view physical_path) override {
+    if (!notes_output_files) return E_FAIL;
     output_files.emplace_back(physical_path);
     return S_OK;
   }
+  bool notes_output_files = true;
   /// The files that the object said it wrote for its answers.
   std::vector<std::wstring> output_files;
   HRESULT GetEnvironmentProperty(std::wstring_view name, std::wstring* value) override {
@@ -2444,6 +2446,20 @@ TEST_F(ServerTest, ALayerPackageIsWrittenForDownloadAndItsAddressAnswered) {
   EXPECT_EQ(carto::OpenLayerPackage(package, unpacked.path()).size(), 1u);
   // Only the answer names the package: the host hears of it, to remove it should the answer not reach the client.
   EXPECT_THAT(host_->output_files, testing::ElementsAre(PathText(package)));
+}
+
+// A package that the host cannot hear of fails the solve, as one that cannot be written does, and is not left behind.
+TEST_F(ServerTest, ALayerPackageThatTheHostCannotHearOfIsNotLeftInTheOutputFolder) {
+  const Ref<RZServer> server = Start();
+  const Ref<RZServerRouteParams> request = RouteRequest(*server, {L"Depot", L"School"});
+  Check(request->put_ReturnLayerPackage(true));
+  host_->notes_output_files = false;
+  Ref<IRZServerSolverResults> results;
+  EXPECT_EQ(server->Solve(request, &results), E_FAIL);
+  std::wstring folder;
+  std::wstring url;
+  Check(host_->get_OutputDirectory(&folder, &url));
+  EXPECT_TRUE(std::filesystem::is_empty(ToPath(folder)));
 }
 
 TEST_F(ServerTest, TheParametersOfALayerCanCarryItsRows) {

@@ -5,6 +5,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
 #include "travexor/solvers/framework/definition/solver_tuning.h"
 
 namespace kovu::la {
@@ -104,7 +105,8 @@ void LocationAllocationLog::Open(double matrix_seconds, bool from_facilities, in
   file_.reset();
   if (GetRegInt(settings_key::kLASolver, L"WriteLog", 0) == 0) return;
   const std::wstring path = GetRegString(settings_key::kLASolver, L"LogFile");
-  if (path.empty()) return;
+  // Appended in place: a database's file would be damaged, and the log is then not written, as where it cannot be.
+  if (path.empty() || IsFileOfDatabase(ToPath(path))) return;
   file_.reset(std::fopen(ToPath(path).c_str(), "a"));
   if (!file_) return;
   std::FILE* out = file_.get();

@@ -6,6 +6,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
+#include "platform/store/catalog.h"
 #include "travexor/solvers/framework/solve/solve_report.h"
 
 namespace kovu::od {
@@ -27,7 +28,8 @@ void ReportPerformance(const MatrixJob& job) {
 // Readers of the log expect an empty label after the date, and the figures of paging, of which a mapped graph has none.
 void AppendLogLine(const MatrixJob& job) {
   const std::wstring path = GetRegInt(kLogKey, L"WriteLog", 0) != 0 ? GetRegString(kLogKey, L"LogFile") : L"";
-  if (path.empty()) return;
+  // Appended in place: a database's file would be damaged, and the log is then not written, as where it cannot be.
+  if (path.empty() || IsFileOfDatabase(ToPath(path))) return;
   const SolveMetrics& metrics = job.session.metrics();
   const double total = metrics.total.Seconds();
   const double search = metrics.search.Seconds();

@@ -737,6 +737,20 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
   EXPECT_EQ(std::ranges::count(log, '\n'), 2 * 30);
 }
 
+// The log is appended to in place, so a name that links to a database's file, as a network's graph file, is passed
+// over.
+TEST(LocationAllocationSolver, AppendsNoLogToAFileOfADatabase) {
+  const TemporaryFolder folder;
+  const std::filesystem::path graph = folder.path() / "b.gpkg-side.network-1-0a1b2c3d.graph";
+  WriteFile(graph, "graph");
+  std::filesystem::create_symlink(graph, folder.path() / "la.log");
+  const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
+  const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(folder.path() / "la.log"));
+  LocationAllocation la("ACE", "ABCDE");
+  ASSERT_OK(la.Solve());
+  EXPECT_EQ(ReadFile(graph), "graph");
+}
+
 // H has members that the problem takes. G's only member lies on a closed street and R's has a weight that is refused,
 // so the problem leaves both out; the log still counts all three, as the demand points named them.
 TEST(LocationAllocationSolver, LogsEveryDemandGroupThatTheDemandPointsName) {

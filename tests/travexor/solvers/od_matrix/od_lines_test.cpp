@@ -286,6 +286,21 @@ TEST_P(MatrixOnBothPaths, WritesItsLogAndItsMetrics) {
             1);
 }
 
+// The log is appended to in place, so a name that links to a database's file, as a network's graph file, is passed
+// over.
+TEST(MatrixSolver, AppendsNoLogToAFileOfADatabase) {
+  const TemporaryFolder folder;
+  const std::filesystem::path graph = folder.path() / "b.gpkg-side.network-1-0a1b2c3d.graph";
+  WriteFile(graph, "graph");
+  std::filesystem::create_symlink(graph, folder.path() / "od.log");
+  constexpr std::wstring_view kKey = L"Software\\KOVU\\Travexor\\ODCostMatrix";
+  const ScopedSetting write(kKey, L"WriteLog", 1);
+  const ScopedSetting file(kKey, L"LogFile", PathText(folder.path() / "od.log"));
+  HighStreet od(SolvePath::kEngine, "A", "BD");
+  ASSERT_OK(od.Solve());
+  EXPECT_EQ(ReadFile(graph), "graph");
+}
+
 TEST(MatrixSolver, TellsOnceOfSearchLogsThatCannotBeWritten) {
   const UnwritableSearchLogs logs;
   HighStreet od(SolvePath::kClassic, "AE", "BD");

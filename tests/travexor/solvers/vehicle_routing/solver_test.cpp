@@ -3247,6 +3247,24 @@ TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheS
   EXPECT_THAT(log, testing::HasSubstr("  Orders 4  Routes 1  TotalCost 8.000  TotalSolveTime "));
 }
 
+// The log is appended to in place, so a name that links to a database's file, as a network's graph file, is passed
+// over.
+TEST(VRPSolver, AppendsNoLogToAFileOfADatabase) {
+  const PrivateSettings settings;
+  const TemporaryFolder folder;
+  const std::filesystem::path graph = folder.path() / "b.gpkg-side.network-1-0a1b2c3d.graph";
+  WriteFile(graph, "graph");
+  std::filesystem::create_symlink(graph, folder.path() / "solves.log");
+  WriteFile(settings.path(), fmt::format(R"({{"software": {{"kovu": {{"travexor": {{"vrpsolver": {{
+                "VrpLogFolder": "{}/", "VrpLogFile": "solves.log"}}}}}}}}}})",
+                                         folder.path().string()));
+  Fleet fleet("BCDE");
+  fleet.Van(L"Van", 10);
+  fleet.Override(L"VrpDiagnosticLevel", 3);
+  ASSERT_OK(fleet.Solve());
+  EXPECT_EQ(ReadFile(graph), "graph");
+}
+
 // The fleet's own times take the place of those of the base's searches, which its internal solves did and report in
 // their own records: each of its keys is there once, in the order of the record.
 TEST(VRPSolver, ReportsEachOfItsPerformanceMetricsOnce) {

@@ -223,6 +223,9 @@ void GPRZCopyTraversedSourceFeatures::Execute(gp::Parameters& parameters, gp::Ex
     for (const Output& output : kOutputs) {
       WriteTraversedSourceClass(*result, output.type, *workspace, parameters[output.dataset].Text(), run);
     }
+    // The layer is saved before the outputs are in, so that a run that cannot save it, as when another command changed
+    // it meanwhile, leaves none of them behind.
+    run.environment.SaveMap();
     edit.Commit();
   });
 }

@@ -102,8 +102,10 @@ void AppendLogLine(const FleetSolveStatistics& statistics, const Seconds& second
                    std::wstring_view settings_key) {
   const std::wstring file = GetRegString(settings_key, L"VrpLogFile");
   if (file.empty()) return;
-  const std::string path = ToUtf8(GetRegString(settings_key, L"VrpLogFolder") + file);
-  std::ofstream log(path, std::ios::app);
+  const std::wstring path = GetRegString(settings_key, L"VrpLogFolder") + file;
+  // Appended in place: a database's file would be damaged, and the log is then not written, as where it cannot be.
+  if (IsFileOfDatabase(ToPath(path))) return;
+  std::ofstream log(ToUtf8(path), std::ios::app);
   if (!log) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -629,6 +629,52 @@ TEST_F(LayerEditing, AReportOrACopyCancelledAtAnyPollLeavesAllAsItWasAndTheNextR
   }
 }
 
+// Each write of a copy that solves the layer again fails in turn, those that save the layer among them: a run that
+// fails leaves the outputs of the run before, and one that succeeds has replaced them whole.
+TEST_F(LayerEditing, ACopyThatSolvesAgainAndFailsLeavesTheOutputsAsTheyWere) {
+  const auto contents = [&] {
+    std::string text;
+    for (const wchar_t* name : {L"Edges", L"Junctions", L"Turns"}) {
+      text += ToUtf8(name) + ":";
+      if (out_->Contains(name)) {
+        for (const std::wstring& value : Column(*out_->OpenTable(name), L"SourceOID")) text += ToUtf8(value) + ",";
+      }
+    }
+    return text;
+  };
+  const auto copy_under_the_bridge = [&] {
+    ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"4"));
+    ASSERT_SUCCEEDS(CopyTraversed({}, true));
+    ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
+  };
+  copy_under_the_bridge();
+  const std::string under = contents();
+  int64_t writes = 0;
+  {
+    const WriteFaults counting;
+    ASSERT_SUCCEEDS(CopyTraversed({}, true));
+    writes = counting.Tried();
+  }
+  const std::string around = contents();
+  ASSERT_NE(around, under);
+  int64_t failed = 0;
+  // A run that fails leaves the outputs from under the bridge, which the next one starts from.
+  bool succeeded = true;
+  for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    if (succeeded) copy_under_the_bridge();
+    ToolOutcome outcome;
+    {
+      const WriteFaults fault(fail_at);
+      outcome = CopyTraversed({}, true);
+    }
+    EXPECT_EQ(contents(), outcome.succeeded ? around : under) << outcome.Log();
+    succeeded = outcome.succeeded;
+    failed += !succeeded;
+  }
+  EXPECT_GT(failed, writes / 2);
+}
+
 // Each write of the copy fails in turn: the run then fails or has written every output whole, and the next run that
 // may replace its outputs writes them whole.
 TEST_F(LayerEditing, ACopyWhoseWriteFailsFailsAndTheNextCopyIsWhole) {

@@ -994,6 +994,16 @@ void WaitAfterFailedAccept(const beast::error_code& error) {
   poll(nullptr, 0, 100);
 }
 
+void StopOnHangUp(void (*handler)(int), int flags) {
+  struct sigaction before {};
+  sigaction(SIGHUP, nullptr, &before);
+  if (before.sa_handler == SIG_IGN) return;
+  struct sigaction stop {};
+  stop.sa_handler = handler;
+  stop.sa_flags = flags;
+  sigaction(SIGHUP, &stop, nullptr);
+}
+
 void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config) {
   struct sigaction stop {};
   stop.sa_handler = StopWorker;
@@ -1003,6 +1013,8 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
   // and a second one ends them at once, for an operator who will not wait for the requests in hand.
   stop.sa_flags = SA_RESTART | SA_RESETHAND;
   sigaction(SIGINT, &stop, nullptr);
+  // So does the hang-up of that terminal, which would otherwise end them in the middle of their answers.
+  StopOnHangUp(StopWorker, SA_RESTART);
   int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
   boost::asio::io_context context;
   tcp::acceptor acceptor(context, tcp::v4(), listening);

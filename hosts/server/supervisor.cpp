@@ -155,6 +155,8 @@ void StopOnInterrupt() {
   stop.sa_handler = RequestStop;
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
+  // The hang-up of the server's terminal stops it as SIGTERM does, unless it was started to outlive it (nohup).
+  StopOnHangUp(RequestStop, 0);
 }
 
 /// Starts another worker for each that ends, until a stop is asked for; answers the supervisor's exit code, 1 when a

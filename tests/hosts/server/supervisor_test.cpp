@@ -113,6 +113,8 @@ class RunningServer {
     process_.emplace([&] {
       dup2(out_[1], STDOUT_FILENO);
       dup2(log_[1], STDERR_FILENO);
+      // As a server started in a terminal takes its hang-up, whatever the runner of the tests ignores.
+      signal(SIGHUP, SIG_DFL);
       _exit(RunSupervisor(config));
     });
     close(out_[1]);
@@ -351,12 +353,14 @@ bool HasEnded(pid_t pid) {
   return state >= line.size() || line[state] == 'Z' || line[state] == 'X';
 }
 
-/// What Ctrl-C in the server's terminal does: it signals each process of the server, the workers as well as the
-/// supervisor.
-void PressCtrlC(const RunningServer& server) {
-  for (const pid_t worker : server.Workers()) kill(worker, SIGINT);
-  kill(server.Supervisor(), SIGINT);
+/// What the server's terminal does at Ctrl-C (SIGINT) or when it hangs up (SIGHUP): it signals each process of the
+/// server, the workers as well as the supervisor.
+void SignalFromTerminal(const RunningServer& server, int signal_number) {
+  for (const pid_t worker : server.Workers()) kill(worker, signal_number);
+  kill(server.Supervisor(), signal_number);
 }
+
+void PressCtrlC(const RunningServer& server) { SignalFromTerminal(server, SIGINT); }
 
 /// Opens a connection, reads the worker's first answer on it, and sends the first half of the next request, which the
 /// worker then holds while it waits for the rest. Gives the connection and the rest of the request.
@@ -370,14 +374,14 @@ std::pair<int, std::string> HoldARequest(RunningServer& server) {
   return {client, request.substr(request.size() / 2)};
 }
 
-/// Stops the server while its worker holds a request, as SIGTERM to the supervisor does or as Ctrl-C does, and checks
-/// that the request is answered.
-void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) {
+/// Stops the server while its worker holds a request, as SIGTERM to the supervisor does or as its terminal does with
+/// `terminal_signal`, and checks that the request is answered.
+void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, std::optional<int> terminal_signal) {
   RunningServer server(config);
   // The stop comes while the next request arrives.
   const auto [client, rest_of_request] = HoldARequest(server);
-  if (ctrl_c) {
-    PressCtrlC(server);
+  if (terminal_signal) {
+    SignalFromTerminal(server, *terminal_signal);
   } else {
     server.AskToStop();
   }
@@ -395,10 +399,12 @@ void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) 
 }
 
 TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
-  // Ctrl-C in a terminal signals each process of the server, the worker as well as the supervisor.
-  for (const bool ctrl_c : {false, true}) {
-    SCOPED_TRACE(ctrl_c ? "Ctrl-C" : "SIGTERM");
-    AnswerTheRequestInHandWhenStopped(OneWorker(), ctrl_c);
+  // Ctrl-C in a terminal, and its hang-up, signal each process of the server, the worker as well as the supervisor.
+  for (const auto& [terminal_signal, how] : {std::pair<std::optional<int>, const char*>(std::nullopt, "SIGTERM"),
+                                             std::pair<std::optional<int>, const char*>(SIGINT, "Ctrl-C"),
+                                             std::pair<std::optional<int>, const char*>(SIGHUP, "hang-up")}) {
+    SCOPED_TRACE(how);
+    AnswerTheRequestInHandWhenStopped(OneWorker(), terminal_signal);
   }
 }
 

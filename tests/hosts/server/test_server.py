@@ -1161,6 +1161,14 @@ class UnservableProjectTest(unittest.TestCase):
                 self.assertIn(reason, finished.stderr)
                 self.assertNotIn("starting another", finished.stderr)
 
+    def test_a_count_of_workers_below_one_is_refused_with_the_least_that_it_takes(self):
+        for workers in ("0", "-3", "abc"):
+            with self.subTest(workers=workers):
+                finished = subprocess.run([os.environ["TRAVEXOR_SERVER"], "no-such-project", "--workers", workers],
+                                          capture_output=True, text=True, timeout=60)
+                self.assertNotEqual(finished.returncode, 0)
+                self.assertIn(f"--workers: Value {workers} not in range 1 to ", finished.stderr)
+
 
 class ProxyTest(unittest.TestCase):
     """Two servers behind Debian's nginx, configured as examples/server/nginx.conf shows."""

@@ -204,6 +204,9 @@ void StopWorkers(Workers workers, int listening, const ServerConfig& config) {
 }  // namespace
 
 int RunSupervisor(ServerConfig config) {
+  // A reader of the log that has gone, as a pipe's, must not end the server, nor its workers, which share this: the
+  // lines are lost, and the server serves on.
+  signal(SIGPIPE, SIG_IGN);
   // The workers share the output folders; a temporary one goes with the supervisor.
   std::optional<TemporaryFolder> temporary_output;
   if (config.output_directory.empty()) config.output_directory = temporary_output.emplace().path();

@@ -113,8 +113,13 @@ class RunningServer {
     process_.emplace([&] {
       dup2(out_[1], STDOUT_FILENO);
       dup2(log_[1], STDERR_FILENO);
-      // As a server started in a terminal takes its hang-up, whatever the runner of the tests ignores.
+      // The server holds no reading end of its own log, so that the log has no reader once the test's has gone.
+      close(out_[0]);
+      close(log_[0]);
+      // As a server started in a terminal takes its hang-up and a broken pipe, whatever the runner of the tests
+      // ignores.
       signal(SIGHUP, SIG_DFL);
+      signal(SIGPIPE, SIG_DFL);
       _exit(RunSupervisor(config));
     });
     close(out_[1]);
@@ -163,6 +168,13 @@ class RunningServer {
     std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     for (pid_t child; children >> child;) workers.push_back(child);
     return workers;
+  }
+
+  /// Closes the end of the log that the test reads, as a reader of the log that ends does: the server's next lines
+  /// meet a pipe that no one reads.
+  void StopReadingTheLog() {
+    close(log_[0]);
+    log_[0] = -1;
   }
 
   /// Ends the supervisor by SIGKILL, which it cannot catch.
@@ -272,6 +284,20 @@ std::string RouteInSystemNamed(char letter, size_t name_length, std::string_view
   return "POST /rest/services/town/RZServer/networkLayers/Route/solve HTTP/1.1\r\nHost: here\r\n"
          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(TownServer, GoesOnServingWhenTheReaderOfItsLogHasGone) {
+  RunningServer server(OneWorker());
+  server.StopReadingTheLog();
+  // Each solve writes a line of the log, which goes nowhere.
+  for (int i = 0; i < 3; ++i) {
+    const int client = server.ClientSending(RouteInSystemNamed('a', 20));
+    const std::string answer = ReadAnswer(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << i << answer.substr(0, 1000);
+  }
+  EXPECT_EQ(server.Workers().size(), 1u);
+  server.Stop();
 }
 
 TEST_F(TownServer, ReplacesAWorkerWhoseCoordinateSystemsPassTheirBoundOnceItHasAnswered) {

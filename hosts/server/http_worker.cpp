@@ -217,11 +217,13 @@ std::variant<SoapMessage, HttpReply> ReadSoapRequest(std::string_view body) {
 
 /// Whether a request failed through its own content, so that a SOAP peer should not send it again unchanged: an
 /// argument that cannot be read or is wrong, an operation or parameter that is not there, a layer that the service does
-/// not have, a missing privilege, or more than the service's limits take. A solve of a well-formed request that fails,
+/// not have, parameters of another kind than the layer's (E_NOINTERFACE), a missing privilege, or more than the
+/// service's limits take. A solve of a well-formed request that fails,
 /// as one that finds no route, cannot open its network or reach a remote server, or runs out of time, is the service's.
 bool IsFaultOfRequest(HRESULT code) {
   static constexpr std::array kRequestFaults{E_INVALIDARG,
                                              E_POINTER,
+                                             E_NOINTERFACE,
                                              kNothingHere,
                                              kPrivilegeMissing,
                                              kMissingParameter,

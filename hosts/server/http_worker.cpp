@@ -217,11 +217,13 @@ std::variant<SoapMessage, HttpReply> ReadSoapRequest(std::string_view body) {
 
 /// Whether a request failed through its own content, so that a SOAP peer should not send it again unchanged: an
 /// argument that cannot be read or is wrong, an operation or parameter that is not there, a layer that the service does
-/// not have, a missing privilege, or more than the service's limits take. A solve of a well-formed request that fails,
+/// not have, parameters of another kind than the layer's (E_NOINTERFACE), a missing privilege, or more than the
+/// service's limits take. A solve of a well-formed request that fails,
 /// as one that finds no route, cannot open its network or reach a remote server, or runs out of time, is the service's.
 bool IsFaultOfRequest(HRESULT code) {
   static constexpr std::array kRequestFaults{E_INVALIDARG,
                                              E_POINTER,
+                                             E_NOINTERFACE,
                                              kNothingHere,
                                              kPrivilegeMissing,
                                              kMissingParameter,
@@ -994,6 +996,16 @@ void WaitAfterFailedAccept(const beast::error_code& error) {
   poll(nullptr, 0, 100);
 }
 
+void StopOnHangUp(void (*handler)(int), int flags) {
+  struct sigaction before {};
+  sigaction(SIGHUP, nullptr, &before);
+  if (before.sa_handler == SIG_IGN) return;
+  struct sigaction stop {};
+  stop.sa_handler = handler;
+  stop.sa_flags = flags;
+  sigaction(SIGHUP, &stop, nullptr);
+}
+
 void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config) {
   struct sigaction stop {};
   stop.sa_handler = StopWorker;
@@ -1003,6 +1015,8 @@ void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config)
   // and a second one ends them at once, for an operator who will not wait for the requests in hand.
   stop.sa_flags = SA_RESTART | SA_RESETHAND;
   sigaction(SIGINT, &stop, nullptr);
+  // So does the hang-up of that terminal, which would otherwise end them in the middle of their answers.
+  StopOnHangUp(StopWorker, SA_RESTART);
   int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
   boost::asio::io_context context;
   tcp::acceptor acceptor(context, tcp::v4(), listening);

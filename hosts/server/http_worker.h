@@ -98,6 +98,10 @@ inline constexpr int kRetryAfterStopSeconds = 5;
 /// those that have sent none yet. For a stop, after which no worker takes another connection.
 void RefuseWaitingConnections(int listening, const ServerConfig& config);
 
+/// Has SIGHUP, the hang-up of the terminal, call `handler` with `flags`, unless the process was started to ignore it,
+/// as under nohup, which it then goes on ignoring.
+void StopOnHangUp(void (*handler)(int), int flags);
+
 /// Serves connections that `listening` accepts until the process ends. Each request must end within the
 /// configured time; one that does not takes the process with it, and the supervisor starts another.
 [[noreturn]] void RunWorker(int listening, ServiceRouter& router, const ServerConfig& config);

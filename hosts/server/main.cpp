@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <limits>
 
 #include "hosts/server/server_config.h"
 #include "hosts/server/supervisor.h"
@@ -17,7 +18,9 @@ int main(int argc, char** argv) {
   app.add_option("project", project, "A project folder; its map's layers are served under the folder's name.");
   app.add_option("--config", config_file, "A configuration file of services, limits and users.");
   app.add_option("--port", port, "The port on 127.0.0.1; 0 chooses a free one.")->check(CLI::Range(0, 65535));
-  app.add_option("--workers", workers, "How many worker processes serve requests.")->check(CLI::PositiveNumber);
+  // A range of whole numbers, so that a refusal names the least count that serves.
+  app.add_option("--workers", workers, "How many worker processes serve requests.")
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()));
   CLI11_PARSE(app, argc, argv);
   if (project.empty() == config_file.empty()) {
     std::cerr << "travexor-server: give either a project folder or --config FILE\n";

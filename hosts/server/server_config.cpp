@@ -76,7 +76,9 @@ std::map<std::wstring, KnownUser> ReadUsers(const std::filesystem::path& file) {
   size_t entry = 0;
   for (const auto& [token, user] : users.members()) {
     ++entry;
-    if (token.empty() || !user.IsObject()) RefuseEntry(file, entry, L"must give a token its user and privileges.");
+    if (token.empty())
+      RefuseEntry(file, entry, L"has an empty token, which would be that of every request without one.");
+    if (!user.IsObject()) RefuseEntry(file, entry, L"must give a token its user and privileges.");
     const auto read = [&]<class Value>(std::wstring_view member, Value fallback) {
       try {
         return user.Get<Value>(member, std::move(fallback));

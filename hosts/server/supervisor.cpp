@@ -155,6 +155,8 @@ void StopOnInterrupt() {
   stop.sa_handler = RequestStop;
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
+  // The hang-up of the server's terminal stops it as SIGTERM does, unless it was started to outlive it (nohup).
+  StopOnHangUp(RequestStop, 0);
 }
 
 /// Starts another worker for each that ends, until a stop is asked for; answers the supervisor's exit code, 1 when a
@@ -202,6 +204,9 @@ void StopWorkers(Workers workers, int listening, const ServerConfig& config) {
 }  // namespace
 
 int RunSupervisor(ServerConfig config) {
+  // A reader of the log that has gone, as a pipe's, must not end the server, nor its workers, which share this: the
+  // lines are lost, and the server serves on.
+  signal(SIGPIPE, SIG_IGN);
   // The workers share the output folders; a temporary one goes with the supervisor.
   std::optional<TemporaryFolder> temporary_output;
   if (config.output_directory.empty()) config.output_directory = temporary_output.emplace().path();

@@ -115,6 +115,9 @@ TEST(ReadConfigFile, RefusesAUsersFileWithoutShowingItsTokens) {
   };
   const Case cases[] = {
       {R"({"good-token": {"user": "ana"}, "secret-token": "bob"})", "entry 2 must give a token"},
+      // A request without a token would hold the privileges of an empty one.
+      {R"({"good-token": {"user": "ana"}, "": {"user": "secret", "privileges": []}})",
+       "entry 2 has an empty token, which would be that of every request without one"},
       {R"({"secret-token": {"user": 5, "privileges": []}})", "entry 1 has a \"user\" of the wrong kind"},
       {R"({"secret-token": {"user": "ana", "privileges": "routing"}})", "entry 1 has a \"privileges\""},
       {"{\"secret-token\x01\": {}}", "line 1, column"},

@@ -113,6 +113,13 @@ class RunningServer {
     process_.emplace([&] {
       dup2(out_[1], STDOUT_FILENO);
       dup2(log_[1], STDERR_FILENO);
+      // The server holds no reading end of its own log, so that the log has no reader once the test's has gone.
+      close(out_[0]);
+      close(log_[0]);
+      // As a server started in a terminal takes its hang-up and a broken pipe, whatever the runner of the tests
+      // ignores.
+      signal(SIGHUP, SIG_DFL);
+      signal(SIGPIPE, SIG_DFL);
       _exit(RunSupervisor(config));
     });
     close(out_[1]);
@@ -161,6 +168,13 @@ class RunningServer {
     std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     for (pid_t child; children >> child;) workers.push_back(child);
     return workers;
+  }
+
+  /// Closes the end of the log that the test reads, as a reader of the log that ends does: the server's next lines
+  /// meet a pipe that no one reads.
+  void StopReadingTheLog() {
+    close(log_[0]);
+    log_[0] = -1;
   }
 
   /// Ends the supervisor by SIGKILL, which it cannot catch.
@@ -272,6 +286,20 @@ std::string RouteInSystemNamed(char letter, size_t name_length, std::string_view
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+TEST_F(TownServer, GoesOnServingWhenTheReaderOfItsLogHasGone) {
+  RunningServer server(OneWorker());
+  server.StopReadingTheLog();
+  // Each solve writes a line of the log, which goes nowhere.
+  for (int i = 0; i < 3; ++i) {
+    const int client = server.ClientSending(RouteInSystemNamed('a', 20));
+    const std::string answer = ReadAnswer(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << i << answer.substr(0, 1000);
+  }
+  EXPECT_EQ(server.Workers().size(), 1u);
+  server.Stop();
+}
+
 TEST_F(TownServer, ReplacesAWorkerWhoseCoordinateSystemsPassTheirBoundOnceItHasAnswered) {
   ServerConfig config = OneWorker();
   // The worker keeps more than the definitions of an ordinary request, yet less than one whose name takes 100 KB.
@@ -351,12 +379,14 @@ bool HasEnded(pid_t pid) {
   return state >= line.size() || line[state] == 'Z' || line[state] == 'X';
 }
 
-/// What Ctrl-C in the server's terminal does: it signals each process of the server, the workers as well as the
-/// supervisor.
-void PressCtrlC(const RunningServer& server) {
-  for (const pid_t worker : server.Workers()) kill(worker, SIGINT);
-  kill(server.Supervisor(), SIGINT);
+/// What the server's terminal does at Ctrl-C (SIGINT) or when it hangs up (SIGHUP): it signals each process of the
+/// server, the workers as well as the supervisor.
+void SignalFromTerminal(const RunningServer& server, int signal_number) {
+  for (const pid_t worker : server.Workers()) kill(worker, signal_number);
+  kill(server.Supervisor(), signal_number);
 }
+
+void PressCtrlC(const RunningServer& server) { SignalFromTerminal(server, SIGINT); }
 
 /// Opens a connection, reads the worker's first answer on it, and sends the first half of the next request, which the
 /// worker then holds while it waits for the rest. Gives the connection and the rest of the request.
@@ -370,14 +400,14 @@ std::pair<int, std::string> HoldARequest(RunningServer& server) {
   return {client, request.substr(request.size() / 2)};
 }
 
-/// Stops the server while its worker holds a request, as SIGTERM to the supervisor does or as Ctrl-C does, and checks
-/// that the request is answered.
-void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) {
+/// Stops the server while its worker holds a request, as SIGTERM to the supervisor does or as its terminal does with
+/// `terminal_signal`, and checks that the request is answered.
+void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, std::optional<int> terminal_signal) {
   RunningServer server(config);
   // The stop comes while the next request arrives.
   const auto [client, rest_of_request] = HoldARequest(server);
-  if (ctrl_c) {
-    PressCtrlC(server);
+  if (terminal_signal) {
+    SignalFromTerminal(server, *terminal_signal);
   } else {
     server.AskToStop();
   }
@@ -395,10 +425,12 @@ void AnswerTheRequestInHandWhenStopped(const ServerConfig& config, bool ctrl_c) 
 }
 
 TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
-  // Ctrl-C in a terminal signals each process of the server, the worker as well as the supervisor.
-  for (const bool ctrl_c : {false, true}) {
-    SCOPED_TRACE(ctrl_c ? "Ctrl-C" : "SIGTERM");
-    AnswerTheRequestInHandWhenStopped(OneWorker(), ctrl_c);
+  // Ctrl-C in a terminal, and its hang-up, signal each process of the server, the worker as well as the supervisor.
+  for (const auto& [terminal_signal, how] : {std::pair<std::optional<int>, const char*>(std::nullopt, "SIGTERM"),
+                                             std::pair<std::optional<int>, const char*>(SIGINT, "Ctrl-C"),
+                                             std::pair<std::optional<int>, const char*>(SIGHUP, "hang-up")}) {
+    SCOPED_TRACE(how);
+    AnswerTheRequestInHandWhenStopped(OneWorker(), terminal_signal);
   }
 }
 

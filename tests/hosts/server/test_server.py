@@ -814,6 +814,11 @@ class ServerTest(unittest.TestCase):
                                                         "</GetRZLayerNames>"), 500),
                  ("unknown layer", envelope.format("<GetSolverParameters><RZLayerName>NoSuchLayer</RZLayerName>"
                                                    "</GetSolverParameters>"), 500),
+                 ("parameters of another kind than the layer's",
+                  envelope.format('<Solve xmlns:i="http://www.w3.org/2001/XMLSchema-instance" '
+                                  'xmlns:t="urn:kovu:lumarq:schemas:340"><SolverParams '
+                                  'i:type="t:RZServerServiceAreaParams"><RZLayerName>Route</RZLayerName>'
+                                  '</SolverParams></Solve>'), 500),
                  ("too large", envelope.format("<Solve>" + "x" * 200000 + "</Solve>"), 413)]
         for name, body, status in cases:
             with self.subTest(name):
@@ -1160,6 +1165,14 @@ class UnservableProjectTest(unittest.TestCase):
                 self.assertEqual(finished.returncode, 1)
                 self.assertIn(reason, finished.stderr)
                 self.assertNotIn("starting another", finished.stderr)
+
+    def test_a_count_of_workers_below_one_is_refused_with_the_least_that_it_takes(self):
+        for workers in ("0", "-3", "abc"):
+            with self.subTest(workers=workers):
+                finished = subprocess.run([os.environ["TRAVEXOR_SERVER"], "no-such-project", "--workers", workers],
+                                          capture_output=True, text=True, timeout=60)
+                self.assertNotEqual(finished.returncode, 0)
+                self.assertIn(f"--workers: Value {workers} not in range 1 to ", finished.stderr)
 
 
 class ProxyTest(unittest.TestCase):

@@ -126,6 +126,18 @@ TEST_F(UpdateTrafficDataTool, RefusesRegionsThatTheProviderDoesNotHave) {
   EXPECT_TRUE(std::filesystem::is_empty(output()));
 }
 
+TEST_F(UpdateTrafficDataTool, AProvidersFileThatIsNotThereIsNamedAsSuch) {
+  const std::filesystem::path missing = folder_.path() / "no such providers.xml";
+  const ScopedSetting elsewhere(kTrafficKey, L"ProvidersFile", Json(PathText(missing)));
+  const ToolOutcome outcome =
+      Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"North"}});
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.Codes(), Contains(30103));
+  EXPECT_THAT(outcome.Log(), HasSubstr("The providers file \"" + missing.string() + "\" cannot be read."));
+  EXPECT_THAT(outcome.Log(), Not(HasSubstr("It has: none")));
+  EXPECT_TRUE(std::filesystem::is_empty(output()));
+}
+
 TEST_F(UpdateTrafficDataTool, AnUnreachableServerFailsTheUpdateWithTheRegionsReason) {
   const ToolOutcome outcome =
       Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"secret-1"}, {L"regions", L"North"}});

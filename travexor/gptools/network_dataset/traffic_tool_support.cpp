@@ -8,6 +8,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/simple_values.h"
+#include "travexor/base/messages.h"
 #include "travexor/interfaces/class_ids/traffic.h"
 #include "travexor/traffic/providers/messages.h"
 #include "travexor/traffic/providers/provider_description.h"
@@ -139,7 +140,10 @@ void RunTrafficUpdate(gp::Execution& run, int32_t failed, const std::function<vo
     if (failure.Code() == kTrafficSignInRefused) return run.messages.Add(gp::Error(msg::kTrafficSignInRefused));
     if (failure.Code() == kTrafficFileForbidden) return run.messages.Add(gp::Error(msg::kTrafficFileForbidden));
     if (failure.Code() == E_ABORT) throw;
-    run.messages.AddError(failure.Code(), failure.GetErrorDescription());
+    // A failure that crossed an object's boundary without a text, as running out of memory does, is told by its code.
+    std::wstring reason = failure.GetErrorDescription();
+    if (reason.empty()) reason = failure.Code() == E_OUTOFMEMORY ? Message::OutOfMemory : Message::UnexpectedError;
+    run.messages.AddError(failure.Code(), reason);
     throw gp::ToolError(gp::Error(failed), failure.Code());
   }
 }

@@ -14,6 +14,7 @@
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/gptools/network_dataset/traffic_tool_support.h"
 
 namespace kovu::test {
 namespace {
@@ -410,6 +411,25 @@ TEST_F(UpdateTrafficIncidentsTool, ACancelAtAnyPollLeavesTheIncidentsOfTheUpdate
     }
     EXPECT_GT(checks, 0);
     OpenWorkspace(PathText(database_path()))->DeleteDataset(L"Incidents");
+  }
+}
+
+TEST(TrafficUpdateFailures, OneWithoutATextOfItsOwnIsToldByItsCode) {
+  gp::Environment environment;
+  const Ref<Messages> messages = Make<Messages>();
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  gp::Execution run{environment, *messages, *cancel};
+  const struct {
+    HRESULT code;
+    std::wstring text;
+  } cases[] = {{E_OUTOFMEMORY, L"Out of memory."}, {E_UNEXPECTED, L"Unexpected error."}};
+  for (const auto& [code, text] : cases) {
+    messages->Clear();
+    EXPECT_THROW(RunTrafficUpdate(run, 30103, [code] { throw HrException(code, L""); }), gp::ToolError);
+    std::vector<std::wstring> errors;
+    for (const GPMessage& message : messages->All()) errors.push_back(message.text);
+    EXPECT_THAT(errors, Contains(text)) << std::hex << code;
+    EXPECT_THAT(errors, Not(Contains(L""))) << std::hex << code;
   }
 }
 

@@ -29,9 +29,7 @@ TrafficFolderEditor::TrafficFolderEditor(const std::filesystem::path& output_fol
     : folder_(output_folder / kTrafficTableFolder), settings_(settings) {}
 
 void TrafficFolderEditor::Begin(const SpeedTableGrid& grid) {
-  if (settings_.age_limit_minutes) {
-    TrafficTableWriter::Purge(folder_, {grid.first_slice_start.days - *settings_.age_limit_minutes / kMinutesPerDay});
-  }
+  first_slice_start_ = grid.first_slice_start;
   writer_.Begin({.time_stamp = grid.time_stamp,
                  .row_count = grid.row_count,
                  .slice_count = grid.slice_count,
@@ -46,7 +44,13 @@ void TrafficFolderEditor::WriteRow(std::wstring_view, uint32_t key, std::span<co
   writer_.AddRow(key, row_);
 }
 
-void TrafficFolderEditor::Finish() { writer_.Save(folder_, settings_.compression); }
+void TrafficFolderEditor::Finish() {
+  writer_.Save(folder_, settings_.compression);
+  // Only once the new table is there: a table that cannot be saved leaves the older ones as they were.
+  if (settings_.age_limit_minutes) {
+    TrafficTableWriter::Purge(folder_, {first_slice_start_.days - *settings_.age_limit_minutes / kMinutesPerDay});
+  }
+}
 
 void CsvSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
   const CivilTime t = grid.time_stamp.ToCivil();

@@ -59,6 +59,7 @@ class TrafficFolderEditor final : public SpeedTableEditor {
   TrafficFolderSettings settings_;
   TrafficTableWriter writer_;
   std::vector<double> row_;
+  OleDate first_slice_start_;  ///< of the table under way, from which the age of older ones is counted
 };
 
 /// A copy of each table as CSV, for inspection: "<time stamp>.csv" in the output folder. A file that cannot be

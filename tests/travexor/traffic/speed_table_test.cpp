@@ -109,6 +109,38 @@ TEST(TrafficFolderEditor, WritesIntoV1AgainAndPurgesByAge) {
   EXPECT_THAT(table.Speeds(*TrafficKeyOf(L"105+00001")), ElementsAre(1, 2, 3, 4));
 }
 
+TEST(TrafficFolderEditor, ATableThatCannotBeSavedLeavesTheTablesItWouldHavePurged) {
+  const TemporaryFolder folder;
+  TrafficFolderEditor editor(folder.path(), {.update_interval_minutes = 5, .age_limit_minutes = 0});
+  const auto write = [&](OleDate first) {
+    SpeedTableGrid grid = Grid(first, 4);
+    grid.time_stamp = first;
+    editor.Begin(grid);
+    editor.WriteRow(L"105+00001", *TrafficKeyOf(L"105+00001"), std::vector<float>{1, 2, 3, 4});
+    editor.Finish();
+  };
+  write(At(6, 0));
+  const std::vector<std::filesystem::path> before = TrafficTablesIn(editor.folder());
+  ASSERT_EQ(before.size(), 1u);
+  // A folder where the new table is to go: it cannot be replaced by a file.
+  const TemporaryFolder later;
+  SpeedTableGrid grid = Grid(At(9, 0), 4);
+  grid.time_stamp = At(9, 0);
+  TrafficFolderEditor probe(later.path(), {});
+  probe.Begin(grid);
+  probe.WriteRow(L"105+00001", *TrafficKeyOf(L"105+00001"), std::vector<float>{1, 2, 3, 4});
+  probe.Finish();
+  const std::filesystem::path blocked = editor.folder() / TrafficTablesIn(probe.folder()).front().filename();
+  std::filesystem::create_directories(blocked / "in the way");
+  EXPECT_THROW(write(At(9, 0)), HrException);
+  EXPECT_EQ(TrafficTablesIn(editor.folder()), before);
+
+  std::filesystem::remove_all(blocked);
+  write(At(9, 0));
+  ASSERT_EQ(TrafficTablesIn(editor.folder()).size(), 1u);
+  EXPECT_EQ(TrafficTable::ReadHeader(TrafficTablesIn(editor.folder()).front()).time_stamp, At(9, 0));
+}
+
 TEST(SpeedUpdateEditor, WritesTheCsvCopyOnlyWhenTheEnvironmentSaysExactlyOne) {
   for (const char* value : {"1", "11", "true", "1 ", ""}) {
     const TemporaryFolder folder;

@@ -1,13 +1,17 @@
 #include "travexor/gptools/network_dataset/traffic_tool_support.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/com/class_registry.h"
 #include "platform/framework/arrays.h"
+#include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/simple_values.h"
+#include "travexor/base/messages.h"
 #include "travexor/interfaces/class_ids/traffic.h"
 #include "travexor/traffic/providers/messages.h"
+#include "travexor/traffic/providers/provider_description.h"
 #include "travexor/traffic/providers/tomtom_loader.h"
 #include "travexor/traffic/providers/traffic_updater.h"
 
@@ -55,6 +59,13 @@ const TrafficProviderEntry* FindTrafficProvider(const std::vector<TrafficProvide
 const TrafficProviderEntry& RequireTrafficProvider(const std::vector<TrafficProviderEntry>& providers,
                                                    std::wstring_view name, gp::Execution& run, int32_t failed) {
   if (const TrafficProviderEntry* found = FindTrafficProvider(providers, name)) return *found;
+  // A file that is not there offers nothing, as does one that the setting names wrongly: its name says which.
+  const std::filesystem::path file = TrafficProvidersFile();
+  std::error_code unseen;
+  if (!std::filesystem::is_regular_file(file, unseen) || !std::ifstream(file)) {
+    run.messages.Add(gp::Error(failed));
+    throw gp::ToolError(RegionError(Format(L"The providers file \"{}\" cannot be read.", PathText(file))));
+  }
   std::vector<std::wstring> names;
   for (const TrafficProviderEntry& provider : providers) names.push_back(provider.name);
   run.messages.Add(gp::Error(failed));
@@ -129,7 +140,10 @@ void RunTrafficUpdate(gp::Execution& run, int32_t failed, const std::function<vo
     if (failure.Code() == kTrafficSignInRefused) return run.messages.Add(gp::Error(msg::kTrafficSignInRefused));
     if (failure.Code() == kTrafficFileForbidden) return run.messages.Add(gp::Error(msg::kTrafficFileForbidden));
     if (failure.Code() == E_ABORT) throw;
-    run.messages.AddError(failure.Code(), failure.GetErrorDescription());
+    // A failure that crossed an object's boundary without a text, as running out of memory does, is told by its code.
+    std::wstring reason = failure.GetErrorDescription();
+    if (reason.empty()) reason = failure.Code() == E_OUTOFMEMORY ? Message::OutOfMemory : Message::UnexpectedError;
+    run.messages.AddError(failure.Code(), reason);
     throw gp::ToolError(gp::Error(failed), failure.Code());
   }
 }

@@ -1,6 +1,7 @@
 #include "travexor/traffic/providers/traffic_messages.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "platform/com/error.h"
@@ -90,6 +91,12 @@ void ForwardRegionMessages(const TrafficMessagesHandler& handler, RegionCounts r
   if (regions.read == 0 && shared && Failed(*shared) && *shared != kTrafficStorageUnusable) {
     Forward(collected, messages, false);
     const auto first_error = std::ranges::find(collected, Severity::kError, &GPMessage::severity);
+    // E_FAIL is the code of any failure, no cause that the regions share: each of them is told, the first by the throw.
+    if (*shared == E_FAIL && messages != nullptr) {
+      for (auto error = std::next(first_error); error != collected.end(); ++error) {
+        if (error->severity == Severity::kError) messages->AddError(error->code, error->text);
+      }
+    }
     throw HrException(*shared, first_error->text);
   }
   Forward(collected, messages, true);

@@ -14,6 +14,7 @@
 #include "tests/support/streets/streets.h"
 #include "tests/support/tools/run_tool.h"
 #include "tests/support/web/local_server.h"
+#include "travexor/gptools/network_dataset/traffic_tool_support.h"
 
 namespace kovu::test {
 namespace {
@@ -123,6 +124,18 @@ TEST_F(UpdateTrafficDataTool, RefusesRegionsThatTheProviderDoesNotHave) {
   EXPECT_FALSE(unknown.succeeded);
   EXPECT_THAT(unknown.Codes(), Contains(30103));
   EXPECT_THAT(unknown.Log(), HasSubstr("no provider \"Navtec\". It has: Navteq."));
+  EXPECT_TRUE(std::filesystem::is_empty(output()));
+}
+
+TEST_F(UpdateTrafficDataTool, AProvidersFileThatIsNotThereIsNamedAsSuch) {
+  const std::filesystem::path missing = folder_.path() / "no such providers.xml";
+  const ScopedSetting elsewhere(kTrafficKey, L"ProvidersFile", Json(PathText(missing)));
+  const ToolOutcome outcome =
+      Run({{L"provider", L"Navteq"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"North"}});
+  EXPECT_FALSE(outcome.succeeded);
+  EXPECT_THAT(outcome.Codes(), Contains(30103));
+  EXPECT_THAT(outcome.Log(), HasSubstr("The providers file \"" + missing.string() + "\" cannot be read."));
+  EXPECT_THAT(outcome.Log(), Not(HasSubstr("It has: none")));
   EXPECT_TRUE(std::filesystem::is_empty(output()));
 }
 
@@ -398,6 +411,25 @@ TEST_F(UpdateTrafficIncidentsTool, ACancelAtAnyPollLeavesTheIncidentsOfTheUpdate
     }
     EXPECT_GT(checks, 0);
     OpenWorkspace(PathText(database_path()))->DeleteDataset(L"Incidents");
+  }
+}
+
+TEST(TrafficUpdateFailures, OneWithoutATextOfItsOwnIsToldByItsCode) {
+  gp::Environment environment;
+  const Ref<Messages> messages = Make<Messages>();
+  const Ref<TrackCancel> cancel = Make<TrackCancel>();
+  gp::Execution run{environment, *messages, *cancel};
+  const struct {
+    HRESULT code;
+    std::wstring text;
+  } cases[] = {{E_OUTOFMEMORY, L"Out of memory."}, {E_UNEXPECTED, L"Unexpected error."}};
+  for (const auto& [code, text] : cases) {
+    messages->Clear();
+    EXPECT_THROW(RunTrafficUpdate(run, 30103, [code] { throw HrException(code, L""); }), gp::ToolError);
+    std::vector<std::wstring> errors;
+    for (const GPMessage& message : messages->All()) errors.push_back(message.text);
+    EXPECT_THAT(errors, Contains(text)) << std::hex << code;
+    EXPECT_THAT(errors, Not(Contains(L""))) << std::hex << code;
   }
 }
 

@@ -319,6 +319,21 @@ TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
   EXPECT_EQ(messages_.All()[0].severity, Severity::kWarning);
 }
 
+TEST_F(TrafficFeeds, RegionsThatAllFailForReasonsOfTheirOwnAreEachToldWhy) {
+  std::wstring told;
+  try {
+    Update(CLSID_NavteqTrafficProvider, Navteq(),
+           {Region(L"North", "/ver3.2/cut.xml.gz"), Region(L"South", "/ver3.2/entity.xml.gz")});
+    ADD_FAILURE();
+  } catch (const HrException& failure) {
+    EXPECT_EQ(failure.Code(), E_FAIL);
+    told = failure.GetErrorDescription() + L"\n" + AllMessages();
+  }
+  EXPECT_THAT(told, HasSubstr(L"Traffic data update failed for North region."));
+  EXPECT_THAT(told, HasSubstr(L"Traffic data update failed for South region."));
+  EXPECT_TRUE(WroteNothing());
+}
+
 TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFile) {
   const Guid navteq = CLSID_NavteqTrafficProvider;
   const Guid tomtom = CLSID_TomTomTrafficProvider;

@@ -3,6 +3,7 @@
 #include "platform/com/error.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
+#include "platform/http/http_client.h"
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/service_tasks.h"
@@ -32,7 +33,7 @@ std::wstring HelperUrl(const Json& helpers, std::wstring_view name) {
 
 gp::PortalDescription SignedInPortal(std::wstring_view portal) {
   if (!IsSignedInToPortal(portal)) {
-    throw HrException(E_ACCESSDENIED, Format(L"You are not signed in to the portal \"{}\".", portal));
+    throw HrException(E_ACCESSDENIED, Format(L"You are not signed in to the portal \"{}\".", NamedPortal(portal)));
   }
   return gp::DescribePortal(SignInFor(portal));
 }
@@ -44,6 +45,8 @@ std::optional<std::wstring> GetSignedInPortalUrl() {
   if (sign_in.portal_url.empty() || sign_in.token.empty()) return std::nullopt;
   return sign_in.portal_url;
 }
+
+std::wstring NamedPortal(std::wstring_view address) { return FromUtf8(http::MaskUserInfo(ToUtf8(address))); }
 
 bool IsSignedInToPortal(std::wstring_view address) {
   const std::optional<std::wstring> portal = GetSignedInPortalUrl();
@@ -173,7 +176,8 @@ bool IsOnlineRoutingServiceDataSource(const NetworkDescription& network) {
     return true;
   }
   if (!IsSignedInToPortal(service->portal_url)) {
-    throw HrException(E_ACCESSDENIED, Format(L"You are not signed in to the portal \"{}\".", service->portal_url));
+    throw HrException(E_ACCESSDENIED,
+                      Format(L"You are not signed in to the portal \"{}\".", NamedPortal(service->portal_url)));
   }
   const gp::PortalSignIn sign_in = SignInFor(service->portal_url);
   return IsLogisticsServiceUrl(service->portal_url, service->service_url, online,

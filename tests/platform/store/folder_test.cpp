@@ -313,6 +313,23 @@ TEST_F(Folder, TextTablesWhoseNamesHoldAQuestionMarkAreReadWithAndWithoutOptions
               HasSubstr("\"a?b.geojson\" cannot be read: a GeoJSON file takes no options."));
 }
 
+// The options are no steps of the path, though they may hold a "/", as the WKT of most projected systems does.
+TEST_F(Folder, TextTablesTakeTheWktOfASystemWhoseNameHoldsASlash) {
+  WriteFile(FileOf(L"in.csv"), "x,y,Name\n539434,5220833,a\n");
+  const std::wstring wkt =
+      L"PROJCS[\"WGS 84 / UTM zone 32N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+      L"298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_"
+      L"Mercator\"],"
+      L"PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",0.9996],"
+      L"PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+  const Ref<Table> table = OpenTable(PathOf(L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=" + wkt));
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(table->GetSpatialReference()->Equals(*Utm()));
+  const Ref<Row> row = table->Search()->Next();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->Shape()->Vertices().front().y, 5220833);
+}
+
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
   WriteFile(FileOf(L"in.csv"), "OID,Shape,x,X,y\n7,round,1,2,3\n");
   WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <random>
 
 #include "platform/framework/date_text.h"
@@ -311,6 +315,22 @@ TEST_F(Folder, TextTablesWhoseNamesHoldAQuestionMarkAreReadWithAndWithoutOptions
   }
   EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"a?b.geojson?x=1")); }).description,
               HasSubstr("\"a?b.geojson\" cannot be read: a GeoJSON file takes no options."));
+}
+
+// A pipe in a text file's place would hold the read until something wrote to it, and a device such as /dev/zero would
+// be read until memory ran out.
+TEST_F(Folder, TextTablesThatAreNoFilesAreRefusedUnread) {
+  ASSERT_EQ(mkfifo(FileOf(L"pipe.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", FileOf(L"device.geojson"));
+  for (const wchar_t* name : {L"pipe.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"device.geojson"}) {
+    std::future<Outcome> opened =
+        std::async(std::launch::async, [&] { return OutcomeOf([&] { OpenTable(PathOf(name)); }); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << name << ": the open waited on the pipe";
+      close(open(FileOf(L"pipe.csv").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets it go on
+    }
+    EXPECT_THAT(opened.get().description, HasSubstr("cannot be read: it is no file.")) << name;
+  }
 }
 
 // The options are no steps of the path, though they may hold a "/", as the WKT of most projected systems does.

@@ -319,17 +319,27 @@ TEST_F(Folder, TextTablesWhoseNamesHoldAQuestionMarkAreReadWithAndWithoutOptions
 
 // A pipe in a text file's place would hold the read until something wrote to it, and a device such as /dev/zero would
 // be read until memory ran out.
-TEST_F(Folder, TextTablesThatAreNoFilesAreRefusedUnread) {
+TEST_F(Folder, TablesThatAreNoFilesAreRefusedUnread) {
   ASSERT_EQ(mkfifo(FileOf(L"pipe.csv").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/null", FileOf(L"device.geojson"));
-  for (const wchar_t* name : {L"pipe.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"device.geojson"}) {
+  // So too the files of a shapefile.
+  for (const wchar_t* name : {L"pipe", L"device"}) {
+    CreateTable(PathOf(name), {.fields = {MakeShapeField({GeometryType::kPoint, Utm()}), {L"Name", kString, 4}}});
+  }
+  std::filesystem::remove(FileOf(L"pipe.dbf"));
+  ASSERT_EQ(mkfifo(FileOf(L"pipe.dbf").c_str(), 0600), 0);
+  std::filesystem::remove(FileOf(L"device.prj"));
+  std::filesystem::create_symlink("/dev/null", FileOf(L"device.prj"));
+  for (const wchar_t* name : {L"pipe.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"device.geojson",
+                              L"pipe.shp", L"device.shp"}) {
     std::future<Outcome> opened =
         std::async(std::launch::async, [&] { return OutcomeOf([&] { OpenTable(PathOf(name)); }); });
     if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       ADD_FAILURE() << name << ": the open waited on the pipe";
       close(open(FileOf(L"pipe.csv").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets it go on
+      close(open(FileOf(L"pipe.dbf").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     }
-    EXPECT_THAT(opened.get().description, HasSubstr("cannot be read: it is no file.")) << name;
+    EXPECT_THAT(opened.get().description, HasSubstr("is no file.")) << name;
   }
 }
 

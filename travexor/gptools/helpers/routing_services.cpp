@@ -46,7 +46,9 @@ std::optional<std::wstring> GetSignedInPortalUrl() {
   return sign_in.portal_url;
 }
 
-std::wstring NamedPortal(std::wstring_view address) { return FromUtf8(http::MaskUserInfo(ToUtf8(address))); }
+std::wstring NamedPortal(std::wstring_view address) {
+  return FromUtf8(http::MaskUserInfo(http::MaskQuery(ToUtf8(address))));
+}
 
 bool IsSignedInToPortal(std::wstring_view address) {
   const std::optional<std::wstring> portal = GetSignedInPortalUrl();

@@ -747,6 +747,7 @@ TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayer
       {"another portal", L"https://127.0.0.1:9/portal", "normal", gp::msg::kNotSignedIn},
       // Its message names the portal without the password.
       {"a password before the host", L"https://alice:s3cret@127.0.0.1:9/portal", "normal", gp::msg::kNotSignedIn},
+      {"a token in the query", L"https://127.0.0.1:9/portal?token=s3cret", "normal", gp::msg::kNotSignedIn},
       {"no helper service", {}, "no_helper_services", gp::msg::kNoRoutingService},
       {"no privilege", {}, "no_privilege", gp::msg::kServiceUnavailable},
   };

@@ -15,8 +15,23 @@ namespace web = boost::beast::http;
 /// Whether a Host header's value is a host name or address, with its port if any, as the authority of a URL gives it;
 /// answers name addresses by it.
 bool IsHostAndPort(std::string_view host) {
-  constexpr std::string_view kMarks = "-._~%!$&'()*+,;=:[]";
-  return std::ranges::all_of(host, [&](unsigned char c) { return std::isalnum(c) || kMarks.find(c) != kMarks.npos; });
+  constexpr std::string_view kNameMarks = "-._~%!$&'()*+,;=";
+  // An IPv6 address, in its brackets, also has colons.
+  constexpr std::string_view kAddressMarks = "-._~%!$&'()*+,;=:";
+  const auto made_of = [](std::string_view text, std::string_view marks) {
+    return std::ranges::all_of(text, [&](unsigned char c) { return std::isalnum(c) || marks.find(c) != marks.npos; });
+  };
+  size_t port_start = host.find(':');
+  if (host.starts_with('[')) {
+    const size_t close = host.find(']');
+    if (close == std::string_view::npos || !made_of(host.substr(1, close - 1), kAddressMarks)) return false;
+    port_start = close + 1;
+  } else if (!made_of(host.substr(0, port_start), kNameMarks)) {
+    return false;
+  }
+  const std::string_view port = host.substr(std::min(port_start, host.size()));
+  return port.empty() ||
+         (port[0] == ':' && std::ranges::all_of(port.substr(1), [](unsigned char c) { return std::isdigit(c) != 0; }));
 }
 
 /// Why a request's Host header cannot be served, or null: HTTP/1.1 asks for exactly one, while a client of HTTP/1.0

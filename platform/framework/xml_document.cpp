@@ -100,8 +100,13 @@ xmlDoc* Read(std::string_view bytes, const char* encoding, const char* location 
   xmlDoc* document =
       xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), location, encoding, options);
   if (document) return document;
-  const std::wstring reason = FromUtf8(error.message ? error.message : "The document is not XML.");
-  throw XmlParseError(std::wstring(Trim(reason)), error.line, error.int2);
+  std::wstring reason(Trim(FromUtf8(error.message ? error.message : "The document is not XML.")));
+  // The library's reasons for its limits name an option of its own, which no user can set here.
+  constexpr std::wstring_view kHugeOption = L" use XML_PARSE_HUGE option";
+  if (const size_t option = reason.find(kHugeOption); option != std::wstring::npos) reason.erase(option);
+  constexpr std::wstring_view kDepth = L"Excessive depth in document: ";
+  if (reason.starts_with(kDepth)) reason = L"The elements nest more than " + reason.substr(kDepth.size()) + L" deep.";
+  throw XmlParseError(reason, error.line, error.int2);
 }
 
 xmlDoc* ReadFromFile(const std::filesystem::path& path) {

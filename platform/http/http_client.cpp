@@ -369,6 +369,17 @@ std::string MaskQuery(std::string_view url) {
   return masked.append(url.substr(end));
 }
 
+std::string MaskUserInfo(std::string_view url) {
+  constexpr std::string_view kSchemeEnd = "://";
+  std::string masked(url);
+  const std::size_t scheme_end = masked.find(kSchemeEnd);
+  if (scheme_end == std::string::npos) return masked;
+  const std::size_t start = scheme_end + kSchemeEnd.size();
+  const std::size_t at = std::string_view(masked).substr(start, masked.find_first_of("/?#", start) - start).rfind('@');
+  if (at != std::string_view::npos) masked.replace(start, at, "***");
+  return masked;
+}
+
 HttpError::HttpError(Failure failure, std::wstring_view description)
     : HrException(CodeOf(failure), description), failure_(failure) {}
 
@@ -415,7 +426,7 @@ bool IsHttps(std::string_view url) { return url.size() >= 8 && EqualNoCase(url.s
 
 Url Url::Parse(std::string_view text) {
   auto bad = [&](std::string_view why) -> Url {
-    throw HttpError(Failure::kBadUrl, FromUtf8(std::string(why) + ": " + std::string(text.substr(0, text.find('?')))));
+    throw HttpError(Failure::kBadUrl, FromUtf8(std::string(why) + ": " + MaskUserInfo(text.substr(0, text.find('?')))));
   };
   Url url;
   std::string_view rest;

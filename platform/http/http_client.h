@@ -146,6 +146,8 @@ std::string MaskSecrets(std::string text, const std::vector<std::string>& secret
 /// The URL with each value of its query, or an item without one, shown as "***": a vendor may hand out its addresses
 /// with a key or token there.
 std::string MaskQuery(std::string_view url);
+/// The URL with the user part before its host, which can hold a password or a token, shown as "***".
+std::string MaskUserInfo(std::string_view url);
 
 /// Inflates a gzip stream of one or more members. Throws `HttpError` with `Failure::kTooLarge` past `limit` bytes out
 /// and `Failure::kBadResponse` for a stream that is corrupt or stops before its end.

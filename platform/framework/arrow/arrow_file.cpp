@@ -298,7 +298,8 @@ ArrowFileReader::ArrowFileReader(const std::filesystem::path& path) : path_(path
 }
 
 void ArrowFileReader::MapFile() {
-  const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Without O_NONBLOCK a pipe in the file's place would hold the open until something wrote to it.
+  const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (descriptor < 0) throw HrException(E_FAIL, L"The Arrow file " + Describe(path_) + L" cannot be opened.");
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {

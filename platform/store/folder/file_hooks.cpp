@@ -1,8 +1,11 @@
 #include "platform/store/folder/file_hooks.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -126,6 +129,11 @@ int Close(SAFile handle) {
 }
 
 SAFile Open(const char* name, const char* access) {
+  // A pipe would hold the open until something wrote to it, and a device such as /dev/zero has no end.
+  if (struct stat status{}; access[0] == 'r' && stat(name, &status) == 0 && !S_ISREG(status.st_mode)) {
+    NoteFailure(("\"" + std::string(std::filesystem::path(name).filename()) + "\" is no file.").c_str());
+    return nullptr;
+  }
   FILE* file = std::fopen(name, access);
   if (!file) {
     if (access[0] == 'w') NoteSystemFailure();

@@ -19,6 +19,8 @@ bool IsShapefile(const fs::path& file) { return EqualsNoCase(PathText(file.exten
 
 Ref<SpatialReference> ReadProjection(const fs::path& file, const FileHooks& hooks) {
   if (!fs::exists(file)) return SpatialReference::Unknown();
+  // A device such as /dev/zero would be read until memory ran out.
+  if (!fs::is_regular_file(file)) hooks.Refuse(Format(L"\"{}\" is no file.", PathText(file.filename())));
   try {
     return SpatialReference::FromWkt(ReadFile(file));
   } catch (const HrException& error) {

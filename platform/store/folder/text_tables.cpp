@@ -306,6 +306,10 @@ int FirstLineNotUtf8(std::string_view bytes) {
 /// The text of a file in UTF-8, without its byte order mark. A file in another encoding is refused, since its letters
 /// beyond ASCII would be lost.
 std::wstring TextOfFile(const fs::path& file, std::wstring_view name) {
+  // A pipe would hold the read until something wrote to it, and a device such as /dev/zero would never end it.
+  if (std::error_code unseen; fs::exists(file, unseen) && !fs::is_regular_file(file, unseen)) {
+    Refuse(name, L"it is no file.");
+  }
   const std::string bytes = ReadFile(file);
   std::wstring text = FromUtf8(bytes);
   if (ToUtf8(text) != bytes)

@@ -502,6 +502,13 @@ TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
       {"GET /elsewhere HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n", "HTTP/1.1 400", "more than one host"},
       {"GET /elsewhere HTTP/1.1\r\nHost: there/x?\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       {"GET /elsewhere HTTP/1.1\r\nHost: a b\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      // Answers would name addresses by them that no client can reach: two ports, a port that is no number, an IPv6
+      // address that is not in brackets or whose brackets are not closed.
+      {"GET /elsewhere HTTP/1.1\r\nHost: there:80:90\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: there:8o\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: ::1\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: [::1:8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: [::1]x\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       // A SOAP client reads a fault.
       {"GET /services/x/RZServer?wsdl HTTP/1.1\r\n\r\n", "HTTP/1.1 400", "<faultstring>A request of HTTP/1.1"},
       // Those that name one are served, and so is a client of HTTP/1.0 that names none.

@@ -1,8 +1,10 @@
 #include "platform/framework/arrow/arrow_file.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "platform/com/error.h"
@@ -250,6 +253,26 @@ std::string WithBatchVectorMoved(const std::string& bytes, size_t off) {
 
 // A footer whose record-batch vector lies four bytes off the alignment of its structs is refused as damaged; moved as
 // a writer would lay it, the same vector reads back.
+// A pipe in a file's place would hold the open until something wrote to it.
+TEST(ArrowFile, RefusesAPipeAtOnce) {
+  TemporaryFolder folder;
+  const auto path = folder.path() / "pipe.arrow";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::future<std::string> opened = std::async(std::launch::async, [&] {
+    try {
+      const ArrowFileReader reader(path);
+      return std::string("read without complaint");
+    } catch (const HrException& error) {
+      return ToUtf8(error.GetErrorDescription());
+    }
+  });
+  if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the open waited on the pipe";
+    close(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets it go on
+  }
+  EXPECT_THAT(opened.get(), HasSubstr("is not a regular file"));
+}
+
 TEST(ArrowFile, RefusesAFooterWhoseBatchesLieOffTheirAlignment) {
   TemporaryFolder folder;
   const auto good = folder.path() / "good.arrow";

@@ -43,6 +43,16 @@ TEST(XmlDocument, SaysWhereItIsMalformed) {
     EXPECT_EQ(error.column, 8);
   }
   EXPECT_THROW(XmlDocument::Load("/no/such/file.xml"), XmlParseError);
+  // A document that nests too deeply is told so, without the parser's option that no user can set.
+  std::wstring deep;
+  for (int i = 0; i < 300; ++i) deep += L"<a>";
+  for (int i = 0; i < 300; ++i) deep += L"</a>";
+  try {
+    XmlDocument::Parse(deep);
+    FAIL() << "accepted";
+  } catch (const XmlParseError& error) {
+    EXPECT_EQ(error.reason, L"The elements nest more than 256 deep.");
+  }
 }
 
 TEST(XmlDocument, RefusesDeclaredEntitiesAndHugeAttributes) {

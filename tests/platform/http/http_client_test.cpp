@@ -196,6 +196,23 @@ TEST(Http, UrlsAreParsedStrictly) {
   }
 }
 
+// A user part is refused, and the address that the refusal names keeps it hidden: it can hold a password or a token.
+TEST(Http, ARefusedUrlIsNamedWithoutItsUserPart) {
+  for (const char* url : {"https://alice:s3cret@portal.example.com/portal/self", "http://s3cret@portal.example.com",
+                          "https://alice:s3cret@portal.example.com/a b"}) {
+    try {
+      Url::Parse(url);
+      ADD_FAILURE() << url << " was taken";
+    } catch (const HttpError& error) {
+      const std::string description = ToUtf8(error.GetErrorDescription());
+      EXPECT_EQ(description.find("s3cret"), std::string::npos) << description;
+      EXPECT_NE(description.find("***@portal.example.com"), std::string::npos) << description;
+    }
+  }
+  EXPECT_EQ(MaskUserInfo("https://a:b@host/p@q?x=y@z"), "https://***@host/p@q?x=y@z");
+  EXPECT_EQ(MaskUserInfo("https://host/p@q"), "https://host/p@q");
+}
+
 TEST(Http, PercentEncodingKeepsOnlyAsciiLettersInTheLocaleOfAScriptsHost) {
   // In Latin-1 the byte of é is a letter.
   const test::MadeLocale latin("de_DE", "ISO-8859-1");

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <random>
 
 #include "platform/framework/date_text.h"
@@ -311,6 +315,49 @@ TEST_F(Folder, TextTablesWhoseNamesHoldAQuestionMarkAreReadWithAndWithoutOptions
   }
   EXPECT_THAT(OutcomeOf([&] { OpenTable(PathOf(L"a?b.geojson?x=1")); }).description,
               HasSubstr("\"a?b.geojson\" cannot be read: a GeoJSON file takes no options."));
+}
+
+// A pipe in a text file's place would hold the read until something wrote to it, and a device such as /dev/zero would
+// be read until memory ran out.
+TEST_F(Folder, TablesThatAreNoFilesAreRefusedUnread) {
+  ASSERT_EQ(mkfifo(FileOf(L"pipe.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", FileOf(L"device.geojson"));
+  // So too the files of a shapefile.
+  for (const wchar_t* name : {L"pipe", L"device"}) {
+    CreateTable(PathOf(name), {.fields = {MakeShapeField({GeometryType::kPoint, Utm()}), {L"Name", kString, 4}}});
+  }
+  std::filesystem::remove(FileOf(L"pipe.dbf"));
+  ASSERT_EQ(mkfifo(FileOf(L"pipe.dbf").c_str(), 0600), 0);
+  std::filesystem::remove(FileOf(L"device.prj"));
+  std::filesystem::create_symlink("/dev/null", FileOf(L"device.prj"));
+  for (const wchar_t* name : {L"pipe.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"device.geojson",
+                              L"pipe.shp", L"device.shp"}) {
+    std::future<Outcome> opened =
+        std::async(std::launch::async, [&] { return OutcomeOf([&] { OpenTable(PathOf(name)); }); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << name << ": the open waited on the pipe";
+      close(open(FileOf(L"pipe.csv").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets it go on
+      close(open(FileOf(L"pipe.dbf").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    EXPECT_THAT(opened.get().description, HasSubstr("is no file.")) << name;
+  }
+}
+
+// The options are no steps of the path, though they may hold a "/", as the WKT of most projected systems does.
+TEST_F(Folder, TextTablesTakeTheWktOfASystemWhoseNameHoldsASlash) {
+  WriteFile(FileOf(L"in.csv"), "x,y,Name\n539434,5220833,a\n");
+  const std::wstring wkt =
+      L"PROJCS[\"WGS 84 / UTM zone 32N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+      L"298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Transverse_"
+      L"Mercator\"],"
+      L"PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",0.9996],"
+      L"PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+  const Ref<Table> table = OpenTable(PathOf(L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=" + wkt));
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(table->GetSpatialReference()->Equals(*Utm()));
+  const Ref<Row> row = table->Search()->Next();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->Shape()->Vertices().front().y, 5220833);
 }
 
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {

@@ -745,6 +745,9 @@ TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayer
     int32_t expected;
   } cases[] = {
       {"another portal", L"https://127.0.0.1:9/portal", "normal", gp::msg::kNotSignedIn},
+      // Its message names the portal without the password.
+      {"a password before the host", L"https://alice:s3cret@127.0.0.1:9/portal", "normal", gp::msg::kNotSignedIn},
+      {"a token in the query", L"https://127.0.0.1:9/portal?token=s3cret", "normal", gp::msg::kNotSignedIn},
       {"no helper service", {}, "no_helper_services", gp::msg::kNoRoutingService},
       {"no privilege", {}, "no_privilege", gp::msg::kServiceUnavailable},
   };
@@ -757,6 +760,7 @@ TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayer
                                      {{L"network_data_source", source}, {L"layer_name", L"refused"}}, environment);
     EXPECT_FALSE(made.succeeded);
     EXPECT_THAT(made.Codes(), testing::Contains(test.expected)) << made.Log();
+    EXPECT_THAT(made.Log(), testing::Not(testing::HasSubstr("s3cret")));
     EXPECT_FALSE(map_->Contains(L"refused"));
   }
 }

@@ -534,10 +534,8 @@ class RoutesTest(unittest.TestCase):
             self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
         # Python makes a Decimal beyond the largest float infinite, which a cutoff takes as none: it is refused, as an
         # int or a Fraction of that size is. An infinite Decimal is the infinite float.
-        # So does numpy a longdouble beyond it, where its long double is longer than a float.
-        longdouble = numpy.longdouble("1e400")
         for row, beyond in enumerate((decimal.Decimal("1e400"), decimal.Decimal("-1e400"), 10**400,
-                                      fractions.Fraction(10**400), longdouble)):
+                                      fractions.Fraction(10**400))):
             with self.subTest(row=row):
                 with self.assertRaises(OverflowError):
                     allocation.defaultMeasurementCutoff = beyond
@@ -549,12 +547,28 @@ class RoutesTest(unittest.TestCase):
             with self.assertRaises(OverflowError) as refused:
                 cursor.insertRow([(first.GetX(), first.GetY()), decimal.Decimal("1e400")])
         self.assertEqual(str(refused.exception), 'The field "AdditionalTime": Decimal too large to convert to float')
-        with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "AdditionalTime"]) as cursor:
-            with self.assertRaisesRegex(OverflowError, "too large to convert to float"):
-                cursor.insertRow([(first.GetX(), first.GetY()), longdouble])
         with self.assertRaises(travexor.Error) as refused:
             allocation.defaultMeasurementCutoff = 1 + 2j
         self.assertEqual(str(refused.exception), "A value must be None, a number, a text, a datetime or a time of day.")
+
+    # Where numpy's long double is a float, as on some machines, a longdouble of 1e400 is already infinite.
+    @unittest.skipUnless(numpy.finfo(numpy.longdouble).max > sys.float_info.max,
+                         "numpy's longdouble holds no number beyond the largest float here")
+    def test_a_longdouble_beyond_the_largest_float_is_refused_as_a_decimal_of_its_size_is(self):
+        """numpy makes such a longdouble infinite as a float, which a cutoff would take as none."""
+        (_, first), _, _ = travexor_places({"P1", "P5"})
+        allocation = travexor.LocationAllocation(self.network)
+        allocation.defaultMeasurementCutoff = 2.5
+        for beyond in (numpy.longdouble("1e400"), numpy.longdouble("-1e400")):
+            with self.subTest(beyond=beyond):
+                with self.assertRaisesRegex(OverflowError, "^[a-z0-9]+ too large to convert to float$"):
+                    allocation.defaultMeasurementCutoff = beyond
+                self.assertEqual(allocation.defaultMeasurementCutoff, 2.5)
+        route = travexor.Route(self.network)
+        with route.insertCursor(travexor.RouteInputDataType.STOPS, ["SHAPE@XY", "AdditionalTime"]) as cursor:
+            with self.assertRaisesRegex(OverflowError, '^The field "AdditionalTime": [a-z0-9]+ too large to convert'):
+                cursor.insertRow([(first.GetX(), first.GetY()), numpy.longdouble("1e400")])
+        self.assertEqual(route.count(travexor.RouteInputDataType.STOPS), 0)
 
     def test_a_whole_number_setting_refuses_a_fraction_of_any_type_and_keeps_its_value(self):
         """A Decimal or a Fraction with a fraction is refused as a float is, not cut to its whole part."""

@@ -70,8 +70,9 @@ class SearchCursor {
     Call(cursor_->DescribeFields(&count, &token_position_, &token_));
   }
 
+  /// A cursor read after its block has ended says so, rather than seem to have no rows.
   py::tuple Next() {
-    if (!cursor_) throw py::stop_iteration();
+    if (!cursor_) throw HrException(E_UNEXPECTED, L"The cursor has been closed.");
     if (Call(cursor_->NextRow(&row_)) == S_FALSE) throw py::stop_iteration();
     py::tuple values(row_.size());
     for (size_t i = 0; i < row_.size(); ++i) {

@@ -52,7 +52,46 @@ bool IsMalformed(const beast::error_code& error) {
          error != web::error::short_read && error != web::error::need_more && error != web::error::need_buffer;
 }
 
+/// The "charset" parameter of a media type that `CallOf` has put in lower case, without its quotes; empty when there
+/// is none.
+std::string_view CharsetOf(std::string_view content_type) {
+  for (size_t start = content_type.find(';'); start != std::string_view::npos;) {
+    const size_t end = content_type.find(';', start + 1);
+    std::string_view parameter = content_type.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+    const size_t equals = parameter.find('=');
+    const auto trim = [](std::string_view text) {
+      const size_t first = text.find_first_not_of(" \t");
+      return first == std::string_view::npos ? std::string_view()
+                                             : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    };
+    if (equals != std::string_view::npos && trim(parameter.substr(0, equals)) == "charset") {
+      std::string_view value = trim(parameter.substr(equals + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      return value;
+    }
+    start = end;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::optional<Refusal> UnreadableBody(const HttpCall& call) {
+  if (call.method != "POST" || call.body.empty()) return std::nullopt;
+  const std::string_view type = call.content_type;
+  if (type.starts_with("multipart/")) {
+    return Refusal{web::status::unsupported_media_type,
+                   L"The server does not read a multipart body. Send the parameters as an "
+                   L"application/x-www-form-urlencoded or application/json body."};
+  }
+  if (!type.starts_with("application/x-www-form-urlencoded") && !type.starts_with("application/json")) {
+    return std::nullopt;
+  }
+  const std::string_view charset = CharsetOf(type);
+  if (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "us-ascii") return std::nullopt;
+  return Refusal{web::status::unsupported_media_type,
+                 L"The server reads a form or JSON body only in UTF-8, not in the character set the request names."};
+}
 
 std::optional<Refusal> RefusalOf(const RequestParser& parser, const beast::error_code& error) {
   if (error == beast::error::timeout) {

@@ -406,6 +406,9 @@ HttpReply ServiceRouter::AnswerSoapAt(std::wstring_view rest, const HttpCall& ca
 
 HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& call, std::string_view raw_path,
                                       std::string_view query) {
+  if (const std::optional<Refusal> refusal = UnreadableBody(call)) {
+    return JsonReply(RestErrorAnswer(static_cast<int>(refusal->status), E_INVALIDARG, refusal->reason));
+  }
   const ServiceAddress address = SplitServiceAddress(rest);
   const std::wstring_view below = address.below;
   if (!EqualsNoCase(below.substr(0, 8), L"RZServer") || (below.size() > 8 && below[8] != L'/')) {

@@ -61,6 +61,14 @@ void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, st
                              L"another name or place.",
                              path, taken.name));
   }
+  // The replacement itself would fail on it, after the outputs had been solved for.
+  try {
+    workspace.FindTable(taken.name);
+  } catch (const HrException& unreadable) {
+    throw HrException(unreadable.Code(), Format(L"\"{}\" exists already, and no output replaces it while it cannot be "
+                                                L"opened. {}",
+                                                path, unreadable.GetErrorDescription()));
+  }
   RequireNoNetworkSource(workspace, taken.name);
   RequireNoAnalysisClass(workspace, taken);
 }

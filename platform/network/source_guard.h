@@ -19,7 +19,8 @@ void RequireNoAnalysisClass(Workspace& workspace, const CatalogEntry& taken);
 
 /// Throws store_error::kAlreadyExists unless `taken`, which the output `path` names, is a table that an output may
 /// replace: a feature dataset or a network would go with all that it holds, a network's source with its network, and
-/// a class of an analysis layer with the layer.
+/// a class of an analysis layer with the layer. A table that cannot be opened, such as one whose stored schema is
+/// damaged, cannot be replaced either, and is refused with the reason it does not open.
 void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, std::wstring_view path);
 
 }  // namespace kovu

@@ -206,6 +206,8 @@ class ODCostMatrixTest(unittest.TestCase):
         costs = known_costs("liechtenstein")
         with result.searchCursor(LINES, ["OriginName", "DestinationName", "Total_Time"]) as lines:
             found = {(o, d): t for o, d, t in lines}
+        with self.assertRaisesRegex(travexor.Error, "The cursor has been closed."):
+            next(lines)
         self.assertEqual(len(found), 6)
         for (origin, destination), minutes in found.items():
             self.assertAlmostEqual(minutes, costs[("Driving Time", origin, destination)], places=5)

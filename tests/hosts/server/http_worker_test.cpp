@@ -159,6 +159,18 @@ rlim_t MappedBytes() {
   return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
+TEST(ServiceRouter, RefusesARestBodyThatItCannotReadWith415) {
+  ServerConfig config;
+  ServiceRouter router(config);
+  const HttpCall call{.method = "POST",
+                      .target = "/rest/services/Town/RZServer/networkLayers/Route/solve",
+                      .content_type = "application/x-www-form-urlencoded; charset=iso-8859-1",
+                      .body = "stops=Z%FCrich"};
+  const HttpReply reply = router.Handle(call);
+  EXPECT_EQ(reply.status, 415);
+  EXPECT_NE(reply.body.find("only in UTF-8"), std::string::npos) << reply.body;
+}
+
 TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "The sanitizers' allocators end the program rather than fail an allocation.";

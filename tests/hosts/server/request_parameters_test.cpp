@@ -62,5 +62,34 @@ TEST(RequestInput, TakesTheQueryThenTheFormThenTheJsonBodyTheLastOfANameInItsFir
   EXPECT_EQ(RequestInput(json, "a=1&b=1").ToString(), LR"({"a":"y","b":1,"c":[1]})");
 }
 
+TEST(UnreadableBody, RefusesAFormOrJsonBodyInAnotherCharacterSetThanUtf8AndAMultipartBody) {
+  struct Case {
+    std::string content_type;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"application/x-www-form-urlencoded", false},
+      {"application/x-www-form-urlencoded; charset=utf-8", false},
+      {"application/x-www-form-urlencoded;charset=\"utf-8\"", false},
+      {"application/json; charset=us-ascii", false},
+      {"application/x-www-form-urlencoded; charset=iso-8859-1", true},
+      {"application/x-www-form-urlencoded; x=1 ; charset = windows-1252", true},
+      {"application/json; charset=utf-16", true},
+      {"multipart/form-data; boundary=b", true},
+      // A body that the server does not read as parameters at all is no refusal of its own.
+      {"text/plain; charset=iso-8859-1", false},
+  };
+  for (const Case& c : cases) {
+    const HttpCall call{.method = "POST", .content_type = c.content_type, .body = "token=Z%FCrich"};
+    const std::optional<Refusal> refusal = UnreadableBody(call);
+    EXPECT_EQ(refusal.has_value(), c.refused) << c.content_type;
+    if (refusal) {
+      EXPECT_EQ(refusal->status, boost::beast::http::status::unsupported_media_type) << c.content_type;
+    }
+  }
+  const HttpCall query_only{.method = "POST", .content_type = "multipart/form-data; boundary=b"};
+  EXPECT_FALSE(UnreadableBody(query_only));
+}
+
 }  // namespace
 }  // namespace kovu::server

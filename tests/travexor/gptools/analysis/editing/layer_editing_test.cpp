@@ -215,6 +215,27 @@ TEST_F(LayerEditing, NoOutputReplacesATableOfALayer) {
   EXPECT_NEAR(SolvedMinutes(), 2, 1e-6);
 }
 
+// A table whose stored schema does not read cannot be replaced, and validation says so rather than that the run
+// replaces it.
+TEST_F(LayerEditing, AnOutputWhoseStoredSchemaIsDamagedIsNotSaidToBeReplaced) {
+  ASSERT_SUCCEEDS(CopyTraversed());
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder_.path() / "out.lms" / "data.gpkg").c_str(), &db), SQLITE_OK);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+    const char* damage = "UPDATE travexor_tables SET fields = X'0001' WHERE table_name = 'Edges'";
+    ASSERT_EQ(sqlite3_exec(db, damage, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
+  const ToolOutcome refused = CopyTraversed({}, true);
+  EXPECT_FALSE(refused.succeeded);
+  EXPECT_THAT(refused.Log(), AllOf(HasSubstr("/out.lms/Edges\" exists already, and no output replaces it while it "
+                                             "cannot be opened. The stored data is incomplete or damaged."),
+                                   Not(HasSubstr("Edges\" exists already. The run replaces it."))));
+  // The other outputs, which do read, are still replaced.
+  EXPECT_THAT(refused.Log(), HasSubstr("Junctions\" exists already. The run replaces it."));
+  EXPECT_EQ(out_->Find(L"Edges").has_value(), true);
+}
+
 // A table of the feature dataset's name would hide the feature dataset from every path that names it.
 TEST_F(LayerEditing, NoOutputTakesTheNameOfAFeatureDataset) {
   out_->CreateFeatureDataset(L"main", city_->GetSpatialReference());

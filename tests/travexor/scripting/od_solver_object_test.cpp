@@ -368,6 +368,24 @@ TEST(ODCostMatrixSolverObject, CountsEveryLineOnceWhereverItIsRead) {
   EXPECT_EQ(rows, count);
 }
 
+TEST(ODCostMatrixSolverObject, GivesItsLinesTheExtentOfTheirOriginsAndDestinations) {
+  // The lines come from the matrix, not from a class of shapes: each runs from its origin to its destination.
+  const Solved od = SolveMatrix("A", "GH");
+  const auto extent = [&](int32_t output) {
+    Envelope envelope;
+    Check(od.result->get_Extent(output, &envelope));
+    return std::tuple(envelope.xmin, envelope.ymin, envelope.xmax, envelope.ymax);
+  };
+  Envelope both;
+  Check(od.result->get_Extent(kOriginsOut, &both));
+  Envelope destinations;
+  Check(od.result->get_Extent(static_cast<int32_t>(ODCostMatrixOutput::kDestinations), &destinations));
+  both.Add(destinations);
+  EXPECT_FALSE(both.IsEmpty());
+  EXPECT_EQ(extent(kLines), std::tuple(both.xmin, both.ymin, both.xmax, both.ymax));
+  EXPECT_EQ(extent(kLines), extent(IGPRZResultOutputs::kAllOutputs));
+}
+
 TEST(ODCostMatrixSolverObject, AnswersInTheUnitsOfTheScriptByExactFactorsWithABarrierAndACutoff) {
   const auto solve = [](Units time, Units distance, double added, double cutoff) {
     const auto od = Make<GPRZODCostMatrixSolver>();

@@ -435,7 +435,16 @@ HRESULT GPRZODCostMatrixSolverResult::get_Count(int32_t output, int32_t* count) 
 }
 
 HRESULT GPRZODCostMatrixSolverResult::get_Extent(int32_t output, Envelope* extent) {
-  if (!IsServiceResult()) return GPRZSolverResultBase::get_Extent(output, extent);
+  if (!IsServiceResult()) {
+    if (output != kLines) return GPRZSolverResultBase::get_Extent(output, extent);
+    // The lines come from the matrix, not from a class of shapes: each runs from its origin to its destination.
+    return Guard([&] {
+      Check(GPRZSolverResultBase::get_Extent(kOrigins, extent));
+      Envelope destinations;
+      Check(GPRZSolverResultBase::get_Extent(kDestinations, &destinations));
+      extent->Add(destinations);
+    });
+  }
   return Guard([&] {
     bool succeeded = false;
     Check(get_SolveSucceeded(&succeeded));

@@ -284,6 +284,10 @@ TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
       [&] {
         Update(CLSID_TomTomTrafficProvider, {FromUtf8(kUser), FromUtf8(kApiKey), L""}, east);
       },
+      // One cause of two regions is told once, by its code: neither region's error is.
+      [&] {
+        Update(CLSID_NavteqTrafficProvider, Navteq("wrong"), {north[0], Region(L"South", "/ver3.2/north.xml.gz")});
+      },
   };
   for (const auto& update : refused) {
     try {
@@ -296,6 +300,7 @@ TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
   }
   EXPECT_THAT(AllMessages(), Not(HasSubstr(L"not-the-key")));
   EXPECT_THAT(AllMessages(), Not(HasSubstr(L"wrong")));
+  EXPECT_THAT(AllMessages(), Not(HasSubstr(L"failed for")));
 }
 
 TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {

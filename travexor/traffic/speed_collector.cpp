@@ -1,6 +1,10 @@
 #include "travexor/traffic/speed_collector.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -30,6 +34,16 @@ void FillGridSpeeds(const std::vector<float>& row, const std::vector<std::vector
     }
   }
 }
+
+/// The memory of this machine in bytes, or nothing when it cannot be told.
+std::optional<double> MemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return std::nullopt;
+  return static_cast<double>(pages) * static_cast<double>(page_size);
+}
+
+constexpr double kGibibyte = 1024.0 * 1024 * 1024;
 
 }  // namespace
 
@@ -66,6 +80,7 @@ uint32_t TrafficSpeedCollector::ColumnOf(const SpeedSlice& slice) {
 void TrafficSpeedCollector::Write(SpeedTableEditor& editor, SpeedUnit source_unit, SpeedUnit target_unit) {
   if (rows_.empty() || slices_.empty()) return;
   const Grid grid = CommonGrid();
+  RefuseGridBeyondMemory(grid);
   const std::vector<std::vector<uint32_t>> columns = ColumnsOfGrid(grid);
   const std::vector<uint32_t> keys = SortedKeys();
   editor.Begin({.time_stamp = *time_stamp_,
@@ -95,8 +110,32 @@ TrafficSpeedCollector::Grid TrafficSpeedCollector::CommonGrid() const {
     grid_end = std::max(grid_end, slice.end.days);
   }
   grid.slice_days = static_cast<double>(grid.interval) / kMinutesPerDay;
-  grid.slice_count = grid.interval > 0 ? static_cast<uint32_t>((grid_end - grid.start) / grid.slice_days + 0.5) : 0u;
+  grid.end = grid_end;
+  grid.slices = grid.interval > 0 ? std::floor((grid_end - grid.start) / grid.slice_days + 0.5) : 0;
+  grid.slice_count = grid.slices <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(grid.slices) : 0u;
   return grid;
+}
+
+void TrafficSpeedCollector::RefuseGridBeyondMemory(const Grid& grid) const {
+  // The span of a grid is that of the feeds' own times, so a file made long before the others widens it without
+  // bound: such a table is refused before any of it is laid out, naming the span that makes it so large.
+  const std::wstring span = Format(L"A traffic table from {} to {} in {}-minute slices", OleDate{grid.start}.ToString(),
+                                   OleDate{grid.end}.ToString(), grid.interval);
+  const std::wstring cause = L"The feed files of one update span that time.";
+  if (grid.slices > std::numeric_limits<uint32_t>::max()) {
+    throw HrException(E_OUTOFMEMORY, Format(L"{} would have {:.0f} time slices, more than a table can hold. {}", span,
+                                            grid.slices, cause));
+  }
+  // The slices' columns, then the rows both as the table writer keeps them and as the file's contents.
+  const double rows = static_cast<double>(rows_.size());
+  const double needed =
+      grid.slices * (sizeof(std::vector<uint32_t>) + sizeof(uint32_t)) + 2 * rows * (grid.slices + 1) * sizeof(float);
+  const std::optional<double> memory = MemoryBytes();
+  if (memory && needed > *memory) {
+    throw HrException(E_OUTOFMEMORY,
+                      Format(L"{} for {} locations would take {:.1f} GiB, more than the {:.1f} GiB of memory here. {}",
+                             span, rows_.size(), needed / kGibibyte, *memory / kGibibyte, cause));
+  }
 }
 
 std::vector<std::vector<uint32_t>> TrafficSpeedCollector::ColumnsOfGrid(const Grid& grid) const {

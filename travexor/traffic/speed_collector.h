@@ -35,7 +35,8 @@ class TrafficSpeedCollector {
   void AddSpeeds(SpeedSource& source);
 
   /// Writes the table in the order of the keys, each row under its TMC code, converting from the provider's unit, and
-  /// then holds no rows or slices. Without any speed it writes nothing.
+  /// then holds no rows or slices. Without any speed it writes nothing. A grid too large for a table, or for this
+  /// machine's memory, is refused with E_OUTOFMEMORY before the editor begins.
   void Write(SpeedTableEditor& editor, SpeedUnit source_unit, SpeedUnit target_unit);
 
   size_t RowCount() const { return rows_.size(); }
@@ -52,10 +53,15 @@ class TrafficSpeedCollector {
   struct Grid {
     int64_t interval = 0;  // minutes
     double start = 0;
+    double end = 0;
     double slice_days = 0;
+    double slices = 0;  // the count before it is taken as 32 bits
     uint32_t slice_count = 0;
   };
   Grid CommonGrid() const;
+  /// Throws E_OUTOFMEMORY, with the grid's span, for a grid of more slices than a table holds, or whose table would
+  /// take more than this machine's memory.
+  void RefuseGridBeyondMemory(const Grid& grid) const;
   /// For each grid slice, the columns whose slices hold its middle, earliest start first.
   std::vector<std::vector<uint32_t>> ColumnsOfGrid(const Grid& grid) const;
   std::vector<uint32_t> SortedKeys() const;

@@ -4,6 +4,7 @@
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
+#include "platform/framework/text.h"
 #include "platform/store/catalog.h"
 #include "travexor/traffic/speed_collector.h"
 #include "travexor/traffic/speed_table_editor.h"
@@ -12,6 +13,7 @@ namespace kovu {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::Pointwise;
 
 OleDate At(int hour, int minute, int second = 0) { return *OleDate::FromCivil({2024, 5, 1, hour, minute, second}); }
@@ -104,6 +106,10 @@ TEST(TrafficFolderEditor, WritesIntoV1AgainAndPurgesByAge) {
   std::vector<OleDate> stamps;
   for (const auto& path : TrafficTablesIn(editor.folder())) stamps.push_back(TrafficTable::ReadHeader(path).time_stamp);
   EXPECT_THAT(stamps, ElementsAre(At(9, 1), At(8, 0)));
+  // A table whose own slices ended before the others' cut-offs is purged by none of them once it is written: the
+  // cut-off is counted from the table under way.
+  write(At(1, 0));
+  EXPECT_EQ(TrafficTablesIn(editor.folder()).size(), 3u);
   const TrafficTable table = TrafficTable::Read(TrafficTablesIn(editor.folder()).front());
   EXPECT_EQ(table.header().update_interval_minutes, 5);
   EXPECT_THAT(table.Speeds(*TrafficKeyOf(L"105+00001")), ElementsAre(1, 2, 3, 4));
@@ -262,6 +268,46 @@ TEST(TrafficSpeedCollector, AnUnknownCodeStopsTheSourceAndKeepsWhatCameBefore) {
   RecordingEditor editor;
   empty.Write(editor, SpeedUnit::kMilesPerHour, SpeedUnit::kMilesPerHour);
   EXPECT_FALSE(editor.grid) << "nothing to write";
+}
+
+TEST(TrafficSpeedCollector, RefusesAGridThatNoTableOrMemoryCouldHoldBeforeItBegins) {
+  // A file whose time stamp is long before the others' stretches the grid over all the time between them.
+  const OleDate long_ago = *OleDate::FromCivil({1970, 1, 1});
+  const OleDate lately = *OleDate::FromCivil({2027, 1, 1});
+  std::vector<FakeSource::Record> many;
+  for (int location = 0; location < 20000; ++location) {
+    many.push_back({Format(L"105{}{:05}", location % 2 ? L'+' : L'-', location / 2), {1}});
+  }
+  struct Case {
+    OleDate first;
+    OleDate last;
+    std::vector<FakeSource::Record> records;
+    std::wstring told;
+  };
+  const Case cases[] = {
+      {long_ago, lately, many, L"for 20000 locations would take"},
+      {*OleDate::FromCivil({100, 1, 1}),
+       *OleDate::FromCivil({9999, 1, 1}),
+       {{L"105+00001", {1}}},
+       L"time slices, more than a table can hold."},
+  };
+  for (const Case& c : cases) {
+    TrafficSpeedCollector collector;
+    FakeSource old(c.first, {Slice(c.first, 1)}, c.records);
+    FakeSource fresh(c.last, {Slice(c.last, 1)}, {{L"105+00001", {2}}});
+    collector.AddSpeeds(old);
+    collector.AddSpeeds(fresh);
+    RecordingEditor editor;
+    try {
+      collector.Write(editor, SpeedUnit::kKilometersPerHour, SpeedUnit::kKilometersPerHour);
+      ADD_FAILURE() << "written";
+    } catch (const HrException& refused) {
+      EXPECT_EQ(refused.Code(), E_OUTOFMEMORY);
+      EXPECT_THAT(refused.GetErrorDescription(), HasSubstr(L"A traffic table from " + c.first.ToString() + L" to "));
+      EXPECT_THAT(refused.GetErrorDescription(), HasSubstr(c.told));
+    }
+    EXPECT_FALSE(editor.grid) << "refused before the table begins";
+  }
 }
 
 TEST(ConvertSpeedUnits, ConvertsInSinglePrecisionAndLeavesMissingSpeeds) {

@@ -1,10 +1,13 @@
 #include "travexor/traffic/providers/traffic_messages.h"
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "platform/com/error.h"
+#include "platform/framework/text.h"
 #include "travexor/traffic/providers/messages.h"
 
 namespace kovu {
@@ -61,6 +64,7 @@ std::wstring StorageUnusable(const KindTexts& texts, std::wstring_view text) {
 void TrafficMessagesHandler::AddMessage(std::wstring_view region, const GPMessage& message) {
   const KindTexts& texts = kind_ == TrafficUpdateKind::kSpeeds ? kSpeedTexts : kIncidentTexts;
   const std::wstring name(region);
+  regions_.push_back(name);
   switch (message.severity) {
     case Severity::kAbort:
       return messages_.Add(Severity::kAbort, message.code, texts.aborted(name, message.text));
@@ -91,13 +95,21 @@ void ForwardRegionMessages(const TrafficMessagesHandler& handler, RegionCounts r
   if (regions.read == 0 && shared && Failed(*shared) && *shared != kTrafficStorageUnusable) {
     Forward(collected, messages, false);
     const auto first_error = std::ranges::find(collected, Severity::kError, &GPMessage::severity);
-    // E_FAIL is the code of any failure, no cause that the regions share: each of them is told, the first by the throw.
-    if (*shared == E_FAIL && messages != nullptr) {
-      for (auto error = std::next(first_error); error != collected.end(); ++error) {
-        if (error->severity == Severity::kError) messages->AddError(error->code, error->text);
-      }
+    if (*shared != E_FAIL) throw HrException(*shared, first_error->text);
+    // E_FAIL is the code of any failure, no cause that the regions share: each region's reason is told, in the order
+    // of the regions' names rather than that in which their downloads ended.
+    std::vector<size_t> errors;
+    for (size_t i = 0; i < collected.size(); ++i) {
+      if (collected[i].severity == Severity::kError) errors.push_back(i);
     }
-    throw HrException(*shared, first_error->text);
+    const std::vector<std::wstring>& regions_of = handler.regions();
+    std::ranges::stable_sort(errors,
+                             [&](size_t a, size_t b) { return CompareNoCase(regions_of[a], regions_of[b]) < 0; });
+    if (messages != nullptr) {
+      for (const size_t error : std::span(errors).first(errors.size() - 1))
+        messages->AddError(collected[error].code, collected[error].text);
+    }
+    throw HrException(*shared, collected[errors.back()].text);
   }
   Forward(collected, messages, true);
   if (regions.read == 0) throw HrException(E_FAIL, std::wstring(nothing_read));

@@ -137,6 +137,18 @@ TEST_F(UpdateTrafficDataTool, AProvidersFileThatIsNotThereIsNamedAsSuch) {
   EXPECT_THAT(outcome.Log(), HasSubstr("The providers file \"" + missing.string() + "\" cannot be read."));
   EXPECT_THAT(outcome.Log(), Not(HasSubstr("It has: none")));
   EXPECT_TRUE(std::filesystem::is_empty(output()));
+
+  // A file reached through a link is read as any other: one without the provider says so, and names what it has. (Its
+  // provider has no regions, so that none is offered and the run itself is what answers.)
+  WriteFile(folder_.path() / "bare.xml", R"(<TrafficProviders><UpdateTrafficData>
+      <provider name="Navteq" clsid="{1D73B9B2-EEEE-4A3F-9919-5E90C9CABA39}"/></UpdateTrafficData></TrafficProviders>)");
+  const std::filesystem::path link = folder_.path() / "linked providers.xml";
+  std::filesystem::create_symlink(folder_.path() / "bare.xml", link);
+  const ScopedSetting linked(kTrafficKey, L"ProvidersFile", Json(PathText(link)));
+  const ToolOutcome other =
+      Run({{L"provider", L"Navtec"}, {L"user_name", L"u"}, {L"password", L"p"}, {L"regions", L"North"}});
+  EXPECT_THAT(other.Log(), HasSubstr("no provider \"Navtec\". It has: Navteq."));
+  EXPECT_THAT(other.Log(), Not(HasSubstr("cannot be read")));
 }
 
 TEST_F(UpdateTrafficDataTool, AnUnreachableServerFailsTheUpdateWithTheRegionsReason) {

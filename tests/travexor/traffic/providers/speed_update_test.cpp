@@ -284,6 +284,10 @@ TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
       [&] {
         Update(CLSID_TomTomTrafficProvider, {FromUtf8(kUser), FromUtf8(kApiKey), L""}, east);
       },
+      // One cause of two regions is told once, by its code: neither region's error is.
+      [&] {
+        Update(CLSID_NavteqTrafficProvider, Navteq("wrong"), {north[0], Region(L"South", "/ver3.2/north.xml.gz")});
+      },
   };
   for (const auto& update : refused) {
     try {
@@ -296,6 +300,7 @@ TEST_F(TrafficFeeds, ARefusedSignInFailsTheUpdateAndWritesNothing) {
   }
   EXPECT_THAT(AllMessages(), Not(HasSubstr(L"not-the-key")));
   EXPECT_THAT(AllMessages(), Not(HasSubstr(L"wrong")));
+  EXPECT_THAT(AllMessages(), Not(HasSubstr(L"failed for")));
 }
 
 TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
@@ -320,18 +325,29 @@ TEST_F(TrafficFeeds, ACutGzipOrAnExternalEntityFailsItsRegionAndWritesNothing) {
 }
 
 TEST_F(TrafficFeeds, RegionsThatAllFailForReasonsOfTheirOwnAreEachToldWhy) {
-  std::wstring told;
-  try {
-    Update(CLSID_NavteqTrafficProvider, Navteq(),
-           {Region(L"North", "/ver3.2/cut.xml.gz"), Region(L"South", "/ver3.2/entity.xml.gz")});
-    ADD_FAILURE();
-  } catch (const HrException& failure) {
-    EXPECT_EQ(failure.Code(), E_FAIL);
-    told = failure.GetErrorDescription() + L"\n" + AllMessages();
+  // Each reason once, in the order of the regions' names whichever download ends first: the thrown one last, as the
+  // tool adds it after the others.
+  for (const char* held : {"/ver3.2/cut.xml.gz?hold=1", "/ver3.2/entity.xml.gz?hold=1"}) {
+    messages_.Clear();
+    const bool north_held = std::string_view(held).starts_with("/ver3.2/cut");
+    std::vector<std::wstring> told;
+    try {
+      Update(CLSID_NavteqTrafficProvider, Navteq(),
+             {Region(L"South", north_held ? "/ver3.2/entity.xml.gz" : held),
+              Region(L"north", north_held ? held : "/ver3.2/cut.xml.gz")});
+      ADD_FAILURE();
+    } catch (const HrException& failure) {
+      EXPECT_EQ(failure.Code(), E_FAIL);
+      for (const GPMessage& message : messages_.All()) {
+        if (message.severity == Severity::kError) told.push_back(message.text);
+      }
+      told.push_back(failure.GetErrorDescription());
+    }
+    ASSERT_EQ(told.size(), 2u) << held;
+    EXPECT_THAT(told[0], testing::StartsWith(L"Traffic data update failed for north region.")) << held;
+    EXPECT_THAT(told[1], testing::StartsWith(L"Traffic data update failed for South region.")) << held;
+    EXPECT_TRUE(WroteNothing());
   }
-  EXPECT_THAT(told, HasSubstr(L"Traffic data update failed for North region."));
-  EXPECT_THAT(told, HasSubstr(L"Traffic data update failed for South region."));
-  EXPECT_TRUE(WroteNothing());
 }
 
 TEST_F(TrafficFeeds, AFeedThatCannotBeReadIsNamedByItsAddressNotByTheTemporaryFile) {

@@ -36,7 +36,8 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path);
 void RefuseDatabaseFileAsOutput(std::wstring_view shown, const std::filesystem::path& path);
 
 /// Whether RefuseDatabaseFileAsOutput refuses `path`: for a file that is written in place, as a log that is appended
-/// to, and would damage a database's file, as a graph file whose checksum then fails.
+/// to, and would damage a database's file, as a graph file whose checksum then fails. It throws nothing and leaves the
+/// thread's error info as it was.
 bool IsFileOfDatabase(const std::filesystem::path& path);
 
 /// `path` without the separators that may end it, as a name is joined to it or its extension read.

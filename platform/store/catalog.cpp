@@ -4,6 +4,7 @@
 
 #include "platform/com/calls.h"
 #include "platform/framework/files.h"
+#include "platform/framework/in_place_file.h"
 #include "platform/store/folder/folder_workspace.h"
 #include "platform/store/folder/text_tables.h"
 #include "platform/store/geopackage/database.h"
@@ -205,6 +206,12 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
 }
 
 bool IsFileOfDatabase(const fs::path& path) { return FindDatabaseFile(path).has_value(); }
+
+bool ReadyToAppend(const fs::path& path) {
+  if (IsFileOfDatabase(path)) return false;
+  SeparateFromOtherNamesKeepingItsLines(path);
+  return true;
+}
 
 std::wstring_view WithoutEndSeparators(std::wstring_view path) {
   const size_t end = path.find_last_not_of(L"/\\");

@@ -10,4 +10,8 @@ namespace kovu {
 /// is replaced.
 void SeparateFromOtherNames(const std::filesystem::path& path);
 
+/// The same for a file that is appended to in place, as a log of every run is: the file put in its place holds a copy
+/// of what it held, so that this name keeps its earlier lines and what is appended reaches none of the other names.
+void SeparateFromOtherNamesKeepingItsLines(const std::filesystem::path& path);
+
 }  // namespace kovu

@@ -4,6 +4,7 @@
 
 #include "platform/com/calls.h"
 #include "platform/framework/files.h"
+#include "platform/framework/in_place_file.h"
 #include "platform/store/folder/folder_workspace.h"
 #include "platform/store/folder/text_tables.h"
 #include "platform/store/geopackage/database.h"
@@ -143,9 +144,19 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path) {
   return {.workspace = FullPath(prefix.parent_path()), .name = PathText(prefix.filename())};
 }
 
-void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
+namespace {
+
+/// What of a database a file is that no output replaces, and the database.
+struct DatabaseFile {
+  const wchar_t* what;
+  std::wstring workspace;
+};
+
+/// Reads the file system only: it throws nothing, and leaves the thread's error info as it was, for it is asked too
+/// where no error is reported, as before a log is appended to.
+std::optional<DatabaseFile> FindDatabaseFile(const fs::path& path) {
   std::error_code unseen;
-  if (!fs::exists(path, unseen)) return;
+  if (!fs::exists(path, unseen)) return std::nullopt;
   // A link is written through to the file that it leads to.
   std::error_code unresolved;
   const fs::path resolved = fs::canonical(path, unresolved);
@@ -173,30 +184,40 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
   }
   CatalogPathParts parts;
   try {
+    const PreserveErrorInfo unchanged;
     parts = SplitCatalogPath(file);
   } catch (const HrException&) {
-    return;
+    return std::nullopt;
   }
   const bool is_database = parts.kind == WorkspaceKind::kFileDatabase || parts.kind == WorkspaceKind::kMobileDatabase;
-  if (!is_database) return;
+  if (!is_database) return std::nullopt;
   // In a file database's folder, only the files that the database makes beside its own are its; a file of the user's
   // own there is an output like any other.
   if (!parts.name.empty()) {
-    if (parts.kind != WorkspaceKind::kFileDatabase || !IsMadeByFileDatabase(parts.feature_dataset, parts.name)) return;
+    if (parts.kind != WorkspaceKind::kFileDatabase || !IsMadeByFileDatabase(parts.feature_dataset, parts.name)) {
+      return std::nullopt;
+    }
     what = L"a file";
   }
-  throw HrException(E_FAIL, Format(L"\"{}\" is {} of the database \"{}\", which no output replaces. Give the output "
-                                   L"another name or place.",
-                                   shown, what, parts.workspace));
+  return DatabaseFile{.what = what, .workspace = std::move(parts.workspace)};
 }
 
-bool IsFileOfDatabase(const fs::path& path) {
-  try {
-    RefuseDatabaseFileAsOutput(PathText(path), path);
-    return false;
-  } catch (const HrException&) {
-    return true;
-  }
+}  // namespace
+
+void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
+  const std::optional<DatabaseFile> file = FindDatabaseFile(path);
+  if (!file) return;
+  throw HrException(E_FAIL, Format(L"\"{}\" is {} of the database \"{}\", which no output replaces. Give the output "
+                                   L"another name or place.",
+                                   shown, file->what, file->workspace));
+}
+
+bool IsFileOfDatabase(const fs::path& path) { return FindDatabaseFile(path).has_value(); }
+
+bool ReadyToAppend(const fs::path& path) {
+  if (IsFileOfDatabase(path)) return false;
+  SeparateFromOtherNamesKeepingItsLines(path);
+  return true;
 }
 
 std::wstring_view WithoutEndSeparators(std::wstring_view path) {

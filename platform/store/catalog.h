@@ -36,8 +36,14 @@ CatalogPathParts SplitCatalogPath(std::wstring_view path);
 void RefuseDatabaseFileAsOutput(std::wstring_view shown, const std::filesystem::path& path);
 
 /// Whether RefuseDatabaseFileAsOutput refuses `path`: for a file that is written in place, as a log that is appended
-/// to, and would damage a database's file, as a graph file whose checksum then fails.
+/// to, and would damage a database's file, as a graph file whose checksum then fails. It throws nothing and leaves the
+/// thread's error info as it was.
 bool IsFileOfDatabase(const std::filesystem::path& path);
+
+/// For a log that is appended to in place: false where `path` is a file of a database, as IsFileOfDatabase tells;
+/// otherwise true, once a file there that has other names too, as a hard link to a database's file has, has become one
+/// of this name alone that holds what it held, so that the lines appended reach none of the other names.
+bool ReadyToAppend(const std::filesystem::path& path);
 
 /// `path` without the separators that may end it, as a name is joined to it or its extension read.
 std::wstring_view WithoutEndSeparators(std::wstring_view path);

@@ -105,8 +105,9 @@ void LocationAllocationLog::Open(double matrix_seconds, bool from_facilities, in
   file_.reset();
   if (GetRegInt(settings_key::kLASolver, L"WriteLog", 0) == 0) return;
   const std::wstring path = GetRegString(settings_key::kLASolver, L"LogFile");
-  // Appended in place: a database's file would be damaged, and the log is then not written, as where it cannot be.
-  if (path.empty() || IsFileOfDatabase(ToPath(path))) return;
+  // Appended in place: a database's file would be damaged, and the log is then not written, as where it cannot be. A
+  // file of other names too, as a hard link gives it, is first made one of this name alone.
+  if (path.empty() || !ReadyToAppend(ToPath(path))) return;
   file_.reset(std::fopen(ToPath(path).c_str(), "a"));
   if (!file_) return;
   std::FILE* out = file_.get();

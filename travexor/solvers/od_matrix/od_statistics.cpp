@@ -28,8 +28,9 @@ void ReportPerformance(const MatrixJob& job) {
 // Readers of the log expect an empty label after the date, and the figures of paging, of which a mapped graph has none.
 void AppendLogLine(const MatrixJob& job) {
   const std::wstring path = GetRegInt(kLogKey, L"WriteLog", 0) != 0 ? GetRegString(kLogKey, L"LogFile") : L"";
-  // Appended in place: a database's file would be damaged, and the log is then not written, as where it cannot be.
-  if (path.empty() || IsFileOfDatabase(ToPath(path))) return;
+  // Appended in place: a database's file would be damaged, and the log is then not written, as where it cannot be. A
+  // file of other names too, as a hard link gives it, is first made one of this name alone.
+  if (path.empty() || !ReadyToAppend(ToPath(path))) return;
   const SolveMetrics& metrics = job.session.metrics();
   const double total = metrics.total.Seconds();
   const double search = metrics.search.Seconds();

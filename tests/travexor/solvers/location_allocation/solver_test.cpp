@@ -738,17 +738,23 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
 }
 
 // The log is appended to in place, so a name that links to a database's file, as a network's graph file, is passed
-// over.
+// over, and a hard link to one is first made a file of its own.
 TEST(LocationAllocationSolver, AppendsNoLogToAFileOfADatabase) {
   const TemporaryFolder folder;
   const std::filesystem::path graph = folder.path() / "b.gpkg-side.network-1-0a1b2c3d.graph";
   WriteFile(graph, "graph");
-  std::filesystem::create_symlink(graph, folder.path() / "la.log");
+  std::filesystem::create_symlink(graph, folder.path() / "linked.log");
+  std::filesystem::create_hard_link(graph, folder.path() / "hard.log");
   const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
-  const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(folder.path() / "la.log"));
-  LocationAllocation la("ACE", "ABCDE");
-  ASSERT_OK(la.Solve());
-  EXPECT_EQ(ReadFile(graph), "graph");
+  for (const char* name : {"linked.log", "hard.log"}) {
+    SCOPED_TRACE(name);
+    const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(folder.path() / name));
+    LocationAllocation la("ACE", "ABCDE");
+    ASSERT_OK(la.Solve());
+    EXPECT_EQ(ReadFile(graph), "graph");
+  }
+  EXPECT_THAT(ReadFile(folder.path() / "hard.log"), testing::StartsWith("graph"));
+  EXPECT_GT(std::filesystem::file_size(folder.path() / "hard.log"), 5);
 }
 
 // H has members that the problem takes. G's only member lies on a closed street and R's has a weight that is refused,

@@ -287,18 +287,24 @@ TEST_P(MatrixOnBothPaths, WritesItsLogAndItsMetrics) {
 }
 
 // The log is appended to in place, so a name that links to a database's file, as a network's graph file, is passed
-// over.
+// over, and a hard link to one is first made a file of its own.
 TEST(MatrixSolver, AppendsNoLogToAFileOfADatabase) {
   const TemporaryFolder folder;
   const std::filesystem::path graph = folder.path() / "b.gpkg-side.network-1-0a1b2c3d.graph";
   WriteFile(graph, "graph");
-  std::filesystem::create_symlink(graph, folder.path() / "od.log");
+  std::filesystem::create_symlink(graph, folder.path() / "linked.log");
+  std::filesystem::create_hard_link(graph, folder.path() / "hard.log");
   constexpr std::wstring_view kKey = L"Software\\KOVU\\Travexor\\ODCostMatrix";
   const ScopedSetting write(kKey, L"WriteLog", 1);
-  const ScopedSetting file(kKey, L"LogFile", PathText(folder.path() / "od.log"));
-  HighStreet od(SolvePath::kEngine, "A", "BD");
-  ASSERT_OK(od.Solve());
-  EXPECT_EQ(ReadFile(graph), "graph");
+  for (const char* name : {"linked.log", "hard.log"}) {
+    SCOPED_TRACE(name);
+    const ScopedSetting file(kKey, L"LogFile", PathText(folder.path() / name));
+    HighStreet od(SolvePath::kEngine, "A", "BD");
+    ASSERT_OK(od.Solve());
+    EXPECT_EQ(ReadFile(graph), "graph");
+  }
+  EXPECT_THAT(ReadFile(folder.path() / "hard.log"), testing::StartsWith("graph"));
+  EXPECT_GT(std::filesystem::file_size(folder.path() / "hard.log"), 5);
 }
 
 TEST(MatrixSolver, TellsOnceOfSearchLogsThatCannotBeWritten) {

@@ -3248,21 +3248,26 @@ TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheS
 }
 
 // The log is appended to in place, so a name that links to a database's file, as a network's graph file, is passed
-// over.
+// over, and a hard link to one is first made a file of its own.
 TEST(VRPSolver, AppendsNoLogToAFileOfADatabase) {
   const PrivateSettings settings;
   const TemporaryFolder folder;
   const std::filesystem::path graph = folder.path() / "b.gpkg-side.network-1-0a1b2c3d.graph";
   WriteFile(graph, "graph");
-  std::filesystem::create_symlink(graph, folder.path() / "solves.log");
-  WriteFile(settings.path(), fmt::format(R"({{"software": {{"kovu": {{"travexor": {{"vrpsolver": {{
-                "VrpLogFolder": "{}/", "VrpLogFile": "solves.log"}}}}}}}}}})",
-                                         folder.path().string()));
-  Fleet fleet("BCDE");
-  fleet.Van(L"Van", 10);
-  fleet.Override(L"VrpDiagnosticLevel", 3);
-  ASSERT_OK(fleet.Solve());
-  EXPECT_EQ(ReadFile(graph), "graph");
+  std::filesystem::create_symlink(graph, folder.path() / "linked.log");
+  std::filesystem::create_hard_link(graph, folder.path() / "hard.log");
+  for (const char* name : {"linked.log", "hard.log"}) {
+    SCOPED_TRACE(name);
+    WriteFile(settings.path(), fmt::format(R"({{"software": {{"kovu": {{"travexor": {{"vrpsolver": {{
+                  "VrpLogFolder": "{}/", "VrpLogFile": "{}"}}}}}}}}}})",
+                                           folder.path().string(), name));
+    Fleet fleet("BCDE");
+    fleet.Van(L"Van", 10);
+    fleet.Override(L"VrpDiagnosticLevel", 3);
+    ASSERT_OK(fleet.Solve());
+    EXPECT_EQ(ReadFile(graph), "graph");
+  }
+  EXPECT_THAT(ReadFile(folder.path() / "hard.log"), testing::HasSubstr("  Orders 4  Routes 1  TotalCost "));
 }
 
 // The fleet's own times take the place of those of the base's searches, which its internal solves did and report in

@@ -224,7 +224,11 @@ void GPRZCopyTraversedSourceFeatures::Execute(gp::Parameters& parameters, gp::Ex
       WriteTraversedSourceClass(*result, output.type, *workspace, parameters[output.dataset].Text(), run);
     }
     // The layer is saved before the outputs are in, so that a run that cannot save it, as when another command changed
-    // it meanwhile, leaves none of them behind.
+    // it meanwhile, leaves none of them behind. The order counts: in the project's own database the outputs are an
+    // operation inside the edit session that holds the run's changes to the map, and the map's commit ends that session
+    // with them in it, all or nothing, so that this commit then finds nothing left to end. Elsewhere the map's commit
+    // comes first: a commit here that fails after it leaves the layer saved as solved again and the copies of the run
+    // before, and the next run copies without solving.
     run.environment.SaveMap();
     edit.Commit();
   });

@@ -103,8 +103,9 @@ void AppendLogLine(const FleetSolveStatistics& statistics, const Seconds& second
   const std::wstring file = GetRegString(settings_key, L"VrpLogFile");
   if (file.empty()) return;
   const std::wstring path = GetRegString(settings_key, L"VrpLogFolder") + file;
-  // Appended in place: a database's file would be damaged, and the log is then not written, as where it cannot be.
-  if (IsFileOfDatabase(ToPath(path))) return;
+  // Appended in place: a database's file would be damaged, and the log is then not written, as where it cannot be. A
+  // file of other names too, as a hard link gives it, is first made one of this name alone.
+  if (!ReadyToAppend(ToPath(path))) return;
   std::ofstream log(ToUtf8(path), std::ios::app);
   if (!log) return;
   const std::time_t now = std::time(nullptr);

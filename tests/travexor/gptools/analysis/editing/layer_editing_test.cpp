@@ -651,49 +651,60 @@ TEST_F(LayerEditing, AReportOrACopyCancelledAtAnyPollLeavesAllAsItWasAndTheNextR
 }
 
 // Each write of a copy that solves the layer again fails in turn, those that save the layer among them: a run that
-// fails leaves the outputs of the run before, and one that succeeds has replaced them whole.
+// fails leaves the outputs of the run before, and one that succeeds has replaced them whole. So it is in a database of
+// their own and in the project's, where the layer is saved with them.
 TEST_F(LayerEditing, ACopyThatSolvesAgainAndFailsLeavesTheOutputsAsTheyWere) {
-  const auto contents = [&] {
-    std::string text;
-    for (const wchar_t* name : {L"Edges", L"Junctions", L"Turns"}) {
-      text += ToUtf8(name) + ":";
-      if (out_->Contains(name)) {
-        for (const std::wstring& value : Column(*out_->OpenTable(name), L"SourceOID")) text += ToUtf8(value) + ",";
+  for (const std::wstring& location : {out_->Path(), PathText(folder_.path() / "network_analysis.lms")}) {
+    SCOPED_TRACE(ToUtf8(location));
+    const auto copy = [&] {
+      return Run(L"CopyTraversedSourceFeatures",
+                 {{L"input_network_analysis_layer", L"L"}, {L"output_location", location}}, true);
+    };
+    const auto contents = [&] {
+      const Ref<Workspace> workspace = OpenWorkspace(location);
+      std::string text;
+      for (const wchar_t* name : {L"Edges", L"Junctions", L"Turns"}) {
+        text += ToUtf8(name) + ":";
+        if (workspace->Contains(name)) {
+          for (const std::wstring& value : Column(*workspace->OpenTable(name), L"SourceOID")) {
+            text += ToUtf8(value) + ",";
+          }
+        }
       }
-    }
-    return text;
-  };
-  const auto copy_under_the_bridge = [&] {
-    ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"4"));
-    ASSERT_SUCCEEDS(CopyTraversed({}, true));
-    ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
-  };
-  copy_under_the_bridge();
-  const std::string under = contents();
-  int64_t writes = 0;
-  {
-    const WriteFaults counting;
-    ASSERT_SUCCEEDS(CopyTraversed({}, true));
-    writes = counting.Tried();
-  }
-  const std::string around = contents();
-  ASSERT_NE(around, under);
-  int64_t failed = 0;
-  // A run that fails leaves the outputs from under the bridge, which the next one starts from.
-  bool succeeded = true;
-  for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
-    SCOPED_TRACE(fail_at);
-    if (succeeded) copy_under_the_bridge();
-    ToolOutcome outcome;
+      return text;
+    };
+    const auto copy_under_the_bridge = [&] {
+      ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"4"));
+      ASSERT_SUCCEEDS(copy());
+      ASSERT_SUCCEEDS(Update(L"Height", L"Vehicle Height", L"5"));
+    };
+    copy_under_the_bridge();
+    const std::string under = contents();
+    int64_t writes = 0;
     {
-      const WriteFaults fault(fail_at);
-      outcome = CopyTraversed({}, true);
+      const WriteFaults counting;
+      ASSERT_SUCCEEDS(copy());
+      writes = counting.Tried();
     }
-    EXPECT_EQ(contents(), outcome.succeeded ? around : under) << outcome.Log();
-    succeeded = outcome.succeeded;
-    failed += !succeeded;
+    const std::string around = contents();
+    ASSERT_NE(around, under);
+    int64_t failed = 0;
+    // A run that fails leaves the outputs from under the bridge, which the next one starts from.
+    bool succeeded = true;
+    for (int64_t fail_at = 1; fail_at <= writes; ++fail_at) {
+      SCOPED_TRACE(fail_at);
+      if (succeeded) copy_under_the_bridge();
+      ToolOutcome outcome;
+      {
+        const WriteFaults fault(fail_at);
+        outcome = copy();
+      }
+      EXPECT_EQ(contents(), outcome.succeeded ? around : under) << outcome.Log();
+      succeeded = outcome.succeeded;
+      failed += !succeeded;
+    }
+    EXPECT_GT(failed, writes / 2);
   }
-  EXPECT_GT(failed, writes / 2);
 }
 
 // Each write of the copy fails in turn: the run then fails or has written every output whole, and the next run that

@@ -296,7 +296,18 @@ TEST_F(TownServer, GoesOnServingWhenTheReaderOfItsLogHasGone) {
     close(client);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << i << answer.substr(0, 1000);
   }
-  EXPECT_EQ(server.Workers().size(), 1u);
+  const std::vector<pid_t> workers = server.Workers();
+  ASSERT_EQ(workers.size(), 1u);
+  // The supervisor logs the end of a worker, and starts another, as it does with a reader.
+  kill(workers.front(), SIGKILL);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.Workers() == workers && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const int client = server.ClientSending(RouteInSystemNamed('a', 20));
+  const std::string answer = ReadAnswer(client);
+  close(client);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
   server.Stop();
 }
 

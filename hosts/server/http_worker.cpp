@@ -215,15 +215,22 @@ std::variant<SoapMessage, HttpReply> ReadSoapRequest(std::string_view body) {
   }
 }
 
-/// Whether a request failed through its own content, so that a SOAP peer should not send it again unchanged: an
-/// argument that cannot be read or is wrong, an operation or parameter that is not there, a layer that the service does
-/// not have, parameters of another kind than the layer's (E_NOINTERFACE), a missing privilege, or more than the
-/// service's limits take. A solve of a well-formed request that fails,
-/// as one that finds no route, cannot open its network or reach a remote server, or runs out of time, is the service's.
-bool IsFaultOfRequest(HRESULT code) {
+/// Whether `description` is `message` with its placeholders, such as "%1", filled.
+bool IsTextOf(std::wstring_view description, std::wstring_view message) {
+  const size_t first = message.find(L'%');
+  if (first == std::wstring_view::npos) return description == message;
+  size_t tail = message.rfind(L'%') + 1;
+  while (tail < message.size() && message[tail] >= L'0' && message[tail] <= L'9') ++tail;
+  const std::wstring_view head = message.substr(0, first);
+  const std::wstring_view end = message.substr(tail);
+  return description.size() >= head.size() + end.size() && description.starts_with(head) && description.ends_with(end);
+}
+
+}  // namespace
+
+bool IsFaultOfRequest(HRESULT code, std::wstring_view description) {
   static constexpr std::array kRequestFaults{E_INVALIDARG,
                                              E_POINTER,
-                                             E_NOINTERFACE,
                                              kNothingHere,
                                              kPrivilegeMissing,
                                              kMissingParameter,
@@ -241,8 +248,14 @@ bool IsFaultOfRequest(HRESULT code) {
                                              kBreakValueTooLarge,
                                              kTrimDistanceTooLarge,
                                              kInputsTooFarApart};
+  // E_NOINTERFACE is also what any object of the service's own that lacks an interface gives, as an edge without a
+  // shape or an answer that has no XML form: only the check of the request's parameters against its layer is the
+  // request's.
+  if (code == E_NOINTERFACE) return IsTextOf(description, Message::ParametersOfAnotherKind);
   return std::ranges::find(kRequestFaults, code) != kRequestFaults.end();
 }
+
+namespace {
 
 /// The token of a SOAP request: the last "token" of its address, unless an "Authorization: Bearer" header gives one.
 std::wstring SoapToken(const Parameters& parameters, const HttpCall& call) {
@@ -332,9 +345,9 @@ HttpReply ServiceRouter::AnswerSoap(Published& service, const HttpCall& call, st
     // Every fault goes with 500, and its code says whose it is. A request that its time limit cut short failed for
     // the service's want of time, whichever step heard the limit and however that step failed.
     const std::optional<ErrorInfo> info = GetErrorInfo();
-    const bool clients = IsFaultOfRequest(code) && !limit.Expired();
-    return {500, std::string(kSoapContentType),
-            WriteSoapFault(clients, code, FailureDescription(code, info ? info->description : L""))};
+    const std::wstring description = info ? info->description : L"";
+    const bool clients = IsFaultOfRequest(code, description) && !limit.Expired();
+    return {500, std::string(kSoapContentType), WriteSoapFault(clients, code, FailureDescription(code, description))};
   }
 }
 

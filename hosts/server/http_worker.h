@@ -65,6 +65,13 @@ class ServiceRouter {
   bool ran_out_of_memory_ = false;
 };
 
+/// Whether a request failed through its own content, so that a SOAP peer should not send it again unchanged: an
+/// argument that cannot be read or is wrong, an operation or parameter that is not there, a layer that the service does
+/// not have, parameters of another kind than the layer's, a missing privilege, or more than the service's limits take.
+/// `description` tells the failures that share a code apart. A solve of a well-formed request that fails, as one that
+/// finds no route, cannot open its network or reach a remote server, or runs out of time, is the service's.
+bool IsFaultOfRequest(HRESULT code, std::wstring_view description);
+
 /// The exit status of a worker whose server object could not go on, such as one that could not put a layer back.
 inline constexpr int kFailedFastExitStatus = 3;
 /// The exit status of a worker that ended after a request ran out of memory.

@@ -33,7 +33,10 @@ constexpr LayerKindName kLayerKindNames[] = {
 };
 
 bool Holds(const std::wstring&) { return true; }
-bool Holds(const Ref<IUnknown>& object) { return object != nullptr; }
+template <class T>
+bool Holds(const Ref<T>& object) {
+  return object != nullptr;
+}
 
 /// An element that the request must have. A nil object is missing as much as an absent one.
 template <class T>
@@ -222,8 +225,8 @@ SoapMessage RZServer::SoapGetSolverParameters2(const XMLSerializeData& request) 
 }
 
 SoapMessage RZServer::SoapSolve(const XMLSerializeData& request) {
-  const Ref<IRZServerSolverParams> parameters =
-      Require<IRZServerSolverParams>(Required<Ref<IUnknown>>(request, L"SolverParams", L"RZServerSolverParams"));
+  // An object of another type than a solver's parameters, as the client may name one, is refused as the request's.
+  const auto parameters = Required<Ref<IRZServerSolverParams>>(request, L"SolverParams", L"RZServerSolverParams");
   const auto server_side = Require<IRZServerSolverParamsImpl>(parameters);
 
   const bool metering = Switch(request, L"FlowdownMetering").value_or(false);

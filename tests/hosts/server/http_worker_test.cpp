@@ -16,13 +16,17 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "hosts/server/http_request.h"
 #include "hosts/server/published_server.h"
+#include "platform/com/hresult.h"
+#include "platform/com/utf8.h"
 #include "platform/geometry/coordinate_system.h"
 #include "tests/support/basics/child_process.h"
+#include "travexor/server/messages.h"
 
 namespace kovu::server {
 namespace {
@@ -169,6 +173,31 @@ TEST(ServiceRouter, RefusesARestBodyThatItCannotReadWith415) {
   const HttpReply reply = router.Handle(call);
   EXPECT_EQ(reply.status, 415);
   EXPECT_NE(reply.body.find("only in UTF-8"), std::string::npos) << reply.body;
+}
+
+TEST(IsFaultOfRequest, CountsParametersOfAnotherKindAsTheRequestsButNotAnInterfaceThatTheServiceLacks) {
+  struct Case {
+    HRESULT code;
+    std::wstring description;
+    bool requests;
+  };
+  const Case cases[] = {
+      {E_NOINTERFACE, Message::ParametersOfAnotherKind(L"Route", L"RZServerRouteParams"), true},
+      {E_NOINTERFACE, Message::ParametersOfAnotherKind(L"", L""), true},
+      // Objects of the service's own: a network whose edge has no shape, an answer without its XML form, and an
+      // internal object of another kind, which says nothing more.
+      {E_NOINTERFACE, L"An edge of the route has no shape.", false},
+      {E_NOINTERFACE, L"RZServerRouteResults cannot be written as XML.", false},
+      {E_NOINTERFACE, L"", false},
+      {E_NOINTERFACE, L"The parameters of the request are", false},
+      {E_INVALIDARG, L"", true},
+      {kPrivilegeMissing, L"", true},
+      {E_FAIL, Message::ParametersOfAnotherKind(L"Route", L"RZServerRouteParams"), false},
+  };
+  for (const Case& each : cases) {
+    EXPECT_EQ(IsFaultOfRequest(each.code, each.description), each.requests)
+        << std::hex << each.code << " " << ToUtf8(each.description);
+  }
 }
 
 TEST(ServiceRouter, AnswersARequestThatRunsOutOfMemoryWith503AndHasTheWorkerEnd) {

@@ -296,7 +296,18 @@ TEST_F(TownServer, GoesOnServingWhenTheReaderOfItsLogHasGone) {
     close(client);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << i << answer.substr(0, 1000);
   }
-  EXPECT_EQ(server.Workers().size(), 1u);
+  const std::vector<pid_t> workers = server.Workers();
+  ASSERT_EQ(workers.size(), 1u);
+  // The supervisor logs the end of a worker, and starts another, as it does with a reader.
+  kill(workers.front(), SIGKILL);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.Workers() == workers && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const int client = server.ClientSending(RouteInSystemNamed('a', 20));
+  const std::string answer = ReadAnswer(client);
+  close(client);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
   server.Stop();
 }
 
@@ -432,6 +443,35 @@ TEST_F(TownServer, AnswersTheRequestInHandWhenItIsStoppedAndThenEnds) {
     SCOPED_TRACE(how);
     AnswerTheRequestInHandWhenStopped(OneWorker(), terminal_signal);
   }
+}
+
+TEST_F(TownServer, StopsAWorkerThatAHangUpReachesAloneOnceItHasAnsweredAndStartsAnother) {
+  RunningServer server(OneWorker());
+  const auto [client, rest_of_request] = HoldARequest(server);
+  const std::vector<pid_t> hung_up = server.Workers();
+  ASSERT_EQ(hung_up.size(), 1u);
+  // The worker heeds the hang-up itself, not only through the supervisor's stop that follows the terminal's.
+  kill(hung_up.front(), SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RunningServer::Send(client, rest_of_request);
+  const std::string answer = ReadAnswer(client);
+  close(client);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
+  EXPECT_NE(answer.substr(0, answer.find("\r\n\r\n")).find("Connection: close"), std::string::npos)
+      << answer.substr(0, 1000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!HasEnded(hung_up.front()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(HasEnded(hung_up.front()));
+  // The one that takes its place serves.
+  const int next = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(next).starts_with("HTTP/1.0 200"));
+  close(next);
+  const std::string log = server.Stop();
+  const std::string ended =
+      "worker " + std::to_string(hung_up.front()) + " was ended by signal " + std::to_string(SIGTERM);
+  EXPECT_NE(log.find(ended), std::string::npos) << log;
 }
 
 TEST_F(TownServer, EndsAtASecondCtrlCThoughItsWorkerStillWaitsForTheRequestInHand) {

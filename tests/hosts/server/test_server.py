@@ -819,6 +819,11 @@ class ServerTest(unittest.TestCase):
                                   'xmlns:t="urn:kovu:lumarq:schemas:340"><SolverParams '
                                   'i:type="t:RZServerServiceAreaParams"><RZLayerName>Route</RZLayerName>'
                                   '</SolverParams></Solve>'), 500),
+                 ("an object that holds no parameters",
+                  envelope.format('<Solve xmlns:i="http://www.w3.org/2001/XMLSchema-instance" '
+                                  'xmlns:t="urn:kovu:lumarq:schemas:340"><SolverParams '
+                                  'i:type="t:RZServerRouteResults"><RZLayerName>Route</RZLayerName>'
+                                  '</SolverParams></Solve>'), 500),
                  ("too large", envelope.format("<Solve>" + "x" * 200000 + "</Solve>"), 413)]
         for name, body, status in cases:
             with self.subTest(name):

@@ -1553,8 +1553,11 @@ void GPRZRouteAndDirectionsSolverBase::DescribeRoutes(GPRZSolverResultBase& resu
   const size_t solve_messages = messages->All().size();
   const HRESULT described = engine->GenerateContextDirections(nullptr, context(), nullptr, output, messages);
   if (Failed(described)) {
-    const std::vector<GPMessage> reasons = messages->All();
-    throw HrException(described, reasons.size() > solve_messages ? reasons.back().text : ErrorDescription(described));
+    // Why the directions failed stays among the result's messages too, for the script that reads them.
+    if (messages->All().size() == solve_messages)
+      messages->AddError(static_cast<int32_t>(described), ErrorDescription(described));
+    Check(result.SetMessages(messages));
+    throw HrException(described, messages->All().back().text);
   }
   Check(result.SetMessages(messages));
 }

@@ -154,6 +154,11 @@ Database::Database(const fs::path& path, WorkspaceKind kind, Mode mode)
 }
 
 Ref<Database> Database::Open(const fs::path& path, WorkspaceKind kind) {
+  // SQLite would tell of a pipe or a device only as a fault of the disk, or as no GeoPackage.
+  const fs::path file = FileOf(path, kind);
+  if (std::error_code unseen; fs::exists(file, unseen) && !fs::is_regular_file(file, unseen)) {
+    throw HrException(store_error::kStorage, Format(L"\"{}\" cannot be read: it is no file.", PathText(file)));
+  }
   auto database = Make<Database>(path, kind, Mode::kOpen);
   if (!database->db_.HasTable(L"gpkg_contents")) {
     throw HrException(store_error::kStorage, Format(L"\"{}\" is not a GeoPackage.", PathText(database->db_.file())));

@@ -1728,5 +1728,20 @@ TEST_F(GeoPackage, ANewDatabaseTakesTheModeThatSqliteGivesTheFilesItMakes) {
   EXPECT_EQ(fs::status(FileOf(L"shared.gpkg")).permissions() & fs::perms::all, fs::perms(0644));
 }
 
+// SQLite would tell of a pipe or a device in a database's place only as a fault of the disk.
+TEST_F(GeoPackage, ADatabaseThatIsNoFileIsRefusedAsSuch) {
+  ASSERT_EQ(mkfifo(FileOf(L"pipe.gpkg").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", FileOf(L"device.gpkg"));
+  fs::create_directory(FileOf(L"pipe.lms"));
+  ASSERT_EQ(mkfifo(FileOf(L"pipe.lms/data.gpkg").c_str(), 0600), 0);
+  for (const wchar_t* name : {L"pipe.gpkg", L"device.gpkg", L"pipe.lms"}) {
+    const std::string file =
+        FileOf(std::wstring(name) + (std::wstring_view(name).ends_with(L".lms") ? L"/data.gpkg" : L""));
+    const Outcome outcome = OutcomeOf([&] { OpenTable(PathOf(std::wstring(name) + L"/Stops")); });
+    EXPECT_EQ(outcome.code, store_error::kStorage) << ToUtf8(name);
+    EXPECT_EQ(outcome.description, "\"" + file + "\" cannot be read: it is no file.") << ToUtf8(name);
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

@@ -209,6 +209,9 @@ struct Reading {
   const EngineCoordinates& coordinates;
   bool any_bad = false;
   int capacity_count = 0;
+  /// The sums of the orders' quantities read so far, by dimension.
+  VRP::Quantities delivery_totals{};
+  VRP::Quantities pickup_totals{};
   /// Whether the solve accumulates a distance, without which no route can be held to one or pay for one.
   bool has_distance = false;
   /// The depots and the orders, whose time zone the windows of breaks are local to.
@@ -409,17 +412,26 @@ void CountQuantities(Reading& reading, const RowReader& reader, std::span<const 
   }
 }
 
-/// The nine quantities of a row; one message for the row when any is negative.
-VRP::Quantities ReadQuantities(RowReader& reader, std::span<const std::wstring_view> fields,
-                               const ResourceString& negative) {
+/// The nine quantities of a row; one message for the row when any is negative, and one when any is infinite or takes
+/// the total of its dimension over the orders read so far past the largest number, which no route could then carry.
+VRP::Quantities ReadQuantities(RowReader& reader, std::span<const std::wstring_view> fields, VRP::Quantities& totals,
+                               const ResourceString& negative, const ResourceString& too_large) {
   VRP::Quantities quantities{};
   bool any_negative = false;
+  bool any_too_large = false;
   for (size_t k = 0; k < fields.size() && k < quantities.size(); ++k) {
     const std::optional<double> value = reader.Number(fields[k]);
     if (value && !(*value >= 0)) any_negative = true;
-    if (value && *value >= 0) quantities[k] = *value;
+    if (!value || !(*value >= 0)) continue;
+    if (!std::isfinite(totals[k] + *value)) {
+      any_too_large = true;
+      continue;
+    }
+    quantities[k] = *value;
+    totals[k] += *value;
   }
   if (any_negative) reader.RefuseRow(negative);
+  if (any_too_large) reader.RefuseRow(too_large);
   return quantities;
 }
 
@@ -637,9 +649,11 @@ void ReadOrderTransfers(Reading& reading, RowReader& reader, const LocationRecor
     reader.RefuseRow(Message::VRPInboundAfterOutbound);
 }
 
-void ReadOrderLoads(RowReader& reader, PendingOrder& order) {
-  order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, Message::VrpNegativeDelivery);
-  order.pickup = ReadQuantities(reader, kPickupQuantityFields, Message::VrpNegativePickup);
+void ReadOrderLoads(Reading& reading, RowReader& reader, PendingOrder& order) {
+  order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, reading.delivery_totals, Message::VrpNegativeDelivery,
+                                 Message::VrpDeliveryTooLarge);
+  order.pickup = ReadQuantities(reader, kPickupQuantityFields, reading.pickup_totals, Message::VrpNegativePickup,
+                                Message::VrpPickupTooLarge);
   order.revenue = reader.NonNegative(L"Revenue", Message::VRPNegativeRevenue).value_or(0);
   if (order.revenue > kMostRevenue) reader.RefuseRow(Message::VRPRevenueOverBillion);
 }
@@ -655,7 +669,7 @@ void ReadOrderValues(Reading& reading, RowReader& reader, const LocationRecord& 
                            .value_or(0);
   ReadOrderWindows(reading, reader, record, order);
   ReadOrderTransfers(reading, reader, record, order, dates);
-  ReadOrderLoads(reader, order);
+  ReadOrderLoads(reading, reader, order);
   CountQuantities(reading, reader, kDeliveryQuantityFields, false);
   CountQuantities(reading, reader, kPickupQuantityFields, false);
 }

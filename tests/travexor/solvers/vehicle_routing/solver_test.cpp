@@ -3950,5 +3950,28 @@ TEST(VRPSolver, CostsThatTheEngineSuppliesReplaceTheMatrix) {
   }
 }
 
+// A route without capacities carries any load, but not one past the largest number: the order whose quantity is
+// infinite, or takes the orders' total there, is refused by name rather than failing the solve.
+TEST(VRPSolver, AQuantityThatNoTotalCanHoldIsRefused) {
+  struct Case {
+    std::wstring_view field;
+    double b, c;
+    const wchar_t* told;
+  };
+  const Case cases[] = {
+      {L"DeliveryQuantity_1", HUGE_VAL, 1, L"Orders (Name = \"B\") has a DeliveryQuantity value that is infinite"},
+      {L"DeliveryQuantity_1", 1e308, 1e308, L"Orders (Name = \"C\") has a DeliveryQuantity value that is infinite"},
+      {L"PickupQuantity_2", 1e308, 1e308, L"Orders (Name = \"C\") has a PickupQuantity value that is infinite"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(ToUtf8(test.told));
+    Fleet fleet("BC");
+    fleet.Van(L"Van", 10, {{L"Capacity_1", Variant()}});
+    fleet.Edit(L"Orders", 1, {{test.field, test.b}});
+    fleet.Edit(L"Orders", 2, {{test.field, test.c}});
+    fleet.ExpectRefused(test.told);
+  }
+}
+
 }  // namespace
 }  // namespace kovu::test

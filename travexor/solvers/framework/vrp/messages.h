@@ -140,6 +140,12 @@ TRAVEXOR_MESSAGE(8197, VrpPreservingWithoutRoute,
 TRAVEXOR_MESSAGE(8198, VrpNegativeSequence, L"%1 (%2) has a negative Sequence value.");
 TRAVEXOR_MESSAGE(8207, VrpNegativeDelivery, L"%1 (%2) has a negative DeliveryQuantity value.");
 TRAVEXOR_MESSAGE(8210, VrpNegativePickup, L"%1 (%2) has a negative PickupQuantity value.");
+TRAVEXOR_MESSAGE(8208, VrpDeliveryTooLarge,
+                 L"%1 (%2) has a DeliveryQuantity value that is infinite or brings the total of the orders' "
+                 L"DeliveryQuantity values past the largest number.");
+TRAVEXOR_MESSAGE(8209, VrpPickupTooLarge,
+                 L"%1 (%2) has a PickupQuantity value that is infinite or brings the total of the orders' "
+                 L"PickupQuantity values past the largest number.");
 TRAVEXOR_MESSAGE(8214, VrpInvalidRouteRule,
                  L"A route has an invalid AssignmentRule field value.  This value is ignored and the default value is "
                  L"used.  %1: %2.");

@@ -360,6 +360,23 @@ TEST_F(Folder, TextTablesTakeTheWktOfASystemWhoseNameHoldsASlash) {
   EXPECT_EQ(row->Shape()->Vertices().front().y, 5220833);
 }
 
+// A folder whose name holds ".csv?" or ".json?" is a step of the path like any other: what follows is the rest of its
+// name, not options.
+TEST_F(Folder, TablesAreFoundInAFolderWhoseNameHoldsATextFilesExtensionAndAQuestionMark) {
+  for (const std::wstring folder : {L"v1.csv?2", L"a.json?x", L"b.geojson?A_SRS"}) {
+    std::filesystem::create_directories(FileOf(L"made"));
+    WriteFile(FileOf(L"made/in.csv"), "x,y,Name\n539434,5220833,a\n");
+    CreateTable(PathOf(L"made/stops"), Stops())->Insert({{L"Name", L"S1"}});
+    std::filesystem::rename(FileOf(L"made"), FileOf(folder));
+    for (const std::wstring name :
+         {L"/in.csv", L"/in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"/stops.shp"}) {
+      const Ref<Table> table = OpenTable(PathOf(folder + name));
+      ASSERT_TRUE(table) << folder + name;
+      EXPECT_EQ(table->RowCount(), 1) << folder + name;
+    }
+  }
+}
+
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
   WriteFile(FileOf(L"in.csv"), "OID,Shape,x,X,y\n7,round,1,2,3\n");
   WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",

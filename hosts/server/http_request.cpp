@@ -21,12 +21,14 @@ bool IsHostAndPort(std::string_view host) {
   const auto made_of = [](std::string_view text, std::string_view marks) {
     return std::ranges::all_of(text, [&](unsigned char c) { return std::isalnum(c) || marks.find(c) != marks.npos; });
   };
+  // An empty value is one (a client of HTTP/1.0 may send none), but a port or brackets need a host with them.
   size_t port_start = host.find(':');
   if (host.starts_with('[')) {
     const size_t close = host.find(']');
-    if (close == std::string_view::npos || !made_of(host.substr(1, close - 1), kAddressMarks)) return false;
+    if (close == std::string_view::npos || close == 1 || !made_of(host.substr(1, close - 1), kAddressMarks))
+      return false;
     port_start = close + 1;
-  } else if (!made_of(host.substr(0, port_start), kNameMarks)) {
+  } else if (port_start == 0 || !made_of(host.substr(0, port_start), kNameMarks)) {
     return false;
   }
   const std::string_view port = host.substr(std::min(port_start, host.size()));

@@ -101,11 +101,20 @@ xmlDoc* Read(std::string_view bytes, const char* encoding, const char* location 
       xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), location, encoding, options);
   if (document) return document;
   std::wstring reason(Trim(FromUtf8(error.message ? error.message : "The document is not XML.")));
-  // The library's reasons for its limits name an option of its own, which no user can set here.
-  constexpr std::wstring_view kHugeOption = L" use XML_PARSE_HUGE option";
-  if (const size_t option = reason.find(kHugeOption); option != std::wstring::npos) reason.erase(option);
+  // The library's reasons for its limits name an option of its own, which no user can set here, and some name its
+  // functions.
+  if (const size_t option = reason.find(L"use XML_PARSE_HUGE"); option != std::wstring::npos) {
+    reason.erase(option);
+    while (!reason.empty() && (reason.back() == L' ' || reason.back() == L',')) reason.pop_back();
+  }
   constexpr std::wstring_view kDepth = L"Excessive depth in document: ";
   if (reason.starts_with(kDepth)) reason = L"The elements nest more than " + reason.substr(kDepth.size()) + L" deep.";
+  constexpr std::wstring_view kGroupDepth = L"xmlParseElementChildrenContentDecl : depth ";
+  constexpr std::wstring_view kTooDeep = L" too deep";
+  if (reason.starts_with(kGroupDepth) && reason.ends_with(kTooDeep)) {
+    const std::wstring depth = reason.substr(kGroupDepth.size(), reason.size() - kGroupDepth.size() - kTooDeep.size());
+    reason = L"The groups of an element's declaration nest " + depth + L" deep, more than can be read.";
+  }
   throw XmlParseError(reason, error.line, error.int2);
 }
 

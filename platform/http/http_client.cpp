@@ -372,9 +372,9 @@ std::string MaskQuery(std::string_view url) {
 std::string MaskUserInfo(std::string_view url) {
   constexpr std::string_view kSchemeEnd = "://";
   std::string masked(url);
+  // An address given without its scheme begins with its host, or with the user part before it.
   const std::size_t scheme_end = masked.find(kSchemeEnd);
-  if (scheme_end == std::string::npos) return masked;
-  const std::size_t start = scheme_end + kSchemeEnd.size();
+  const std::size_t start = scheme_end == std::string::npos ? 0 : scheme_end + kSchemeEnd.size();
   const std::size_t at = std::string_view(masked).substr(start, masked.find_first_of("/?#", start) - start).rfind('@');
   if (at != std::string_view::npos) masked.replace(start, at, "***");
   return masked;

@@ -105,12 +105,13 @@ Ref<Workspace> FindWorkspace(const CatalogPathParts& parts) {
 }  // namespace
 
 CatalogPathParts SplitCatalogPath(std::wstring_view path) {
-  // The options after a text file's name are no steps of the path, though they may hold a "/", as the WKT of most
-  // projected systems does in its name ("WGS 84 / UTM zone 32N").
-  if (const std::wstring_view file = folder::WithoutOptions(path); file.size() < path.size()) {
-    CatalogPathParts parts = SplitCatalogPath(file);
-    if (!parts.name.empty()) parts.name += path.substr(file.size());
-    return parts;
+  // The options after the name of a text file in a folder are no steps of the path, though they may hold a "/". Only
+  // a folder's text files take options: in a database or in memory, "a.csv?" begins a table's name like any other.
+  if (const std::wstring_view file = folder::TextFileBeforeOptions(path); file.size() < path.size()) {
+    if (CatalogPathParts parts = SplitCatalogPath(file); parts.kind == WorkspaceKind::kFolder && !parts.name.empty()) {
+      parts.name += path.substr(file.size());
+      return parts;
+    }
   }
   std::vector<fs::path> steps;
   for (const fs::path& step : ToPath(path).lexically_normal()) {

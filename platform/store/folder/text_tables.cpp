@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr std::wstring_view kCsv = L".csv";
 constexpr std::wstring_view kTextExtensions[] = {kCsv, L".geojson", L".json"};
+constexpr std::wstring_view kOptionNames[] = {L"X_POSSIBLE_NAMES", L"Y_POSSIBLE_NAMES", L"A_SRS"};
 
 /// Where the options begin: at the first "?" after the extension of a text file, since the file's own name may hold
 /// one, as "why?.csv" does.
@@ -590,6 +591,16 @@ bool ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
 }  // namespace
 
 std::wstring_view WithoutOptions(std::wstring_view name) { return name.substr(0, OptionsMark(name)); }
+
+std::wstring_view TextFileBeforeOptions(std::wstring_view path) {
+  const size_t mark = OptionsMark(path);
+  if (mark == path.npos) return path;
+  const std::wstring_view options = path.substr(mark + 1);
+  const bool begins_with_option = std::ranges::any_of(kOptionNames, [&](std::wstring_view option) {
+    return StartsWithNoCase(options, option) && options.substr(option.size()).starts_with(L'=');
+  });
+  return begins_with_option ? path.substr(0, mark) : path;
+}
 
 bool IsTextTableName(std::wstring_view name) {
   return std::ranges::any_of(

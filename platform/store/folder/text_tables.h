@@ -30,6 +30,12 @@ DatasetType TextTableType(std::wstring_view name);
 /// "stops.csv" of "stops.csv?X_POSSIBLE_NAMES=lon".
 std::wstring_view WithoutOptions(std::wstring_view name);
 
+/// The part of a path before a text file's options, which may hold a "/", as the WKT of most projected systems does in
+/// its name: "in/stops.csv" of "in/stops.csv?A_SRS=PROJCS[\"WGS 84 / UTM zone 32N\",...". The whole path where what
+/// follows the file's name does not begin with one of its options, since it is then the rest of a folder's name, as
+/// "v1.csv?2" is in "in/v1.csv?2/stops.shp".
+std::wstring_view TextFileBeforeOptions(std::wstring_view path);
+
 /// Fills an empty table with the file's rows, those of GeoJSON numbered from 0 like those of a dBASE table. `name` is
 /// the file's name with its options. Throws E_INVALIDARG, naming the file, for options or contents that cannot be read.
 /// Returns whether the file tells the type of its shapes: a GeoJSON file with no shapes does not, and its table then

@@ -550,6 +550,9 @@ TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
       {"GET /elsewhere HTTP/1.1\r\nHost: ::1\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       {"GET /elsewhere HTTP/1.1\r\nHost: [::1:8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       {"GET /elsewhere HTTP/1.1\r\nHost: [::1]x\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      // A port or brackets with no host.
+      {"GET /elsewhere HTTP/1.1\r\nHost: :8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: []:8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       // A SOAP client reads a fault.
       {"GET /services/x/RZServer?wsdl HTTP/1.1\r\n\r\n", "HTTP/1.1 400", "<faultstring>A request of HTTP/1.1"},
       // Those that name one are served, and so is a client of HTTP/1.0 that names none.
@@ -557,6 +560,16 @@ TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
       {"GET /elsewhere HTTP/1.1\r\nHost: 127.0.0.1:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
        "There is nothing at this address."},
       {"GET /elsewhere HTTP/1.1\r\nHost: [::1]:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      // As clients send them: an address with its zone, a name in capitals with the dot of the root, an empty port, and
+      // the empty value that stands for a request with no host.
+      {"GET /elsewhere HTTP/1.1\r\nHost: [fe80::1%25eth0]:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: Server.EXAMPLE.test.:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: there:\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost:\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
        "There is nothing at this address."},
   };
   for (const Case& c : cases) {

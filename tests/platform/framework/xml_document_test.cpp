@@ -53,6 +53,15 @@ TEST(XmlDocument, SaysWhereItIsMalformed) {
   } catch (const XmlParseError& error) {
     EXPECT_EQ(error.reason, L"The elements nest more than 256 deep.");
   }
+  // So too the groups of an element's declaration.
+  const std::wstring groups =
+      L"<!DOCTYPE a [<!ELEMENT a " + std::wstring(300, L'(') + L"b" + std::wstring(300, L')') + L">]><a/>";
+  try {
+    XmlDocument::Parse(groups);
+    FAIL() << "accepted";
+  } catch (const XmlParseError& error) {
+    EXPECT_EQ(error.reason, L"The groups of an element's declaration nest 129 deep, more than can be read.");
+  }
 }
 
 TEST(XmlDocument, RefusesDeclaredEntitiesAndHugeAttributes) {

@@ -199,7 +199,7 @@ TEST(Http, UrlsAreParsedStrictly) {
 // A user part is refused, and the address that the refusal names keeps it hidden: it can hold a password or a token.
 TEST(Http, ARefusedUrlIsNamedWithoutItsUserPart) {
   for (const char* url : {"https://alice:s3cret@portal.example.com/portal/self", "http://s3cret@portal.example.com",
-                          "https://alice:s3cret@portal.example.com/a b"}) {
+                          "https://alice:s3cret@portal.example.com/a b", "alice:s3cret@portal.example.com/portal"}) {
     try {
       Url::Parse(url);
       ADD_FAILURE() << url << " was taken";
@@ -211,6 +211,8 @@ TEST(Http, ARefusedUrlIsNamedWithoutItsUserPart) {
   }
   EXPECT_EQ(MaskUserInfo("https://a:b@host/p@q?x=y@z"), "https://***@host/p@q?x=y@z");
   EXPECT_EQ(MaskUserInfo("https://host/p@q"), "https://host/p@q");
+  EXPECT_EQ(MaskUserInfo("a:b@host:8443"), "***@host:8443");
+  EXPECT_EQ(MaskUserInfo("host/p@q"), "host/p@q");
 }
 
 TEST(Http, PercentEncodingKeepsOnlyAsciiLettersInTheLocaleOfAScriptsHost) {

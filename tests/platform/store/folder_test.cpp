@@ -341,6 +341,23 @@ TEST_F(Folder, TablesThatAreNoFilesAreRefusedUnread) {
     }
     EXPECT_THAT(opened.get().description, HasSubstr("is no file.")) << name;
   }
+  // A link to a file is read as the file.
+  std::filesystem::create_directories(FileOf(L"real"));
+  WriteFile(FileOf(L"real/in.csv"), "x,y\n1,2\n");
+  WriteFile(FileOf(L"real/in.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+      "geometry": {"type": "Point", "coordinates": [9, 47]}, "properties": {}}]})");
+  CreateTable(PathOf(L"real/stops"), Stops())->Insert({{L"Name", L"S1"}});
+  for (const wchar_t* name : {L"in.csv", L"in.geojson", L"stops.shp", L"stops.shx", L"stops.dbf", L"stops.prj"}) {
+    std::filesystem::create_symlink(FileOf(std::wstring(L"real/") + name), FileOf(std::wstring(L"linked_") + name));
+  }
+  for (const wchar_t* name : {L"linked_in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632",
+                              L"linked_in.geojson", L"linked_stops.shp"}) {
+    const Ref<Table> table = OpenTable(PathOf(name));
+    EXPECT_EQ(table->RowCount(), 1) << name;
+    EXPECT_TRUE(table->GetSpatialReference()->Equals(
+        *SpatialReference::FromCode(std::wstring_view(name).ends_with(L"geojson") ? 4326 : 32632)))
+        << name;
+  }
 }
 
 // The options are no steps of the path, though they may hold a "/", as the WKT of most projected systems does.
@@ -358,6 +375,23 @@ TEST_F(Folder, TextTablesTakeTheWktOfASystemWhoseNameHoldsASlash) {
   const Ref<Row> row = table->Search()->Next();
   ASSERT_TRUE(row);
   EXPECT_EQ(row->Shape()->Vertices().front().y, 5220833);
+}
+
+// A folder whose name holds ".csv?" or ".json?" is a step of the path like any other: what follows is the rest of its
+// name, not options.
+TEST_F(Folder, TablesAreFoundInAFolderWhoseNameHoldsATextFilesExtensionAndAQuestionMark) {
+  for (const std::wstring folder : {L"v1.csv?2", L"a.json?x", L"b.geojson?A_SRS"}) {
+    std::filesystem::create_directories(FileOf(L"made"));
+    WriteFile(FileOf(L"made/in.csv"), "x,y,Name\n539434,5220833,a\n");
+    CreateTable(PathOf(L"made/stops"), Stops())->Insert({{L"Name", L"S1"}});
+    std::filesystem::rename(FileOf(L"made"), FileOf(folder));
+    for (const std::wstring name :
+         {L"/in.csv", L"/in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", L"/stops.shp"}) {
+      const Ref<Table> table = OpenTable(PathOf(folder + name));
+      ASSERT_TRUE(table) << folder + name;
+      EXPECT_EQ(table->RowCount(), 1) << folder + name;
+    }
+  }
 }
 
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {

@@ -35,7 +35,7 @@ HRESULT RoutingServiceQueries::GetRoutingServiceTask(SolverKind kind, std::wstri
     const std::optional<std::wstring> url = kovu::GetRoutingServiceGPServerUrl(portal, helper);
     if (!url || url->empty()) return S_FALSE;
     const std::optional<ServiceAddress> address = ServiceAddress::Split(*url);
-    if (!address) throw HrException(E_INVALIDARG, Format(L"\"{}\" names no GP service.", *url));
+    if (!address) throw HrException(E_INVALIDARG, Format(L"\"{}\" names no GP service.", ShownAddress(*url)));
     const Ref<gp::GPServer> server =
         gp::GPServer::Open(SignInFor(portal), address->services_root, address->service_name);
     *task = server->TaskInfo(name).ToString();

@@ -3,7 +3,6 @@
 #include "platform/com/error.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
-#include "platform/http/http_client.h"
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/service_tasks.h"
@@ -33,7 +32,7 @@ std::wstring HelperUrl(const Json& helpers, std::wstring_view name) {
 
 gp::PortalDescription SignedInPortal(std::wstring_view portal) {
   if (!IsSignedInToPortal(portal)) {
-    throw HrException(E_ACCESSDENIED, Format(L"You are not signed in to the portal \"{}\".", NamedPortal(portal)));
+    throw HrException(E_ACCESSDENIED, Format(L"You are not signed in to the portal \"{}\".", ShownAddress(portal)));
   }
   return gp::DescribePortal(SignInFor(portal));
 }
@@ -44,10 +43,6 @@ std::optional<std::wstring> GetSignedInPortalUrl() {
   const gp::PortalSignIn sign_in = gp::PortalSignIn::FromSettings();
   if (sign_in.portal_url.empty() || sign_in.token.empty()) return std::nullopt;
   return sign_in.portal_url;
-}
-
-std::wstring NamedPortal(std::wstring_view address) {
-  return FromUtf8(http::MaskUserInfo(http::MaskQuery(ToUtf8(address))));
 }
 
 bool IsSignedInToPortal(std::wstring_view address) {
@@ -179,7 +174,7 @@ bool IsOnlineRoutingServiceDataSource(const NetworkDescription& network) {
   }
   if (!IsSignedInToPortal(service->portal_url)) {
     throw HrException(E_ACCESSDENIED,
-                      Format(L"You are not signed in to the portal \"{}\".", NamedPortal(service->portal_url)));
+                      Format(L"You are not signed in to the portal \"{}\".", ShownAddress(service->portal_url)));
   }
   const gp::PortalSignIn sign_in = SignInFor(service->portal_url);
   return IsLogisticsServiceUrl(service->portal_url, service->service_url, online,

@@ -20,9 +20,6 @@ inline constexpr std::wstring_view kNetworkAnalysisPrivilege = L"premium:user:ne
 /// The portal of the settings, when a token for it is set too.
 std::optional<std::wstring> GetSignedInPortalUrl();
 bool IsSignedInToPortal(std::wstring_view address);
-/// The portal's address for a message: a user part before its host, which can hold a password, and each value of its
-/// query, which can hold a token, shown as "***".
-std::wstring NamedPortal(std::wstring_view address);
 
 /// With `https_only`, an address whose scheme is "http://" (in any letters) is lower-cased and given "https://";
 /// otherwise it is as given.

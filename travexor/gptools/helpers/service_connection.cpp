@@ -142,11 +142,15 @@ const std::unordered_set<std::wstring>* AcceptedServiceFields::Find(std::wstring
   return nullptr;
 }
 
+std::wstring ShownAddress(std::wstring_view address) {
+  return FromUtf8(http::MaskUserInfo(http::MaskQuery(ToUtf8(address))));
+}
+
 gp::PortalSignIn SignInFor(std::wstring_view portal_url) {
   gp::PortalSignIn sign_in = gp::PortalSignIn::FromSettings();
   if (portal_url.empty()) return sign_in;
   if (!EqualsNoCase(WithoutTrailingSlash(portal_url), WithoutTrailingSlash(sign_in.portal_url)))
-    throw HrException(E_ACCESSDENIED, L"The layer's service belongs to the portal " + std::wstring(portal_url) +
+    throw HrException(E_ACCESSDENIED, L"The layer's service belongs to the portal " + ShownAddress(portal_url) +
                                           L", which is not the one signed in to. Sign in to it first.");
   sign_in.portal_url = portal_url;
   return sign_in;
@@ -183,12 +187,14 @@ AcceptedServiceFields ReadAcceptedServiceFields(SolverKind kind, const Json& par
 RoutingServiceConnection ConnectToRoutingService(SolverKind kind, const RoutingServiceSource& source,
                                                  TrackCancel* cancel) {
   if (!IsUrl(source.service_url))
-    throw HrException(E_UNEXPECTED, L"The routing service's address \"" + source.service_url + L"\" is no URL.");
+    throw HrException(E_UNEXPECTED,
+                      L"The routing service's address \"" + ShownAddress(source.service_url) + L"\" is no URL.");
   std::optional<ServiceAddress> address = ServiceAddress::Split(source.service_url);
   if (!address)
-    throw HrException(E_INVALIDARG, L"The address \"" + source.service_url + L"\" names no GP service of a server.");
+    throw HrException(E_INVALIDARG,
+                      L"The address \"" + ShownAddress(source.service_url) + L"\" names no GP service of a server.");
   if (!IsUrl(source.portal_url))
-    throw HrException(E_UNEXPECTED, L"The portal's address \"" + source.portal_url + L"\" is no URL.");
+    throw HrException(E_UNEXPECTED, L"The portal's address \"" + ShownAddress(source.portal_url) + L"\" is no URL.");
 
   RoutingServiceConnection connection;
   connection.server =

@@ -112,6 +112,10 @@ Json ReadServiceParameters(const gp::GPServer& server);
 /// routing, E_UNEXPECTED for kinds without a synchronous task, and E_FAIL for an input that the service lacks.
 AcceptedServiceFields ReadAcceptedServiceFields(SolverKind kind, const Json& parameters);
 
+/// A portal's or a service's address as messages name it: a user part before its host, which can hold a password, and
+/// each value of its query, which can hold a token, shown as "***".
+std::wstring ShownAddress(std::wstring_view address);
+
 /// The sign-in of the settings, for the portal that a layer names. Throws E_ACCESSDENIED when the layer names another
 /// portal than the settings, since the token is not sent to a portal that the user did not choose.
 gp::PortalSignIn SignInFor(std::wstring_view portal_url);

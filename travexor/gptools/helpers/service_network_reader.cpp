@@ -325,7 +325,8 @@ std::wstring HelperServiceUrl(std::wstring_view portal, std::wstring_view helper
   } catch (const HrException&) {
   }
   if (!url || url->empty()) {
-    throw HrException(E_ACCESSDENIED, Format(L"The portal {} gives no address of its {}.", portal, helper));
+    throw HrException(E_ACCESSDENIED,
+                      Format(L"The portal {} gives no address of its {}.", ShownAddress(portal), helper));
   }
   return *url;
 }
@@ -382,7 +383,7 @@ Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, st
   } catch (const HrException&) {
     if (service_name == kFleetRouting) {
       if (failing_url) *failing_url = portal;
-      throw HrException(E_ACCESSDENIED, Format(L"The portal {} does not describe its tools.", portal));
+      throw HrException(E_ACCESSDENIED, Format(L"The portal {} does not describe its tools.", ShownAddress(portal)));
     }
     // The closest-facility service answers in its place; its failure is not to be taken for this one's.
     SetErrorInfo(std::nullopt);
@@ -395,8 +396,8 @@ Json GetServiceInfo(std::wstring_view portal, std::wstring_view service_name, st
     } catch (const HrException& error) {
       if (failing_url) failing_url->clear();
       // The helper service is only asked for in place of the description that was missing, so that is said first.
-      throw HrException(error.Code(), Format(L"The routing utilities of {} describe no network. {}", portal,
-                                             error.GetErrorDescription()));
+      throw HrException(error.Code(), Format(L"The routing utilities of {} describe no network. {}",
+                                             ShownAddress(portal), error.GetErrorDescription()));
     }
     answers.closest_facility = Naming(failing_url, closest_facility, [&] { return send(closest_facility, tool_form); });
   }
@@ -443,12 +444,12 @@ Json GetServiceDescription(std::wstring_view portal, std::wstring_view service_u
         return gp::CallService(sign_in, "POST", std::wstring(service_url), http::FormBody({{"f", "json"}}));
       }
     } catch (const HrException& failure) {
-      throw HrException(E_ACCESSDENIED, Format(L"The service {} does not describe itself: {}", service_url,
-                                               failure.GetErrorDescription()));
+      throw HrException(E_ACCESSDENIED, Format(L"The service {} does not describe itself: {}",
+                                               ShownAddress(service_url), failure.GetErrorDescription()));
     }
     throw HrException(E_ACCESSDENIED, Format(L"The service {} is on no server of the portal {}, so it is not asked "
                                              L"with your sign-in.",
-                                             service_url, portal));
+                                             ShownAddress(service_url), ShownAddress(portal)));
   });
 }
 
@@ -463,7 +464,8 @@ Ref<ServiceNetworkDescription> DescribeServiceNetwork(std::wstring_view portal, 
   if (!network) throw HrException(E_UNEXPECTED);
   network->service_url = HelperServiceUrl(portal, helper_service);
   const std::optional<ServiceAddress> address = ServiceAddress::Split(network->service_url);
-  if (!address) throw HrException(E_INVALIDARG, Format(L"\"{}\" names no GP service.", network->service_url));
+  if (!address)
+    throw HrException(E_INVALIDARG, Format(L"\"{}\" names no GP service.", ShownAddress(network->service_url)));
   const Ref<gp::GPServer> server = gp::GPServer::Open(SignInFor(portal), address->services_root, address->service_name);
   Check(support->ApplyToolParameters(server->TaskInfo(task), network));
   return network;

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/calls.h"
+#include "platform/com/utf8.h"
+#include "platform/framework/settings.h"
+#include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_description.h"
+#include "travexor/gptools/helpers/service_network_reader.h"
 
 namespace kovu {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 
 TEST(RoutingServices, OnlyTheSchemeOfAPortalAddressBecomesHttps) {
   const struct {
@@ -105,6 +111,51 @@ TEST(RoutingServices, TheLocateSettingsOfAServiceComeFromItsParameters) {
   settings = GetServiceLocateSettingsDefaults(*service);
   EXPECT_FALSE(settings.has_locate_settings);
   EXPECT_FALSE(settings.ignores_network_location_fields);
+}
+
+// A portal or a service is named by its host and path: the user part before the host can hold a password, and the
+// values of the query a token. Port 9 refuses every connection.
+TEST(RoutingServices, MessagesNameAnAddressWithoutItsPasswordOrTheValuesOfItsQuery) {
+  const ScopedSetting portal(L"Software\\KOVU\\Travexor\\RoutingServices", L"PortalUrl",
+                             Json(L"https://127.0.0.1:9/portal"));
+  const ScopedSetting token(L"Software\\KOVU\\Travexor\\RoutingServices", L"Token", Json(L"test-token"));
+  const std::wstring services = L"https://127.0.0.1:9/server/rest/services/R/GPServer";
+  const std::wstring with_password = L"https://alice:s3cret@127.0.0.1:9/server/rest/services/R/GPServer";
+  const struct {
+    const char* what;
+    std::function<void()> step;
+    const char* shown;
+  } cases[] = {
+      {"another portal", [] { SignInFor(L"https://alice:s3cret@127.0.0.1:9/other"); }, "***@127.0.0.1:9/other"},
+      {"a service with a password",
+       [&] {
+         ConnectToRoutingService(SolverKind::kRoute, {with_password, L"https://127.0.0.1:9/portal"});
+       },
+       "https://***@127.0.0.1:9/server/rest/services/R/GPServer"},
+      {"no GP service",
+       [] {
+         ConnectToRoutingService(SolverKind::kRoute, {L"https://127.0.0.1:9/x?token=s3cret", L"https://p.test"});
+       },
+       "https://127.0.0.1:9/x?token=***"},
+      {"a portal with a password",
+       [&] {
+         ConnectToRoutingService(SolverKind::kRoute, {services, L"https://alice:s3cret@127.0.0.1:9/portal"});
+       },
+       "https://***@127.0.0.1:9/portal"},
+      {"a service that does not answer",
+       [&] { GetServiceDescription(L"https://127.0.0.1:9/portal", with_password + L"/FindRoutes?token=s3cret"); },
+       "https://***@127.0.0.1:9/server/rest/services/R/GPServer/FindRoutes?token=***"},
+  };
+  for (const auto& c : cases) {
+    std::string told = "nothing";
+    try {
+      c.step();
+    } catch (const HrException& error) {
+      told = ToUtf8(error.GetErrorDescription());
+    }
+    EXPECT_THAT(told, Not(HasSubstr("s3cret"))) << c.what;
+    EXPECT_THAT(told, HasSubstr(c.shown)) << c.what;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/store/table.h"
 #include "platform/store/workspace.h"
 #include "tests/support/streets/streets.h"
+#include "tests/travexor/traffic/openlr/recording_log.h"
 #include "travexor/traffic/openlr/cache/cache_builder.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
 #include "travexor/traffic/openlr/feeds/decode_runner.h"
@@ -169,6 +170,19 @@ TEST(TrafficManager, AServiceWithoutItsIndexFailsTheRecords) {
   } catch (const Exception& error) {
     EXPECT_EQ(error.code(), ErrorCode::kFeedInfoDownloadFailed);
   }
+}
+
+// The log names the service by its host and path: the user part before its host can hold a password.
+TEST(TrafficManager, AServiceWhoseIndexCannotBeFetchedIsLoggedWithoutItsPassword) {
+  const test::RecordingLog log;
+  std::optional<CoverageRaster> coverage;
+  std::vector<FeedRecord> records;
+  EXPECT_THROW(TrafficManager::MakeServiceFeedRecords({{.id = L"Town", .url = L"https://alice:s3cret@127.0.0.1:9/s"}},
+                                                      coverage, CancellationToken(), records),
+               Exception);
+  EXPECT_TRUE(log.Contains(L"URL or local traffic file is missed: https://***@127.0.0.1:9/s/"));
+  EXPECT_TRUE(log.Contains(L"Downloading traffic file: https://***@127.0.0.1:9/s/"));
+  for (const std::wstring& line : log.Texts()) EXPECT_EQ(line.find(L"s3cret"), std::wstring::npos) << ToUtf8(line);
 }
 
 TEST(OpenLrCacheBuilder, ANetworkWithoutSettingsOrWithoutItsFeedsIsRefusedBeforeAnythingIsFetched) {

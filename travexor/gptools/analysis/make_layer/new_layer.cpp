@@ -79,7 +79,7 @@ void ServiceNetworkSource::Forget() {
 GPMessage CheckServiceAddress(const gp::Parameter& source, const ServiceNetworkSource& service) {
   if (!IsUrlValue(source)) return gp::Error(msg::kDataMissing, source.DisplayName(), source.Text());
   const std::wstring portal = source.Text();
-  if (!IsSignedInToPortal(portal)) return gp::Error(msg::kNotSignedIn, NamedPortal(portal));
+  if (!IsSignedInToPortal(portal)) return gp::Error(msg::kNotSignedIn, ShownAddress(portal));
   if (!service.offers_kind) {
     // An analysis that has no name in that message is told which service the portal lacks.
     const std::wstring analysis = GetSolverKindMessage(service.kind);

@@ -11,6 +11,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/text.h"
+#include "platform/http/http_client.h"
 #include "platform/network/network_dataset.h"
 #include "travexor/traffic/openlr/cache/openlr_cache.h"
 #include "travexor/traffic/openlr/config/openlr_error.h"
@@ -43,9 +44,14 @@ bool Exists(const std::filesystem::path& path) {
   return std::filesystem::exists(status);
 }
 
+/// `where` is a service's address, named without its user part and the values of its query as the downloads name it,
+/// or a folder's file, named as it is.
 void LogMissingFeedIndex(std::wstring_view where) {
-  if (const OpenLrLog log = LogOpenLr(LogLevel::kWarning); log.enabled())
-    log.Write(std::wstring(L"URL or local traffic file is missed: ") + std::wstring(where));
+  const OpenLrLog log = LogOpenLr(LogLevel::kWarning);
+  if (!log.enabled()) return;
+  const bool is_url = where.find(L"://") != std::wstring_view::npos;
+  log.Write(std::wstring(L"URL or local traffic file is missed: ") +
+            (is_url ? FromUtf8(http::MaskUserInfo(http::MaskQuery(ToUtf8(where)))) : std::wstring(where)));
 }
 
 /// The names that the settings map, all of which the network must have, spelt as it spells them.

@@ -60,6 +60,10 @@ http::Request MakeRequest(const Downloader& downloader, const DownloadTarget& ta
 
 std::wstring Wide(std::string_view text) { return FromUtf8(text); }
 
+/// A feed's address as the log names it: the user part before its host, which can hold a password, and the values of
+/// its query, which can hold a vendor's key, as "***".
+std::wstring Shown(std::string_view url) { return Wide(http::MaskUserInfo(http::MaskQuery(url))); }
+
 /// The reason phrase of the response, or the standard one of its status.
 std::string ReasonOf(const http::Response& response) {
   if (!response.reason.empty()) return response.reason;
@@ -130,7 +134,7 @@ long Downloader::DownloadFile(std::wstring_view url, std::wstring_view certifica
   const OpenLrLog progress = LogOpenLr(LogLevel::kProgress);
   const OpenLrLog failure = LogOpenLr(LogLevel::kFailure);
   const LogStopwatch stopwatch;
-  const std::wstring shown = Wide(http::MaskQuery(ToUtf8(url)));
+  const std::wstring shown = Shown(ToUtf8(url));
   if (progress.enabled()) progress.Write(L"Downloading traffic file: " + shown);
 
   std::optional<long> result;
@@ -163,7 +167,7 @@ void Downloader::Download(const DownloadTarget& target, const std::function<void
   request.inflate = false;  // inflated below, where its failure and its time are logged
   const http::Response response = http::Send(request, target.cancellation.track_cancel());
 
-  const std::wstring shown = Wide(http::MaskQuery(target.url));
+  const std::wstring shown = Shown(target.url);
   if (response.status != kOk) {
     if (detail_log_.enabled())
       detail_log_.Write(fmt::format(L"HTTP Status {} is returned when try to download '{}'. Details: {}",
@@ -252,7 +256,7 @@ long DownloadTrafficFile(const std::filesystem::path& destination, std::wstring_
   const LogStopwatch stopwatch;
   std::vector<std::string> secrets;
   for (const std::wstring& secret : url_secrets) secrets.push_back(ToUtf8(secret));
-  const std::wstring shown = Wide(http::MaskSecrets(ToUtf8(url), secrets));
+  const std::wstring shown = Wide(http::MaskUserInfo(http::MaskSecrets(ToUtf8(url), secrets)));
   if (progress.enabled()) progress.Write(L"Downloading traffic file: " + shown);
   try {
     const Downloader downloader;

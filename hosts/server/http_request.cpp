@@ -76,6 +76,20 @@ std::string_view CharsetOf(std::string_view content_type) {
   return {};
 }
 
+/// The character set in which a form or JSON body of `content_type` is read; none for one that the server does not
+/// read. Some clients name ISO-8859-1 on every form, even on one that is all ASCII, and ASCII is a part of it.
+std::optional<Charset> BodyCharset(std::string_view content_type) {
+  const std::string_view charset = CharsetOf(content_type);
+  if (charset.empty() || charset == "utf-8" || charset == "utf8") return Charset::kUtf8;
+  if (charset == "iso-8859-1" || charset == "latin1" || charset == "l1" || charset == "us-ascii") {
+    return Charset::kLatin1;
+  }
+  return std::nullopt;
+}
+
+bool IsForm(std::string_view content_type) { return content_type.starts_with("application/x-www-form-urlencoded"); }
+bool IsJson(std::string_view content_type) { return content_type.starts_with("application/json"); }
+
 }  // namespace
 
 std::optional<Refusal> UnreadableBody(const HttpCall& call) {
@@ -86,13 +100,10 @@ std::optional<Refusal> UnreadableBody(const HttpCall& call) {
                    L"The server does not read a multipart body. Send the parameters as an "
                    L"application/x-www-form-urlencoded or application/json body."};
   }
-  if (!type.starts_with("application/x-www-form-urlencoded") && !type.starts_with("application/json")) {
-    return std::nullopt;
-  }
-  const std::string_view charset = CharsetOf(type);
-  if (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "us-ascii") return std::nullopt;
+  if ((!IsForm(type) && !IsJson(type)) || BodyCharset(type)) return std::nullopt;
   return Refusal{web::status::unsupported_media_type,
-                 L"The server reads a form or JSON body only in UTF-8, not in the character set the request names."};
+                 L"The server reads a form or JSON body only in UTF-8 or ISO-8859-1, not in the character set the "
+                 L"request names."};
 }
 
 std::optional<Refusal> RefusalOf(const RequestParser& parser, const beast::error_code& error) {
@@ -142,12 +153,14 @@ HttpCall CallOf(const RequestParser::value_type& request, std::string_view local
 
 Json RequestInput(const HttpCall& call, std::string_view query) {
   Parameters parameters = DecodeForm(query);
-  if (call.method == "POST" && call.content_type.starts_with("application/x-www-form-urlencoded")) {
-    for (auto& parameter : DecodeForm(call.body)) parameters.push_back(std::move(parameter));
+  const Charset charset = BodyCharset(call.content_type).value_or(Charset::kUtf8);
+  if (call.method == "POST" && IsForm(call.content_type)) {
+    for (auto& parameter : DecodeForm(call.body, charset)) parameters.push_back(std::move(parameter));
   }
   Json input = ParametersJson(parameters);
-  if (call.method == "POST" && call.content_type.starts_with("application/json") && !call.body.empty()) {
-    SetMembers(input, Json::ParseUtf8(call.body));
+  if (call.method == "POST" && IsJson(call.content_type) && !call.body.empty()) {
+    SetMembers(input,
+               charset == Charset::kUtf8 ? Json::ParseUtf8(call.body) : Json::Parse(DecodeText(call.body, charset)));
   }
   return input;
 }

@@ -101,11 +101,12 @@ std::optional<Refusal> RefusalOf(const RequestParser& parser, const boost::beast
 HttpCall CallOf(const RequestParser::value_type& request, std::string_view local_address);
 
 /// The refusal of a REST request whose body the server cannot read, or none: a form or JSON body in a character set
-/// other than UTF-8, or a multipart form. Its parameters would otherwise be misread or not read at all.
+/// other than UTF-8 and ISO-8859-1, or a multipart form. Its parameters would otherwise be misread or not read at all.
 std::optional<Refusal> UnreadableBody(const HttpCall& call);
 
 /// The input of a REST request: the parameters of its query and of its form body, then the members of its JSON body,
-/// which win. Throws E_INVALIDARG for parameters that are not UTF-8, or a JSON body that does not read.
+/// which win. The query is read as UTF-8, a body in the character set that its Content-Type names, UTF-8 where it
+/// names none. Throws E_INVALIDARG for a JSON body that does not read.
 Json RequestInput(const HttpCall& call, std::string_view query);
 
 }  // namespace kovu::server

@@ -17,7 +17,7 @@ int HexValue(char digit) {
   return -1;
 }
 
-std::wstring Decode(std::string_view text, bool plus_is_space = true) {
+std::wstring Decode(std::string_view text, bool plus_is_space = true, Charset charset = Charset::kUtf8) {
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -31,7 +31,7 @@ std::wstring Decode(std::string_view text, bool plus_is_space = true) {
       bytes.push_back(c);
     }
   }
-  return FromUtf8(bytes);
+  return DecodeText(bytes, charset);
 }
 
 Json ValueOf(const std::wstring& text) {
@@ -67,6 +67,13 @@ class MemberIndex {
 
 }  // namespace
 
+std::wstring DecodeText(std::string_view bytes, Charset charset) {
+  if (charset == Charset::kUtf8) return FromUtf8(bytes);
+  std::wstring text(bytes.size(), L'\0');
+  std::ranges::transform(bytes, text.begin(), [](unsigned char byte) { return static_cast<wchar_t>(byte); });
+  return text;
+}
+
 std::wstring DecodePathSegment(std::string_view text) { return Decode(text, false); }
 
 std::wstring DecodePath(std::string_view path) {
@@ -96,7 +103,7 @@ std::vector<std::wstring> DecodeLastSegments(std::string_view path, size_t count
   return decoded;
 }
 
-Parameters DecodeForm(std::string_view text) {
+Parameters DecodeForm(std::string_view text, Charset charset) {
   Parameters parameters;
   while (!text.empty()) {
     const size_t end = text.find('&');
@@ -104,8 +111,9 @@ Parameters DecodeForm(std::string_view text) {
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (pair.empty()) continue;
     const size_t equals = pair.find('=');
-    parameters.emplace_back(Decode(pair.substr(0, equals)),
-                            equals == std::string_view::npos ? std::wstring() : Decode(pair.substr(equals + 1)));
+    parameters.emplace_back(
+        Decode(pair.substr(0, equals), true, charset),
+        equals == std::string_view::npos ? std::wstring() : Decode(pair.substr(equals + 1), true, charset));
   }
   return parameters;
 }

@@ -14,12 +14,17 @@ namespace kovu::server {
 
 using Parameters = std::vector<std::pair<std::wstring, std::wstring>>;
 
-/// "a=1&b=%7B%7D": names and values, percent- and plus-decoded, in order. Throws E_INVALIDARG for text that is not
-/// UTF-8 once decoded.
-Parameters DecodeForm(std::string_view text);
+/// The character sets in which the server reads a request's text. In ISO-8859-1 each byte is the character of its
+/// value.
+enum class Charset { kUtf8, kLatin1 };
 
-/// A part of a URL's path, percent-decoded; "+" stays itself. Throws E_INVALIDARG for text that is not UTF-8 once
-/// decoded.
+/// The text of `bytes` in `charset`. In UTF-8, what is not valid becomes U+FFFD.
+std::wstring DecodeText(std::string_view bytes, Charset charset);
+
+/// "a=1&b=%7B%7D": names and values, percent- and plus-decoded, in order, their bytes read in `charset`.
+Parameters DecodeForm(std::string_view text, Charset charset = Charset::kUtf8);
+
+/// A part of a URL's path, percent-decoded and read as UTF-8; "+" stays itself.
 std::wstring DecodePathSegment(std::string_view text);
 
 /// A URL's path with each of its segments percent-decoded, as the names of services, layers and operations are matched

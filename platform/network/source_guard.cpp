@@ -23,20 +23,21 @@ void RequireNoNetworkSource(Workspace& workspace, std::wstring_view table) {
 
 namespace {
 
-/// Only the classes of analysis layers carry a marker. A table that cannot be opened is none.
-bool IsAnalysisClass(Workspace& workspace, std::wstring_view table) {
+/// The table, or null where it cannot be opened.
+Ref<Table> TableOrNull(Workspace& workspace, std::wstring_view name) {
   try {
-    const Ref<Table> found = workspace.FindTable(table);
-    return found && !found->Marker().IsNull();
+    return workspace.FindTable(name);
   } catch (const HrException&) {
-    return false;
+    return nullptr;
   }
 }
 
-}  // namespace
+/// Only the classes of analysis layers carry a marker. A table that cannot be opened is none.
+bool IsAnalysisClass(const Table* table) { return table && !table->Marker().IsNull(); }
 
-void RequireNoAnalysisClass(Workspace& workspace, const CatalogEntry& taken) {
-  if (IsAnalysisClass(workspace, taken.name)) {
+/// RequireNoAnalysisClass for `taken`, which is `table` when opened, or null.
+void RequireNoAnalysisClass(Workspace& workspace, const CatalogEntry& taken, const Table* table) {
+  if (IsAnalysisClass(table)) {
     throw HrException(store_error::kAlreadyExists,
                       Format(L"\"{}\" is a class of an analysis layer, which no output replaces. Give the output "
                              L"another name or place.",
@@ -46,12 +47,18 @@ void RequireNoAnalysisClass(Workspace& workspace, const CatalogEntry& taken) {
   if (taken.feature_dataset.empty() || !taken.name.starts_with(taken.feature_dataset + L"_")) return;
   for (const CatalogEntry& entry : workspace.Datasets()) {
     if (entry.feature_dataset != taken.feature_dataset || !entry.IsTable()) continue;
-    if (!IsAnalysisClass(workspace, entry.name)) continue;
+    if (!IsAnalysisClass(TableOrNull(workspace, entry.name).get())) continue;
     throw HrException(store_error::kAlreadyExists,
                       Format(L"\"{}\" is a table of the analysis layer of \"{}\", which no output replaces. Give the "
                              L"output another name or place.",
                              taken.name, taken.feature_dataset));
   }
+}
+
+}  // namespace
+
+void RequireNoAnalysisClass(Workspace& workspace, const CatalogEntry& taken) {
+  RequireNoAnalysisClass(workspace, taken, TableOrNull(workspace, taken.name).get());
 }
 
 void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, std::wstring_view path) {
@@ -61,16 +68,18 @@ void RequireReplaceableTable(Workspace& workspace, const CatalogEntry& taken, st
                              L"another name or place.",
                              path, taken.name));
   }
-  // The replacement itself would fail on it, after the outputs had been solved for.
+  // The replacement itself would fail on it, after the outputs had been solved for. Opened once, as the table of a
+  // folder, a shapefile or a CSV file, is read whole.
+  Ref<Table> table;
   try {
-    workspace.FindTable(taken.name);
+    table = workspace.FindTable(taken.name);
   } catch (const HrException& unreadable) {
     throw HrException(unreadable.Code(), Format(L"\"{}\" exists already, and no output replaces it while it cannot be "
                                                 L"opened. {}",
                                                 path, unreadable.GetErrorDescription()));
   }
   RequireNoNetworkSource(workspace, taken.name);
-  RequireNoAnalysisClass(workspace, taken);
+  RequireNoAnalysisClass(workspace, taken, table.get());
 }
 
 }  // namespace kovu

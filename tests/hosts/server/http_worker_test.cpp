@@ -168,11 +168,22 @@ TEST(ServiceRouter, RefusesARestBodyThatItCannotReadWith415) {
   ServiceRouter router(config);
   const HttpCall call{.method = "POST",
                       .target = "/rest/services/Town/RZServer/networkLayers/Route/solve",
-                      .content_type = "application/x-www-form-urlencoded; charset=iso-8859-1",
+                      .content_type = "application/x-www-form-urlencoded; charset=windows-1252",
                       .body = "stops=Z%FCrich"};
   const HttpReply reply = router.Handle(call);
   EXPECT_EQ(reply.status, 415);
-  EXPECT_NE(reply.body.find("only in UTF-8"), std::string::npos) << reply.body;
+  EXPECT_NE(reply.body.find("only in UTF-8 or ISO-8859-1"), std::string::npos) << reply.body;
+  // One in ISO-8859-1 is read, and goes on to the service, which is not there.
+  HttpCall latin = call;
+  latin.content_type = "application/x-www-form-urlencoded; charset=iso-8859-1";
+  EXPECT_EQ(router.Handle(latin).status, 404);
+  // SOAP reads its envelope in the character set that the envelope names, and the output folders read no body.
+  for (const std::string target : {"/services/Town/RZServer", "/rest/directories/output/Town/a.zip"}) {
+    HttpCall other = call;
+    other.target = target;
+    other.content_type = "multipart/form-data; boundary=b";
+    EXPECT_NE(router.Handle(other).status, 415) << target;
+  }
 }
 
 TEST(IsFaultOfRequest, CountsParametersOfAnotherKindAsTheRequestsButNotAnInterfaceThatTheServiceLacks) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/server/http_request.h"
+#include "platform/com/error.h"
 #include "platform/com/utf8.h"
 
 namespace kovu::server {
@@ -62,6 +63,37 @@ TEST(RequestInput, TakesTheQueryThenTheFormThenTheJsonBodyTheLastOfANameInItsFir
   EXPECT_EQ(RequestInput(json, "a=1&b=1").ToString(), LR"({"a":"y","b":1,"c":[1]})");
 }
 
+TEST(RequestInput, ReadsABodyInTheCharacterSetItNamesAndTheQueryInUtf8) {
+  struct Case {
+    std::string charset;
+    bool latin1;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"; charset=utf-8", false},
+      {"; charset=iso-8859-1", true},
+      {"; charset=latin1", true},
+      {"; charset=\"l1\"", true},
+      {"; charset=us-ascii", true},
+  };
+  for (const Case& c : cases) {
+    const HttpCall form{
+        .method = "POST", .content_type = "application/x-www-form-urlencoded" + c.charset, .body = "name=Z%FCrich"};
+    EXPECT_EQ(RequestInput(form, "").Get<std::wstring>(L"name"), c.latin1 ? L"Zürich" : L"Z\uFFFDrich") << c.charset;
+    const HttpCall json{
+        .method = "POST", .content_type = "application/json" + c.charset, .body = "{\"name\":\"Z\xFCrich\"}"};
+    if (c.latin1) {
+      EXPECT_EQ(RequestInput(json, "").Get<std::wstring>(L"name"), L"Zürich") << c.charset;
+    } else {
+      EXPECT_THROW(RequestInput(json, ""), HrException) << c.charset;
+    }
+  }
+  // The query is part of the address, which is UTF-8 whatever the body's character set.
+  const HttpCall latin{
+      .method = "POST", .content_type = "application/x-www-form-urlencoded; charset=iso-8859-1", .body = "a=%E9"};
+  EXPECT_EQ(RequestInput(latin, "b=%C3%A9").ToString(), LR"({"b":"é","a":"é"})");
+}
+
 TEST(UnreadableBody, RefusesAFormOrJsonBodyInAnotherCharacterSetThanUtf8AndAMultipartBody) {
   struct Case {
     std::string content_type;
@@ -72,7 +104,10 @@ TEST(UnreadableBody, RefusesAFormOrJsonBodyInAnotherCharacterSetThanUtf8AndAMult
       {"application/x-www-form-urlencoded; charset=utf-8", false},
       {"application/x-www-form-urlencoded;charset=\"utf-8\"", false},
       {"application/json; charset=us-ascii", false},
-      {"application/x-www-form-urlencoded; charset=iso-8859-1", true},
+      {"application/x-www-form-urlencoded; charset=iso-8859-1", false},
+      {"application/json; charset=latin1", false},
+      {"application/x-www-form-urlencoded; charset=l1", false},
+      {"application/x-www-form-urlencoded; charset=iso-8859-15", true},
       {"application/x-www-form-urlencoded; x=1 ; charset = windows-1252", true},
       {"application/json; charset=utf-16", true},
       {"multipart/form-data; boundary=b", true},

@@ -439,6 +439,28 @@ class ServerTest(unittest.TestCase):
         totals.append(self.command_line_total())
         for total in totals[1:]:
             self.assertAlmostEqual(totals[0], total, places=9)
+        # A body in ISO-8859-1, as some clients name on every form, has its names read as they were sent; one in
+        # another character set is refused rather than misread.
+        named = json.dumps({"features": [{"geometry": {"x": x, "y": y}, "attributes": {"Name": name}}
+                                         for (x, y), name in zip(WEST_AND_EAST, ("Zürich", "Süd"))],
+                            "spatialReference": {"wkid": 32632}}, ensure_ascii=False)
+        parameters = {"f": "json", "stops": named, "returnStops": "true", "returnDirections": "false"}
+        for charset, expected in (("ISO-8859-1", 200), ("windows-1252", 415)):
+            for content_type, body in (("application/x-www-form-urlencoded", urllib.parse.urlencode(parameters,
+                                                                                                   encoding="latin-1")),
+                                       ("application/json", json.dumps({**parameters, "stops": json.loads(named)},
+                                                                       ensure_ascii=False))):
+                request = urllib.request.Request(self.address + SERVICE + "/networkLayers/Route/solve",
+                                                 data=body.encode("latin-1"),
+                                                 headers={"Content-Type": f"{content_type}; charset={charset}"})
+                status, answer = get_json(request)
+                with self.subTest(content_type=content_type, charset=charset):
+                    self.assertEqual(status, expected, answer)
+                    if expected == 200:
+                        names = [stop["attributes"]["Name"] for stop in answer["stops"]["features"]]
+                        self.assertEqual(names, ["Zürich", "Süd"])
+                    else:
+                        self.assertEqual(answer["error"]["code"], 415)
         # A served text that is no JSON is told of as the input's, with the parser's place.
         status, body = self.call("/networkLayers/Route/solve",
                                  {"stops": json.dumps({"url": self.features.serve(b'{"features": [\n1,,')})})

@@ -3982,15 +3982,23 @@ TEST(VRPSolver, AQuantityThatNoTotalCanHoldIsRefused) {
 }
 
 // Where every route has a capacity, no load past it is carried, so orders whose total passes the largest number are
-// left to the capacities: the van takes the one that fits.
+// left to the capacities: the van takes the one that fits, and with a renewal between them it serves them all.
 TEST(VRPSolver, OrdersWhoseTotalPassesTheLargestNumberFitTheCapacities) {
-  Fleet fleet("BC");
-  fleet.Van(L"Van", 1.5e308);
-  fleet.Edit(L"Orders", 1, {{L"DeliveryQuantity_1", 1e308}});
-  fleet.Edit(L"Orders", 2, {{L"DeliveryQuantity_1", 1e308}});
-  ASSERT_OK(fleet.Solve());
-  EXPECT_THAT(fleet.Violations(), testing::UnorderedElementsAre(-1, 1));
-  EXPECT_EQ(fleet.CountMessages(L"past the largest number"), 0);
+  for (const bool renewing : {false, true}) {
+    SCOPED_TRACE(renewing ? "renewing" : "without renewals");
+    Fleet fleet("BCD");
+    fleet.Van(L"Van", 1.5e308);
+    if (renewing) fleet.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Home"}});
+    for (const int32_t id : {1, 2, 3}) fleet.Edit(L"Orders", id, {{L"DeliveryQuantity_1", 1e308}});
+    ASSERT_OK(fleet.Solve());
+    if (renewing) {
+      EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1));
+      EXPECT_THAT(fleet.Column<double>(L"DepotVisits", L"LoadedQuantity_1"), testing::Each(testing::Le(1e308)));
+    } else {
+      EXPECT_THAT(fleet.Violations(), testing::UnorderedElementsAre(-1, 1, 1));
+    }
+    EXPECT_EQ(fleet.CountMessages(L"past the largest number"), 0);
+  }
 }
 
 }  // namespace

@@ -418,8 +418,8 @@ class RoutesTest(unittest.TestCase):
         error = raised.exception
         self.assertEqual(str(error), "No length attribute in the directions setup.")
         self.assertTrue(error.result.solveSucceeded)
-        self.assertIn("No length attribute in the directions setup.",
-                      [text for _, _, text in error.result.solverMessages()])
+        texts = [text for _, _, text in error.result.solverMessages()]
+        self.assertEqual(texts.count("No length attribute in the directions setup."), 1, texts)
         self.assertEqual(rows(error.result, travexor.RouteOutputDataType.ROUTES, ["Name"]), [("P1 - P5",)])
         self.assertEqual(error.result.count(travexor.RouteOutputDataType.DIRECTIONS), 0)
         # The result stays in this process: a copy of the error from a pickle comes back without it.

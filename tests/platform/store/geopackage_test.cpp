@@ -1741,6 +1741,13 @@ TEST_F(GeoPackage, ADatabaseThatIsNoFileIsRefusedAsSuch) {
     EXPECT_EQ(outcome.code, store_error::kStorage) << ToUtf8(name);
     EXPECT_EQ(outcome.description, "\"" + file + "\" cannot be read: it is no file.") << ToUtf8(name);
   }
+  // A link that leads to a GeoPackage is as good as the file, in a database's own folder or as a database of its own.
+  NewStops(2);
+  fs::create_symlink(File(), FileOf(L"linked.gpkg"));
+  fs::create_directory(FileOf(L"linked.lms"));
+  fs::create_symlink(File(), FileOf(L"linked.lms/data.gpkg"));
+  for (const wchar_t* name : {L"linked.gpkg", L"linked.lms"})
+    EXPECT_EQ(OpenTable(PathOf(std::wstring(name) + L"/Stops"))->RowCount(), 2) << ToUtf8(name);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fmt/xchar.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cwchar>
@@ -209,7 +210,9 @@ struct Reading {
   const EngineCoordinates& coordinates;
   bool any_bad = false;
   int capacity_count = 0;
-  /// The sums of the orders' quantities read so far, by dimension.
+  /// The dimensions in which a route of the solve has no capacity, and so could take every order, and the sums of the
+  /// orders' quantities read so far in each.
+  std::array<bool, VRP::kMaxDimensions> unlimited{};
   VRP::Quantities delivery_totals{};
   VRP::Quantities pickup_totals{};
   /// Whether the solve accumulates a distance, without which no route can be held to one or pay for one.
@@ -412,10 +415,12 @@ void CountQuantities(Reading& reading, const RowReader& reader, std::span<const 
   }
 }
 
-/// The nine quantities of a row; one message for the row when any is negative, and one when any is infinite or takes
-/// the total of its dimension over the orders read so far past the largest number, which no route could then carry.
-VRP::Quantities ReadQuantities(RowReader& reader, std::span<const std::wstring_view> fields, VRP::Quantities& totals,
-                               const ResourceString& negative, const ResourceString& too_large) {
+/// The nine quantities of a row; one message for the row when any is negative, and one when any is infinite, or takes
+/// the total of its dimension over the orders read so far past the largest number where a route has no capacity for
+/// it: that route's load would then be no number. Where every route has one, the capacities keep such loads out.
+VRP::Quantities ReadQuantities(const Reading& reading, RowReader& reader, std::span<const std::wstring_view> fields,
+                               VRP::Quantities& totals, const ResourceString& negative,
+                               const ResourceString& too_large) {
   VRP::Quantities quantities{};
   bool any_negative = false;
   bool any_too_large = false;
@@ -423,7 +428,7 @@ VRP::Quantities ReadQuantities(RowReader& reader, std::span<const std::wstring_v
     const std::optional<double> value = reader.Number(fields[k]);
     if (value && !(*value >= 0)) any_negative = true;
     if (!value || !(*value >= 0)) continue;
-    if (!std::isfinite(totals[k] + *value)) {
+    if (std::isinf(*value) || (reading.unlimited[k] && std::isinf(totals[k] + *value))) {
       any_too_large = true;
       continue;
     }
@@ -650,10 +655,10 @@ void ReadOrderTransfers(Reading& reading, RowReader& reader, const LocationRecor
 }
 
 void ReadOrderLoads(Reading& reading, RowReader& reader, PendingOrder& order) {
-  order.dropoff = ReadQuantities(reader, kDeliveryQuantityFields, reading.delivery_totals, Message::VrpNegativeDelivery,
-                                 Message::VrpDeliveryTooLarge);
-  order.pickup = ReadQuantities(reader, kPickupQuantityFields, reading.pickup_totals, Message::VrpNegativePickup,
-                                Message::VrpPickupTooLarge);
+  order.dropoff = ReadQuantities(reading, reader, kDeliveryQuantityFields, reading.delivery_totals,
+                                 Message::VrpNegativeDelivery, Message::VrpDeliveryTooLarge);
+  order.pickup = ReadQuantities(reading, reader, kPickupQuantityFields, reading.pickup_totals,
+                                Message::VrpNegativePickup, Message::VrpPickupTooLarge);
   order.revenue = reader.NonNegative(L"Revenue", Message::VRPNegativeRevenue).value_or(0);
   if (order.revenue > kMostRevenue) reader.RefuseRow(Message::VRPRevenueOverBillion);
 }
@@ -1129,6 +1134,8 @@ std::vector<PendingRoute> ReadRoutes(Reading& reading) {
     inputs.route_by_name[NameKey(name)] = inputs.routes.size();
     inputs.routes.push_back(route.route());
     pending.push_back(route.limits());
+    for (size_t k = 0; k < reading.unlimited.size(); ++k)
+      reading.unlimited[k] |= std::isinf(pending.back().capacities[k]);
   }
   dates.Check(reading, kRoutesClass);
   reading.route_dates = dates.rows();

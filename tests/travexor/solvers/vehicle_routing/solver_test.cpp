@@ -3951,25 +3951,53 @@ TEST(VRPSolver, CostsThatTheEngineSuppliesReplaceTheMatrix) {
 }
 
 // A route without capacities carries any load, but not one past the largest number: the order whose quantity is
-// infinite, or takes the orders' total there, is refused by name rather than failing the solve.
+// infinite, or takes the orders' total there while a route has no capacity for it, is refused by name rather than
+// failing the solve.
 TEST(VRPSolver, AQuantityThatNoTotalCanHoldIsRefused) {
   struct Case {
     std::wstring_view field;
     double b, c;
+    Variant capacity_1;  ///< Of the one van, which never gives a Capacity_2.
     const wchar_t* told;
   };
+  const wchar_t* const infinite_b = L"Orders (Name = \"B\") has a DeliveryQuantity value that is infinite";
+  const wchar_t* const past_by_c = L"Orders (Name = \"C\") has a DeliveryQuantity value that is infinite";
   const Case cases[] = {
-      {L"DeliveryQuantity_1", HUGE_VAL, 1, L"Orders (Name = \"B\") has a DeliveryQuantity value that is infinite"},
-      {L"DeliveryQuantity_1", 1e308, 1e308, L"Orders (Name = \"C\") has a DeliveryQuantity value that is infinite"},
-      {L"PickupQuantity_2", 1e308, 1e308, L"Orders (Name = \"C\") has a PickupQuantity value that is infinite"},
+      {L"DeliveryQuantity_1", HUGE_VAL, 1, Variant(), infinite_b},
+      {L"DeliveryQuantity_1", HUGE_VAL, 1, Variant(10.0), infinite_b},
+      {L"DeliveryQuantity_1", 1e308, 1e308, Variant(), past_by_c},
+      {L"DeliveryQuantity_1", 1e308, 1e308, Variant(HUGE_VAL), past_by_c},
+      {L"PickupQuantity_2", 1e308, 1e308, Variant(10.0),
+       L"Orders (Name = \"C\") has a PickupQuantity value that is infinite"},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE(ToUtf8(test.told));
+    const std::optional<double> capacity = test.capacity_1.TryDouble();
+    SCOPED_TRACE(ToUtf8(test.field) + " with Capacity_1 " + (capacity ? std::to_string(*capacity) : "null"));
     Fleet fleet("BC");
-    fleet.Van(L"Van", 10, {{L"Capacity_1", Variant()}});
+    fleet.Van(L"Van", 10, {{L"Capacity_1", test.capacity_1}});
     fleet.Edit(L"Orders", 1, {{test.field, test.b}});
     fleet.Edit(L"Orders", 2, {{test.field, test.c}});
     fleet.ExpectRefused(test.told);
+  }
+}
+
+// Where every route has a capacity, no load past it is carried, so orders whose total passes the largest number are
+// left to the capacities: the van takes the one that fits, and with a renewal between them it serves them all.
+TEST(VRPSolver, OrdersWhoseTotalPassesTheLargestNumberFitTheCapacities) {
+  for (const bool renewing : {false, true}) {
+    SCOPED_TRACE(renewing ? "renewing" : "without renewals");
+    Fleet fleet("BCD");
+    fleet.Van(L"Van", 1.5e308);
+    if (renewing) fleet.table(L"RouteRenewals")->Insert({{L"RouteName", L"Van"}, {L"DepotName", L"Home"}});
+    for (const int32_t id : {1, 2, 3}) fleet.Edit(L"Orders", id, {{L"DeliveryQuantity_1", 1e308}});
+    ASSERT_OK(fleet.Solve());
+    if (renewing) {
+      EXPECT_THAT(fleet.Violations(), ElementsAre(-1, -1, -1));
+      EXPECT_THAT(fleet.Column<double>(L"DepotVisits", L"LoadedQuantity_1"), testing::Each(testing::Le(1e308)));
+    } else {
+      EXPECT_THAT(fleet.Violations(), testing::UnorderedElementsAre(-1, 1, 1));
+    }
+    EXPECT_EQ(fleet.CountMessages(L"past the largest number"), 0);
   }
 }
 

@@ -417,8 +417,14 @@ void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineR
         CellSet cells;
         SizeSet(cells, group.window);
         std::vector<int64_t> outline;
+        // Filled, the marking keeps only the part round its highest cell; a group of a left-out source's pieces
+        // keeps every part, each a list of its own.
         MarkRecordGroupCells(marker.tracer, marker.disk, marker.part_cells, cells, group.window, records, group.chosen,
-                             planned.value, true, outline, nullptr);
+                             planned.value, !grouped, outline, nullptr);
+        if (grouped) {
+          ListEveryPart(marker.tracer, cells, group.window, marked);
+          continue;
+        }
         std::vector<int64_t> members;
         CellSetIterator walk;
         walk.Start(cells, -1);
@@ -432,6 +438,25 @@ void CellPolygonBuilder::MarkFacilitiesBreaks(const std::vector<ServiceAreaLineR
   };
   ShareOut(
       facilities.size(), helpers, [] { return Marker{}; }, mark);
+}
+
+void CellPolygonBuilder::ListEveryPart(RingTracer& tracer, const CellSet& cells, const CellWindow& window,
+                                       std::vector<std::vector<GlobalCell>>& lists) {
+  CellSet done;
+  SizeSet(done, window);
+  // From the highest cell down; a part's highest cell starts its ring, and what the ring encloses is passed over.
+  CellSetIterator down(false);
+  down.Start(cells, -1);
+  std::vector<int64_t> ring;
+  for (int64_t c = down.Next(); c >= 0; c = down.Next()) {
+    if (done.Contains(c) || cells.Contains(c + window.Width())) continue;
+    tracer.TraceRing(cells, window, c, {.visited = true});
+    ring = tracer.Cells();
+    FillRingInterior(done, ring, tracer.Visited(), false);
+    std::ranges::sort(ring);
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+    lists.push_back(window.ToGlobal(ring));
+  }
 }
 
 bool CellPolygonBuilder::SettleLastBreaks() {

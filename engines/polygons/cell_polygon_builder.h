@@ -279,6 +279,11 @@ class CellPolygonBuilder : public CellRegionBuilder {
   /// more.
   void MarkFacilitiesBreaks(const std::vector<ServiceAreaLineRecord>& records, bool grouped,
                             const FacilityPolygonResults& results);
+  /// Appends the outline cells of each part of `cells`, from the highest part down, as a list of its own; a part that
+  /// another encloses is passed over, as the filled outline holds it. Where a source is left out, the streets of one
+  /// group of records can lie apart, and each part is then filled, settled and traced as its own.
+  static void ListEveryPart(RingTracer& tracer, const CellSet& cells, const CellWindow& window,
+                            std::vector<std::vector<GlobalCell>>& lists);
   /// Settles the cells of each facility's last break against its neighbours, on the calling thread and up to
   /// `helper_threads` more; false when cancelled.
   bool SettleLastBreaks();

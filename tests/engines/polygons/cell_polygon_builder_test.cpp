@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "engines/polygons/service_area_index.h"
 #include "tests/engines/polygons/geos_check.h"
@@ -840,6 +841,65 @@ TEST(CellPolygonBuilder, DetailedPolygonsLeaveOutThePolygonBarriersOnAMapInDegre
 // Ranges that the search stopped at a break give up the trim at their ends, which the trim grows back. A facility
 // whose ranges all end within the trim of it keeps its polygon, and two facilities whose searches met at the break,
 // their cells parted by the shortening, make one merged polygon that holds both.
+// Each of two facilities reaches a street, a ramp from its far end, and a street beyond: with the ramps' source left
+// out, its streets lie apart, in one group of records as the engine's search gives them. Sharing no area, each
+// facility's polygons still hold both its streets, as large as its own polygons that may overlap, and its first break,
+// which holds only the near street, keeps its polygon.
+TEST(CellPolygonBuilder, NonOverlappingPolygonsKeepEveryAreaThatALeftOutSourceParts) {
+  constexpr uint32_t kRamps = 2;
+  auto range = [](double x0, double y0, double x1, double y1, double from_cost, double to_cost, uint32_t facility,
+                  uint32_t source, uint32_t oid) {
+    ServiceAreaLineRecord record;
+    record.from_x = x0, record.from_y = y0, record.to_x = x1, record.to_y = y1;
+    record.from_cost = from_cost, record.to_cost = to_cost, record.to_source_position = 1;
+    record.facility_id = record.sequence = facility;
+    record.source_id = source, record.source_oid = oid;
+    return record;
+  };
+  constexpr double kLong = 10 * kSpacing;
+  // The near street runs north from the facility, the ramp east (or west) from its end, the far street north again.
+  auto reach = [&](uint32_t facility, double x, double east) {
+    return std::vector<ServiceAreaLineRecord>{
+        range(x, 0, x, kLong, 0, 10, facility, 1, facility * 10 + 1),
+        range(x, kLong, x + east, kLong, 10, 20, facility, kRamps, facility * 10),
+        range(x + east, kLong, x + east, 2 * kLong, 20, 30, facility, 1, facility * 10 + 2)};
+  };
+  const std::vector<double> breaks{10, 30};
+  test::GeosCheck geos;
+  {
+    const double trim = kSpacing;
+    std::vector<ServiceAreaLineRecord> records = reach(1, 0, kLong);
+    const std::vector<ServiceAreaLineRecord> east = reach(2, 3 * kLong, -kLong);
+    records.insert(records.end(), east.begin(), east.end());
+    FacilityPolygonResults apart{{1, {.breaks = breaks}}, {2, {.breaks = breaks}}};
+    std::vector<ServiceAreaLineRecord> given = records;
+    CellPolygonBuilder({.grid = kGrid, .trim_distance = trim, .excluded_source_ids = {kRamps}})
+        .GenerateNonOverlapping(given, false, apart);
+    for (const auto& [facility, near_x, far_x] : {std::tuple{1, 0.0, kLong}, std::tuple{2, 3 * kLong, 2 * kLong}}) {
+      SCOPED_TRACE(facility);
+      std::vector<ServiceAreaLineRecord> own;
+      for (const ServiceAreaLineRecord& record : records) {
+        if (record.facility_id == static_cast<uint32_t>(facility)) own.push_back(record);
+      }
+      FacilityPolygonResult alone{.breaks = breaks};
+      CellPolygonBuilder({.grid = kGrid, .trim_distance = trim, .excluded_source_ids = {kRamps}})
+          .GenerateOverlapping(own, false, false, alone);
+      const FacilityPolygonResult& result = apart[facility];
+      ASSERT_EQ(result.polygons.size(), 2u);
+      ASSERT_EQ(alone.polygons.size(), 2u);
+      for (size_t b = 0; b < breaks.size(); ++b) {
+        ASSERT_TRUE(HasArea(result.polygons[b])) << "break " << breaks[b];
+        EXPECT_TRUE(geos.Valid(*result.polygons[b])) << geos.Reason();
+        EXPECT_TRUE(geos.Contains(*result.polygons[b], near_x, kLong / 2)) << "break " << breaks[b];
+        const double expected = geos.Area(*alone.polygons[b]);
+        EXPECT_NEAR(geos.Area(*result.polygons[b]), expected, 0.1 * expected) << "break " << breaks[b];
+      }
+      EXPECT_TRUE(geos.Contains(*result.polygons[1], far_x, 1.5 * kLong));
+    }
+    EXPECT_LT(geos.SharedArea(*apart[1].polygons[1], *apart[2].polygons[1]), 1e-6);
+  }
+}
+
 TEST(CellPolygonBuilder, RangesThatEndAtTheBreakGiveUpTheirEndsButNoArea) {
   const UniformGrid town;
   const CellGrid fine{kGrid.origin_x, kGrid.origin_y, kSpacing / 4};

@@ -476,6 +476,14 @@ void GenerateJobServiceAreas(const ServiceAreaJob& job, const Outputs& outputs, 
     } else {
       draw(0);
     }
+    // A facility that reached network but is left no polygon, as where it reached only streets left out of the
+    // polygons, is named as getting none, as on the classic paths.
+    for (const uint32_t f : job) {
+      const auto polygons = result.shared_polygons.find(static_cast<int32_t>(f));
+      if (!breaks[f].values.empty() && (polygons == result.shared_polygons.end() || !LargestBuilt(polygons->second))) {
+        searches.MarkPartial(f);
+      }
+    }
   }
   if (!outputs.shared_lines) result.shared_parts = {};
 }

@@ -895,12 +895,14 @@ TEST(ServiceAreaSolver, PolygonsLeaveOutTheStreetsOfAnExcludedSourceOnEveryPath)
 }
 
 // A facility that reaches only streets left out of the polygons gets no polygon: it is named as getting none, not as
-// a network that ends at 0.
+// a network that ends at 0, whether polygons may overlap or share no area.
 TEST(ServiceAreaSolver, AFacilityThatReachesOnlyExcludedStreetsIsNamedAsGettingNoPolygon) {
-  for (const SolvePath path : kBothPaths) {
-    SCOPED_TRACE(testing::Message() << path);
+  for (const auto& [path, overlap] : {std::pair{kBothPaths[0], true}, std::pair{kBothPaths[1], true},
+                                      std::pair{kBothPaths[0], false}, std::pair{kBothPaths[1], false}}) {
+    SCOPED_TRACE(testing::Message() << path << " overlap " << overlap);
     ServiceArea area(GridWithAFootpath(), {0.1});
     area.UsePath(path);
+    Check(area->put_OverlapPolygons(overlap));
     Check(area->put_ExcludeSourcesFromPolygons(Make<StringArray>(std::vector<std::wstring>{L"Streets"}).get()));
     area.AddPlace(L"Facilities", GridWithAFootpath(), GridWithAFootpath().Midway("GH", 0.5), {{L"Name", L"GH"}});
     ASSERT_OK(area.Solve());

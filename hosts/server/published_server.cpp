@@ -127,14 +127,19 @@ HRESULT ServiceHost::Log(ServerLogLevel level, std::wstring_view source, int32_t
                          double elapsed_seconds) {
   if (level > ServerLogLevel::kInfo) return S_OK;
   // The text can quote what the request sent, such as the names of its locations.
-  std::wstring line = Format(L"{} {} {}", source, code, LoggedText(text));
+  std::wstring line = Format(L"{}{} {} {}", ServicePrefix(), source, code, LoggedText(text));
   if (elapsed_seconds >= 0) line += Format(L" ({:.3f} s)", elapsed_seconds);
   if (log_) log_(line);
   return S_OK;
 }
 
+std::wstring ServiceHost::ServicePrefix() const {
+  // Services that publish layers of one name, such as "Route", are told apart by the service's own.
+  return name_.empty() ? std::wstring() : Format(L"{}: ", LoggedText(name_));
+}
+
 HRESULT ServiceHost::FailFast(std::wstring_view text, int32_t code) {
-  if (log_) log_(Format(L"ending the worker: {} ({})", LoggedText(text), code));
+  if (log_) log_(Format(L"{}ending the worker: {} ({})", ServicePrefix(), LoggedText(text), code));
   // The client hears why before the worker ends, and that another takes its place.
   if (code == kOutOfMemoryLogCode) {
     EndWorker(

@@ -50,6 +50,8 @@ class ServiceHost final : public Implements<Object, IRZServerHost> {
  private:
   /// The map as the server object publishes it, made when it is first asked for; the map server draws it.
   const Ref<carto::Map>& PublishedMap();
+  /// What begins each of the service's lines in the log: its name.
+  std::wstring ServicePrefix() const;
 
   std::wstring name_;
   std::filesystem::path output_directory_;

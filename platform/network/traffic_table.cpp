@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <system_error>
+#include <tuple>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
@@ -114,6 +115,19 @@ std::wstring FileNameOf(OleDate time_stamp) {
   const CivilTime t = time_stamp.ToCivil();
   return Format(L"traffic-{:04}{:02}{:02}-{:02}{:02}{:02}-{:03}{}", t.year, t.month, t.day, t.hour, t.minute, t.second,
                 t.millisecond, kTrafficTableExtension);
+}
+
+/// The path in `folder` for a new table of this time stamp. A table never replaces another: one of a time stamp that a
+/// table already holds, such as that of a second update within the same second, is "traffic-…-250-2.trf", and so on.
+/// Anything else at the name, such as a folder, is no table and is left for the save to fail on.
+std::filesystem::path NewTablePath(const std::filesystem::path& folder, OleDate time_stamp) {
+  const std::wstring name = FileNameOf(time_stamp);
+  const std::wstring stem = name.substr(0, name.size() - kTrafficTableExtension.size());
+  std::filesystem::path path = folder / name;
+  std::error_code error;
+  for (int copy = 2; std::filesystem::is_regular_file(path, error); ++copy)
+    path = folder / Format(L"{}-{}{}", stem, copy, kTrafficTableExtension);
+  return path;
 }
 
 bool IsTrafficTableName(const std::filesystem::path& path) {
@@ -263,7 +277,7 @@ std::filesystem::path TrafficTableWriter::Save(const std::filesystem::path& fold
     throw HrException(E_FAIL, Format(L"The traffic folder \"{}\" cannot be created: {}.", PathText(folder),
                                      error ? FromUtf8(error.message()) : L"it is no folder"));
   }
-  const std::filesystem::path path = folder / FileNameOf(header_->time_stamp);
+  const std::filesystem::path path = NewTablePath(folder, header_->time_stamp);
   std::string contents(reinterpret_cast<const char*>(&file), sizeof file);
   contents += body;
   WriteFile(path, contents);
@@ -290,7 +304,11 @@ std::vector<std::filesystem::path> TrafficTablesIn(const std::filesystem::path& 
       // A file that is not a table is no traffic data; it is not ours to remove.
     }
   }
-  std::ranges::sort(tables, std::greater());
+  // Of tables of one time stamp the one written later comes first: its name is the longer ("-2" and on) or, as long,
+  // the greater.
+  std::ranges::sort(tables, std::greater(), [](const std::pair<double, std::filesystem::path>& table) {
+    return std::tuple(table.first, table.second.native().size(), table.second.native());
+  });
   std::vector<std::filesystem::path> paths;
   for (auto& [time, path] : tables) paths.push_back(std::move(path));
   return paths;

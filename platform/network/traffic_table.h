@@ -69,7 +69,7 @@ class TrafficTableWriter {
   /// One speed for each slice; -1 or any negative value for none. A key may be written once per table.
   void AddRow(uint32_t key, std::span<const double> speeds);
   /// Writes the table as a new file, creating the folder when needed; an existing folder is written into. The file
-  /// appears whole or not at all, and replaces one of the same time stamp. Returns its path.
+  /// appears whole or not at all, and never replaces another table, even one of the same time stamp. Returns its path.
   std::filesystem::path Save(const std::filesystem::path& folder, TrafficCompression compression);
 
   /// Removes the tables of the folder whose coverage ended before the cut-off (UTC); other files are left alone.
@@ -89,7 +89,8 @@ inline constexpr std::wstring_view kTrafficTableExtension = L".trf";
 /// Recomputes the checksum of a table's bytes, for tests that change them on purpose.
 void SealTrafficTable(std::string& bytes);
 
-/// The tables of a folder, as file paths, newest time stamp first; files that are not tables are left out.
+/// The tables of a folder, as file paths, newest time stamp first and, within one time stamp, the one written last
+/// first; files that are not tables are left out.
 std::vector<std::filesystem::path> TrafficTablesIn(const std::filesystem::path& folder);
 
 }  // namespace kovu

@@ -155,6 +155,19 @@ TEST(ServiceHost, LogsWhatItIsGivenOnOneLine) {
   EXPECT_EQ(log[0], LR"(RZServer.Solve 13003 Name = "A\u2028B\u0085C" \"q\"\u000D\u000A[1] forged)");
 }
 
+TEST(ServiceHost, NamesItsServiceOnEachLine) {
+  // Two services can publish a layer of one name; their lines still tell them apart.
+  std::vector<std::wstring> log;
+  for (const wchar_t* name : {L"Vaduz", L"moscow"}) {
+    ServiceHost host(ServiceConfig{.name = name}, {}, [&](std::wstring_view line) { log.emplace_back(line); });
+    host.Log(ServerLogLevel::kInfo, L"RZServer.Solve", 9999, L"numObjects=1; taskName=Route::::simple::Route", 0.25);
+  }
+  const std::vector<std::wstring> expected = {
+      L"Vaduz: RZServer.Solve 9999 numObjects=1; taskName=Route::::simple::Route (0.250 s)",
+      L"moscow: RZServer.Solve 9999 numObjects=1; taskName=Route::::simple::Route (0.250 s)"};
+  EXPECT_EQ(log, expected);
+}
+
 /// The bytes of address space that this process has mapped.
 rlim_t MappedBytes() {
   std::ifstream statm("/proc/self/statm");

@@ -101,6 +101,25 @@ TEST(TrafficTable, LaterUpdatesWriteIntoAnExistingFolderAndTheNewestComesFirst) 
   EXPECT_THAT(TrafficTablesIn(folder.path() / "missing"), IsEmpty());
 }
 
+TEST(TrafficTable, TablesOfOneTimeStampAreKeptSideBySideTheLaterFirst) {
+  // Two regions updated apart within one second: neither table may take the other's place.
+  const TemporaryFolder folder;
+  TrafficTableWriter writer;
+  std::vector<std::filesystem::path> saved;
+  for (uint32_t key = 1; key <= 10; ++key) {
+    writer.Begin(Header(At(7, 0), 1));
+    writer.AddRow(key, std::vector<double>{double(key)});
+    saved.push_back(writer.Save(folder.path(), TrafficCompression::kNone));
+  }
+  EXPECT_EQ(saved[0].filename(), "traffic-20240501-070000-000.trf");
+  EXPECT_EQ(saved[1].filename(), "traffic-20240501-070000-000-2.trf");
+  EXPECT_EQ(saved[9].filename(), "traffic-20240501-070000-000-10.trf");
+  const std::vector<std::filesystem::path> tables = TrafficTablesIn(folder.path());
+  ASSERT_EQ(tables.size(), 10u);
+  for (uint32_t key = 1; key <= 10; ++key)
+    EXPECT_THAT(TrafficTable::Read(tables[10 - key]).Speeds(key), ElementsAre(key)) << key;
+}
+
 TEST(TrafficTable, PurgeRemovesOnlyTablesWhoseCoverageEndedBeforeTheCutoff) {
   const TemporaryFolder folder;
   TrafficTableWriter writer;

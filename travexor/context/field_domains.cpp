@@ -65,10 +65,16 @@ Ref<IDomain> CopyDomain(const Domains& taken, const IDomain& source) {
 }
 
 bool CopyFieldDomains(Workspace* workspace, std::vector<Field>& fields) {
-  if (!workspace || workspace->Kind() == WorkspaceKind::kFolder) return false;
-  Domains domains = DomainsOf(*workspace);
+  return FieldDomainCopier(workspace).Copy(fields);
+}
+
+bool FieldDomainCopier::Copy(std::vector<Field>& fields) {
+  if (!workspace_ || workspace_->Kind() == WorkspaceKind::kFolder) return false;
+  const bool in_session = workspace_->IsBeingEdited();
+  if (!in_session) domains_.reset();
   for (Field& field : fields) {
     if (!field.domain) continue;
+    Domains& domains = domains_ ? *domains_ : domains_.emplace(DomainsOf(*workspace_));
     const auto equal = std::ranges::find_if(domains, [&](const IDomain* domain) {
       return domain->Info().field_type == field.domain->Info().field_type && DomainsEqual(domain, field.domain);
     });
@@ -78,6 +84,8 @@ bool CopyFieldDomains(Workspace* workspace, std::vector<Field>& fields) {
       field.domain = domains.emplace_back(copy);
     }
   }
+  // Another connection may add a table before the next call.
+  if (!in_session) domains_.reset();
   return true;
 }
 

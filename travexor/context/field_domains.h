@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/store/field.h"
@@ -22,5 +23,20 @@ Ref<IDomain> CopyDomain(const Domains& taken, const IDomain& source);
 /// Prepares fields for a new table of the workspace: each gets an equal domain that is there already, or else a copy of
 /// its own under a name that is free. False, with no change, for a workspace that keeps no domains.
 bool CopyFieldDomains(Workspace* workspace, std::vector<Field>& fields);
+
+/// CopyFieldDomains for the fields of many new tables of one workspace in turn, such as the classes of a new layer.
+/// Reading the domains opens every table. During an edit session, in which no other connection can change the
+/// workspace, they are read once, and the copies made count among them from then on; outside one, at each call. So a
+/// copier serves one pass, and is not kept from one session to the next.
+class FieldDomainCopier {
+ public:
+  explicit FieldDomainCopier(Workspace* workspace) : workspace_(workspace) {}
+
+  bool Copy(std::vector<Field>& fields);
+
+ private:
+  Workspace* workspace_;
+  std::optional<Domains> domains_;
+};
 
 }  // namespace kovu

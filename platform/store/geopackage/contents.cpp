@@ -12,6 +12,8 @@ namespace {
 using sqlite::Statement;
 
 constexpr std::wstring_view kForeignFeatureDataset = L"main";
+/// The kinds of gpkg_contents that are tables.
+constexpr std::string_view kTableTypes = "data_type IN ('features', 'attributes', 'aspatial')";
 
 constexpr const char* kCoreTables = R"sql(
   CREATE TABLE IF NOT EXISTS gpkg_contents (table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL,
@@ -94,11 +96,11 @@ void AdoptTables(sqlite::Connection& db) {
 std::vector<CatalogEntry> ListTables(sqlite::Connection& db) {
   const bool extended = HasExtensionTables(db);
   int64_t last_id = extended ? db.QueryInt("SELECT seq FROM sqlite_sequence WHERE name = 'travexor_tables'") : 0;
-  Statement row = db.Query(fmt::format(
-      "SELECT table_name, data_type = 'features', {} WHERE data_type IN ('features', 'attributes', 'aspatial') "
-      "ORDER BY 2 DESC, gpkg_contents.rowid",
-      extended ? "class_id, feature_dataset FROM gpkg_contents LEFT JOIN travexor_tables USING (table_name)"
-               : "NULL, NULL FROM gpkg_contents"));
+  Statement row = db.Query(
+      fmt::format("SELECT table_name, data_type = 'features', {} WHERE {} ORDER BY 2 DESC, gpkg_contents.rowid",
+                  extended ? "class_id, feature_dataset FROM gpkg_contents LEFT JOIN travexor_tables USING (table_name)"
+                           : "NULL, NULL FROM gpkg_contents",
+                  kTableTypes));
   std::vector<CatalogEntry> tables;
   while (row.Step()) {
     const bool has_shapes = row.Int(1) != 0;
@@ -110,6 +112,19 @@ std::vector<CatalogEntry> ListTables(sqlite::Connection& db) {
   }
   std::ranges::sort(tables, {}, &CatalogEntry::class_id);
   return tables;
+}
+
+std::optional<CatalogEntry> FindListedTable(sqlite::Connection& db, std::wstring_view name) {
+  if (!HasExtensionTables(db)) return std::nullopt;
+  Statement row = db.Query(fmt::format("SELECT data_type = 'features', class_id, feature_dataset FROM gpkg_contents "
+                                       "JOIN travexor_tables USING (table_name) WHERE table_name = ? AND {}",
+                                       kTableTypes),
+                           name);
+  if (!row.Step()) return std::nullopt;
+  return CatalogEntry{.type = row.Int(0) != 0 ? DatasetType::kFeatureClass : DatasetType::kTable,
+                      .name = std::wstring(name),
+                      .feature_dataset = row.Text(2),
+                      .class_id = static_cast<int32_t>(row.Int(1))};
 }
 
 std::vector<CatalogEntry> ListContents(sqlite::Connection& db) {

@@ -23,6 +23,9 @@ bool HasExtensionTables(sqlite::Connection& db);
 
 /// By class ID.
 std::vector<CatalogEntry> ListTables(sqlite::Connection& db);
+/// The entry of the table of exactly that name, read alone, when the extension tables list it. Nothing otherwise,
+/// as then only ListTables can tell its class ID.
+std::optional<CatalogEntry> FindListedTable(sqlite::Connection& db, std::wstring_view name);
 std::vector<CatalogEntry> ListContents(sqlite::Connection& db);
 
 void WriteFeatureDataset(sqlite::Connection& db, std::wstring_view name, const SpatialReference* reference);

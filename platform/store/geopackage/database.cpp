@@ -273,7 +273,9 @@ Ref<Table> Database::FindTable(std::wstring_view name) {
     if (table->Exists() && SameInSqlite(table->Name(), name)) return table;
   }
   // SQLite tells apart names that differ only in the case of letters beyond ASCII, such as "Точки" and "ТОЧКИ": the
-  // name as written is the one meant.
+  // name as written is the one meant. Such a table is looked up alone, as a workspace may hold thousands, unless the
+  // extension tables have yet to number it.
+  if (const std::optional<CatalogEntry> listed = FindListedTable(db_, name)) return Make<DatabaseTable>(*this, *listed);
   const std::vector<CatalogEntry> entries = ListTables(db_);
   const auto written = std::ranges::find(entries, name, &CatalogEntry::name);
   if (written != entries.end()) return Make<DatabaseTable>(*this, *written);

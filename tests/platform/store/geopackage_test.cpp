@@ -599,6 +599,38 @@ TEST_F(GeoPackage, NamesThatDifferOnlyInTheCaseOfLettersBeyondAsciiAreEachFoundB
   EXPECT_GE(big->FindField(L"имя"), 0);
 }
 
+// A table is looked up by itself where the catalog numbers it, and through the whole catalog where only that can tell
+// its number, as for one that GDAL added; by either way it is found as it stands when it is opened, with the entry that
+// the catalog gives it, also when another connection added it after this one had looked.
+TEST_F(GeoPackage, ATableAddedByAnotherConnectionMeanwhileIsFoundWithItsEntry) {
+  const Ref<Workspace> city = NewStops(1)->GetWorkspace();
+  city->CreateFeatureDataset(L"Transit", Utm());
+  EXPECT_EQ(city->FindTable(L"Lines"), nullptr);
+  OnAnotherThread([&] {
+    const Ref<Workspace> own = OpenWorkspace(PathOf(L"city.lms"));
+    own->CreateTable({L"Lines", {{L"Kind"}}, L"Transit"});
+    own->CreateTable({L"Notes", {{L"Text", FieldType::kString}}});
+  });
+  WriteFile(FileOf(L"more.csv"), "WKT,Name\nPOINT(1 1),Gdal\n");
+  Output("ogr2ogr -append -nln Added -a_srs EPSG:32632 " + ShellWord(File()) + " " + ShellWord(FileOf(L"more.csv")));
+
+  for (const std::wstring_view name : {L"Lines", L"Notes", L"Added", L"lines", L"ADDED"}) {
+    const Ref<Table> table = city->FindTable(name);
+    ASSERT_NE(table, nullptr) << ToUtf8(name);
+    const std::optional<CatalogEntry> listed = city->Find(name);
+    ASSERT_TRUE(listed.has_value());
+    const CatalogEntry entry = table->Entry();
+    EXPECT_EQ(std::tie(entry.type, entry.name, entry.feature_dataset, entry.class_id),
+              std::tie(listed->type, listed->name, listed->feature_dataset, listed->class_id));
+  }
+  EXPECT_EQ(city->OpenTable(L"Lines")->Entry().feature_dataset, L"Transit");
+  EXPECT_EQ(city->OpenTable(L"Added")->Entry().feature_dataset, L"main");
+  EXPECT_EQ(city->OpenTable(L"Added")->Entry().type, DatasetType::kFeatureClass);
+  EXPECT_EQ(city->OpenTable(L"Notes")->FindField(L"Text"), 0);
+  EXPECT_EQ(city->OpenTable(L"Added")->RowCount(), 1);
+  EXPECT_EQ(city->FindTable(L"Line"), nullptr);
+}
+
 // A table opened before its writer waited for the lock: what another process changed meanwhile is what the write
 // starts from, so that a field that the other added is neither lost from the table's fields nor added twice.
 TEST_F(GeoPackage, AWriteStartsFromWhatAnotherProcessChangedWhileItWaited) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <future>
+
 #include "platform/framework/files.h"
 #include "platform/framework/object_stream.h"
 #include "platform/store/catalog.h"
@@ -137,6 +139,40 @@ TEST(FieldDomainsTest, TakeNoNameThatATableWithoutAnIntegerKeyHolds) {
   std::vector<Field> fields = {{.name = L"New", .domain = Codes(L"Kinds", {1, 3})}};
   ASSERT_TRUE(CopyFieldDomains(workspace, fields));
   EXPECT_EQ(fields[0].domain->Name(), L"Kinds1");
+}
+
+// A layer's classes are made in one edit session, which reads the workspace's domains for the first and counts each
+// copy for the next. Outside a session each call reads them again, and so sees a table that another connection added.
+TEST(FieldDomainsTest, ACopierCountsItsOwnCopiesInASessionAndReadsAgainOutsideOne) {
+  const TemporaryFolder folder;
+  const std::wstring path = PathText(folder.path() / "a.lms");
+  const Ref<Workspace> workspace = CreateWorkspace(path);
+  workspace->CreateTable({L"T", {{.name = L"A", .domain = Codes(L"Kinds", {1, 2})}}});
+  FieldDomainCopier copier(workspace);
+  {
+    EditScope edit(workspace);
+    std::vector<Field> first = {{.name = L"Same", .domain = Codes(L"Other", {2, 1})},
+                                {.name = L"New", .domain = Codes(L"Kinds", {1, 3})}};
+    ASSERT_TRUE(copier.Copy(first));
+    workspace->CreateTable({L"U", first});
+    std::vector<Field> second = {{.name = L"Again", .domain = Codes(L"Kinds", {3, 1})},
+                                 {.name = L"Third", .domain = Codes(L"Kinds", {4})}};
+    ASSERT_TRUE(copier.Copy(second));
+    EXPECT_EQ(first[0].domain->Name(), L"Kinds");
+    EXPECT_EQ(first[1].domain->Name(), L"Kinds1");
+    EXPECT_EQ(second[0].domain->Name(), L"Kinds1");
+    EXPECT_EQ(second[1].domain->Name(), L"Kinds2");
+    workspace->CreateTable({L"V", second});
+    edit.Commit();
+  }
+  std::async(std::launch::async, [&] {
+    OpenWorkspace(path)->CreateTable({L"W", {{.name = L"A", .domain = Codes(L"Sizes", {1})}}});
+  }).get();
+  std::vector<Field> later = {{.name = L"Size", .domain = Codes(L"Sizes", {2})},
+                              {.name = L"Fourth", .domain = Codes(L"Kinds", {5})}};
+  ASSERT_TRUE(copier.Copy(later));
+  EXPECT_EQ(later[0].domain->Name(), L"Sizes1");
+  EXPECT_EQ(later[1].domain->Name(), L"Kinds3");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "travexor/solvers/framework/context_classes.h"
 
-#include "travexor/context/field_domains.h"
-
 namespace kovu {
 
 ContextClassSet::ContextClassSet(IRZContext& context)
@@ -26,7 +24,9 @@ Ref<Table> ContextClassSet::Add(RZClassDefinition& definition) const {
 }
 
 std::vector<Field> ContextClassSet::WithSharedDomains(std::vector<Field> fields) const {
-  if (AreStored() && !fields.empty()) CopyFieldDomains(workspace_, fields);
+  if (!AreStored() || fields.empty()) return fields;
+  if (!domains_) domains_.emplace(workspace_);
+  domains_->Copy(fields);
   return fields;
 }
 

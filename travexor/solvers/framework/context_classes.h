@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/store/workspace.h"
 #include "travexor/context/class_helper.h"
+#include "travexor/context/field_domains.h"
 #include "travexor/context/named_set.h"
 #include "travexor/interfaces/context.h"
 
@@ -35,6 +37,7 @@ class ContextClassSet {
   Ref<INamedSet> classes_;
   Ref<RZClassHelper> helper_;
   Ref<Workspace> workspace_;
+  mutable std::optional<FieldDomainCopier> domains_;
 };
 
 }  // namespace kovu

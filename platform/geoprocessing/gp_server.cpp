@@ -75,7 +75,7 @@ std::optional<FieldType> TypeOfName(std::wstring_view name) {
 
 /// The path of a URL, without its query and fragment, with a segment appended.
 std::wstring Append(std::wstring_view url, std::wstring_view segment) {
-  std::wstring result(url);
+  std::wstring result(url.substr(0, url.find_first_of(L"?#")));
   if (!result.ends_with(L'/')) result += L'/';
   result += FromUtf8(http::PercentEncode(ToUtf8(segment)));
   return result;
@@ -93,6 +93,9 @@ int32_t Clamped32(int64_t value) {
   return static_cast<int32_t>(
       std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
+
+/// An address as messages name it: the values of its query and its user part, which can hold secrets, masked.
+std::wstring Shown(std::wstring_view url) { return FromUtf8(http::MaskUserInfo(http::MaskQuery(ToUtf8(url)))); }
 
 std::wstring WithoutTrailingSlash(std::wstring_view text) {
   while (text.ends_with(L'/')) text.remove_suffix(1);
@@ -210,7 +213,7 @@ PortalSignIn SignInWithPassword(PortalSignIn portal, const PortalCredentials& cr
   const Json answer = Exchange(portal, "POST", url, http::FormBody(form),
                                {.secrets = {credentials.password}, .bad_request = E_ACCESSDENIED, .cancel = cancel});
   const std::wstring token = answer.Get<std::wstring>(L"token");
-  if (token.empty()) throw HrException(E_FAIL, L"The portal " + portal.portal_url + L" gave no token.");
+  if (token.empty()) throw HrException(E_FAIL, L"The portal " + Shown(portal.portal_url) + L" gave no token.");
   portal.token = ToUtf8(token);
   return portal;
 }
@@ -256,8 +259,8 @@ Json FindPortalItem(const PortalSignIn& sign_in, std::wstring_view item_id, Trac
 Ref<GPServer> GPServer::Open(const PortalSignIn& sign_in, std::wstring_view services_root,
                              std::wstring_view service_name, TrackCancel* cancel) {
   if (!FederatesServer(DescribePortal(sign_in, cancel), services_root))
-    throw HrException(E_FAIL, L"The portal " + sign_in.portal_url + L" does not federate the server " +
-                                  std::wstring(services_root) + L".");
+    throw HrException(E_FAIL, L"The portal " + Shown(sign_in.portal_url) + L" does not federate the server " +
+                                  Shown(services_root) + L".");
   Ref<GPServer> server = Ref<GPServer>::Adopt(new GPServer);
   server->sign_in_ = sign_in;
   server->cancel_ = cancel;
@@ -356,7 +359,8 @@ void GPServer::Download(std::wstring_view file_url, const std::filesystem::path&
   http::Request request{.url = ToUtf8(file_url)};
   SignRequest(sign_in_, request);
   // A service may give the file an address that holds the user's token, or a key of its own.
-  const std::wstring shown = FromUtf8(http::MaskSecrets(http::MaskQuery(request.url), request.secrets));
+  const std::wstring shown =
+      FromUtf8(http::MaskUserInfo(http::MaskSecrets(http::MaskQuery(request.url), request.secrets)));
   if (!http::IsHttps(request.url) && http::IsHttps(ToUtf8(url_)))
     throw HrException(E_ACCESSDENIED, L"The data file " + shown + L" is not on https.");
   bool same_server = false;

@@ -174,7 +174,7 @@ ServiceTask ConnectRoutingService(ServiceNetworkDescription& source, const Servi
   if (url.rfind(kGPServer) == std::wstring::npos) {
     const std::optional<std::wstring> helper = GetRoutingServiceGPServerUrl(url, names.helper_service);
     if (!helper || helper->empty()) {
-      throw HrException(E_FAIL, Message::PortalWithoutWebTool(url, names.solver_name));
+      throw HrException(E_FAIL, Message::PortalWithoutWebTool(ShownAddress(url), names.solver_name));
     }
     if (source.portal_url.empty()) source.portal_url = url;
     url = source.service_url = *helper;

@@ -520,7 +520,7 @@ void GPRZSolverBase::BindSource(IUnknown* source) {
     if (!IsWebAddress(portal)) throw HrException(E_UNEXPECTED);
     const std::wstring helper = GetServiceHelperName();
     if (helper.empty() || !GetRoutingServiceGPServerUrl(portal, helper).has_value())
-      FailWith(Message::PortalWithoutWebTool(portal, Get(solver_, &IRZSolver::get_Name)));
+      FailWith(Message::PortalWithoutWebTool(ShownAddress(portal), Get(solver_, &IRZSolver::get_Name)));
     service_ = DescribeServiceNetwork(portal, helper, GetServiceTaskName());
     WarnOfLeftOutTravelModeSettings();
     network_ = nullptr;

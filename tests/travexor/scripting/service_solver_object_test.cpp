@@ -408,6 +408,16 @@ TEST_F(ServiceSolverObject, APortalWithoutTheAnalysissHelperServiceIsRefusedWhen
   const std::optional<ErrorInfo> again = GetErrorInfo();
   ASSERT_TRUE(again);
   EXPECT_EQ(again->description, error->description);
+  {
+    // A portal given with a query is asked at its own path, and named without the query's values.
+    const ScopedSetting keyed(kSettingsKey, L"PortalUrl", Json(portal + L"?key=s3cret"));
+    Check(address->put_CatalogPath(portal + L"?key=s3cret"));
+    EXPECT_EQ(route->Initialize(address, nullptr, nullptr), E_FAIL);
+    const std::optional<ErrorInfo> keyed_error = GetErrorInfo();
+    ASSERT_TRUE(keyed_error);
+    EXPECT_EQ(keyed_error->description,
+              Format(L"Portal \"{}?key=***\" is not configured with the \"{}\" web tool.", portal, name));
+  }
   // Any other text is no network data source of a script.
   Check(address->put_CatalogPath(L"Routing/NetworkAnalysis"));
   EXPECT_EQ(route->Initialize(address, nullptr, nullptr), E_UNEXPECTED);

@@ -3167,7 +3167,13 @@ TEST_F(ServerTest, APortalFederatedServerDescribesThePortalsTravelModes) {
             static_cast<int32_t>(network->travel_modes.size()));
 
   // Credentials go to the owning portal only.
-  EXPECT_THROW(GetServiceRequestToken(host_.get(), L"https://elsewhere.example/server/rest/services/x"), HrException);
+  try {
+    GetServiceRequestToken(host_.get(), L"https://elsewhere.example/server/rest/services/x?token=s3cret");
+    ADD_FAILURE() << "sent elsewhere";
+  } catch (const HrException& error) {
+    EXPECT_THAT(ToUtf8(error.GetErrorDescription()),
+                testing::HasSubstr("/services/x?token=***\" is not on the portal"));
+  }
 }
 
 TEST(ServerTravelModeJson, ReadsWhatItWritesAndRefusesMalformedModes) {

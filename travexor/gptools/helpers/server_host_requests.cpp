@@ -5,6 +5,7 @@
 #include "platform/framework/text.h"
 #include "platform/geoprocessing/gp_server.h"
 #include "platform/http/http_client.h"
+#include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/interfaces/server.h"
 
 namespace kovu {
@@ -27,7 +28,7 @@ Json GetServiceRequestToken(IRZServerHost* host, std::wstring_view url, std::wst
   }
   if (!OnSameServer(url, sign_in.portal_url)) {
     throw HrException(E_INVALIDARG,
-                      Format(L"The service \"{}\" is not on the portal that owns this server.", std::wstring(url)));
+                      Format(L"The service \"{}\" is not on the portal that owns this server.", ShownAddress(url)));
   }
   if (!token.empty()) sign_in.token = ToUtf8(token);
   if (parameters.empty()) parameters.emplace_back("f", "json");

@@ -6,6 +6,8 @@
 #include "platform/com/calls.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/settings.h"
+#include "platform/geoprocessing/gp_server.h"
+#include "tests/support/web/local_server.h"
 #include "travexor/gptools/helpers/service_connection.h"
 #include "travexor/gptools/helpers/service_network_description.h"
 #include "travexor/gptools/helpers/service_network_reader.h"
@@ -156,6 +158,26 @@ TEST(RoutingServices, MessagesNameAnAddressWithoutItsPasswordOrTheValuesOfItsQue
     EXPECT_THAT(told, Not(HasSubstr("s3cret"))) << c.what;
     EXPECT_THAT(told, HasSubstr(c.shown)) << c.what;
   }
+}
+
+TEST(RoutingServices, APortalGivenWithAQueryIsAskedAtItsPathAndNamedWithoutTheQuerysValues) {
+  const test::SelfSignedCertificate certificate;
+  const test::LocalServer server(
+      "routing_service.py", {"--certificate", certificate.certificate().string(), "--key", certificate.key().string()});
+  const std::wstring address = FromUtf8(server.Address(true));
+  const gp::PortalSignIn sign_in{.portal_url = address + L"/portal?key=s3cret",
+                                 .token = "test-token",
+                                 .extra_trust_file = certificate.certificate().string()};
+  EXPECT_EQ(gp::DescribePortal(sign_in).user_name, L"analyst");
+  std::string told = "nothing";
+  try {
+    gp::GPServer::Open(sign_in, address + L"/elsewhere/services/?key=s3cret", L"Routing");
+  } catch (const HrException& error) {
+    told = ToUtf8(error.GetErrorDescription());
+  }
+  EXPECT_THAT(told, Not(HasSubstr("s3cret")));
+  EXPECT_THAT(told, HasSubstr("/portal?key=*** does not federate the server " + ToUtf8(address) +
+                              "/elsewhere/services/?key=***."));
 }
 
 }  // namespace

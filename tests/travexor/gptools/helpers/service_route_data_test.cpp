@@ -153,13 +153,14 @@ TEST_F(RouteDataOfAService, TheTokenIsNotShownWhereAFileAddressThatHoldsItCannot
                                   std::wstring(L"https://elsewhere.invalid/files/RouteData.zip?token=test-token"),
                                   L"http://" + server.substr(8) + L"/files/x/RouteData.zip?token=test-token",
                                   L"https://user:test-token@" + server.substr(8) + L"/files/x/RouteData.zip",
+                                  L"http://alice:s3cret@" + server.substr(8) + L"/files/x/RouteData.zip",
                                   server + L"/files/test-token /RouteData.zip"}) {
     try {
       job.server->Download(url, folder.path() / "RouteData.zip");
       ADD_FAILURE() << "fetched " << ToUtf8(url);
     } catch (const HrException& error) {
-      EXPECT_EQ(error.GetErrorDescription().find(L"test-token"), std::wstring::npos)
-          << ToUtf8(error.GetErrorDescription());
+      for (const wchar_t* secret : {L"test-token", L"s3cret"})
+        EXPECT_EQ(error.GetErrorDescription().find(secret), std::wstring::npos) << ToUtf8(error.GetErrorDescription());
       EXPECT_NE(error.GetErrorDescription().find(L"RouteData.zip"), std::wstring::npos) << "the file is still named";
     }
   }

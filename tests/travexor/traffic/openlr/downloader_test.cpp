@@ -45,6 +45,11 @@ TEST(DownloadUrl, IsSplitIntoHostPortAndTarget) {
       {L"http://feeds.example/a", false, "feeds.example", "80", "/a"},
       {L"ftp://feeds.example/a", false, "feeds.example", "80", "/a"},
       {L"https://feeds.example", true, "feeds.example", "443", "/"},
+      // The port follows an IPv6 address's brackets, and a user part, which the client refuses, stays with the host.
+      {L"https://[::1]:8443/a", true, "[::1]", "8443", "/a"},
+      {L"https://[fe80::1%25eth0]/a", true, "[fe80::1%25eth0]", "443", "/a"},
+      {L"https://alice:s3cret@127.0.0.1:9/a", true, "alice:s3cret@127.0.0.1", "9", "/a"},
+      {L"https://alice@[::1]:9/a", true, "alice@[::1]", "9", "/a"},
   };
   for (const Case& c : cases) {
     const DownloadTarget target = ParseDownloadUrl(c.url, L"", L"token", {}, 20s);

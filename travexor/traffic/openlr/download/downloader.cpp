@@ -111,7 +111,13 @@ DownloadTarget ParseDownloadUrl(std::wstring_view url, std::wstring_view certifi
   }
   const std::size_t slash = text.find('/', authority);
   const std::string_view host_port = std::string_view(text).substr(authority, slash - authority);
-  const std::size_t colon = host_port.find(':');
+  // The port follows the host, which comes after any user part and may be an IPv6 address in brackets; the user
+  // part stays with the host, for the client to refuse.
+  const std::size_t user_end = host_port.rfind('@');
+  const std::size_t host_start = user_end == std::string_view::npos ? 0 : user_end + 1;
+  const std::size_t bracket =
+      host_port.substr(host_start).starts_with('[') ? host_port.find(']', host_start) : std::string_view::npos;
+  const std::size_t colon = host_port.find(':', bracket == std::string_view::npos ? host_start : bracket);
   target.host = std::string(host_port.substr(0, colon));
   if (colon != std::string_view::npos) {
     const std::string_view port = host_port.substr(colon + 1);

@@ -22,7 +22,7 @@ void SetAcceptGzipEncoding(bool accept);
 
 /// One request, as `ParseDownloadUrl` reads it from a URL.
 struct DownloadTarget {
-  std::string host;               ///< UTF-8, as written in the URL.
+  std::string host;               ///< UTF-8, as written in the URL; an IPv6 address keeps its brackets.
   std::string port;               ///< As written; "443" for https and "80" otherwise when the URL gives none.
   std::string target;             ///< Path, query and fragment, runs of '/' collapsed to one.
   std::string url;                ///< The whole URL, for log texts.

@@ -8,6 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "platform/com/calls.h"
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
@@ -62,17 +66,56 @@ bool IsTableFile(const fs::path& file) {
   return kExtensions.contains(ToLower(PathText(file.extension())));
 }
 
+/// The file by which a draft folder is known for an export's own, rather than the user's.
+constexpr char kDraftMark[] = ".export-draft";
+
+/// A draft folder that an export holds while it writes into it. The hold is a lock on the folder, which ends with the
+/// process however it ends, so that a draft left by one that was killed can be told from one still being written.
+class DraftHold {
+ public:
+  explicit DraftHold(const fs::path& draft) : descriptor_(open(draft.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (descriptor_ < 0 || flock(descriptor_, LOCK_EX | LOCK_NB) != 0) return;
+    // Marked only once held, so that no other export takes it for one left behind meanwhile.
+    const int mark = open((draft / kDraftMark).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (mark >= 0) close(mark);
+  }
+  DraftHold(const DraftHold&) = delete;
+  DraftHold& operator=(const DraftHold&) = delete;
+  ~DraftHold() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+
+ private:
+  int descriptor_;
+};
+
+/// Takes away a draft folder whose export ended before it could: one that bears the mark, a folder and no link, that no
+/// export holds. Answers whether the name is free.
+bool ClearLeftDraft(const fs::path& draft) {
+  std::error_code unseen;
+  if (!fs::is_directory(fs::symlink_status(draft, unseen)) || !fs::exists(draft / kDraftMark, unseen)) return false;
+  const int descriptor = open(draft.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool left = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+  if (left) fs::remove_all(draft, unseen);
+  close(descriptor);
+  return left && !fs::exists(fs::symlink_status(draft, unseen));
+}
+
 /// The new files are made in a folder of their own beside the old ones, then renamed over them one by one. Files of the
 /// old table that the new one lacks, such as the shapes of a shapefile that becomes a dBASE table, go after that.
 void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefinition definition,
                       const std::function<void(Table&)>& fill) {
   const std::wstring stem = FolderTableStem(name);
   // No extension, so that the folder is not taken for a table. A file or folder of that name is the user's, so the
-  // draft takes the first free name after it. A name that the folder would not take whole is cut short.
+  // draft takes the first free name after it; one that a killed export left is taken away first. A name that the
+  // folder would not take whole is cut short.
   const fs::path named = folder / ToPath(L".draft-" + stem);
   fs::path draft = PathBeside(named, "");
-  for (int n = 2; fs::exists(fs::symlink_status(draft)); ++n) draft = PathBeside(named, "-" + std::to_string(n));
+  for (int n = 2; fs::exists(fs::symlink_status(draft)) && !ClearLeftDraft(draft); ++n)
+    draft = PathBeside(named, "-" + std::to_string(n));
   fs::create_directory(draft);
+  const DraftHold hold(draft);
   std::error_code ignored;
   std::vector<fs::path> written;
   try {
@@ -80,7 +123,9 @@ void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefin
       const Ref<Table> table = CreateTable(PathText(draft / ToPath(name)), std::move(definition));
       fill(*table);
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(draft)) written.push_back(entry.path().filename());
+    for (const fs::directory_entry& entry : fs::directory_iterator(draft)) {
+      if (entry.path().filename() != kDraftMark) written.push_back(entry.path().filename());
+    }
     // All before any, so that a refused file leaves the old table whole.
     for (const fs::path& file : written) RefuseToReplaceOtherThanFile(folder / file);
     for (const fs::path& file : written) fs::rename(draft / file, folder / file);

@@ -20,6 +20,8 @@ MetisCall::~MetisCall() {
 }
 
 void EndBySignalOutsideMetis(int signal) {
+  // No call takes another signal, such as SIGINT: that one need not wait for a call, which can take many seconds.
+  if (signal != SIGTERM && signal != SIGABRT) EndBySignal(signal);
   const std::scoped_lock no_metis(MetisLock());
   EndBySignal(signal);
 }

@@ -27,9 +27,10 @@ class MetisCall {
   struct sigaction abort_ {};
 };
 
-/// Ends the process by `signal`, as it would end without a handler, once no METIS call is under way. Each call puts a
-/// handler of its own in place of SIGTERM's (and SIGABRT's), which could come between the default action and the
-/// signal and take it: no call starts while the lock is held. For a thread that takes signals, not for a handler.
+/// Ends the process by `signal`, as it would end without a handler: SIGTERM and SIGABRT once no METIS call is under
+/// way, another signal at once. Each call puts a handler of its own in place of SIGTERM's (and SIGABRT's), which could
+/// come between the default action and the signal and take it: no call starts while the lock is held. For a thread
+/// that takes signals, not for a handler.
 [[noreturn]] void EndBySignalOutsideMetis(int signal);
 
 }  // namespace kovu

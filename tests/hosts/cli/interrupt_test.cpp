@@ -117,6 +117,24 @@ TEST(EndOnSignal, ASignalWhileMetisOrdersEndsTheWorkAtOnce) {
   EXPECT_LT(seconds, 1);
 }
 
+// Ctrl-C does not wait for the end of a METIS call, however long: METIS takes only SIGTERM and SIGABRT. One call
+// orders the streets of a whole region for many seconds.
+TEST(EndOnSignal, AnInterruptEndsTheWorkInTheMiddleOfALongMetisCall) {
+  test::ChildProcess child([] {
+    signal(SIGINT, SIG_DFL);
+    const EndOnSignal end_on_signal;
+    std::thread ordering([] {
+      const MetisCall call;
+      std::this_thread::sleep_for(std::chrono::seconds(15));
+    });
+    ordering.join();
+    _exit(0);
+  });
+  const auto [ended_by, seconds] = EndOf(std::move(child), {SIGINT});
+  EXPECT_EQ(ended_by, SIGINT);
+  EXPECT_LT(seconds, 2);
+}
+
 // Work that a signal ends where it is still says that it was cancelled, through the pipe here, before the end.
 TEST(EndOnSignal, SaysItsLastWordsBeforeTheSignalEndsTheWork) {
   int pipe_ends[2];

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <future>
 #include <map>
 
@@ -296,6 +297,45 @@ TEST_F(OutputTable, AReplaceInAFolderLeavesAFolderOfTheDraftsNameAlone) {
   }
   EXPECT_EQ(ReadFile(files / ".draft-stops/mine.txt"), "kept");
   EXPECT_EQ(ReadFile(files / ".draft-costs"), "kept too");
+}
+
+// A draft that an export killed in mid-write left is taken away by the next export of the table; one that another
+// export still writes into is left to it.
+TEST_F(OutputTable, AReplaceInAFolderTakesAwayTheDraftOfAKilledExport) {
+  const fs::path files = folder_.path() / "files";
+  fs::create_directories(files);
+  for (const Place& place : {kPlaces[3], kPlaces[4]}) {
+    SCOPED_TRACE(place.path);
+    const std::wstring path = At(place.path);
+    WriteOutputTable(path, Schema(place.with_shape), Writer({L"old"}));
+    const int status = StatusOfChild([&] {
+      WriteOutputTable(path, Schema(place.with_shape), [](Table& table) {
+        Writer({L"half"})(table);
+        kill(getpid(), SIGKILL);
+      });
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_THAT(Names(path), ElementsAre(L"old"));
+
+    int signal[2];
+    ASSERT_EQ(pipe(signal), 0);
+    ChildProcess writer([&] {
+      WriteOutputTable(path, Schema(place.with_shape), [&](Table& table) {
+        Writer({L"theirs"})(table);
+        ASSERT_EQ(write(signal[1], "x", 1), 1);
+        usleep(300'000);
+      });
+    });
+    char ready = 0;
+    ASSERT_EQ(read(signal[0], &ready, 1), 1);
+    WriteOutputTable(path, Schema(place.with_shape), Writer({L"mine"}));
+    EXPECT_EQ(writer.Wait(), 0);
+    close(signal[0]);
+    close(signal[1]);
+    EXPECT_THAT(Names(path), ElementsAre(L"theirs"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(files))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".draft-")) << entry.path();
+  }
 }
 
 // A table whose name is as long as the folder takes is replaced too, its drafts in a folder named with a start of it.

@@ -117,17 +117,37 @@ std::wstring FileNameOf(OleDate time_stamp) {
                 t.millisecond, kTrafficTableExtension);
 }
 
+/// The copy number of a table of one time stamp in its name: 1 for "traffic-…-250.trf", 2 for "traffic-…-250-2.trf",
+/// and so on; 0 for a name of another stamp or form.
+int CopyNumberOf(std::wstring_view name, std::wstring_view stem) {
+  if (!name.starts_with(stem) || !name.ends_with(kTrafficTableExtension)) return 0;
+  const std::wstring_view rest = name.substr(stem.size(), name.size() - stem.size() - kTrafficTableExtension.size());
+  if (rest.empty()) return 1;
+  if (rest.size() < 2 || rest.size() > 10 || rest[0] != L'-' || rest[1] == L'0') return 0;
+  int number = 0;
+  for (const wchar_t c : rest.substr(1)) {
+    if (c < L'0' || c > L'9') return 0;
+    number = number * 10 + (c - L'0');
+  }
+  return number;
+}
+
 /// The path in `folder` for a new table of this time stamp. A table never replaces another: one of a time stamp that a
 /// table already holds, such as that of a second update within the same second, is "traffic-…-250-2.trf", and so on.
-/// Anything else at the name, such as a folder, is no table and is left for the save to fail on.
+/// It takes the number after the highest in use, not a gap that a purge left, so that of tables of one stamp the one
+/// written last still has the highest number and is read first. Anything else at the name, such as a folder, is no
+/// table and is left for the save to fail on.
 std::filesystem::path NewTablePath(const std::filesystem::path& folder, OleDate time_stamp) {
   const std::wstring name = FileNameOf(time_stamp);
   const std::wstring stem = name.substr(0, name.size() - kTrafficTableExtension.size());
-  std::filesystem::path path = folder / name;
+  int highest = 0;
   std::error_code error;
-  for (int copy = 2; std::filesystem::is_regular_file(path, error); ++copy)
-    path = folder / Format(L"{}-{}{}", stem, copy, kTrafficTableExtension);
-  return path;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error))
+      highest = std::max(highest, CopyNumberOf(PathText(entry.path().filename()), stem));
+  }
+  if (highest == 0) return folder / name;
+  return folder / Format(L"{}-{}{}", stem, highest + 1, kTrafficTableExtension);
 }
 
 bool IsTrafficTableName(const std::filesystem::path& path) {

@@ -156,15 +156,17 @@ TEST(ServiceHost, LogsWhatItIsGivenOnOneLine) {
 }
 
 TEST(ServiceHost, NamesItsServiceOnEachLine) {
-  // Two services can publish a layer of one name; their lines still tell them apart.
+  // Two services can publish a layer of one name; their lines still tell them apart. A name of the configuration
+  // that holds a line break cannot begin a line of its own.
   std::vector<std::wstring> log;
-  for (const wchar_t* name : {L"Vaduz", L"moscow"}) {
+  for (const wchar_t* name : {L"Vaduz", L"moscow", L"North\n[1] South"}) {
     ServiceHost host(ServiceConfig{.name = name}, {}, [&](std::wstring_view line) { log.emplace_back(line); });
     host.Log(ServerLogLevel::kInfo, L"RZServer.Solve", 9999, L"numObjects=1; taskName=Route::::simple::Route", 0.25);
   }
   const std::vector<std::wstring> expected = {
       L"Vaduz: RZServer.Solve 9999 numObjects=1; taskName=Route::::simple::Route (0.250 s)",
-      L"moscow: RZServer.Solve 9999 numObjects=1; taskName=Route::::simple::Route (0.250 s)"};
+      L"moscow: RZServer.Solve 9999 numObjects=1; taskName=Route::::simple::Route (0.250 s)",
+      L"North\\u000A[1] South: RZServer.Solve 9999 numObjects=1; taskName=Route::::simple::Route (0.250 s)"};
   EXPECT_EQ(log, expected);
 }
 

@@ -120,6 +120,25 @@ TEST(TrafficTable, TablesOfOneTimeStampAreKeptSideBySideTheLaterFirst) {
     EXPECT_THAT(TrafficTable::Read(tables[10 - key]).Speeds(key), ElementsAre(key)) << key;
 }
 
+TEST(TrafficTable, ATableOfOneTimeStampWrittenAfterAPurgeIsStillReadFirst) {
+  // Two regions of one stamp whose data end apart: the purge takes the first table and leaves the second. A third
+  // table of that stamp is the one written last, so it comes first rather than filling the first one's name.
+  const TemporaryFolder folder;
+  TrafficTableWriter writer;
+  for (const uint32_t slices : {1u, 8u}) {
+    writer.Begin(Header(At(7, 0), slices));
+    writer.AddRow(slices, std::vector<double>(slices, 10));
+    writer.Save(folder.path(), TrafficCompression::kNone);
+  }
+  TrafficTableWriter::Purge(folder.path(), At(7, 30));
+  writer.Begin(Header(At(7, 0), 1));
+  writer.AddRow(8, std::vector<double>{30});
+  EXPECT_EQ(writer.Save(folder.path(), TrafficCompression::kNone).filename(), "traffic-20240501-070000-000-3.trf");
+  const std::vector<std::filesystem::path> tables = TrafficTablesIn(folder.path());
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_THAT(TrafficTable::Read(tables.front()).Speeds(8), ElementsAre(30));
+}
+
 TEST(TrafficTable, PurgeRemovesOnlyTablesWhoseCoverageEndedBeforeTheCutoff) {
   const TemporaryFolder folder;
   TrafficTableWriter writer;

@@ -838,9 +838,6 @@ TEST(CellPolygonBuilder, DetailedPolygonsLeaveOutThePolygonBarriersOnAMapInDegre
   }
 }
 
-// Ranges that the search stopped at a break give up the trim at their ends, which the trim grows back. A facility
-// whose ranges all end within the trim of it keeps its polygon, and two facilities whose searches met at the break,
-// their cells parted by the shortening, make one merged polygon that holds both.
 // Each of two facilities reaches a street, a ramp from its far end, and a street beyond: with the ramps' source left
 // out, its streets lie apart, in one group of records as the engine's search gives them. Sharing no area, each
 // facility's polygons still hold both its streets, as large as its own polygons that may overlap, and its first break,
@@ -900,6 +897,75 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsKeepEveryAreaThatALeftOutSourcePa
   }
 }
 
+// Where a left-out source parts a facility's streets, the parts can lie in every way that the cells allow: a ring of
+// streets round a park with a street inside it, a street no longer than a cell, and a street that meets the one
+// before it only at a corner of their cells. Each facility alone, sharing no area, keeps every part in its polygons,
+// as large as its own polygons that may overlap.
+TEST(CellPolygonBuilder, NonOverlappingPolygonsKeepEveryShapeOfPartThatALeftOutSourceLeaves) {
+  constexpr uint32_t kStreets = 1, kRamps = 2;
+  auto range = [](double x0, double y0, double x1, double y1, double from_cost, double to_cost, uint32_t source) {
+    ServiceAreaLineRecord record;
+    record.from_x = x0, record.from_y = y0, record.to_x = x1, record.to_y = y1;
+    record.from_cost = from_cost, record.to_cost = to_cost, record.to_source_position = 1;
+    record.facility_id = record.sequence = 1;
+    record.source_id = source;
+    return record;
+  };
+  constexpr double c = kSpacing;
+  // Every layout starts with the near street, north from the facility to 3 cells, reached by the first break.
+  const ServiceAreaLineRecord near = range(0, 0, 0, 3 * c, 0, 10, kStreets);
+  struct Layout {
+    const char* name;
+    std::vector<ServiceAreaLineRecord> beyond;
+    std::vector<Vertex> held;  // points that the last polygon holds
+  };
+  const std::vector<Layout> layouts{
+      {"ring round a park, a street inside",
+       {range(0, 3 * c, 0, 5 * c, 10, 20, kRamps), range(-5 * c, 5 * c, 5 * c, 5 * c, 20, 30, kStreets),
+        range(5 * c, 5 * c, 5 * c, 15 * c, 20, 30, kStreets), range(5 * c, 15 * c, -5 * c, 15 * c, 20, 30, kStreets),
+        range(-5 * c, 15 * c, -5 * c, 5 * c, 20, 30, kStreets), range(0, 5 * c, 0, 8 * c, 20, 25, kRamps),
+        range(0, 8 * c, 0, 11 * c, 25, 28, kStreets)},
+       {{0, 9.5 * c}, {0, 7 * c}, {5 * c, 10 * c}, {0, 15 * c}}},
+      {"a street within one cell",
+       {range(0, 3 * c, 3 * c, 3 * c, 10, 20, kRamps), range(3 * c, 3 * c, 3.2 * c, 3 * c, 20, 21, kStreets)},
+       {{3 * c, 3 * c}}},
+      {"streets that meet at a corner",
+       {range(0, 3 * c, c, 4 * c, 10, 12, kRamps), range(c, 4 * c, 5 * c, 4 * c, 12, 30, kStreets)},
+       {{3 * c, 4 * c}, {5 * c, 4 * c}}},
+  };
+  const std::vector<double> breaks{10, 30};
+  test::GeosCheck geos;
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    std::vector<ServiceAreaLineRecord> records{near};
+    records.insert(records.end(), layout.beyond.begin(), layout.beyond.end());
+    const CellPolygonSettings settings{.grid = kGrid, .trim_distance = c, .excluded_source_ids = {kRamps}};
+    FacilityPolygonResults apart{{1, {.breaks = breaks}}};
+    std::vector<ServiceAreaLineRecord> given = records;
+    CellPolygonBuilder(settings).GenerateNonOverlapping(given, false, apart);
+    FacilityPolygonResult alone{.breaks = breaks};
+    given = records;
+    CellPolygonBuilder(settings).GenerateOverlapping(given, false, false, alone);
+    const FacilityPolygonResult& result = apart[1];
+    ASSERT_EQ(result.polygons.size(), 2u);
+    ASSERT_EQ(alone.polygons.size(), 2u);
+    for (size_t b = 0; b < breaks.size(); ++b) {
+      ASSERT_TRUE(HasArea(result.polygons[b])) << "break " << breaks[b];
+      ASSERT_TRUE(HasArea(alone.polygons[b])) << "break " << breaks[b];
+      EXPECT_TRUE(geos.Valid(*result.polygons[b])) << geos.Reason();
+      EXPECT_TRUE(geos.Contains(*result.polygons[b], 0, 1.5 * c)) << "break " << breaks[b];
+      const double expected = geos.Area(*alone.polygons[b]);
+      EXPECT_NEAR(geos.Area(*result.polygons[b]), expected, 0.1 * expected) << "break " << breaks[b];
+    }
+    for (const Vertex& point : layout.held) {
+      EXPECT_TRUE(geos.Contains(*result.polygons[1], point.x, point.y)) << point.x << " " << point.y;
+    }
+  }
+}
+
+// Ranges that the search stopped at a break give up the trim at their ends, which the trim grows back. A facility
+// whose ranges all end within the trim of it keeps its polygon, and two facilities whose searches met at the break,
+// their cells parted by the shortening, make one merged polygon that holds both.
 TEST(CellPolygonBuilder, RangesThatEndAtTheBreakGiveUpTheirEndsButNoArea) {
   const UniformGrid town;
   const CellGrid fine{kGrid.origin_x, kGrid.origin_y, kSpacing / 4};

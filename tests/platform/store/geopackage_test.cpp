@@ -631,6 +631,18 @@ TEST_F(GeoPackage, ATableAddedByAnotherConnectionMeanwhileIsFoundWithItsEntry) {
   EXPECT_EQ(city->FindTable(L"Line"), nullptr);
 }
 
+// A name that cannot be written in UTF-8 is not the name of a table whose own name holds the replacement character
+// in that place: it finds nothing, as the catalog lists no such name, and the table keeps the name it has.
+TEST_F(GeoPackage, ANameWithALoneSurrogateFindsNoTableNamedWithTheReplacementCharacter) {
+  const Ref<Workspace> city = NewStops(1)->GetWorkspace();
+  city->CreateTable({L"Odd\uFFFD", {{L"Kind"}}});
+  ASSERT_NE(city->FindTable(L"Odd\uFFFD"), nullptr);
+  const Ref<Workspace> other = OpenWorkspace(PathOf(L"city.lms"));
+  EXPECT_EQ(other->Find(std::wstring(L"Odd") + wchar_t{0xD800}), std::nullopt);
+  EXPECT_EQ(other->FindTable(std::wstring(L"Odd") + wchar_t{0xD800}), nullptr);
+  EXPECT_EQ(other->OpenTable(L"Odd\uFFFD")->Entry().name, L"Odd\uFFFD");
+}
+
 // A table opened before its writer waited for the lock: what another process changed meanwhile is what the write
 // starts from, so that a field that the other added is neither lost from the table's fields nor added twice.
 TEST_F(GeoPackage, AWriteStartsFromWhatAnotherProcessChangedWhileItWaited) {

@@ -631,6 +631,32 @@ TEST_F(GeoPackage, ATableAddedByAnotherConnectionMeanwhileIsFoundWithItsEntry) {
   EXPECT_EQ(city->FindTable(L"Line"), nullptr);
 }
 
+// An edit operation undone takes back the tables it added and gives back those it dropped, each found again as the
+// catalog lists it, whether or not it was open before.
+TEST_F(GeoPackage, TablesAddedOrDroppedInAnUndoneOperationAreFoundAsBefore) {
+  const Ref<Workspace> city = NewStops(2)->GetWorkspace();
+  city->CreateTable({L"Notes", {{L"Text", FieldType::kString}}});
+  const int32_t notes_id = city->Find(L"Notes")->class_id;
+  EditScope edit(city);
+  city->StartEditOperation();
+  city->CreateTable({L"Later", {{L"Kind"}}});
+  ASSERT_NE(city->FindTable(L"Later"), nullptr);
+  city->DeleteDataset(L"Notes");
+  city->DeleteDataset(L"Stops");
+  EXPECT_EQ(city->FindTable(L"Notes"), nullptr);
+  city->AbortEditOperation();
+
+  EXPECT_EQ(city->FindTable(L"Later"), nullptr);
+  EXPECT_EQ(city->FindTable(L"later"), nullptr);
+  for (const std::wstring_view name : {L"Notes", L"Stops", L"NOTES"}) {
+    const Ref<Table> table = city->FindTable(name);
+    ASSERT_NE(table, nullptr) << ToUtf8(name);
+    EXPECT_EQ(table->Entry().class_id, city->Find(name)->class_id) << ToUtf8(name);
+  }
+  EXPECT_EQ(city->FindTable(L"Notes")->Entry().class_id, notes_id);
+  EXPECT_EQ(city->OpenTable(L"Stops")->RowCount(), 2);
+}
+
 // A name that cannot be written in UTF-8 is not the name of a table whose own name holds the replacement character
 // in that place: it finds nothing, as the catalog lists no such name, and the table keeps the name it has.
 TEST_F(GeoPackage, ANameWithALoneSurrogateFindsNoTableNamedWithTheReplacementCharacter) {

@@ -116,15 +116,18 @@ std::vector<CatalogEntry> ListTables(sqlite::Connection& db) {
 
 std::optional<CatalogEntry> FindListedTable(sqlite::Connection& db, std::wstring_view name) {
   if (!HasExtensionTables(db)) return std::nullopt;
-  Statement row = db.Query(fmt::format("SELECT data_type = 'features', class_id, feature_dataset FROM gpkg_contents "
-                                       "JOIN travexor_tables USING (table_name) WHERE table_name = ? AND {}",
-                                       kTableTypes),
-                           name);
-  if (!row.Step()) return std::nullopt;
-  return CatalogEntry{.type = row.Int(0) != 0 ? DatasetType::kFeatureClass : DatasetType::kTable,
-                      .name = std::wstring(name),
-                      .feature_dataset = row.Text(2),
-                      .class_id = static_cast<int32_t>(row.Int(1))};
+  Statement row =
+      db.Query(fmt::format("SELECT table_name, data_type = 'features', class_id, feature_dataset FROM gpkg_contents "
+                           "JOIN travexor_tables USING (table_name) WHERE table_name = ? AND {}",
+                           kTableTypes),
+               name);
+  // SQLite compares the UTF-8, which a name that is not text throughout shares with another; and another program may
+  // have made the catalog compare without case. Only the name as it stands is the one asked for.
+  if (!row.Step() || row.Text(0) != name) return std::nullopt;
+  return CatalogEntry{.type = row.Int(1) != 0 ? DatasetType::kFeatureClass : DatasetType::kTable,
+                      .name = row.Text(0),
+                      .feature_dataset = row.Text(3),
+                      .class_id = static_cast<int32_t>(row.Int(2))};
 }
 
 std::vector<CatalogEntry> ListContents(sqlite::Connection& db) {

@@ -631,6 +631,44 @@ TEST_F(GeoPackage, ATableAddedByAnotherConnectionMeanwhileIsFoundWithItsEntry) {
   EXPECT_EQ(city->FindTable(L"Line"), nullptr);
 }
 
+// An edit operation undone takes back the tables it added and gives back those it dropped, each found again as the
+// catalog lists it, whether or not it was open before.
+TEST_F(GeoPackage, TablesAddedOrDroppedInAnUndoneOperationAreFoundAsBefore) {
+  const Ref<Workspace> city = NewStops(2)->GetWorkspace();
+  city->CreateTable({L"Notes", {{L"Text", FieldType::kString}}});
+  const int32_t notes_id = city->Find(L"Notes")->class_id;
+  EditScope edit(city);
+  city->StartEditOperation();
+  city->CreateTable({L"Later", {{L"Kind"}}});
+  ASSERT_NE(city->FindTable(L"Later"), nullptr);
+  city->DeleteDataset(L"Notes");
+  city->DeleteDataset(L"Stops");
+  EXPECT_EQ(city->FindTable(L"Notes"), nullptr);
+  city->AbortEditOperation();
+
+  EXPECT_EQ(city->FindTable(L"Later"), nullptr);
+  EXPECT_EQ(city->FindTable(L"later"), nullptr);
+  for (const std::wstring_view name : {L"Notes", L"Stops", L"NOTES"}) {
+    const Ref<Table> table = city->FindTable(name);
+    ASSERT_NE(table, nullptr) << ToUtf8(name);
+    EXPECT_EQ(table->Entry().class_id, city->Find(name)->class_id) << ToUtf8(name);
+  }
+  EXPECT_EQ(city->FindTable(L"Notes")->Entry().class_id, notes_id);
+  EXPECT_EQ(city->OpenTable(L"Stops")->RowCount(), 2);
+}
+
+// A name that cannot be written in UTF-8 is not the name of a table whose own name holds the replacement character
+// in that place: it finds nothing, as the catalog lists no such name, and the table keeps the name it has.
+TEST_F(GeoPackage, ANameWithALoneSurrogateFindsNoTableNamedWithTheReplacementCharacter) {
+  const Ref<Workspace> city = NewStops(1)->GetWorkspace();
+  city->CreateTable({L"Odd\uFFFD", {{L"Kind"}}});
+  ASSERT_NE(city->FindTable(L"Odd\uFFFD"), nullptr);
+  const Ref<Workspace> other = OpenWorkspace(PathOf(L"city.lms"));
+  EXPECT_EQ(other->Find(std::wstring(L"Odd") + wchar_t{0xD800}), std::nullopt);
+  EXPECT_EQ(other->FindTable(std::wstring(L"Odd") + wchar_t{0xD800}), nullptr);
+  EXPECT_EQ(other->OpenTable(L"Odd\uFFFD")->Entry().name, L"Odd\uFFFD");
+}
+
 // A table opened before its writer waited for the lock: what another process changed meanwhile is what the write
 // starts from, so that a field that the other added is neither lost from the table's fields nor added twice.
 TEST_F(GeoPackage, AWriteStartsFromWhatAnotherProcessChangedWhileItWaited) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
@@ -36,10 +37,15 @@ struct SpreadArea {
   float orthogonal_step;
   float diagonal_step;
   float limit;
+  /// Whether each cell takes the least distance at which any front reaches it, as a trim must: a cell first reached
+  /// by a diagonal step is queued again where a straight one reaches it nearer, and so passes on the rest of the trim.
+  /// Otherwise a cell keeps the distance at which it was first queued.
+  bool least = false;
 };
 
 /// Hands out the cells of an area to the facility whose wavefront arrives first; a cell is queued once, so the first
-/// facility to reach it decides. What `facility` takes joins `own`, and `highest` follows the highest cell it takes.
+/// facility to reach it decides (in a spread to the least distances, the nearest). What `facility` takes joins `own`,
+/// and `highest` follows the highest cell it takes.
 ///
 /// A cell takes the facility of the cell whose pop queued it, so once the queue holds no cell of `facility` nothing
 /// more can join `own`, and the spread stops there: the other facilities' fronts would only share out the rest among
@@ -47,7 +53,8 @@ struct SpreadArea {
 /// between equal distances included.
 ///
 /// A cell leaves the area as it is queued, so that one look tells whether a neighbour may still be queued; what is
-/// left of the area after a spread is of no use.
+/// left of the area after a spread is of no use. A spread to the least distances instead keeps the distance that each
+/// cell was queued at, queues it again only nearer, and passes over the entries that a nearer one has overtaken.
 class Wavefront {
  public:
   Wavefront(int64_t width, uint32_t facility, const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists,
@@ -77,6 +84,14 @@ class Wavefront {
       near_.ClearMembers();
       near_.AddNeighboursOf(spread.area, width_);
     }
+    if (spread.least) {
+      // The facilities' own cells are where the fronts set out, at no distance.
+      for (const auto& [key, cells] : lists_) {
+        for (int64_t cell : cells) {
+          if (spread.area.Contains(cell)) least_[cell] = 0;
+        }
+      }
+    }
     for (const auto& [key, cells] : lists_) {
       for (int64_t cell : cells) {
         if (!sieved || near_.Contains(cell)) PushNeighbours(spread, cell, 0, static_cast<int32_t>(key));
@@ -89,6 +104,7 @@ class Wavefront {
       const int32_t key = entry.Key();
       const bool mine = key == static_cast<int32_t>(facility_);
       if (mine) --queued_own_;
+      if (spread.least && least_.at(entry.cell) < entry.Distance()) continue;
       if (mine) {
         own_.Add(entry.cell);
         highest_ = std::max(highest_, entry.cell);
@@ -102,6 +118,7 @@ class Wavefront {
   void Restart() {
     heap_.Clear();
     queued_own_ = 0;
+    least_.clear();
   }
 
  private:
@@ -124,22 +141,20 @@ class Wavefront {
 
   void PushNeighbours(const SpreadArea& spread, int64_t cell, float distance, int32_t key) {
     const bool mine = key == static_cast<int32_t>(facility_);
-    for (int32_t offset : orthogonal_) {
-      const int64_t n = cell + offset;
-      if (distance + spread.orthogonal_step <= spread.limit && spread.area.Contains(n)) {
+    const auto queue = [&](int64_t n, float reached) {
+      if (reached > spread.limit || !spread.area.Contains(n)) return;
+      if (spread.least) {
+        const auto [known, first] = least_.try_emplace(n, reached);
+        if (!first && known->second <= reached) return;
+        known->second = reached;
+      } else {
         spread.area.Remove(n);
-        heap_.Push({distance + spread.orthogonal_step, key, n});
-        queued_own_ += mine;
       }
-    }
-    for (int32_t offset : diagonal_) {
-      const int64_t n = cell + offset;
-      if (distance + spread.diagonal_step <= spread.limit && spread.area.Contains(n)) {
-        spread.area.Remove(n);
-        heap_.Push({distance + spread.diagonal_step, key, n});
-        queued_own_ += mine;
-      }
-    }
+      heap_.Push({reached, key, n});
+      queued_own_ += mine;
+    };
+    for (int32_t offset : orthogonal_) queue(cell + offset, distance + spread.orthogonal_step);
+    for (int32_t offset : diagonal_) queue(cell + offset, distance + spread.diagonal_step);
   }
 
   const int32_t orthogonal_[4];
@@ -152,6 +167,8 @@ class Wavefront {
   int64_t& highest_;
   LabelledCellHeap& heap_;
   int64_t queued_own_ = 0;  ///< Cells of `facility_` in the queue.
+  /// In a spread to the least distances, the least that each cell was queued at.
+  std::unordered_map<int64_t, float> least_;
 };
 
 }  // namespace
@@ -212,7 +229,7 @@ bool CellPolygonBuilder::SettleSharedCells(Settler& settler, uint32_t facility, 
     outside.UnionWith(own);
     wavefront.Restart();
     const float step = static_cast<float>(settings_.grid.cell_size);
-    if (!wavefront.Spread({outside, step, step * 1.41f, static_cast<float>(trim_)}, keep_going)) return false;
+    if (!wavefront.Spread({outside, step, step * 1.41f, static_cast<float>(trim_), true}, keep_going)) return false;
   }
   while (own.Contains(highest + w)) highest += w;
   settler.tracer.TraceRing(own, window, highest, {});

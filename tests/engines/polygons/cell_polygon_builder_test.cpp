@@ -963,6 +963,47 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsKeepEveryShapeOfPartThatALeftOutS
   }
 }
 
+// A facility alone, its polygons sharing no area with anyone's, reaches as far as its overlapping polygons: a trim of
+// several cells grows the whole of it along the sides of a street, not only round its ends and corners.
+TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityTakeTheWholeTrim) {
+  auto range = [](double x0, double y0, double x1, double y1, double from_cost, double to_cost, uint32_t oid) {
+    ServiceAreaLineRecord record;
+    record.from_x = x0, record.from_y = y0, record.to_x = x1, record.to_y = y1;
+    record.from_cost = from_cost, record.to_cost = to_cost, record.to_source_position = 1;
+    record.facility_id = record.sequence = 1;
+    record.source_id = 1, record.source_oid = oid;
+    return record;
+  };
+  constexpr double kLong = 10 * kSpacing;
+  // North from the facility, east, and north again.
+  const std::vector<ServiceAreaLineRecord> records{range(0, 0, 0, kLong, 0, 10, 1),
+                                                   range(0, kLong, kLong, kLong, 10, 20, 2),
+                                                   range(kLong, kLong, kLong, 2 * kLong, 20, 30, 3)};
+  const std::vector<double> breaks{10, 30};
+  test::GeosCheck geos;
+  for (const double trim : {2 * kSpacing, 3 * kSpacing}) {
+    SCOPED_TRACE(trim);
+    FacilityPolygonResults apart{{1, {.breaks = breaks}}};
+    std::vector<ServiceAreaLineRecord> given = records;
+    CellPolygonBuilder({.grid = kGrid, .trim_distance = trim}).GenerateNonOverlapping(given, false, apart);
+    FacilityPolygonResult alone{.breaks = breaks};
+    given = records;
+    CellPolygonBuilder({.grid = kGrid, .trim_distance = trim}).GenerateOverlapping(given, false, false, alone);
+    const FacilityPolygonResult& result = apart[1];
+    ASSERT_EQ(result.polygons.size(), 2u);
+    ASSERT_EQ(alone.polygons.size(), 2u);
+    for (size_t b = 0; b < breaks.size(); ++b) {
+      ASSERT_TRUE(HasArea(result.polygons[b])) << "break " << breaks[b];
+      EXPECT_TRUE(geos.Valid(*result.polygons[b])) << geos.Reason();
+      const double expected = geos.Area(*alone.polygons[b]);
+      EXPECT_NEAR(geos.Area(*result.polygons[b]), expected, 0.01 * expected) << "break " << breaks[b];
+      // Beside the middle of the first street, farther out than one cell and within the trim.
+      EXPECT_TRUE(geos.Contains(*result.polygons[b], trim - kSpacing / 4, kLong / 2)) << "break " << breaks[b];
+      EXPECT_TRUE(geos.Contains(*result.polygons[b], kSpacing / 4 - trim, kLong / 2)) << "break " << breaks[b];
+    }
+  }
+}
+
 // Ranges that the search stopped at a break give up the trim at their ends, which the trim grows back. A facility
 // whose ranges all end within the trim of it keeps its polygon, and two facilities whose searches met at the break,
 // their cells parted by the shortening, make one merged polygon that holds both.

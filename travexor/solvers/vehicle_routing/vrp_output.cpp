@@ -453,11 +453,11 @@ void WriteUnassigned(const Inputs& inputs, const VRP::Unassigned_export& unassig
     }
     uint32_t mask = ViolatedConstraintMask(flags);
     const VRP::Order* engine_order = inputs.problem->find_order(id);
-    // Code 9 tells that the other order of its pair is left out too, also where this one broke something of its own,
-    // as the order count of a route that was full.
-    if (engine_order && engine_order->pair && unassigned.orders.contains(engine_order->pair->first->id) &&
+    // Code 9 is the reason of an order that broke nothing itself: the other order of its pair is left out too. An
+    // order that broke something says only that; the row of its pair's other order tells the rest.
+    if (flags == 0 && engine_order && engine_order->pair && unassigned.orders.contains(engine_order->pair->first->id) &&
         unassigned.orders.contains(engine_order->pair->second->id))
-      mask |= 1u << 9;
+      mask = 1u << 9;
     const Ref<Row> row = inputs.orders_table->GetRow(id);
     Writer writer(*row);
     writer.Put(kRouteNameField, Variant::Null());

@@ -217,9 +217,9 @@ class EnginePass {
       if (order->assignment_rule != VRP::Assignment_rule::kPreserveRoute || !order->assigned_route) continue;
       routes.insert(*order->assigned_route);
       uint32_t mask = ViolatedConstraintMask(flags);
-      if (order->pair) {
+      if (flags == 0 && order->pair) {
         const VRP::Order* other = order->pair->first == order ? order->pair->second : order->pair->first;
-        if (unassigned.orders.contains(other->id)) mask |= 1u << 9;
+        if (unassigned.orders.contains(other->id)) mask = 1u << 9;
       }
       const Ref<Row> row = inputs_.orders_table->GetRow(id);
       if (const int status = row->FindField(kStatusField); status >= 0)

@@ -663,34 +663,49 @@ TEST(VRPSolver, AnOrderLeftOutSaysWhy) {
   }
 }
 
-// The pickup B can be served by no route in its window. Van Small, allowed one order, has no room for the pair, so
-// both orders break its order count; the delivery D breaks nothing else, and still says that its pair is left out.
-TEST(VRPSolver, AnOrderLeftOutWithItsPairSaysSoBesideWhatItBrokeOnAFullRoute) {
-  Fleet fleet("BCD");
-  fleet.Van(L"Big", 10,
-            {{L"EarliestStartTime", OleDate{Date(6, 1, 8)}}, {L"LatestStartTime", OleDate{Date(6, 1, 10)}}});
-  fleet.Van(L"Small", 10,
-            {{L"EarliestStartTime", OleDate{Date(6, 1, 8)}},
-             {L"LatestStartTime", OleDate{Date(6, 1, 10)}},
-             {L"MaxOrderCount", 1}});
-  fleet.Edit(L"Orders", 1,
-             {{L"DeliveryQuantity_1", Variant::Null()},
-              {L"PickupQuantity_1", 1.0},
-              {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 7)})},
-              {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 7, 30)})},
-              {L"MaxViolationTime", 0.0}});
-  fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"D"}});
-  ASSERT_OK(fleet.Solve());
-  std::vector<std::vector<int32_t>> codes(3);
-  for (int k = 1; k <= 4; ++k) {
-    const std::vector<int32_t> column = fleet.Column<int32_t>(L"Orders", L"ViolatedConstraint_" + std::to_wstring(k));
-    for (size_t i = 0; i < codes.size(); ++i) {
-      if (column[i] >= 0) codes[i].push_back(column[i]);
+// The pickup B can be served by no route in its window, so the pair is left out. Code 9 is the reason of an order that
+// broke nothing itself: the delivery D says 9 where only van Big, with room, tried the pair. Where van Small, allowed
+// one order, had no room for the pair, both orders broke its order count, and that is what each says.
+TEST(VRPSolver, AnOrderLeftOutWithItsPairSaysSoWhereItBrokeNothingItself) {
+  struct Case {
+    const char* fleet;
+    bool small_van;
+    std::vector<int32_t> pickup, delivery;
+  };
+  const Case kCases[] = {
+      {"a van with room", false, {5}, {9}},
+      {"and a full van", true, {0, 5}, {0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.fleet);
+    Fleet fleet("BCD");
+    fleet.Van(L"Big", 10,
+              {{L"EarliestStartTime", OleDate{Date(6, 1, 8)}}, {L"LatestStartTime", OleDate{Date(6, 1, 10)}}});
+    if (c.small_van) {
+      fleet.Van(L"Small", 10,
+                {{L"EarliestStartTime", OleDate{Date(6, 1, 8)}},
+                 {L"LatestStartTime", OleDate{Date(6, 1, 10)}},
+                 {L"MaxOrderCount", 1}});
     }
+    fleet.Edit(L"Orders", 1,
+               {{L"DeliveryQuantity_1", Variant::Null()},
+                {L"PickupQuantity_1", 1.0},
+                {L"TimeWindowStart", Variant(OleDate{Date(6, 1, 7)})},
+                {L"TimeWindowEnd", Variant(OleDate{Date(6, 1, 7, 30)})},
+                {L"MaxViolationTime", 0.0}});
+    fleet.table(L"OrderPairs")->Insert({{L"FirstOrderName", L"B"}, {L"SecondOrderName", L"D"}});
+    ASSERT_OK(fleet.Solve());
+    std::vector<std::vector<int32_t>> codes(3);
+    for (int k = 1; k <= 4; ++k) {
+      const std::vector<int32_t> column = fleet.Column<int32_t>(L"Orders", L"ViolatedConstraint_" + std::to_wstring(k));
+      for (size_t i = 0; i < codes.size(); ++i) {
+        if (column[i] >= 0) codes[i].push_back(column[i]);
+      }
+    }
+    EXPECT_THAT(codes[0], testing::UnorderedElementsAreArray(c.pickup));
+    EXPECT_THAT(codes[1], testing::IsEmpty());
+    EXPECT_THAT(codes[2], testing::UnorderedElementsAreArray(c.delivery));
   }
-  EXPECT_THAT(codes[0], testing::UnorderedElementsAre(0, 5, 9));
-  EXPECT_THAT(codes[1], testing::IsEmpty());
-  EXPECT_THAT(codes[2], testing::UnorderedElementsAre(0, 9));
 }
 
 // A zone holds the points inside it, not those on its edge: C, on the edge that the hard zones of vans West and East

@@ -27,6 +27,15 @@ SpeedTableGrid Grid(OleDate first, uint32_t slices = 4) {
           .unit = SpeedUnit::kKilometersPerHour};
 }
 
+/// Writes a table of one row, stamped with its first slice, of four slices from `first`.
+void WriteOneRow(TrafficFolderEditor& editor, OleDate first) {
+  SpeedTableGrid grid = Grid(first, 4);
+  grid.time_stamp = first;
+  editor.Begin(grid);
+  editor.WriteRow(L"105+00001", *TrafficKeyOf(L"105+00001"), std::vector<float>{1, 2, 3, 4});
+  editor.Finish();
+}
+
 TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
   // A network's live traffic folder, of a relative name, lies in the folder of its file database; a copy of the same
   // time stamp is written there again.
@@ -92,13 +101,7 @@ TEST(TrafficFolderEditor, WritesIntoV1AgainAndPurgesByAge) {
   const TemporaryFolder folder;
   TrafficFolderEditor editor(folder.path(), {.update_interval_minutes = 5, .age_limit_minutes = 120});
   EXPECT_EQ(editor.folder(), folder.path() / "v1");
-  const auto write = [&](OleDate first) {
-    SpeedTableGrid grid = Grid(first, 4);
-    grid.time_stamp = first;
-    editor.Begin(grid);
-    editor.WriteRow(L"105+00001", *TrafficKeyOf(L"105+00001"), std::vector<float>{1, 2, 3, 4});
-    editor.Finish();
-  };
+  const auto write = [&](OleDate first) { WriteOneRow(editor, first); };
   write(At(6, 0));  // covers 06:00 to 07:00
   write(At(8, 0));  // an existing v1 does not fail
   ASSERT_EQ(TrafficTablesIn(editor.folder()).size(), 2u);
@@ -118,13 +121,7 @@ TEST(TrafficFolderEditor, WritesIntoV1AgainAndPurgesByAge) {
 TEST(TrafficFolderEditor, ATableThatCannotBeSavedLeavesTheTablesItWouldHavePurged) {
   const TemporaryFolder folder;
   TrafficFolderEditor editor(folder.path(), {.update_interval_minutes = 5, .age_limit_minutes = 0});
-  const auto write = [&](OleDate first) {
-    SpeedTableGrid grid = Grid(first, 4);
-    grid.time_stamp = first;
-    editor.Begin(grid);
-    editor.WriteRow(L"105+00001", *TrafficKeyOf(L"105+00001"), std::vector<float>{1, 2, 3, 4});
-    editor.Finish();
-  };
+  const auto write = [&](OleDate first) { WriteOneRow(editor, first); };
   write(At(6, 0));
   const std::vector<std::filesystem::path> before = TrafficTablesIn(editor.folder());
   ASSERT_EQ(before.size(), 1u);

@@ -161,8 +161,17 @@ Json Exchange(const PortalSignIn& sign_in, std::string_view method, const std::w
   if (!request.body.empty()) request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
   request.secrets = std::move(options.secrets);
   SignRequest(sign_in, request);
-  http::Response response = http::Send(request, options.cancel);
-  const std::wstring where = FromUtf8(http::MaskSecrets(ToUtf8(url), request.secrets));
+  // A caller's address can hold a token in its query, so the values of the query are not shown either.
+  const std::wstring where = FromUtf8(http::MaskSecrets(http::MaskQuery(request.url), request.secrets));
+  http::Response response;
+  try {
+    response = http::Send(request, options.cancel);
+  } catch (const http::HttpError& error) {
+    // The client names the address as it was asked.
+    throw http::HttpError(
+        error.failure(),
+        ReplaceAll(error.GetErrorDescription(), FromUtf8(http::MaskSecrets(request.url, request.secrets)), where));
+  }
   if (response.status == 401 || response.status == 403)
     throw HrException(E_ACCESSDENIED,
                       where + L" refused the sign-in (HTTP " + std::to_wstring(response.status) + L").");

@@ -180,5 +180,25 @@ TEST(RoutingServices, APortalGivenWithAQueryIsAskedAtItsPathAndNamedWithoutTheQu
                               "/elsewhere/services/?key=***."));
 }
 
+TEST(RoutingServices, AFailedRequestNamesItsAddressWithoutTheValuesOfItsQuery) {
+  const test::SelfSignedCertificate certificate;
+  const test::LocalServer server(
+      "routing_service.py", {"--certificate", certificate.certificate().string(), "--key", certificate.key().string()});
+  const std::wstring address = FromUtf8(server.Address(true));
+  const gp::PortalSignIn sign_in{.token = "test-token", .extra_trust_file = certificate.certificate().string()};
+  // One that the service answers with its error, and one that finds no server at all.
+  for (const std::wstring& url : {address + L"/server/rest/services/Nowhere/GPServer?token=s3cret&f=json",
+                                  std::wstring(L"https://127.0.0.1:1/x?token=s3cret")}) {
+    std::string told = "nothing";
+    try {
+      gp::CallService(sign_in, "GET", url, {});
+    } catch (const HrException& error) {
+      told = ToUtf8(error.GetErrorDescription());
+    }
+    EXPECT_THAT(told, Not(HasSubstr("s3cret")));
+    EXPECT_THAT(told, HasSubstr(ToUtf8(url.substr(0, url.find(L'?'))) + "?token=***")) << told;
+  }
+}
+
 }  // namespace
 }  // namespace kovu

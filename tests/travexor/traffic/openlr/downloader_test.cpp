@@ -50,6 +50,10 @@ TEST(DownloadUrl, IsSplitIntoHostPortAndTarget) {
       {L"https://[fe80::1%25eth0]/a", true, "[fe80::1%25eth0]", "443", "/a"},
       {L"https://alice:s3cret@127.0.0.1:9/a", true, "alice:s3cret@127.0.0.1", "9", "/a"},
       {L"https://alice@[::1]:9/a", true, "alice@[::1]", "9", "/a"},
+      // The authority ends at a query or fragment as well, and an "@" in the query is no user part.
+      {L"https://h:1?x=a@b", true, "h", "1", "/?x=a@b"},
+      {L"https://feeds.example?key=k//1#top", true, "feeds.example", "443", "/?key=k/1#top"},
+      {L"feeds.example:8080#f", false, "feeds.example", "8080", "/#f"},
   };
   for (const Case& c : cases) {
     const DownloadTarget target = ParseDownloadUrl(c.url, L"", L"token", {}, 20s);

@@ -109,7 +109,9 @@ DownloadTarget ParseDownloadUrl(std::wstring_view url, std::wstring_view certifi
     target.is_https = EqualsNoCase(Wide(std::string_view(text).substr(0, scheme_end)), L"https");
     authority = scheme_end + 3;
   }
-  const std::size_t slash = text.find('/', authority);
+  // The authority ends where the path, the query or the fragment begins; a target that starts with a query or a
+  // fragment is asked of the root.
+  const std::size_t slash = text.find_first_of("/?#", authority);
   const std::string_view host_port = std::string_view(text).substr(authority, slash - authority);
   // The port follows the host, which comes after any user part and may be an IPv6 address in brackets; the user
   // part stays with the host, for the client to refuse.
@@ -124,7 +126,12 @@ DownloadTarget ParseDownloadUrl(std::wstring_view url, std::wstring_view certifi
     target.port = std::string(port.substr(0, port.find(':')));
   }
   if (target.port.empty()) target.port = target.is_https ? "443" : "80";
-  target.target = slash == std::string::npos ? "/" : CollapseSlashes(std::string_view(text).substr(slash));
+  if (slash == std::string::npos) {
+    target.target = "/";
+  } else {
+    target.target = CollapseSlashes(std::string_view(text).substr(slash));
+    if (!target.target.starts_with('/')) target.target.insert(0, 1, '/');
+  }
   target.token = ToUtf8(token);
   target.certificate_path = certificate_path;
   target.timeout = timeout;

@@ -37,7 +37,8 @@ struct DownloadTarget {
   std::vector<std::string> url_secrets;
 };
 
-/// Reads the URL; a URL without "://" or without a '/' after its host gets the target "/".
+/// Reads the URL. Its host and port run from after "://", or from the start of a URL without one, to the first '/',
+/// '?' or '#'; a target that is only a query or a fragment is asked of "/", as is an empty one.
 DownloadTarget ParseDownloadUrl(std::wstring_view url, std::wstring_view certificate_path, std::wstring_view token,
                                 CancellationToken cancellation, std::chrono::seconds timeout);
 

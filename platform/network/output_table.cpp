@@ -145,14 +145,29 @@ void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefin
   // draft takes the first free name after it; one that a killed export left is taken away first. A name that the
   // folder would not take whole is cut short.
   const fs::path named = folder / ToPath(L".draft-" + stem);
+  const auto draft_named = [&named](int n) { return PathBeside(named, n == 1 ? "" : "-" + std::to_string(n)); };
   fs::path draft;
-  for (int n = 1;; ++n) {
-    draft = PathBeside(named, n == 1 ? "" : "-" + std::to_string(n));
+  int taken = 1;
+  for (;; ++taken) {
+    draft = draft_named(taken);
     if (fs::exists(fs::symlink_status(draft)) && !ClearLeftDraft(draft)) continue;
     // Another export of the table may have made the folder since it was looked for: that one is its draft.
     if (fs::create_directory(draft)) break;
   }
   const DraftHold hold(draft);
+  // Several exports killed at once leave drafts under other numbers, which no later export might come to.
+  std::vector<fs::path> others;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string other = entry.path().filename().string();
+    const size_t dash = other.rfind('-');
+    if (dash == std::string::npos || dash + 1 == other.size() || dash + 10 < other.size() ||
+        !std::ranges::all_of(other.substr(dash + 1), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const int n = std::stoi(other.substr(dash + 1));
+    if (n != taken && draft_named(n) == entry.path()) others.push_back(entry.path());
+  }
+  if (taken != 1 && fs::exists(fs::symlink_status(draft_named(1)))) others.push_back(draft_named(1));
+  for (const fs::path& other : others) (void)ClearLeftDraft(other);
   std::error_code ignored;
   std::vector<fs::path> written;
   try {

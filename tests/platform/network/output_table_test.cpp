@@ -338,6 +338,39 @@ TEST_F(OutputTable, AReplaceInAFolderTakesAwayTheDraftOfAKilledExport) {
   }
 }
 
+// Exports of one table killed together leave drafts under several numbers: the next export takes them all away.
+TEST_F(OutputTable, AReplaceInAFolderTakesAwayTheDraftsOfExportsKilledTogether) {
+  const fs::path files = folder_.path() / "files";
+  fs::create_directories(files);
+  const std::wstring path = At("files/stops.shp");
+  WriteOutputTable(path, Schema(true), Writer({L"old"}));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::vector<ChildProcess> writers;
+  for (int n = 0; n < 3; ++n) {
+    writers.emplace_back([&] {
+      WriteOutputTable(path, Schema(true), [&](Table& table) {
+        Writer({L"half"})(table);
+        ASSERT_EQ(write(ready[1], "x", 1), 1);
+        pause();
+      });
+    });
+  }
+  char bytes[3] = {};
+  for (char& byte : bytes) ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  for (ChildProcess& writer : writers) {
+    kill(writer.pid(), SIGKILL);
+    (void)writer.Wait();
+  }
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(fs::exists(files / ".draft-stops-3"));
+  WriteOutputTable(path, Schema(true), Writer({L"new"}));
+  EXPECT_THAT(Names(path), ElementsAre(L"new"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(files))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".draft-")) << entry.path();
+}
+
 // A draft that bears the mark but that no export of this machine left in that very folder is left alone: the user's
 // copy of one, and one that an export on another machine writes on a shared file system, whose lock is not seen here.
 TEST_F(OutputTable, AReplaceInAFolderLeavesAMarkedDraftThatNoKilledExportHereLeft) {

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/com/calls.h"
@@ -69,15 +70,30 @@ bool IsTableFile(const fs::path& file) {
 /// The file by which a draft folder is known for an export's own, rather than the user's.
 constexpr char kDraftMark[] = ".export-draft";
 
+/// What the mark of the draft folder open as `descriptor` says: the machine, and the folder's own device and file
+/// number. A copy of the folder has another number, and a draft that another machine writes on a shared file system,
+/// whose lock this one need not see, has another machine's name: neither is taken for a draft left here.
+std::string DraftIdentity(int descriptor) {
+  struct stat folder {};
+  char host[256] = {};
+  if (fstat(descriptor, &folder) != 0 || gethostname(host, sizeof host - 1) != 0) return {};
+  return std::string(host) + '\n' + std::to_string(folder.st_dev) + '\n' + std::to_string(folder.st_ino) + '\n';
+}
+
 /// A draft folder that an export holds while it writes into it. The hold is a lock on the folder, which ends with the
 /// process however it ends, so that a draft left by one that was killed can be told from one still being written.
 class DraftHold {
  public:
   explicit DraftHold(const fs::path& draft) : descriptor_(open(draft.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (descriptor_ < 0 || flock(descriptor_, LOCK_EX | LOCK_NB) != 0) return;
-    // Marked only once held, so that no other export takes it for one left behind meanwhile.
-    const int mark = open((draft / kDraftMark).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (mark >= 0) close(mark);
+    // Marked only once held, so that no other export takes it for one left behind meanwhile. Where no lock or no
+    // identity can be had, the draft goes unmarked, and one that is left stays.
+    const std::string identity = DraftIdentity(descriptor_);
+    if (identity.empty()) return;
+    const int mark = openat(descriptor_, kDraftMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (mark < 0) return;
+    (void)!write(mark, identity.data(), identity.size());
+    close(mark);
   }
   DraftHold(const DraftHold&) = delete;
   DraftHold& operator=(const DraftHold&) = delete;
@@ -89,14 +105,32 @@ class DraftHold {
   int descriptor_;
 };
 
-/// Takes away a draft folder whose export ended before it could: one that bears the mark, a folder and no link, that no
-/// export holds. Answers whether the name is free.
+/// Whether the draft folder open as `descriptor`, and held, is still the one at `draft` and bears the mark that an
+/// export of this machine put into this very folder.
+bool IsOwnLeftDraft(int descriptor, const fs::path& draft) {
+  struct stat held {};
+  struct stat named {};
+  if (fstat(descriptor, &held) != 0 || lstat(draft.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino)
+    return false;
+  const int mark = openat(descriptor, kDraftMark, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (mark < 0) return false;
+  std::string said(512, '\0');
+  const ssize_t length = read(mark, said.data(), said.size());
+  close(mark);
+  const std::string identity = DraftIdentity(descriptor);
+  return length > 0 && !identity.empty() && said.substr(0, static_cast<size_t>(length)) == identity;
+}
+
+/// Takes away a draft folder whose export ended before it could: a folder and no link, that no export holds, and that
+/// bears the mark of an export of this machine into it. Answers whether the name is free.
 bool ClearLeftDraft(const fs::path& draft) {
   std::error_code unseen;
-  if (!fs::is_directory(fs::symlink_status(draft, unseen)) || !fs::exists(draft / kDraftMark, unseen)) return false;
+  if (!fs::is_directory(fs::symlink_status(draft, unseen))) return false;
   const int descriptor = open(draft.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return false;
-  const bool left = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+  // Looked at once held: another export may have taken away the folder that was opened, and made its own of the name.
+  const bool left = flock(descriptor, LOCK_EX | LOCK_NB) == 0 && IsOwnLeftDraft(descriptor, draft);
   if (left) fs::remove_all(draft, unseen);
   close(descriptor);
   return left && !fs::exists(fs::symlink_status(draft, unseen));
@@ -111,11 +145,29 @@ void WriteFolderTable(const fs::path& folder, std::wstring_view name, TableDefin
   // draft takes the first free name after it; one that a killed export left is taken away first. A name that the
   // folder would not take whole is cut short.
   const fs::path named = folder / ToPath(L".draft-" + stem);
-  fs::path draft = PathBeside(named, "");
-  for (int n = 2; fs::exists(fs::symlink_status(draft)) && !ClearLeftDraft(draft); ++n)
-    draft = PathBeside(named, "-" + std::to_string(n));
-  fs::create_directory(draft);
+  const auto draft_named = [&named](int n) { return PathBeside(named, n == 1 ? "" : "-" + std::to_string(n)); };
+  fs::path draft;
+  int taken = 1;
+  for (;; ++taken) {
+    draft = draft_named(taken);
+    if (fs::exists(fs::symlink_status(draft)) && !ClearLeftDraft(draft)) continue;
+    // Another export of the table may have made the folder since it was looked for: that one is its draft.
+    if (fs::create_directory(draft)) break;
+  }
   const DraftHold hold(draft);
+  // Several exports killed at once leave drafts under other numbers, which no later export might come to.
+  std::vector<fs::path> others;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string other = entry.path().filename().string();
+    const size_t dash = other.rfind('-');
+    if (dash == std::string::npos || dash + 1 == other.size() || dash + 10 < other.size() ||
+        !std::ranges::all_of(other.substr(dash + 1), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const int n = std::stoi(other.substr(dash + 1));
+    if (n != taken && draft_named(n) == entry.path()) others.push_back(entry.path());
+  }
+  if (taken != 1 && fs::exists(fs::symlink_status(draft_named(1)))) others.push_back(draft_named(1));
+  for (const fs::path& other : others) (void)ClearLeftDraft(other);
   std::error_code ignored;
   std::vector<fs::path> written;
   try {

@@ -338,6 +338,82 @@ TEST_F(OutputTable, AReplaceInAFolderTakesAwayTheDraftOfAKilledExport) {
   }
 }
 
+// Exports of one table killed together leave drafts under several numbers: the next export takes them all away.
+TEST_F(OutputTable, AReplaceInAFolderTakesAwayTheDraftsOfExportsKilledTogether) {
+  const fs::path files = folder_.path() / "files";
+  fs::create_directories(files);
+  const std::wstring path = At("files/stops.shp");
+  WriteOutputTable(path, Schema(true), Writer({L"old"}));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::vector<ChildProcess> writers;
+  for (int n = 0; n < 3; ++n) {
+    writers.emplace_back([&] {
+      WriteOutputTable(path, Schema(true), [&](Table& table) {
+        Writer({L"half"})(table);
+        ASSERT_EQ(write(ready[1], "x", 1), 1);
+        pause();
+      });
+    });
+  }
+  char bytes[3] = {};
+  for (char& byte : bytes) ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  for (ChildProcess& writer : writers) {
+    kill(writer.pid(), SIGKILL);
+    (void)writer.Wait();
+  }
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(fs::exists(files / ".draft-stops-3"));
+  WriteOutputTable(path, Schema(true), Writer({L"new"}));
+  EXPECT_THAT(Names(path), ElementsAre(L"new"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(files))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".draft-")) << entry.path();
+}
+
+// A draft that bears the mark but that no export of this machine left in that very folder is left alone: the user's
+// copy of one, and one that an export on another machine writes on a shared file system, whose lock is not seen here.
+TEST_F(OutputTable, AReplaceInAFolderLeavesAMarkedDraftThatNoKilledExportHereLeft) {
+  const fs::path files = folder_.path() / "files";
+  const fs::path draft = files / ".draft-stops";
+  fs::create_directories(files);
+  const std::wstring path = At("files/stops.shp");
+  const std::pair<const char*, std::function<void()>> kCases[] = {
+      {"a copy",
+       [&] {
+         fs::rename(draft, files / "left");
+         fs::copy(files / "left", draft, fs::copy_options::recursive);
+         fs::remove_all(files / "left");
+       }},
+      {"another machine's",
+       [&] {
+         const std::string mark = ReadFile(draft / ".export-draft");
+         WriteFile(draft / ".export-draft", "elsewhere" + mark.substr(std::min(mark.find('\n'), mark.size())));
+       }},
+  };
+  for (const auto& [name, make_foreign] : kCases) {
+    SCOPED_TRACE(name);
+    WriteOutputTable(path, Schema(true), Writer({L"old"}));
+    (void)StatusOfChild([&] {
+      WriteOutputTable(path, Schema(true), [](Table& table) {
+        Writer({L"half"})(table);
+        kill(getpid(), SIGKILL);
+      });
+    });
+    ASSERT_TRUE(fs::exists(draft / ".export-draft"));
+    make_foreign();
+    const std::map<fs::path, std::string> before = Files(draft);
+    WriteOutputTable(path, Schema(true), Writer({L"new"}));
+    EXPECT_THAT(Names(path), ElementsAre(L"new"));
+    EXPECT_TRUE(fs::is_directory(draft));
+    if (fs::is_directory(draft)) {
+      EXPECT_EQ(Files(draft), before);
+    }
+    EXPECT_FALSE(fs::exists(files / ".draft-stops-2"));
+    fs::remove_all(draft);
+  }
+}
+
 // A table whose name is as long as the folder takes is replaced too, its drafts in a folder named with a start of it.
 TEST_F(OutputTable, AReplaceInAFolderTakesANameAsLongAsTheFolderTakes) {
   const fs::path files = folder_.path() / "files";

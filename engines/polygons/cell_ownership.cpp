@@ -37,15 +37,15 @@ struct SpreadArea {
   float orthogonal_step;
   float diagonal_step;
   float limit;
-  /// Whether each cell takes the least distance at which any front reaches it, as a trim must: a cell first reached
-  /// by a diagonal step is queued again where a straight one reaches it nearer, and so passes on the rest of the trim.
-  /// Otherwise a cell keeps the distance at which it was first queued.
+  /// Whether a cell takes the least distance at which the front of the facility that first queued it reaches it, as
+  /// a trim must: a cell first reached by a diagonal step is queued again where a straight one of the same facility
+  /// reaches it nearer, and so passes on the rest of the trim. Otherwise a cell keeps the distance at which it was
+  /// first queued. Either way the first facility to queue a cell keeps it, whatever the others offer later.
   bool least = false;
 };
 
-/// Hands out the cells of an area to the facility whose wavefront arrives first; a cell is queued once, so the first
-/// facility to reach it decides (in a spread to the least distances, the nearest). What `facility` takes joins `own`,
-/// and `highest` follows the highest cell it takes.
+/// Hands out the cells of an area to the facility whose wavefront arrives first; the first facility to queue a cell
+/// decides. What `facility` takes joins `own`, and `highest` follows the highest cell it takes.
 ///
 /// A cell takes the facility of the cell whose pop queued it, so once the queue holds no cell of `facility` nothing
 /// more can join `own`, and the spread stops there: the other facilities' fronts would only share out the rest among
@@ -53,8 +53,9 @@ struct SpreadArea {
 /// between equal distances included.
 ///
 /// A cell leaves the area as it is queued, so that one look tells whether a neighbour may still be queued; what is
-/// left of the area after a spread is of no use. A spread to the least distances instead keeps the distance that each
-/// cell was queued at, queues it again only nearer, and passes over the entries that a nearer one has overtaken.
+/// left of the area after a spread is of no use. A spread to the least distances instead keeps the facility and the
+/// distance that each cell was first queued at, queues it again only for that facility and only nearer, and passes
+/// over the entries that a nearer one has overtaken.
 class Wavefront {
  public:
   Wavefront(int64_t width, uint32_t facility, const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists,
@@ -85,10 +86,10 @@ class Wavefront {
       near_.AddNeighboursOf(spread.area, width_);
     }
     if (spread.least) {
-      // The facilities' own cells are where the fronts set out, at no distance.
+      // The fronts set out from the facilities' own cells, at no distance, so none of them is queued again.
       for (const auto& [key, cells] : lists_) {
         for (int64_t cell : cells) {
-          if (spread.area.Contains(cell)) least_[cell] = 0;
+          if (spread.area.Contains(cell)) least_.try_emplace(cell, Reach{0, static_cast<int32_t>(key)});
         }
       }
     }
@@ -104,7 +105,7 @@ class Wavefront {
       const int32_t key = entry.Key();
       const bool mine = key == static_cast<int32_t>(facility_);
       if (mine) --queued_own_;
-      if (spread.least && least_.at(entry.cell) < entry.Distance()) continue;
+      if (spread.least && least_.at(entry.cell).distance < entry.Distance()) continue;
       if (mine) {
         own_.Add(entry.cell);
         highest_ = std::max(highest_, entry.cell);
@@ -144,9 +145,9 @@ class Wavefront {
     const auto queue = [&](int64_t n, float reached) {
       if (reached > spread.limit || !spread.area.Contains(n)) return;
       if (spread.least) {
-        const auto [known, first] = least_.try_emplace(n, reached);
-        if (!first && known->second <= reached) return;
-        known->second = reached;
+        const auto [known, first] = least_.try_emplace(n, Reach{reached, key});
+        if (!first && (known->second.key != key || known->second.distance <= reached)) return;
+        known->second.distance = reached;
       } else {
         spread.area.Remove(n);
       }
@@ -167,8 +168,13 @@ class Wavefront {
   int64_t& highest_;
   LabelledCellHeap& heap_;
   int64_t queued_own_ = 0;  ///< Cells of `facility_` in the queue.
-  /// In a spread to the least distances, the least that each cell was queued at.
-  std::unordered_map<int64_t, float> least_;
+  /// In a spread to the least distances, the facility that first queued each cell and the least distance at which
+  /// that facility's front reached it.
+  struct Reach {
+    float distance;
+    int32_t key;
+  };
+  std::unordered_map<int64_t, Reach> least_;
 };
 
 }  // namespace

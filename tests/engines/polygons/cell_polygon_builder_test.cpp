@@ -965,6 +965,35 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsKeepEveryShapeOfPartThatALeftOutS
 
 // A facility alone, its polygons sharing no area with anyone's, reaches as far as its overlapping polygons: a trim of
 // several cells grows the whole of it along the sides of a street, not only round its ends and corners.
+// Where two facilities' trims reach one cell, the first facility to reach it keeps it, though another reaches it
+// nearer later: the lower key's front sets out first and takes the cell (1, 1) diagonally off its street's end, before
+// the other's straight step beside its own street gets there. With a trim under two cells nothing else is reached, so
+// the other facility's polygon keeps off that cell's side towards the first.
+TEST(CellPolygonBuilder, NonOverlappingTrimsLeaveACellToTheFirstFacilityToReachIt) {
+  auto street = [](uint32_t facility, double x, double y0, double y1, uint32_t oid) {
+    ServiceAreaLineRecord record;
+    record.from_x = x, record.from_y = y0, record.to_x = x, record.to_y = y1;
+    record.from_cost = 0, record.to_cost = 10, record.to_source_position = 1;
+    record.facility_id = record.sequence = facility;
+    record.source_id = 1, record.source_oid = oid;
+    return record;
+  };
+  // Facility 1 south from the junction (0, 0), facility 2 north from (2, 1).
+  std::vector<ServiceAreaLineRecord> records{street(1, 0, 0, -6 * kSpacing, 1),
+                                             street(2, 2 * kSpacing, kSpacing, 7 * kSpacing, 2)};
+  const std::vector<double> breaks{10};
+  FacilityPolygonResults apart{{1, {.breaks = breaks}}, {2, {.breaks = breaks}}};
+  CellPolygonBuilder({.grid = kGrid, .trim_distance = 1.5 * kSpacing}).GenerateNonOverlapping(records, false, apart);
+  test::GeosCheck geos;
+  for (const uint32_t f : {1u, 2u}) {
+    ASSERT_EQ(apart[f].polygons.size(), 1u) << "facility " << f;
+    ASSERT_TRUE(HasArea(apart[f].polygons[0])) << "facility " << f;
+    EXPECT_TRUE(geos.Valid(*apart[f].polygons[0])) << geos.Reason();
+  }
+  EXPECT_NEAR(geos.SharedArea(*apart[1].polygons[0], *apart[2].polygons[0]), 0, 1e-6);
+  EXPECT_FALSE(geos.Contains(*apart[2].polygons[0], 1.1 * kSpacing, 1.1 * kSpacing));
+}
+
 TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityTakeTheWholeTrim) {
   auto range = [](double x0, double y0, double x1, double y1, double from_cost, double to_cost, uint32_t oid) {
     ServiceAreaLineRecord record;

@@ -10,6 +10,7 @@
 #include "platform/framework/settings.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/database_file_links.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/solving/analysis.h"
 #include "tests/support/solving/two_zones.h"
@@ -740,13 +741,10 @@ TEST(LocationAllocationSolver, AppendsABlockToItsLogForEverySolve) {
 // The log is appended to in place, so a name that links to a database's file, as a network's graph file, is passed
 // over, and a hard link to one is first made a file of its own.
 TEST(LocationAllocationSolver, AppendsNoLogToAFileOfADatabase) {
-  const TemporaryFolder folder;
-  const std::filesystem::path graph = folder.path() / "b.gpkg-side.network-1-0a1b2c3d.graph";
-  WriteFile(graph, "graph");
-  std::filesystem::create_symlink(graph, folder.path() / "linked.log");
-  std::filesystem::create_hard_link(graph, folder.path() / "hard.log");
+  const test::DatabaseFileLinks folder;
+  const std::filesystem::path graph = folder.graph();
   const ScopedSetting on(settings_key::kLASolver, L"WriteLog", 1);
-  for (const char* name : {"linked.log", "hard.log"}) {
+  for (const char* name : test::DatabaseFileLinks::kNames) {
     SCOPED_TRACE(name);
     const ScopedSetting file(settings_key::kLASolver, L"LogFile", PathText(folder.path() / name));
     LocationAllocation la("ACE", "ABCDE");

@@ -6,6 +6,7 @@
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/database_file_links.h"
 #include "tests/support/solving/two_zones.h"
 #include "tests/support/solving/unwritable_search_logs.h"
 #include "tests/travexor/solvers/od_matrix/matrix_analysis.h"
@@ -289,14 +290,11 @@ TEST_P(MatrixOnBothPaths, WritesItsLogAndItsMetrics) {
 // The log is appended to in place, so a name that links to a database's file, as a network's graph file, is passed
 // over, and a hard link to one is first made a file of its own.
 TEST(MatrixSolver, AppendsNoLogToAFileOfADatabase) {
-  const TemporaryFolder folder;
-  const std::filesystem::path graph = folder.path() / "b.gpkg-side.network-1-0a1b2c3d.graph";
-  WriteFile(graph, "graph");
-  std::filesystem::create_symlink(graph, folder.path() / "linked.log");
-  std::filesystem::create_hard_link(graph, folder.path() / "hard.log");
+  const test::DatabaseFileLinks folder;
+  const std::filesystem::path graph = folder.graph();
   constexpr std::wstring_view kKey = L"Software\\KOVU\\Travexor\\ODCostMatrix";
   const ScopedSetting write(kKey, L"WriteLog", 1);
-  for (const char* name : {"linked.log", "hard.log"}) {
+  for (const char* name : test::DatabaseFileLinks::kNames) {
     SCOPED_TRACE(name);
     const ScopedSetting file(kKey, L"LogFile", PathText(folder.path() / name));
     HighStreet od(SolvePath::kEngine, "A", "BD");

@@ -8,6 +8,7 @@
 
 #include "platform/framework/settings.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/database_file_links.h"
 #include "tests/support/basics/failures.h"
 #include "tests/support/basics/no_new_threads.h"
 #include "tests/support/basics/private_settings.h"
@@ -3296,12 +3297,9 @@ TEST(VRPSolver, ReportsItsSolveAtTheDiagnosticLevelAndAppendsALineToTheLogOfTheS
 // over, and a hard link to one is first made a file of its own.
 TEST(VRPSolver, AppendsNoLogToAFileOfADatabase) {
   const PrivateSettings settings;
-  const TemporaryFolder folder;
-  const std::filesystem::path graph = folder.path() / "b.gpkg-side.network-1-0a1b2c3d.graph";
-  WriteFile(graph, "graph");
-  std::filesystem::create_symlink(graph, folder.path() / "linked.log");
-  std::filesystem::create_hard_link(graph, folder.path() / "hard.log");
-  for (const char* name : {"linked.log", "hard.log"}) {
+  const test::DatabaseFileLinks folder;
+  const std::filesystem::path graph = folder.graph();
+  for (const char* name : test::DatabaseFileLinks::kNames) {
     SCOPED_TRACE(name);
     WriteFile(settings.path(), fmt::format(R"({{"software": {{"kovu": {{"travexor": {{"vrpsolver": {{
                   "VrpLogFolder": "{}/", "VrpLogFile": "{}"}}}}}}}}}})",

@@ -83,17 +83,25 @@ class ElementCursor {
     }
   }
 
+  /// A cursor read after its block has ended says so, as the cursors of results do.
   py::tuple Next() {
     // A row of this call's own: another thread that shares the cursor may take the next row while this one becomes
     // a tuple.
     NetworkElementRow row;
-    const HRESULT code = InTurn(turns_, [&] { return cursor_->NextRow(&row); });
+    const HRESULT code = InTurn(turns_, [&] {
+      if (!cursor_) throw HrException(E_UNEXPECTED, L"The cursor has been closed.");
+      return cursor_->NextRow(&row);
+    });
     if (Call(code) == S_FALSE) throw py::stop_iteration();
     py::tuple values(fields_.size() + row.attribute_values.size());
     size_t i = 0;
     for (const NetworkElementField field : fields_) values[i++] = FieldValue(row, field);
     for (const Variant& value : row.attribute_values) values[i++] = VariantToPython(value);
     return values;
+  }
+
+  void Close() {
+    InTurn(turns_, [&] { cursor_ = nullptr; });
   }
 
  private:
@@ -260,7 +268,9 @@ void AddNetworkDataset(py::module_& module) {
 
   py::class_<ElementCursor>(module, "NetworkElementCursor", "The rows of a network's edges, junctions or turns.")
       .def("__iter__", [](ElementCursor& cursor) -> ElementCursor& { return cursor; })
-      .def("__next__", &ElementCursor::Next);
+      .def("__next__", &ElementCursor::Next)
+      .def("__enter__", [](ElementCursor& cursor) -> ElementCursor& { return cursor; })
+      .def("__exit__", [](ElementCursor& cursor, py::args) { cursor.Close(); });
 
   const auto cursor_arguments = [](auto create) {
     return [create](PythonNetworkDataset& self, std::optional<std::vector<std::wstring>> field_names,

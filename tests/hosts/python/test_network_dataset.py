@@ -110,6 +110,22 @@ class NetworkDatasetTest(unittest.TestCase):
         self.assertEqual([along for _, along, _ in rows[:2]], [True, False])
         self.assertEqual(rows[0][2], rows[1][2])
 
+    def test_a_cursor_read_after_its_block_says_that_it_has_been_closed(self):
+        for cursor, count in ((self.network.edge_cursor, 2 * self.network.edge_count),
+                              (self.network.junction_cursor, self.network.junction_count),
+                              (self.network.turn_cursor, self.network.turn_count)):
+            with self.subTest(cursor=cursor.__name__):
+                with cursor(["EID"]) as rows:
+                    self.assertEqual(next(rows)[0], 1)
+                    self.assertEqual(sum(1 for _ in rows), count - 1)
+                with self.assertRaisesRegex(travexor.Error, "The cursor has been closed."):
+                    next(rows)
+                with self.assertRaises(ZeroDivisionError):
+                    with cursor(["EID"]) as rows:
+                        1 / 0
+                with self.assertRaisesRegex(travexor.Error, "The cursor has been closed."):
+                    next(rows)
+
     def test_an_edge_search_over_the_cursors_finds_the_known_costs(self):
         places = {name: points[0] for _, name, points in read_features("liechtenstein", "Places")}
         streets = read_features("liechtenstein", "Streets")

@@ -159,6 +159,14 @@ void StopOnInterrupt() {
   StopOnHangUp(RequestStop, 0);
 }
 
+/// Waits for `pause`, or until a stop is asked for.
+void PauseUnlessStopped(std::chrono::milliseconds pause) {
+  constexpr auto kLook = std::chrono::milliseconds(20);
+  for (const auto end = Clock::now() + pause; !stop_requested && Clock::now() < end;) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(kLook, end - Clock::now()));
+  }
+}
+
 /// Starts another worker for each that ends, until a stop is asked for; answers the supervisor's exit code, 1 when a
 /// worker could not open the services.
 int KeepWorkersRunning(int listening, const ServerConfig& config, Workers& workers) {
@@ -179,7 +187,8 @@ int KeepWorkersRunning(int listening, const ServerConfig& config, Workers& worke
       return 1;
     }
     WriteLine(WorkerEndLine(ended, status, config));
-    if (short_lived) std::this_thread::sleep_for(kShortLife);
+    if (short_lived) PauseUnlessStopped(kShortLife);
+    if (stop_requested) return 0;
     workers[StartWorker(listening, config)] = Clock::now();
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -177,6 +178,23 @@ class RunningServer {
     log_[0] = -1;
   }
 
+  /// Reads the log until it holds `text`, for ten seconds at the most; what was read stays a part of the log that Stop
+  /// answers.
+  bool ReadLogUntil(std::string_view text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    char buffer[4096];
+    while (log_read_.find(text) == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd waiting{.fd = log_[0], .events = POLLIN, .revents = 0};
+      if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return false;
+      const ssize_t part = read(log_[0], buffer, sizeof buffer);
+      if (part <= 0) return false;
+      log_read_.append(buffer, part);
+    }
+    return true;
+  }
+
   /// Ends the supervisor by SIGKILL, which it cannot catch.
   void Kill() {
     kill(process_->pid(), SIGKILL);
@@ -192,7 +210,7 @@ class RunningServer {
       process_.reset();
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    std::string log;
+    std::string log = std::exchange(log_read_, {});
     char buffer[4096];
     for (ssize_t part; (part = read(log_[0], buffer, sizeof buffer)) > 0;) log.append(buffer, part);
     return log;
@@ -201,6 +219,7 @@ class RunningServer {
  private:
   int out_[2] = {-1, -1};
   int log_[2] = {-1, -1};
+  std::string log_read_;
   sockaddr_in address_{};
   std::optional<test::ChildProcess> process_;
 };
@@ -616,6 +635,23 @@ TEST_F(TownServer, WaitsForTheRequestInHandThroughASecondStop) {
   RunningServer::Send(client, rest_of_request);
   EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
   close(client);
+  server.Stop();
+}
+
+TEST_F(TownServer, StopsAtOnceInThePauseBeforeItReplacesAWorkerThatEndedSoonAfterItsStart) {
+  RunningServer server(OneWorker());
+  std::vector<pid_t> workers;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((workers = server.Workers()).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(workers.size(), 1u);
+  kill(workers.front(), SIGKILL);
+  // The supervisor says that the worker ended, and then waits a second before it starts another.
+  ASSERT_TRUE(server.ReadLogUntil("starting another"));
+  server.AskToStop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(HasEnded(server.Supervisor()));
   server.Stop();
 }
 

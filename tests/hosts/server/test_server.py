@@ -1193,13 +1193,17 @@ class UnservableProjectTest(unittest.TestCase):
                 self.assertIn(reason, finished.stderr)
                 self.assertNotIn("starting another", finished.stderr)
 
-    def test_a_count_of_workers_below_one_is_refused_with_the_least_that_it_takes(self):
-        for workers in ("0", "-3", "abc"):
-            with self.subTest(workers=workers):
-                finished = subprocess.run([os.environ["TRAVEXOR_SERVER"], "no-such-project", "--workers", workers],
+    def test_a_count_of_workers_or_a_port_is_refused_as_out_of_range_or_as_no_whole_number(self):
+        # A value that is no count at all is told so, rather than as out of range.
+        for option, value, reason in (("--workers", "0", "not in range 1 to "), ("--workers", "-3", "not in range 1 to "),
+                                      ("--workers", "abc", "is no whole number"),
+                                      ("--workers", "1.5", "is no whole number"),
+                                      ("--port", "80.5", "is no whole number")):
+            with self.subTest(option=option, value=value):
+                finished = subprocess.run([os.environ["TRAVEXOR_SERVER"], "no-such-project", option, value],
                                           capture_output=True, text=True, timeout=60)
                 self.assertNotEqual(finished.returncode, 0)
-                self.assertIn(f"--workers: Value {workers} not in range 1 to ", finished.stderr)
+                self.assertIn(f"{option}: Value {value} {reason}", finished.stderr)
 
 
 class ProxyTest(unittest.TestCase):

@@ -419,9 +419,6 @@ HttpReply ServiceRouter::AnswerSoapAt(std::wstring_view rest, const HttpCall& ca
 
 HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& call, std::string_view raw_path,
                                       std::string_view query) {
-  if (const std::optional<Refusal> refusal = UnreadableBody(call)) {
-    return JsonReply(RestErrorAnswer(static_cast<int>(refusal->status), E_INVALIDARG, refusal->reason));
-  }
   const ServiceAddress address = SplitServiceAddress(rest);
   const std::wstring_view below = address.below;
   if (!EqualsNoCase(below.substr(0, 8), L"RZServer") || (below.size() > 8 && below[8] != L'/')) {
@@ -429,6 +426,11 @@ HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& ca
   }
   for (const auto& published : services_) {
     if (!EqualsNoCase(published->name, address.service)) continue;
+    // Only once the address is one that the server serves: a client told to send its body otherwise would then learn
+    // that nothing is there.
+    if (const std::optional<Refusal> refusal = UnreadableBody(call)) {
+      return JsonReply(RestErrorAnswer(static_cast<int>(refusal->status), E_INVALIDARG, refusal->reason));
+    }
     // The resource's segments decoded once more from the address as it came, where one that holds a "/" stayed
     // encoded so as not to split the path.
     const std::wstring_view resource = below.substr(below.size() > 8 ? 9 : 8);

@@ -461,6 +461,13 @@ class ServerTest(unittest.TestCase):
                         self.assertEqual(names, ["Zürich", "Süd"])
                     else:
                         self.assertEqual(answer["error"]["code"], 415)
+                        self.assertIn("only in UTF-8 or ISO-8859-1", answer["error"]["message"])
+        # A service that is not there is told of as such, whatever the body.
+        request = urllib.request.Request(self.address + "/rest/services/nowhere/RZServer/networkLayers/Route/solve",
+                                         data=b"f=json&stops=Z%FCrich",
+                                         headers={"Content-Type": "application/x-www-form-urlencoded; "
+                                                                  "charset=windows-1252"})
+        self.assertEqual(get_json(request)[0], 404)
         # A served text that is no JSON is told of as the input's, with the parser's place.
         status, body = self.call("/networkLayers/Route/solve",
                                  {"stops": json.dumps({"url": self.features.serve(b'{"features": [\n1,,')})})

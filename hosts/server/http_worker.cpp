@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "hosts/server/http_request.h"
+#include "hosts/server/log_output.h"
 #include "hosts/server/published_server.h"
 #include "hosts/server/request_parameters.h"
 #include "hosts/server/soap_endpoint.h"
@@ -58,11 +59,7 @@ constexpr HRESULT kNothingHere = static_cast<HRESULT>(0x80070002);
 /// A line of the log as it is written, naming the worker.
 std::string LogLine(std::wstring_view line) { return ToUtf8(Format(L"[{}] {}\n", getpid(), line)); }
 
-/// One write for each line, so that the lines of workers that log at once do not run into one another.
-void Log(std::wstring_view line) {
-  const std::string text = LogLine(line);
-  (void)!write(STDERR_FILENO, text.data(), text.size());
-}
+void Log(std::wstring_view line) { WriteLog(LogLine(line), "[" + std::to_string(getpid()) + "] "); }
 
 HttpReply JsonReply(const RestAnswer& answer) {
   return {answer.status, std::string(kJsonContentType),
@@ -644,9 +641,9 @@ void SendToTimedSocket(const std::string& answer) {
   // The worker is ending: its client gets as long for this short answer as it may take nothing.
   const Sent sent = SendWhole(socket, &part, 1, timed_idle_ms, Clock::now() + std::chrono::milliseconds(timed_idle_ms));
   if (sent == Sent::client_stalled) {
-    (void)!write(STDERR_FILENO, timed_stalled_line.data(), timed_stalled_line.size());
+    WriteLogInSignalHandler(timed_stalled_line);
   } else if (sent == Sent::client_too_slow) {
-    (void)!write(STDERR_FILENO, timed_slow_line.data(), timed_slow_line.size());
+    WriteLogInSignalHandler(timed_slow_line);
   }
   errno = saved_errno;
 }

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "hosts/server/http_worker.h"
+#include "hosts/server/log_output.h"
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
@@ -72,11 +73,7 @@ uint16_t PortOf(int socket_fd) {
   return ntohs(address.sin_port);
 }
 
-/// One write for the line, so that it does not run into those of other workers.
-void WriteLine(std::wstring_view line) {
-  const std::string text = ToUtf8(line) + "\n";
-  (void)!write(STDERR_FILENO, text.data(), text.size());
-}
+void WriteLine(std::wstring_view line) { WriteLog(ToUtf8(line) + "\n", "travexor-server: "); }
 
 pid_t StartWorker(int listening, const ServerConfig& config) {
   const pid_t supervisor = getpid();
@@ -216,6 +213,7 @@ int RunSupervisor(ServerConfig config) {
   // A reader of the log that has gone, as a pipe's, must not end the server, nor its workers, which share this: the
   // lines are lost, and the server serves on.
   signal(SIGPIPE, SIG_IGN);
+  OpenLog();
   // The workers share the output folders; a temporary one goes with the supervisor.
   std::optional<TemporaryFolder> temporary_output;
   if (config.output_directory.empty()) config.output_directory = temporary_output.emplace().path();

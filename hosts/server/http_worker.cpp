@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "hosts/server/http_request.h"
+#include "hosts/server/log_output.h"
 #include "hosts/server/published_server.h"
 #include "hosts/server/request_parameters.h"
 #include "hosts/server/soap_endpoint.h"
@@ -58,11 +59,7 @@ constexpr HRESULT kNothingHere = static_cast<HRESULT>(0x80070002);
 /// A line of the log as it is written, naming the worker.
 std::string LogLine(std::wstring_view line) { return ToUtf8(Format(L"[{}] {}\n", getpid(), line)); }
 
-/// One write for each line, so that the lines of workers that log at once do not run into one another.
-void Log(std::wstring_view line) {
-  const std::string text = LogLine(line);
-  (void)!write(STDERR_FILENO, text.data(), text.size());
-}
+void Log(std::wstring_view line) { WriteLog(LogLine(line), "[" + std::to_string(getpid()) + "] "); }
 
 HttpReply JsonReply(const RestAnswer& answer) {
   return {answer.status, std::string(kJsonContentType),
@@ -419,9 +416,6 @@ HttpReply ServiceRouter::AnswerSoapAt(std::wstring_view rest, const HttpCall& ca
 
 HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& call, std::string_view raw_path,
                                       std::string_view query) {
-  if (const std::optional<Refusal> refusal = UnreadableBody(call)) {
-    return JsonReply(RestErrorAnswer(static_cast<int>(refusal->status), E_INVALIDARG, refusal->reason));
-  }
   const ServiceAddress address = SplitServiceAddress(rest);
   const std::wstring_view below = address.below;
   if (!EqualsNoCase(below.substr(0, 8), L"RZServer") || (below.size() > 8 && below[8] != L'/')) {
@@ -429,6 +423,11 @@ HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& ca
   }
   for (const auto& published : services_) {
     if (!EqualsNoCase(published->name, address.service)) continue;
+    // Only once the address is one that the server serves: a client told to send its body otherwise would then learn
+    // that nothing is there.
+    if (const std::optional<Refusal> refusal = UnreadableBody(call)) {
+      return JsonReply(RestErrorAnswer(static_cast<int>(refusal->status), E_INVALIDARG, refusal->reason));
+    }
     // The resource's segments decoded once more from the address as it came, where one that holds a "/" stayed
     // encoded so as not to split the path.
     const std::wstring_view resource = below.substr(below.size() > 8 ? 9 : 8);
@@ -642,9 +641,9 @@ void SendToTimedSocket(const std::string& answer) {
   // The worker is ending: its client gets as long for this short answer as it may take nothing.
   const Sent sent = SendWhole(socket, &part, 1, timed_idle_ms, Clock::now() + std::chrono::milliseconds(timed_idle_ms));
   if (sent == Sent::client_stalled) {
-    (void)!write(STDERR_FILENO, timed_stalled_line.data(), timed_stalled_line.size());
+    WriteLogInSignalHandler(timed_stalled_line);
   } else if (sent == Sent::client_too_slow) {
-    (void)!write(STDERR_FILENO, timed_slow_line.data(), timed_slow_line.size());
+    WriteLogInSignalHandler(timed_slow_line);
   }
   errno = saved_errno;
 }

@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "hosts/server/server_config.h"
 #include "hosts/server/supervisor.h"
@@ -8,6 +11,20 @@
 #include "platform/com/utf8.h"
 
 // travexor-server PROJECT_DIR [--port N] | --config FILE
+
+namespace {
+
+/// Refuses a value that is no whole number, such as "1.5", as such: a range alone would call it out of range.
+const CLI::Validator kWholeNumber(
+    [](const std::string& text) {
+      const size_t digits = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+      const bool whole = text.size() > digits &&
+                         std::ranges::all_of(text.substr(digits), [](unsigned char c) { return std::isdigit(c) != 0; });
+      return whole ? std::string() : "Value " + text + " is no whole number";
+    },
+    "");
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Serves the analysis layers of projects over HTTP."};
@@ -17,9 +34,12 @@ int main(int argc, char** argv) {
   int workers = 0;
   app.add_option("project", project, "A project folder; its map's layers are served under the folder's name.");
   app.add_option("--config", config_file, "A configuration file of services, limits and users.");
-  app.add_option("--port", port, "The port on 127.0.0.1; 0 chooses a free one.")->check(CLI::Range(0, 65535));
+  app.add_option("--port", port, "The port on 127.0.0.1; 0 chooses a free one.")
+      ->check(kWholeNumber)
+      ->check(CLI::Range(0, 65535));
   // A range of whole numbers, so that a refusal names the least count that serves.
   app.add_option("--workers", workers, "How many worker processes serve requests.")
+      ->check(kWholeNumber)
       ->check(CLI::Range(1, std::numeric_limits<int>::max()));
   CLI11_PARSE(app, argc, argv);
   if (project.empty() == config_file.empty()) {

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "hosts/server/http_worker.h"
+#include "hosts/server/log_output.h"
 #include "platform/com/error.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
@@ -72,11 +73,7 @@ uint16_t PortOf(int socket_fd) {
   return ntohs(address.sin_port);
 }
 
-/// One write for the line, so that it does not run into those of other workers.
-void WriteLine(std::wstring_view line) {
-  const std::string text = ToUtf8(line) + "\n";
-  (void)!write(STDERR_FILENO, text.data(), text.size());
-}
+void WriteLine(std::wstring_view line) { WriteLog(ToUtf8(line) + "\n", "travexor-server: "); }
 
 pid_t StartWorker(int listening, const ServerConfig& config) {
   const pid_t supervisor = getpid();
@@ -159,6 +156,14 @@ void StopOnInterrupt() {
   StopOnHangUp(RequestStop, 0);
 }
 
+/// Waits for `pause`, or until a stop is asked for.
+void PauseUnlessStopped(std::chrono::milliseconds pause) {
+  constexpr auto kLook = std::chrono::milliseconds(20);
+  for (const auto end = Clock::now() + pause; !stop_requested && Clock::now() < end;) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(kLook, end - Clock::now()));
+  }
+}
+
 /// Starts another worker for each that ends, until a stop is asked for; answers the supervisor's exit code, 1 when a
 /// worker could not open the services.
 int KeepWorkersRunning(int listening, const ServerConfig& config, Workers& workers) {
@@ -179,7 +184,8 @@ int KeepWorkersRunning(int listening, const ServerConfig& config, Workers& worke
       return 1;
     }
     WriteLine(WorkerEndLine(ended, status, config));
-    if (short_lived) std::this_thread::sleep_for(kShortLife);
+    if (short_lived) PauseUnlessStopped(kShortLife);
+    if (stop_requested) return 0;
     workers[StartWorker(listening, config)] = Clock::now();
   }
   return 0;
@@ -207,6 +213,7 @@ int RunSupervisor(ServerConfig config) {
   // A reader of the log that has gone, as a pipe's, must not end the server, nor its workers, which share this: the
   // lines are lost, and the server serves on.
   signal(SIGPIPE, SIG_IGN);
+  OpenLog();
   // The workers share the output folders; a temporary one goes with the supervisor.
   std::optional<TemporaryFolder> temporary_output;
   if (config.output_directory.empty()) config.output_directory = temporary_output.emplace().path();

@@ -178,25 +178,24 @@ rlim_t MappedBytes() {
   return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
-TEST(ServiceRouter, RefusesARestBodyThatItCannotReadWith415) {
+TEST(ServiceRouter, AnswersAnAddressWithNothingThereWith404ThoughItsBodyCannotBeRead) {
+  // A body that it cannot read is refused with 415 only at an address that takes it: the server's test shows that, on
+  // a service of its own.
   ServerConfig config;
   ServiceRouter router(config);
-  const HttpCall call{.method = "POST",
-                      .target = "/rest/services/Town/RZServer/networkLayers/Route/solve",
-                      .content_type = "application/x-www-form-urlencoded; charset=windows-1252",
-                      .body = "stops=Z%FCrich"};
-  const HttpReply reply = router.Handle(call);
-  EXPECT_EQ(reply.status, 415);
-  EXPECT_NE(reply.body.find("only in UTF-8 or ISO-8859-1"), std::string::npos) << reply.body;
-  // One in ISO-8859-1 is read, and goes on to the service, which is not there.
-  HttpCall latin = call;
-  latin.content_type = "application/x-www-form-urlencoded; charset=iso-8859-1";
-  EXPECT_EQ(router.Handle(latin).status, 404);
+  for (const std::string content_type :
+       {"application/x-www-form-urlencoded; charset=windows-1252", "multipart/form-data; boundary=b",
+        "application/x-www-form-urlencoded; charset=iso-8859-1"}) {
+    for (const std::string target : {"/rest/services/Town/RZServer/networkLayers/Route/solve",
+                                     "/rest/services/Town/Other/networkLayers/Route/solve"}) {
+      const HttpCall call{.method = "POST", .target = target, .content_type = content_type, .body = "stops=Z%FCrich"};
+      EXPECT_EQ(router.Handle(call).status, 404) << target << " " << content_type;
+    }
+  }
   // SOAP reads its envelope in the character set that the envelope names, and the output folders read no body.
   for (const std::string target : {"/services/Town/RZServer", "/rest/directories/output/Town/a.zip"}) {
-    HttpCall other = call;
-    other.target = target;
-    other.content_type = "multipart/form-data; boundary=b";
+    const HttpCall other{
+        .method = "POST", .target = target, .content_type = "multipart/form-data; boundary=b", .body = "stops=x"};
     EXPECT_NE(router.Handle(other).status, 415) << target;
   }
 }

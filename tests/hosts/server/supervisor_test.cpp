@@ -1,8 +1,10 @@
 #include "hosts/server/supervisor.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -107,9 +109,12 @@ TEST(ReturnFreedMemory, GivesBackWhatTheThreadOfARequestFreed) {
 /// with the test, which can read its log.
 class RunningServer {
  public:
-  explicit RunningServer(const ServerConfig& config) {
+  /// A `stalled_log` is full from the start, as a reader's that keeps the pipe open and takes nothing, until the test
+  /// reads it.
+  explicit RunningServer(const ServerConfig& config, bool stalled_log = false) {
     EXPECT_EQ(pipe(out_), 0);
     EXPECT_EQ(pipe(log_), 0);
+    if (stalled_log) FillLog();
     process_.emplace([&] {
       dup2(out_[1], STDOUT_FILENO);
       dup2(log_[1], STDERR_FILENO);
@@ -177,6 +182,31 @@ class RunningServer {
     log_[0] = -1;
   }
 
+  /// Reads what the log holds now, which takes what the server writes next.
+  void TakeWhatTheLogHolds() {
+    char buffer[4096];
+    for (pollfd waiting{.fd = log_[0], .events = POLLIN, .revents = 0}; poll(&waiting, 1, 0) > 0;) {
+      if (read(log_[0], buffer, sizeof buffer) <= 0) break;
+    }
+  }
+
+  /// Reads the log until it holds `text`, for ten seconds at the most; what was read stays a part of the log that Stop
+  /// answers.
+  bool ReadLogUntil(std::string_view text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    char buffer[4096];
+    while (log_read_.find(text) == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd waiting{.fd = log_[0], .events = POLLIN, .revents = 0};
+      if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return false;
+      const ssize_t part = read(log_[0], buffer, sizeof buffer);
+      if (part <= 0) return false;
+      log_read_.append(buffer, part);
+    }
+    return true;
+  }
+
   /// Ends the supervisor by SIGKILL, which it cannot catch.
   void Kill() {
     kill(process_->pid(), SIGKILL);
@@ -192,15 +222,29 @@ class RunningServer {
       process_.reset();
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    std::string log;
+    std::string log = std::exchange(log_read_, {});
     char buffer[4096];
     for (ssize_t part; (part = read(log_[0], buffer, sizeof buffer)) > 0;) log.append(buffer, part);
     return log;
   }
 
  private:
+  /// Fills the log's pipe, made as small as it can be, from the test's end before the server shares it.
+  void FillLog() {
+    fcntl(log_[1], F_SETPIPE_SZ, 4096);
+    const int flags = fcntl(log_[1], F_GETFL);
+    fcntl(log_[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (write(log_[1], filler.data(), filler.size()) > 0) {
+    }
+    while (write(log_[1], "x", 1) > 0) {
+    }
+    fcntl(log_[1], F_SETFL, flags);
+  }
+
   int out_[2] = {-1, -1};
   int log_[2] = {-1, -1};
+  std::string log_read_;
   sockaddr_in address_{};
   std::optional<test::ChildProcess> process_;
 };
@@ -309,6 +353,24 @@ TEST_F(TownServer, GoesOnServingWhenTheReaderOfItsLogHasGone) {
   close(client);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 1000);
   server.Stop();
+}
+
+TEST_F(TownServer, GoesOnServingWhileTheReaderOfItsLogTakesNoneAndThenSaysHowManyLinesWereLeftOut) {
+  RunningServer server(OneWorker(), true);
+  // Each solve writes a line of the log, which takes none.
+  for (int i = 0; i < 3; ++i) {
+    const int client = server.ClientSending(RouteInSystemNamed('a', 20));
+    const std::string answer = ReadAnswer(client);
+    close(client);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << i << answer.substr(0, 1000);
+  }
+  server.TakeWhatTheLogHolds();
+  const int client = server.ClientSending(RouteInSystemNamed('a', 20));
+  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
+  close(client);
+  const std::string log = server.Stop();
+  EXPECT_EQ(TimesIn(log, "lines of the log were left out while its reader took none."), 1u) << log;
+  EXPECT_EQ(TimesIn(log, "RZServer.Solve"), 1u) << log;
 }
 
 TEST_F(TownServer, ReplacesAWorkerWhoseCoordinateSystemsPassTheirBoundOnceItHasAnswered) {
@@ -616,6 +678,23 @@ TEST_F(TownServer, WaitsForTheRequestInHandThroughASecondStop) {
   RunningServer::Send(client, rest_of_request);
   EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.1 200"));
   close(client);
+  server.Stop();
+}
+
+TEST_F(TownServer, StopsAtOnceInThePauseBeforeItReplacesAWorkerThatEndedSoonAfterItsStart) {
+  RunningServer server(OneWorker());
+  std::vector<pid_t> workers;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((workers = server.Workers()).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(workers.size(), 1u);
+  kill(workers.front(), SIGKILL);
+  // The supervisor says that the worker ended, and then waits a second before it starts another.
+  ASSERT_TRUE(server.ReadLogUntil("starting another"));
+  server.AskToStop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(HasEnded(server.Supervisor()));
   server.Stop();
 }
 

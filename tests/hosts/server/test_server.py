@@ -461,6 +461,13 @@ class ServerTest(unittest.TestCase):
                         self.assertEqual(names, ["Zürich", "Süd"])
                     else:
                         self.assertEqual(answer["error"]["code"], 415)
+                        self.assertIn("only in UTF-8 or ISO-8859-1", answer["error"]["message"])
+        # A service that is not there is told of as such, whatever the body.
+        request = urllib.request.Request(self.address + "/rest/services/nowhere/RZServer/networkLayers/Route/solve",
+                                         data=b"f=json&stops=Z%FCrich",
+                                         headers={"Content-Type": "application/x-www-form-urlencoded; "
+                                                                  "charset=windows-1252"})
+        self.assertEqual(get_json(request)[0], 404)
         # A served text that is no JSON is told of as the input's, with the parser's place.
         status, body = self.call("/networkLayers/Route/solve",
                                  {"stops": json.dumps({"url": self.features.serve(b'{"features": [\n1,,')})})
@@ -1193,13 +1200,17 @@ class UnservableProjectTest(unittest.TestCase):
                 self.assertIn(reason, finished.stderr)
                 self.assertNotIn("starting another", finished.stderr)
 
-    def test_a_count_of_workers_below_one_is_refused_with_the_least_that_it_takes(self):
-        for workers in ("0", "-3", "abc"):
-            with self.subTest(workers=workers):
-                finished = subprocess.run([os.environ["TRAVEXOR_SERVER"], "no-such-project", "--workers", workers],
+    def test_a_count_of_workers_or_a_port_is_refused_as_out_of_range_or_as_no_whole_number(self):
+        # A value that is no count at all is told so, rather than as out of range.
+        for option, value, reason in (("--workers", "0", "not in range 1 to "), ("--workers", "-3", "not in range 1 to "),
+                                      ("--workers", "abc", "is no whole number"),
+                                      ("--workers", "1.5", "is no whole number"),
+                                      ("--port", "80.5", "is no whole number")):
+            with self.subTest(option=option, value=value):
+                finished = subprocess.run([os.environ["TRAVEXOR_SERVER"], "no-such-project", option, value],
                                           capture_output=True, text=True, timeout=60)
                 self.assertNotEqual(finished.returncode, 0)
-                self.assertIn(f"--workers: Value {workers} not in range 1 to ", finished.stderr)
+                self.assertIn(f"{option}: Value {value} {reason}", finished.stderr)
 
 
 class ProxyTest(unittest.TestCase):

@@ -297,10 +297,19 @@ std::filesystem::path TrafficTableWriter::Save(const std::filesystem::path& fold
     throw HrException(E_FAIL, Format(L"The traffic folder \"{}\" cannot be created: {}.", PathText(folder),
                                      error ? FromUtf8(error.message()) : L"it is no folder"));
   }
-  const std::filesystem::path path = NewTablePath(folder, header_->time_stamp);
   std::string contents(reinterpret_cast<const char*>(&file), sizeof file);
   contents += body;
-  WriteFile(path, contents);
+  // Another update of the folder may take the name at the same moment; the table then takes the next one. A name that
+  // stays taken is not a table's, as a folder's.
+  std::filesystem::path path = NewTablePath(folder, header_->time_stamp);
+  while (!WriteNewFile(path, contents)) {
+    std::filesystem::path next = NewTablePath(folder, header_->time_stamp);
+    if (next == path) {
+      throw HrException(E_FAIL,
+                        Format(L"Cannot write \"{}\": something other than a traffic table is there.", PathText(path)));
+    }
+    path = std::move(next);
+  }
   header_.reset();
   rows_.clear();
   return path;

@@ -137,6 +137,9 @@ int CopyNumberOf(std::wstring_view name, std::wstring_view stem) {
 /// It takes the number after the highest in use, not a gap that a purge left, so that of tables of one stamp the one
 /// written last still has the highest number and is read first. Anything else at the name, such as a folder, is no
 /// table and is left for the save to fail on.
+/// How many names a table tries where other updates of the folder take each first.
+constexpr int kNameTries = 1000;
+
 std::filesystem::path NewTablePath(const std::filesystem::path& folder, OleDate time_stamp) {
   const std::wstring name = FileNameOf(time_stamp);
   const std::wstring stem = name.substr(0, name.size() - kTrafficTableExtension.size());
@@ -299,16 +302,18 @@ std::filesystem::path TrafficTableWriter::Save(const std::filesystem::path& fold
   }
   std::string contents(reinterpret_cast<const char*>(&file), sizeof file);
   contents += body;
-  // Another update of the folder may take the name at the same moment; the table then takes the next one. A name that
-  // stays taken is not a table's, as a folder's.
+  // Another update of the folder may take the name at the same moment; the table then takes the next one, or the same
+  // where a purge took that update's table away meanwhile. Anything but a file at the name is not a table's.
   std::filesystem::path path = NewTablePath(folder, header_->time_stamp);
-  while (!WriteNewFile(path, contents)) {
-    std::filesystem::path next = NewTablePath(folder, header_->time_stamp);
-    if (next == path) {
+  for (int tries = 1; !WriteNewFile(path, contents); ++tries) {
+    std::error_code unseen;
+    const std::filesystem::file_type there = std::filesystem::symlink_status(path, unseen).type();
+    if (tries == kNameTries ||
+        (there != std::filesystem::file_type::regular && there != std::filesystem::file_type::not_found)) {
       throw HrException(E_FAIL,
                         Format(L"Cannot write \"{}\": something other than a traffic table is there.", PathText(path)));
     }
-    path = std::move(next);
+    path = NewTablePath(folder, header_->time_stamp);
   }
   header_.reset();
   rows_.clear();
@@ -318,7 +323,11 @@ std::filesystem::path TrafficTableWriter::Save(const std::filesystem::path& fold
 void TrafficTableWriter::Purge(const std::filesystem::path& folder, OleDate cutoff) {
   for (const std::filesystem::path& path : TrafficTablesIn(folder)) {
     std::error_code error;
-    if (TrafficTable::ReadHeader(path).CoverageEnd() < cutoff) std::filesystem::remove(path, error);
+    try {
+      if (TrafficTable::ReadHeader(path).CoverageEnd() < cutoff) std::filesystem::remove(path, error);
+    } catch (const HrException&) {
+      // Another update's purge took the table away since it was listed.
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -146,6 +147,29 @@ TEST(TrafficTable, UpdatesOfOneFolderAtTheSameMomentKeepEachOthersTables) {
       if (!table.Speeds(key).empty()) keys.insert(key);
   }
   EXPECT_EQ(keys.size(), kWriters * kTables);
+}
+
+TEST(TrafficTable, PurgesOfOneFolderAtTheSameMomentPassOverTheTablesThatTheOthersTakeAway) {
+  const TemporaryFolder folder;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures = 0;
+  for (int writer = 0; writer < 4; ++writer) {
+    writers.emplace_back([&] {
+      TrafficTableWriter tables;
+      for (int table = 0; table < 25; ++table) {
+        tables.Begin(Header(At(7, 0), 1));
+        tables.Save(folder.path(), TrafficCompression::kNone);
+        try {
+          TrafficTableWriter::Purge(folder.path(), At(9, 0));
+        } catch (const HrException&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_THAT(TrafficTablesIn(folder.path()), IsEmpty());
 }
 
 TEST(TrafficTable, ATableOfOneTimeStampWrittenAfterAPurgeIsStillReadFirst) {

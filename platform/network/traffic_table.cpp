@@ -132,14 +132,14 @@ int CopyNumberOf(std::wstring_view name, std::wstring_view stem) {
   return number;
 }
 
+/// How many names a table tries where other updates of the folder take each first.
+constexpr int kNameTries = 1000;
+
 /// The path in `folder` for a new table of this time stamp. A table never replaces another: one of a time stamp that a
 /// table already holds, such as that of a second update within the same second, is "traffic-…-250-2.trf", and so on.
 /// It takes the number after the highest in use, not a gap that a purge left, so that of tables of one stamp the one
 /// written last still has the highest number and is read first. Anything else at the name, such as a folder, is no
 /// table and is left for the save to fail on.
-/// How many names a table tries where other updates of the folder take each first.
-constexpr int kNameTries = 1000;
-
 std::filesystem::path NewTablePath(const std::filesystem::path& folder, OleDate time_stamp) {
   const std::wstring name = FileNameOf(time_stamp);
   const std::wstring stem = name.substr(0, name.size() - kTrafficTableExtension.size());

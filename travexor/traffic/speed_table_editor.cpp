@@ -56,7 +56,7 @@ void CsvSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
       fmt::format("{:04}_{:02}_{:02}_{:02}_{:02}_{:02}.csv", t.year, t.month, t.day, t.hour, t.minute, t.second);
   path_ = folder_ / name;
   copy_.reset();
-  // The copy is written in place, through a link to the file that it leads to: a database's would lose all that it
+  // The copy takes the place of the file that a link at its name leads to: a database's would lose all that it
   // holds. The copy itself is no file of the database whose folder holds the traffic folder, as a network's relative
   // one lies in its file database's folder, and is written there again.
   try {

@@ -286,6 +286,14 @@ void WriteFile(const fs::path& path, const std::function<void(std::ostream&)>& w
   file.Commit();
 }
 
+bool WriteNewFile(const fs::path& path, std::string_view content) {
+  // A link there has the name, whether or not it leads to a file.
+  if (std::error_code unseen; fs::symlink_status(path, unseen).type() != fs::file_type::not_found) return false;
+  FileReplacement file(path);
+  file.out().write(content.data(), static_cast<std::streamsize>(content.size()));
+  return file.CommitAsNew();
+}
+
 void WriteFile(const HeldFolder& folder, std::string_view name, std::string_view content) {
   FileReplacement file(folder, name);
   file.out().write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -483,6 +491,23 @@ void FileReplacement::Commit() {
   if ((draft.named || draft.Name()) && fclose(draft.file.release()) == 0 &&
       renameat(folder, draft.draft.c_str(), folder, draft.target.c_str()) == 0)
     return;
+  draft.GiveUp();
+}
+
+bool FileReplacement::CommitAsNew() {
+  Flush();
+  Draft& draft = *draft_;
+  const int folder = draft.folder.descriptor();
+  if (!(draft.named || draft.Name()) || fclose(draft.file.release()) != 0) draft.GiveUp();
+  // One step where the file system can, else a second name that only one writer can give, then the draft's taken away.
+  if (renameat2(folder, draft.draft.c_str(), folder, draft.target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  bool linked = false;
+  if (errno == EINVAL || errno == ENOSYS)
+    linked = linkat(folder, draft.draft.c_str(), folder, draft.target.c_str(), 0) == 0;
+  if (linked || errno == EEXIST) {
+    draft.RemoveNamedDraft();
+    return linked;
+  }
   draft.GiveUp();
 }
 

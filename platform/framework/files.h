@@ -36,6 +36,9 @@ void WriteFile(const std::filesystem::path& path, std::string_view content);
 /// The same with the content that `write` puts out, which goes to the disk as it comes, so that a large file is never
 /// all in memory. If `write` throws, the file stays as it was.
 void WriteFile(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write);
+/// Writes the new file `path` in one step, as `FileReplacement::CommitAsNew` does: false when something has its name
+/// already, which is left as it was.
+bool WriteNewFile(const std::filesystem::path& path, std::string_view content);
 
 /// Throws E_INVALIDARG with an error that names `path` where a pipe or a device is there, or where a link there leads:
 /// a file renamed over it would put a plain file in its place. A writer that renames its own draft over a path that it
@@ -96,6 +99,10 @@ class FileReplacement {
   void Flush();
   /// Throws an error that names `path` when the content is not all on the disk, and leaves `path` as it was then.
   void Commit();
+  /// The same, but the draft takes the name `path` only where nothing has it yet, as a writer of numbered names needs
+  /// against another process that takes the same number at the same moment: false when something has it, which is
+  /// left as it was, and the draft is then given up.
+  bool CommitAsNew();
 
  private:
   /// Opens the draft in `where`, the folder of `target` as named from `folder`.

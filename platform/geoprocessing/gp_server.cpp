@@ -73,14 +73,6 @@ std::optional<FieldType> TypeOfName(std::wstring_view name) {
   return std::nullopt;
 }
 
-/// The path of a URL, without its query and fragment, with a segment appended.
-std::wstring Append(std::wstring_view url, std::wstring_view segment) {
-  std::wstring result(url.substr(0, url.find_first_of(L"?#")));
-  if (!result.ends_with(L'/')) result += L'/';
-  result += FromUtf8(http::PercentEncode(ToUtf8(segment)));
-  return result;
-}
-
 bool SameServer(std::wstring_view a, std::wstring_view b) {
   http::Url left = http::Url::Parse(ToUtf8(a));
   http::Url right = http::Url::Parse(ToUtf8(b));
@@ -199,6 +191,13 @@ Json Exchange(const PortalSignIn& sign_in, std::string_view method, const std::w
 constexpr int kPasswordTokenMinutes = 720;
 
 }  // namespace
+
+std::wstring Append(std::wstring_view url, std::wstring_view segment) {
+  std::wstring result(url.substr(0, url.find_first_of(L"?#")));
+  if (!result.ends_with(L'/')) result += L'/';
+  result += FromUtf8(http::PercentEncode(ToUtf8(segment)));
+  return result;
+}
 
 Json CallService(const PortalSignIn& sign_in, std::string_view method, const std::wstring& url, std::string body,
                  TrackCancel* cancel) {

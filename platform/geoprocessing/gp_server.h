@@ -62,6 +62,10 @@ struct PortalDescription {
   Json self;
 };
 
+/// The path of a portal's or a service's address, without its query and fragment, with `segment` appended as one
+/// step, percent-encoded: "https://h/portal/?key=x" and "self" give "https://h/portal/self".
+std::wstring Append(std::wstring_view url, std::wstring_view segment);
+
 /// Sends one request with the sign-in's token (only as a Bearer header, masked in every error text) and its referer,
 /// and reads its JSON answer. Throws E_ACCESSDENIED when the token is refused, E_JOB_REFUSED for the error code 413,
 /// and E_FAIL for any other error that the server reports, an HTTP failure or an answer that is no JSON object.

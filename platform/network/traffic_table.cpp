@@ -132,6 +132,9 @@ int CopyNumberOf(std::wstring_view name, std::wstring_view stem) {
   return number;
 }
 
+/// How many names a table tries where other updates of the folder take each first.
+constexpr int kNameTries = 1000;
+
 /// The path in `folder` for a new table of this time stamp. A table never replaces another: one of a time stamp that a
 /// table already holds, such as that of a second update within the same second, is "traffic-…-250-2.trf", and so on.
 /// It takes the number after the highest in use, not a gap that a purge left, so that of tables of one stamp the one
@@ -297,10 +300,21 @@ std::filesystem::path TrafficTableWriter::Save(const std::filesystem::path& fold
     throw HrException(E_FAIL, Format(L"The traffic folder \"{}\" cannot be created: {}.", PathText(folder),
                                      error ? FromUtf8(error.message()) : L"it is no folder"));
   }
-  const std::filesystem::path path = NewTablePath(folder, header_->time_stamp);
   std::string contents(reinterpret_cast<const char*>(&file), sizeof file);
   contents += body;
-  WriteFile(path, contents);
+  // Another update of the folder may take the name at the same moment; the table then takes the next one, or the same
+  // where a purge took that update's table away meanwhile. Anything but a file at the name is not a table's.
+  std::filesystem::path path = NewTablePath(folder, header_->time_stamp);
+  for (int tries = 1; !WriteNewFile(path, contents); ++tries) {
+    std::error_code unseen;
+    const std::filesystem::file_type there = std::filesystem::symlink_status(path, unseen).type();
+    if (tries == kNameTries ||
+        (there != std::filesystem::file_type::regular && there != std::filesystem::file_type::not_found)) {
+      throw HrException(E_FAIL,
+                        Format(L"Cannot write \"{}\": something other than a traffic table is there.", PathText(path)));
+    }
+    path = NewTablePath(folder, header_->time_stamp);
+  }
   header_.reset();
   rows_.clear();
   return path;
@@ -309,7 +323,11 @@ std::filesystem::path TrafficTableWriter::Save(const std::filesystem::path& fold
 void TrafficTableWriter::Purge(const std::filesystem::path& folder, OleDate cutoff) {
   for (const std::filesystem::path& path : TrafficTablesIn(folder)) {
     std::error_code error;
-    if (TrafficTable::ReadHeader(path).CoverageEnd() < cutoff) std::filesystem::remove(path, error);
+    try {
+      if (TrafficTable::ReadHeader(path).CoverageEnd() < cutoff) std::filesystem::remove(path, error);
+    } catch (const HrException&) {
+      // Another update's purge took the table away since it was listed.
+    }
   }
 }
 

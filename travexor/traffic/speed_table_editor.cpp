@@ -1,13 +1,11 @@
 #include "travexor/traffic/speed_table_editor.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/com/error.h"
 #include "platform/com/ole_date.h"
 #include "platform/framework/files.h"
-#include "platform/framework/in_place_file.h"
 #include "platform/framework/text.h"
 #include "platform/store/catalog.h"
 
@@ -57,50 +55,53 @@ void CsvSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
   const std::string name =
       fmt::format("{:04}_{:02}_{:02}_{:02}_{:02}_{:02}.csv", t.year, t.month, t.day, t.hour, t.minute, t.second);
   path_ = folder_ / name;
-  // The copy is written in place, through a link to the file that it leads to: a database's would lose all that it
+  copy_.reset();
+  // The copy takes the place of the file that a link at its name leads to: a database's would lose all that it
   // holds. The copy itself is no file of the database whose folder holds the traffic folder, as a network's relative
   // one lies in its file database's folder, and is written there again.
   try {
     if (std::error_code unseen; std::filesystem::is_symlink(path_, unseen))
       RefuseDatabaseFileAsOutput(PathText(path_), path_);
+    copy_ = std::make_unique<FileReplacement>(path_);
   } catch (const HrException& refused) {
-    file_ = std::ofstream();
-    if (messages_ != nullptr) {
-      messages_->AddWarning(
-          Format(L"The traffic CSV file \"{}\" cannot be written: {}", PathText(path_), refused.GetErrorDescription()));
-    }
-    return;
+    return PassOver(refused.GetErrorDescription());
   }
-  SeparateFromOtherNames(path_);
-  file_ = std::ofstream(path_, std::ios::trunc);
-  if (!file_) return Warn(errno);
-  file_ << "TMC,Key";
+  std::ostream& out = copy_->out();
+  out << "TMC,Key";
   double start = grid.first_slice_start.days;
   const double length = grid.slice_minutes / kMinutesPerDay;
   for (uint32_t slice = 0; slice < grid.slice_count; ++slice, start += length) {
-    file_ << ',' << ClockText({start}) << '-' << ClockText({start + length});
+    out << ',' << ClockText({start}) << '-' << ClockText({start + length});
   }
-  file_ << '\n';
+  out << '\n';
 }
 
 void CsvSpeedTableEditor::WriteRow(std::wstring_view location, uint32_t key, std::span<const float> speeds) {
-  if (!file_.is_open()) return;
-  file_ << ToUtf8(location) << ',' << static_cast<int32_t>(key);
-  for (const float speed : speeds) file_ << fmt::format(",{:g}", static_cast<double>(speed));
-  file_ << '\n';
+  if (!copy_) return;
+  std::ostream& out = copy_->out();
+  out << ToUtf8(location) << ',' << static_cast<int32_t>(key);
+  for (const float speed : speeds) out << fmt::format(",{:g}", static_cast<double>(speed));
+  out << '\n';
 }
 
 void CsvSpeedTableEditor::Finish() {
-  if (!file_.is_open()) return;
-  file_.close();
-  // A write that failed, as on a full disk, left the copy short.
-  if (!file_) Warn(errno);
+  if (!copy_) return;
+  try {
+    // A write that failed, as on a full disk, leaves the copy without its name rather than short.
+    copy_->Commit();
+    copy_.reset();
+  } catch (const HrException& failed) {
+    PassOver(failed.GetErrorDescription());
+  }
 }
 
-void CsvSpeedTableEditor::Warn(int error) const {
+void CsvSpeedTableEditor::PassOver(std::wstring_view reason) {
+  copy_.reset();
   if (messages_ == nullptr) return;
-  messages_->AddWarning(Format(L"The traffic CSV file \"{}\" cannot be written: {}.", PathText(path_),
-                               FromUtf8(std::generic_category().message(error))));
+  // The file's own errors name it already.
+  const std::wstring named = L"Cannot write \"" + PathText(path_) + L"\": ";
+  if (reason.starts_with(named)) reason.remove_prefix(named.size());
+  messages_->AddWarning(Format(L"The traffic CSV file \"{}\" cannot be written: {}", PathText(path_), reason));
 }
 
 void ChainedSpeedTableEditor::Begin(const SpeedTableGrid& grid) {

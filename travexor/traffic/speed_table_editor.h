@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "platform/framework/files.h"
 #include "platform/framework/gp_messages.h"
 #include "platform/network/traffic_table.h"
 
@@ -64,6 +64,8 @@ class TrafficFolderEditor final : public SpeedTableEditor {
 
 /// A copy of each table as CSV, for inspection: "<time stamp>.csv" in the output folder. A file that cannot be
 /// opened or written is passed over with a warning to `messages`, if given, since the traffic tables are what counts.
+/// The copy takes its name at `Finish`, which a chain calls once its table is saved: a table that fails leaves no copy,
+/// and an earlier copy of the name as it was.
 class CsvSpeedTableEditor final : public SpeedTableEditor {
  public:
   explicit CsvSpeedTableEditor(std::filesystem::path output_folder, Messages* messages = nullptr)
@@ -74,12 +76,13 @@ class CsvSpeedTableEditor final : public SpeedTableEditor {
   void Finish() override;
 
  private:
-  void Warn(int error) const;
+  /// Drops the copy under way, with a warning that gives `reason`.
+  void PassOver(std::wstring_view reason);
 
   std::filesystem::path folder_;
   Messages* messages_;
   std::filesystem::path path_;
-  std::ofstream file_;
+  std::unique_ptr<FileReplacement> copy_;
 };
 
 /// Hands each call to its editors in order; the first that fails stops it.

@@ -214,6 +214,29 @@ TEST(Files, AreWrittenWhereTheSystemWillNotLinkAnUnnamedDraft) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
 }
 
+// A new file takes its name only where nothing has it yet, a link that leads nowhere included, and leaves nothing
+// beside it; so it does on a file system that cannot rename without replacing, where the draft is linked to it.
+TEST(Files, NewFilesTakeOnlyANameThatNothingHas) {
+  const TemporaryFolder folder;
+  const fs::path file = folder.path() / "table.trf";
+  const fs::path link = folder.path() / "table-2.trf";
+  fs::create_symlink("missing", link);
+  const auto files = [&] { return std::distance(fs::directory_iterator(folder.path()), {}); };
+  const auto take_names = [&] {
+    return WriteNewFile(file, "first") && !WriteNewFile(file, "second") && ReadFile(file) == "first" &&
+           !WriteNewFile(link, "through") && !fs::exists(folder.path() / "missing") && files() == 2;
+  };
+  EXPECT_TRUE(take_names());
+  fs::remove(file);
+  const int status = StatusOfChild([&] {
+    if (const int refused = Refuse(__NR_renameat2, EINVAL)) _exit(SetsNoFilter(refused) ? 3 : 4);
+    _exit(take_names() ? 0 : 1);
+  });
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "This system takes no filter of system calls.";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(file), "first");
+}
+
 // On a file system without unnamed files the draft has a name of its own from the start, beside the file at its path
 // or in its held folder; a draft that is dropped or fails to reach the disk leaves nothing beside the file.
 TEST(Files, AreWrittenWhereTheFileSystemHasNoUnnamedFiles) {

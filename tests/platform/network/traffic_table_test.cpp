@@ -2,9 +2,12 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <set>
+#include <thread>
 #include <utility>
 
 #include "platform/com/error.h"
@@ -118,6 +121,55 @@ TEST(TrafficTable, TablesOfOneTimeStampAreKeptSideBySideTheLaterFirst) {
   ASSERT_EQ(tables.size(), 10u);
   for (uint32_t key = 1; key <= 10; ++key)
     EXPECT_THAT(TrafficTable::Read(tables[10 - key]).Speeds(key), ElementsAre(key)) << key;
+}
+
+TEST(TrafficTable, UpdatesOfOneFolderAtTheSameMomentKeepEachOthersTables) {
+  // Each takes the name after the highest in use; two that look at once must not both write to it.
+  const TemporaryFolder folder;
+  constexpr uint32_t kWriters = 4;
+  constexpr uint32_t kTables = 25;
+  std::vector<std::thread> writers;
+  for (uint32_t writer = 0; writer < kWriters; ++writer) {
+    writers.emplace_back([&, writer] {
+      TrafficTableWriter tables;
+      for (uint32_t table = 0; table < kTables; ++table) {
+        tables.Begin(Header(At(7, 0), 1));
+        tables.AddRow(writer * kTables + table, std::vector<double>{1});
+        tables.Save(folder.path(), TrafficCompression::kNone);
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  std::set<uint32_t> keys;
+  for (const std::filesystem::path& path : TrafficTablesIn(folder.path())) {
+    const TrafficTable table = TrafficTable::Read(path);
+    for (uint32_t key = 0; key < kWriters * kTables; ++key)
+      if (!table.Speeds(key).empty()) keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), kWriters * kTables);
+}
+
+TEST(TrafficTable, PurgesOfOneFolderAtTheSameMomentPassOverTheTablesThatTheOthersTakeAway) {
+  const TemporaryFolder folder;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures = 0;
+  for (int writer = 0; writer < 4; ++writer) {
+    writers.emplace_back([&] {
+      TrafficTableWriter tables;
+      for (int table = 0; table < 25; ++table) {
+        tables.Begin(Header(At(7, 0), 1));
+        tables.Save(folder.path(), TrafficCompression::kNone);
+        try {
+          TrafficTableWriter::Purge(folder.path(), At(9, 0));
+        } catch (const HrException&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_THAT(TrafficTablesIn(folder.path()), IsEmpty());
 }
 
 TEST(TrafficTable, ATableOfOneTimeStampWrittenAfterAPurgeIsStillReadFirst) {

@@ -15,6 +15,7 @@ FEED_LOCATION = "https://internal.example:7443/gis/rest/directories/traffic/feed
 def main():
     parser = serving.arguments(__doc__)
     parser.add_argument("--without-traffic", action="store_true", help="announce no traffic helper service")
+    parser.add_argument("--service-suffix", default="", help="what the helper service's address ends with, as a query")
     options = parser.parse_args()
 
     class Handler(BaseHTTPRequestHandler):
@@ -38,7 +39,8 @@ def main():
             host = self.headers.get("Host")
             if url.path in ("/portal/self", "/sharing/rest/portals/self"):
                 helpers = {} if options.without_traffic else {
-                    "trafficData": {"url": f"{scheme}://{host}/server/rest/services/Traffic/GPServer"}}
+                    "trafficData": {"url": f"{scheme}://{host}/server/rest/services/Traffic/GPServer"
+                                           + options.service_suffix}}
                 return self.send({"helperServices": helpers, "user": {"name": "analyst"}})
             if url.path == "/sharing/rest/generateToken":
                 if not fields.get("serverUrl"):

@@ -73,10 +73,10 @@ TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
                 testing::EndsWith(L"2024_05_01_12_00_00.csv\" cannot be written: " + std::wstring(reason) + L"."));
   };
   expect_passed_over(top.path() / "missing", L"No such file or directory");
-  // So is one whose writes fail, as on a full disk, where the copy would otherwise end part way without a word.
+  // So is a name that leads to a device, which a file would take the place of.
   const TemporaryFolder full;
   std::filesystem::create_symlink("/dev/full", full.path() / "2024_05_01_12_00_00.csv");
-  expect_passed_over(full.path(), L"No space left on device");
+  expect_passed_over(full.path(), L"it is no file");
   // And one that a link there would write into a database's file, which is left whole. A hard link is another name of
   // the same file: the copy takes that name's place and the database keeps its own.
   const TemporaryFolder linked;
@@ -142,6 +142,30 @@ TEST(TrafficFolderEditor, ATableThatCannotBeSavedLeavesTheTablesItWouldHavePurge
   write(At(9, 0));
   ASSERT_EQ(TrafficTablesIn(editor.folder()).size(), 1u);
   EXPECT_EQ(TrafficTable::ReadHeader(TrafficTablesIn(editor.folder()).front()).time_stamp, At(9, 0));
+}
+
+TEST(SpeedUpdateEditor, AnUpdateThatFailsLeavesNoCsvCopyAndTheEarlierOneOfItsSecondWhole) {
+  setenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT", "1", 1);
+  const TemporaryFolder folder;
+  const std::filesystem::path copy = folder.path() / "2024_05_01_12_00_00.csv";
+  const auto update = [&](std::vector<float> speeds, bool saves) {
+    const auto editor = MakeSpeedUpdateEditor(folder.path(), {});
+    editor->Begin(Grid(At(7, 0)));
+    editor->WriteRow(L"105+00001", 1, speeds);
+    if (saves) editor->Finish();
+  };
+  update({1, 2, 3, 4}, true);
+  const std::string saved = ReadFile(copy);
+  // One that ends in the middle of its rows, as at a location of no TMC code, and one whose table cannot be saved.
+  update({5, 6, 7, 8}, false);
+  EXPECT_EQ(ReadFile(copy), saved);
+  std::filesystem::create_directories(folder.path() / "v1" / "traffic-20240501-120000-000-2.trf");
+  EXPECT_THROW(update({5, 6, 7, 8}, true), HrException);
+  EXPECT_EQ(ReadFile(copy), saved);
+  std::filesystem::remove(copy);
+  update({5, 6, 7, 8}, false);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  unsetenv("LUMARQ_UPDATE_TRAFFIC_DATA_CSV_OUTPUT");
 }
 
 TEST(SpeedUpdateEditor, WritesTheCsvCopyOnlyWhenTheEnvironmentSaysExactlyOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "platform/com/utf8.h"
@@ -136,6 +137,31 @@ TEST_F(TrafficPortal, ServerSignOnGeneratesATokenAndHandsItOnAsJson) {
   const Json properties = Json::Parse(request.properties.at(L"requestProperties"));
   EXPECT_EQ(properties[L"token"].AsString(), token);
   EXPECT_EQ(properties[L"referer"].AsString(), L"https://app.example/\"quoted\"");
+}
+
+TEST_F(TrafficPortal, PortalsAndServicesGivenWithASlashOrAQueryAreAskedAtTheirOwnPaths) {
+  struct Case {
+    const char* service;  ///< what the portal's traffic service ends with
+    const wchar_t* portal;
+  };
+  const Case cases[] = {{"/", L""}, {"?tenant=1", L""}, {"", L"/?tenant=1"}, {"/?tenant=1", L"?tenant=1"}};
+  const auto feeds_of = [](const std::function<PortalSignOn()>& sign_on) {
+    try {
+      return sign_on().feed_url;
+    } catch (const Exception& error) {
+      return FromUtf8(error.what());
+    }
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<LocalServer> portal = Serve({"--service-suffix", c.service});
+    const std::wstring address = FromUtf8(portal->Address(true));
+    const std::wstring feeds = address + L"/server/rest/directories/traffic/feeds";
+    ServedRequest request(address + c.portal, L"request-token");
+    EXPECT_EQ(feeds_of([&] { return PortalSignOn::Create(&request); }), feeds) << c.service << ToUtf8(c.portal);
+    const ScopedSetting url(kPortalSettings, L"PortalUrl", Json(address + L"/portal" + c.portal));
+    const ScopedSetting token(kPortalSettings, L"Token", Json(L"user-token"));
+    EXPECT_EQ(feeds_of([] { return PortalSignOn::Create(); }), feeds) << c.service << ToUtf8(c.portal);
+  }
 }
 
 TEST_F(TrafficPortal, ServerSignOnNeedsAnOwningPortal) {

@@ -54,7 +54,8 @@ std::wstring FirstResultValue(const Json& answer) {
 }
 
 std::wstring FeedTaskUrl(std::wstring_view service_url) {
-  return fmt::format(L"{}/{}/execute?f=json&FeedVersion={}", service_url, kFeedTask, kFeedVersion);
+  return fmt::format(L"{}?f=json&FeedVersion={}", gp::Append(gp::Append(service_url, kFeedTask), L"execute"),
+                     kFeedVersion);
 }
 
 /// The user's active portal, signed in. Without a portal there is no service to connect to; a portal that is not
@@ -77,14 +78,13 @@ class OwningPortal {
       url_ = L"https://" + url_.substr(7);
     else if (!StartsWithNoCase(url_, L"https://"))
       url_ = L"https://" + url_;
-    while (!url_.empty() && url_.back() == L'/') url_.pop_back();
   }
 
-  Json Self() const { return Call(L"/sharing/rest/portals/self", {}); }
+  Json Self() const { return Call({L"sharing", L"rest", L"portals", L"self"}, {}); }
 
   /// A token for `server_url`; throws when the portal gives none.
   std::wstring GenerateToken(std::wstring_view server_url) const {
-    const Json answer = Call(L"/sharing/rest/generateToken", {{"serverUrl", ToUtf8(server_url)}});
+    const Json answer = Call({L"sharing", L"rest", L"generateToken"}, {{"serverUrl", ToUtf8(server_url)}});
     const Json* token = answer.Find(L"token");
     if (!token || !token->IsString() || token->AsString().empty())
       throw HrException(E_FAIL, L"The owning portal generated no token.");
@@ -92,14 +92,18 @@ class OwningPortal {
   }
 
  private:
-  Json Call(std::wstring_view path, std::vector<std::pair<std::string, std::string>> fields) const {
+  /// A request of the portal at the path of `steps` below its own.
+  Json Call(std::initializer_list<std::wstring_view> steps,
+            std::vector<std::pair<std::string, std::string>> fields) const {
     fields.emplace_back("f", "json");
     const gp::PortalSignIn sign_in{
         .portal_url = url_, .token = ToUtf8(request_.Token()), .extra_trust_file = TrustedTrafficCertificates()};
     if (const std::wstring referer = request_.Referer(); !referer.empty())
       fields.emplace_back("referer", ToUtf8(referer));
     if (const std::wstring key = ServerKey(); !key.empty()) fields.emplace_back("serverkey", ToUtf8(key));
-    return gp::CallService(sign_in, "POST", url_ + std::wstring(path), http::FormBody(fields));
+    std::wstring url = url_;
+    for (const std::wstring_view step : steps) url = gp::Append(url, step);
+    return gp::CallService(sign_in, "POST", url, http::FormBody(fields));
   }
 
   /// The server's portal-issued secret key, looked up once per process; never logged.

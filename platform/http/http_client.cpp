@@ -307,6 +307,21 @@ std::function<void(milliseconds)>& CurrentSleep() {
   return sleep;
 }
 
+/// A secret shorter than this is as likely a part of a word or a number, as a token "t" is of "https".
+constexpr std::size_t kShortSecret = 4;
+
+/// A letter, a digit or one of "-._~", of which a token or a key is made.
+bool IsValueCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+/// Whether the text at `at` is no part of a longer value: no letter, digit or "-._~" stands next to it.
+bool StandsWhole(std::string_view text, std::size_t at, std::size_t size) {
+  return (at == 0 || !IsValueCharacter(text[at - 1])) &&
+         (at + size == text.size() || !IsValueCharacter(text[at + size]));
+}
+
 }  // namespace
 
 TlsClientContext::TlsClientContext(const std::string& extra_trust_file) : native_(std::make_unique<Native>()) {
@@ -342,9 +357,16 @@ std::string InflateGzip(std::string_view compressed, std::size_t limit) {
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets) {
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
+    const bool whole_only = secret.size() < kShortSecret;
     for (const std::string& form : {secret, PercentEncode(secret)}) {
-      for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 3))
+      for (std::size_t at = text.find(form); at != std::string::npos;) {
+        if (whole_only && !StandsWhole(text, at, form.size())) {
+          at = text.find(form, at + 1);
+          continue;
+        }
         text.replace(at, form.size(), "***");
+        at = text.find(form, at + 3);
+      }
     }
   }
   return text;

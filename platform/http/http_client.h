@@ -141,7 +141,9 @@ struct Url {
   static Url Parse(std::string_view url);
 };
 
-/// The text with each secret, as it stands or percent-encoded, shown as "***"; for anything that is logged or shown.
+/// The text with each secret, as it stands or percent-encoded, shown as "***"; for anything that is logged or shown. A
+/// secret of fewer than four characters is masked only where it stands whole, with no letter, digit or "-._~" next to
+/// it, as after "token=" or in a path's step; a longer one wherever it is.
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets);
 /// The URL with each value of its query, or an item without one, shown as "***": a vendor may hand out its addresses
 /// with a key or token there.

@@ -224,6 +224,20 @@ TEST(Http, PercentEncodingKeepsOnlyAsciiLettersInTheLocaleOfAScriptsHost) {
 
 TEST(Http, MaskSecretsHidesPlainAndEncodedForms) {
   EXPECT_EQ(MaskSecrets("token=a+b/c&x=a%2Bb%2Fc", {"a+b/c", ""}), "token=***&x=***");
+  // A secret of a few characters is masked where it stands whole, not in every word or number that holds it; a longer
+  // one wherever it is.
+  const struct {
+    const char* text;
+    const char* secret;
+    const char* masked;
+  } cases[] = {
+      {"GET https://127.0.0.1:9/portal/self?token=t&f=json: cannot connect to 127.0.0.1", "t",
+       "GET https://127.0.0.1:9/portal/self?token=***&f=json: cannot connect to 127.0.0.1"},
+      {"Authorization: Bearer 1", "1", "Authorization: Bearer ***"},
+      {"the key ab/ at /x/ab%2F/y, not in cab/ or ab%2F0", "ab/", "the key *** at /x/***/y, not in cab/ or ab%2F0"},
+      {"token=s3cret&next=pres3creted", "s3cret", "token=***&next=pre***ed"},
+  };
+  for (const auto& [text, secret, masked] : cases) EXPECT_EQ(MaskSecrets(text, {secret}), masked) << text;
 }
 
 TEST(Http, SleepCanBeReplaced) {

@@ -402,6 +402,21 @@ std::string MaskUserInfo(std::string_view url) {
   return masked;
 }
 
+bool IsHostName(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  for (std::size_t start = 0; start <= host.size();) {
+    const std::size_t end = std::min(host.find('.', start), host.size());
+    const std::string_view label = host.substr(start, end - start);
+    if (label.empty() || label.front() == '-' || label.back() == '-') return false;
+    const bool letters = std::ranges::all_of(label, [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80 || (IsValueCharacter(c) && c != '.' && c != '~');
+    });
+    if (!letters) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 HttpError::HttpError(Failure failure, std::wstring_view description)
     : HrException(CodeOf(failure), description), failure_(failure) {}
 
@@ -482,6 +497,7 @@ Url Url::Parse(std::string_view text) {
     if (colon != std::string_view::npos) port = authority.substr(colon + 1);
   }
   if (url.host.empty()) return bad("no host");
+  if (!authority.starts_with('[') && !IsHostName(url.host)) return bad("\"" + url.host + "\" is no host name");
   url.port = url.secure ? 443 : 80;
   if (!port.empty()) {
     if (port.size() > 5 || !std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; }))

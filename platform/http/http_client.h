@@ -151,6 +151,11 @@ std::string MaskQuery(std::string_view url);
 /// The URL with the user part before its host, which can hold a password or a token, shown as "***".
 std::string MaskUserInfo(std::string_view url);
 
+/// Whether the text is a host name or an IPv4 address: labels of letters, digits, "-" and "_" between points, none
+/// empty and none beginning or ending with "-", and a point after the last at most. Bytes beyond ASCII, of a name in
+/// another script, are left to the resolver.
+bool IsHostName(std::string_view host);
+
 /// Inflates a gzip stream of one or more members. Throws `HttpError` with `Failure::kTooLarge` past `limit` bytes out
 /// and `Failure::kBadResponse` for a stream that is corrupt or stops before its end.
 std::string InflateGzip(std::string_view compressed, std::size_t limit);

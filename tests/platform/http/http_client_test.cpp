@@ -194,6 +194,18 @@ TEST(Http, UrlsAreParsedStrictly) {
                           "http://host:99999/", "http://host:8o/", "http://ho st/", "http://[::1/"}) {
     EXPECT_THROW(Url::Parse(bad), HttpError) << bad;
   }
+  // A host is a name of labels of letters, digits, "-" and "_", or an address; what no resolver could find is told so.
+  for (const char* name : {"%41", "a..b", ".a", "a-.b", "-x.com", "a<b", "a\"b", "a!b", "a\x01b"}) {
+    const std::string url = std::string("http://") + name + ":8080/x";
+    try {
+      Url::Parse(url);
+      ADD_FAILURE() << url << " was taken";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(ToUtf8(error.GetErrorDescription()), "\"" + std::string(name) + "\" is no host name: " + url);
+    }
+  }
+  for (const char* host : {"127.0.0.1", "my_host.example.com.", "xn--mnchen-3ya.de", "localhost"})
+    EXPECT_EQ(Url::Parse(std::string("http://") + host + "/").host, host);
 }
 
 // A user part is refused, and the address that the refusal names keeps it hidden: it can hold a password or a token.

@@ -1,5 +1,6 @@
 #include "platform/store/folder/text_tables.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -48,10 +49,16 @@ CsvOptions ReadOptions(std::wstring_view name) {
   CsvOptions options;
   const size_t mark = OptionsMark(name);
   if (mark == name.npos) return options;
+  std::vector<std::wstring> given;
   for (const std::wstring& option : Split(name.substr(mark + 1), L'&')) {
     const size_t equals = option.find(L'=');
     const std::wstring key = ToUpper(option.substr(0, equals));
     const std::wstring value = equals == option.npos ? L"" : option.substr(equals + 1);
+    // Of two values, the one that the user meant is not known.
+    if (std::ranges::find(given, key) != given.end()) {
+      Refuse(name, Format(L"the option {} is given twice.", option.substr(0, equals)));
+    }
+    given.push_back(key);
     if (key == L"X_POSSIBLE_NAMES") {
       options.x_names = Split(value, L',');
     } else if (key == L"Y_POSSIBLE_NAMES") {

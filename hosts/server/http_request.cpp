@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <boost/beast/http/error.hpp>
 #include <cctype>
+#include <charconv>
 
 #include "hosts/server/request_parameters.h"
+#include "platform/http/http_client.h"
 
 namespace kovu::server {
 namespace {
@@ -15,25 +17,28 @@ namespace web = boost::beast::http;
 /// Whether a Host header's value is a host name or address, with its port if any, as the authority of a URL gives it;
 /// answers name addresses by it.
 bool IsHostAndPort(std::string_view host) {
-  constexpr std::string_view kNameMarks = "-._~%!$&'()*+,;=";
-  // An IPv6 address, in its brackets, also has colons.
+  // An IPv6 address, in its brackets, has colons, and a zone after "%".
   constexpr std::string_view kAddressMarks = "-._~%!$&'()*+,;=:";
   const auto made_of = [](std::string_view text, std::string_view marks) {
     return std::ranges::all_of(text, [&](unsigned char c) { return std::isalnum(c) || marks.find(c) != marks.npos; });
   };
   // An empty value is one (a client of HTTP/1.0 may send none), but a port or brackets need a host with them.
+  if (host.empty()) return true;
   size_t port_start = host.find(':');
   if (host.starts_with('[')) {
     const size_t close = host.find(']');
     if (close == std::string_view::npos || close == 1 || !made_of(host.substr(1, close - 1), kAddressMarks))
       return false;
     port_start = close + 1;
-  } else if (port_start == 0 || !made_of(host.substr(0, port_start), kNameMarks)) {
+  } else if (!http::IsHostName(host.substr(0, port_start))) {
     return false;
   }
   const std::string_view port = host.substr(std::min(port_start, host.size()));
-  return port.empty() ||
-         (port[0] == ':' && std::ranges::all_of(port.substr(1), [](unsigned char c) { return std::isdigit(c) != 0; }));
+  if (port.empty() || port == ":") return true;
+  int number = 0;
+  const auto [end, error] = std::from_chars(port.data() + 1, port.data() + port.size(), number);
+  return port[0] == ':' && std::isdigit(static_cast<unsigned char>(port[1])) && error == std::errc() &&
+         end == port.data() + port.size() && number <= 65535;
 }
 
 /// Why a request's Host header cannot be served, or null: HTTP/1.1 asks for exactly one, while a client of HTTP/1.0

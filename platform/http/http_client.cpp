@@ -307,6 +307,21 @@ std::function<void(milliseconds)>& CurrentSleep() {
   return sleep;
 }
 
+/// A secret shorter than this is as likely a part of a word or a number, as a token "t" is of "https".
+constexpr std::size_t kShortSecret = 4;
+
+/// A letter, a digit or one of "-._~", of which a token or a key is made.
+bool IsValueCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+/// Whether the text at `at` is no part of a longer value: no letter, digit or "-._~" stands next to it.
+bool StandsWhole(std::string_view text, std::size_t at, std::size_t size) {
+  return (at == 0 || !IsValueCharacter(text[at - 1])) &&
+         (at + size == text.size() || !IsValueCharacter(text[at + size]));
+}
+
 }  // namespace
 
 TlsClientContext::TlsClientContext(const std::string& extra_trust_file) : native_(std::make_unique<Native>()) {
@@ -342,9 +357,16 @@ std::string InflateGzip(std::string_view compressed, std::size_t limit) {
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets) {
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
+    const bool whole_only = secret.size() < kShortSecret;
     for (const std::string& form : {secret, PercentEncode(secret)}) {
-      for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 3))
+      for (std::size_t at = text.find(form); at != std::string::npos;) {
+        if (whole_only && !StandsWhole(text, at, form.size())) {
+          at = text.find(form, at + 1);
+          continue;
+        }
         text.replace(at, form.size(), "***");
+        at = text.find(form, at + 3);
+      }
     }
   }
   return text;
@@ -378,6 +400,21 @@ std::string MaskUserInfo(std::string_view url) {
   const std::size_t at = std::string_view(masked).substr(start, masked.find_first_of("/?#", start) - start).rfind('@');
   if (at != std::string_view::npos) masked.replace(start, at, "***");
   return masked;
+}
+
+bool IsHostName(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  for (std::size_t start = 0; start <= host.size();) {
+    const std::size_t end = std::min(host.find('.', start), host.size());
+    const std::string_view label = host.substr(start, end - start);
+    if (label.empty() || label.front() == '-' || label.back() == '-') return false;
+    const bool letters = std::ranges::all_of(label, [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80 || (IsValueCharacter(c) && c != '.' && c != '~');
+    });
+    if (!letters) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 HttpError::HttpError(Failure failure, std::wstring_view description)
@@ -460,6 +497,7 @@ Url Url::Parse(std::string_view text) {
     if (colon != std::string_view::npos) port = authority.substr(colon + 1);
   }
   if (url.host.empty()) return bad("no host");
+  if (!authority.starts_with('[') && !IsHostName(url.host)) return bad("\"" + url.host + "\" is no host name");
   url.port = url.secure ? 443 : 80;
   if (!port.empty()) {
     if (port.size() > 5 || !std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; }))

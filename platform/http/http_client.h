@@ -141,13 +141,20 @@ struct Url {
   static Url Parse(std::string_view url);
 };
 
-/// The text with each secret, as it stands or percent-encoded, shown as "***"; for anything that is logged or shown.
+/// The text with each secret, as it stands or percent-encoded, shown as "***"; for anything that is logged or shown. A
+/// secret of fewer than four characters is masked only where it stands whole, with no letter, digit or "-._~" next to
+/// it, as after "token=" or in a path's step; a longer one wherever it is.
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets);
 /// The URL with each value of its query, or an item without one, shown as "***": a vendor may hand out its addresses
 /// with a key or token there.
 std::string MaskQuery(std::string_view url);
 /// The URL with the user part before its host, which can hold a password or a token, shown as "***".
 std::string MaskUserInfo(std::string_view url);
+
+/// Whether the text is a host name or an IPv4 address: labels of letters, digits, "-" and "_" between points, none
+/// empty and none beginning or ending with "-", and a point after the last at most. Bytes beyond ASCII, of a name in
+/// another script, are left to the resolver.
+bool IsHostName(std::string_view host);
 
 /// Inflates a gzip stream of one or more members. Throws `HttpError` with `Failure::kTooLarge` past `limit` bytes out
 /// and `Failure::kBadResponse` for a stream that is corrupt or stops before its end.

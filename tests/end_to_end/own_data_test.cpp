@@ -374,6 +374,8 @@ TEST_F(SolvedRoute, CsvAndGeoJsonFilesAreReadAsInputs) {
            {"stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y", "name the coordinate system"},
            {"stops.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632", "no column lon. Its columns are"},
            {"stops.csv?X=x", "there is no option \"X\""},
+           {"stops.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:4326&a_srs=EPSG:32632",
+            "\"stops.csv\" cannot be read: the option a_srs is given twice."},
            {"stops.csv", "Name its coordinates after its name, as in \"places.csv?X_POSSIBLE_NAMES=lon&"},
        }) {
     const ProgramResult refused = project_.Run({"AddLocations", "FromCsv", "Stops", given});

@@ -1,5 +1,6 @@
 #include "platform/store/folder/text_tables.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -48,10 +49,16 @@ CsvOptions ReadOptions(std::wstring_view name) {
   CsvOptions options;
   const size_t mark = OptionsMark(name);
   if (mark == name.npos) return options;
+  std::vector<std::wstring> given;
   for (const std::wstring& option : Split(name.substr(mark + 1), L'&')) {
     const size_t equals = option.find(L'=');
     const std::wstring key = ToUpper(option.substr(0, equals));
     const std::wstring value = equals == option.npos ? L"" : option.substr(equals + 1);
+    // Of two values, the one that the user meant is not known.
+    if (std::ranges::find(given, key) != given.end()) {
+      Refuse(name, Format(L"the option {} is given twice.", option.substr(0, equals)));
+    }
+    given.push_back(key);
     if (key == L"X_POSSIBLE_NAMES") {
       options.x_names = Split(value, L',');
     } else if (key == L"Y_POSSIBLE_NAMES") {
@@ -593,13 +600,22 @@ bool ReadGeoJson(const fs::path& file, std::wstring_view name, InMemoryClassBase
 std::wstring_view WithoutOptions(std::wstring_view name) { return name.substr(0, OptionsMark(name)); }
 
 std::wstring_view TextFileBeforeOptions(std::wstring_view path) {
-  const size_t mark = OptionsMark(path);
-  if (mark == path.npos) return path;
-  const std::wstring_view options = path.substr(mark + 1);
-  const bool begins_with_option = std::ranges::any_of(kOptionNames, [&](std::wstring_view option) {
-    return StartsWithNoCase(options, option) && options.substr(option.size()).starts_with(L'=');
-  });
-  return begins_with_option ? path.substr(0, mark) : path;
+  for (size_t from = 0;;) {
+    const size_t found = OptionsMark(path.substr(from));
+    if (found == path.npos) return path;
+    const size_t mark = from + found;
+    const std::wstring_view options = path.substr(mark + 1);
+    const bool begins_with_option = std::ranges::any_of(kOptionNames, [&](std::wstring_view option) {
+      return StartsWithNoCase(options, option) && options.substr(option.size()).starts_with(L'=');
+    });
+    // A folder that is there by the name up to the next step wins over options that its name only looks like.
+    const size_t step = path.find_first_of(L"/\\", mark);
+    std::error_code unseen;
+    if (begins_with_option && (step == path.npos || !fs::is_directory(ToPath(path.substr(0, step)), unseen))) {
+      return path.substr(0, mark);
+    }
+    from = mark + 1;
+  }
 }
 
 bool IsTextTableName(std::wstring_view name) {

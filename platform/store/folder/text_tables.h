@@ -31,9 +31,10 @@ DatasetType TextTableType(std::wstring_view name);
 std::wstring_view WithoutOptions(std::wstring_view name);
 
 /// The part of a path before a text file's options, which may hold a "/", as the WKT of most projected systems does in
-/// its name: "in/stops.csv" of "in/stops.csv?A_SRS=PROJCS[\"WGS 84 / UTM zone 32N\",...". The whole path where what
-/// follows the file's name does not begin with one of its options, since it is then the rest of a folder's name, as
-/// "v1.csv?2" is in "in/v1.csv?2/stops.shp".
+/// its name: "in/stops.csv" of "in/stops.csv?A_SRS=PROJCS[\"WGS 84 / UTM zone 32N\",...". What follows a file's name is
+/// the rest of a folder's name where it does not begin with one of the options, as "v1.csv?2" is in
+/// "in/v1.csv?2/stops.shp", or where a folder of that name is there, as "in/a.csv?A_SRS=x" may be: the options are
+/// then looked for further on, and the path is whole where there are none.
 std::wstring_view TextFileBeforeOptions(std::wstring_view path);
 
 /// Fills an empty table with the file's rows, those of GeoJSON numbered from 0 like those of a dBASE table. `name` is

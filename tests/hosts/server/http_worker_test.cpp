@@ -575,6 +575,12 @@ TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
       {"GET /elsewhere HTTP/1.1\r\nHost: ::1\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       {"GET /elsewhere HTTP/1.1\r\nHost: [::1:8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       {"GET /elsewhere HTTP/1.1\r\nHost: [::1]x\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      // Names that no resolver would find, and a port beyond the last.
+      {"GET /elsewhere HTTP/1.1\r\nHost: %41\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: a..b:8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: -x.com\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: a!b\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: there:65536\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       // A port or brackets with no host.
       {"GET /elsewhere HTTP/1.1\r\nHost: :8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       {"GET /elsewhere HTTP/1.1\r\nHost: []:8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},

@@ -194,6 +194,18 @@ TEST(Http, UrlsAreParsedStrictly) {
                           "http://host:99999/", "http://host:8o/", "http://ho st/", "http://[::1/"}) {
     EXPECT_THROW(Url::Parse(bad), HttpError) << bad;
   }
+  // A host is a name of labels of letters, digits, "-" and "_", or an address; what no resolver could find is told so.
+  for (const char* name : {"%41", "a..b", ".a", "a-.b", "-x.com", "a<b", "a\"b", "a!b", "a\x01b"}) {
+    const std::string url = std::string("http://") + name + ":8080/x";
+    try {
+      Url::Parse(url);
+      ADD_FAILURE() << url << " was taken";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(ToUtf8(error.GetErrorDescription()), "\"" + std::string(name) + "\" is no host name: " + url);
+    }
+  }
+  for (const char* host : {"127.0.0.1", "my_host.example.com.", "xn--mnchen-3ya.de", "localhost"})
+    EXPECT_EQ(Url::Parse(std::string("http://") + host + "/").host, host);
 }
 
 // A user part is refused, and the address that the refusal names keeps it hidden: it can hold a password or a token.
@@ -224,6 +236,20 @@ TEST(Http, PercentEncodingKeepsOnlyAsciiLettersInTheLocaleOfAScriptsHost) {
 
 TEST(Http, MaskSecretsHidesPlainAndEncodedForms) {
   EXPECT_EQ(MaskSecrets("token=a+b/c&x=a%2Bb%2Fc", {"a+b/c", ""}), "token=***&x=***");
+  // A secret of a few characters is masked where it stands whole, not in every word or number that holds it; a longer
+  // one wherever it is.
+  const struct {
+    const char* text;
+    const char* secret;
+    const char* masked;
+  } cases[] = {
+      {"GET https://127.0.0.1:9/portal/self?token=t&f=json: cannot connect to 127.0.0.1", "t",
+       "GET https://127.0.0.1:9/portal/self?token=***&f=json: cannot connect to 127.0.0.1"},
+      {"Authorization: Bearer 1", "1", "Authorization: Bearer ***"},
+      {"the key ab/ at /x/ab%2F/y, not in cab/ or ab%2F0", "ab/", "the key *** at /x/***/y, not in cab/ or ab%2F0"},
+      {"token=s3cret&next=pres3creted", "s3cret", "token=***&next=pre***ed"},
+  };
+  for (const auto& [text, secret, masked] : cases) EXPECT_EQ(MaskSecrets(text, {secret}), masked) << text;
 }
 
 TEST(Http, SleepCanBeReplaced) {

@@ -378,9 +378,9 @@ TEST_F(Folder, TextTablesTakeTheWktOfASystemWhoseNameHoldsASlash) {
 }
 
 // A folder whose name holds ".csv?" or ".json?" is a step of the path like any other: what follows is the rest of its
-// name, not options.
+// name, not options, even where it reads as options.
 TEST_F(Folder, TablesAreFoundInAFolderWhoseNameHoldsATextFilesExtensionAndAQuestionMark) {
-  for (const std::wstring folder : {L"v1.csv?2", L"a.json?x", L"b.geojson?A_SRS"}) {
+  for (const std::wstring folder : {L"v1.csv?2", L"a.json?x", L"b.geojson?A_SRS", L"c.csv?A_SRS=x"}) {
     std::filesystem::create_directories(FileOf(L"made"));
     WriteFile(FileOf(L"made/in.csv"), "x,y,Name\n539434,5220833,a\n");
     CreateTable(PathOf(L"made/stops"), Stops())->Insert({{L"Name", L"S1"}});

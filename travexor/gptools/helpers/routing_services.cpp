@@ -47,10 +47,7 @@ std::optional<std::wstring> GetSignedInPortalUrl() {
 
 bool IsSignedInToPortal(std::wstring_view address) {
   const std::optional<std::wstring> portal = GetSignedInPortalUrl();
-  const auto trimmed = [](std::wstring_view text) {
-    return text.ends_with(L'/') ? text.substr(0, text.size() - 1) : text;
-  };
-  return portal && !address.empty() && EqualsNoCase(trimmed(*portal), trimmed(address));
+  return portal && !address.empty() && EqualsNoCase(WithoutPathSlash(*portal), WithoutPathSlash(address));
 }
 
 std::wstring NormalizePortalUrl(std::wstring_view address, bool https_only) {

@@ -1,5 +1,6 @@
 #include "travexor/gptools/helpers/service_connection.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/com/error.h"
@@ -67,11 +68,6 @@ bool IsUrl(std::wstring_view text) {
   } catch (const HrException&) {
     return false;
   }
-}
-
-std::wstring WithoutTrailingSlash(std::wstring_view text) {
-  while (text.ends_with(L'/')) text.remove_suffix(1);
-  return std::wstring(text);
 }
 
 /// A version such as 10.9, held as a number or as a text with a point, whatever the user's locale.
@@ -146,10 +142,18 @@ std::wstring ShownAddress(std::wstring_view address) {
   return FromUtf8(http::MaskUserInfo(http::MaskQuery(ToUtf8(address))));
 }
 
+std::wstring WithoutPathSlash(std::wstring_view address) {
+  std::wstring text(address);
+  size_t path_end = std::min(text.find_first_of(L"?#"), text.size());
+  const size_t kept = path_end;
+  while (path_end > 0 && text[path_end - 1] == L'/') --path_end;
+  return text.erase(path_end, kept - path_end);
+}
+
 gp::PortalSignIn SignInFor(std::wstring_view portal_url) {
   gp::PortalSignIn sign_in = gp::PortalSignIn::FromSettings();
   if (portal_url.empty()) return sign_in;
-  if (!EqualsNoCase(WithoutTrailingSlash(portal_url), WithoutTrailingSlash(sign_in.portal_url)))
+  if (!EqualsNoCase(WithoutPathSlash(portal_url), WithoutPathSlash(sign_in.portal_url)))
     throw HrException(E_ACCESSDENIED, L"The layer's service belongs to the portal " + ShownAddress(portal_url) +
                                           L", which is not the one signed in to. Sign in to it first.");
   sign_in.portal_url = portal_url;

@@ -116,6 +116,9 @@ AcceptedServiceFields ReadAcceptedServiceFields(SolverKind kind, const Json& par
 /// each value of its query, which can hold a token, shown as "***".
 std::wstring ShownAddress(std::wstring_view address);
 
+/// The address without the "/" that ends its path, before any query, for comparing one portal with another.
+std::wstring WithoutPathSlash(std::wstring_view address);
+
 /// The sign-in of the settings, for the portal that a layer names. Throws E_ACCESSDENIED when the layer names another
 /// portal than the settings, since the token is not sent to a portal that the user did not choose.
 gp::PortalSignIn SignInFor(std::wstring_view portal_url);

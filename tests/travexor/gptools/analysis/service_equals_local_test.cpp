@@ -737,6 +737,23 @@ TEST_F(ServiceEqualsLocal, ALastMileToolTakesThePortalOnlyWhenItsServicesSolveTh
   EXPECT_THAT(message.text, testing::HasSubstr(L"no service \"asyncFleetRouting\""));
 }
 
+// A portal's address gets its "/" at the end of its path, not in the value of its query, whether it is the one of the
+// settings that the tool proposes or one that is given.
+TEST_F(ServiceEqualsLocal, APortalWithAQueryGetsItsSlashAtTheEndOfItsPath) {
+  Serve("normal");
+  const ScopedSetting portal(kSettingsKey, L"PortalUrl", Json(Portal() + L"?token=x"));
+  for (const std::wstring& given : {std::wstring(), Portal() + L"?token=x"}) {
+    const std::wstring name = given.empty() ? L"proposed" : L"given";
+    SCOPED_TRACE(ToUtf8(name));
+    gp::Environment environment = Environment();
+    std::vector<gp::Argument> parameters{{L"layer_name", name}};
+    if (!given.empty()) parameters.emplace_back(L"network_data_source", given);
+    const ToolOutcome made = RunTool(L"MakeRouteAnalysisLayer", parameters, environment);
+    EXPECT_TRUE(made.succeeded) << made.Log();
+    EXPECT_EQ(made.parameters.Find(L"network_data_source")->Text(), Portal() + L"/?token=x");
+  }
+}
+
 TEST_F(ServiceEqualsLocal, APortalThatCannotSolveTheLayerIsRefusedBeforeTheLayerIsMade) {
   const struct {
     const char* name;

@@ -1,5 +1,7 @@
 #include "travexor/gptools/analysis/make_layer/travel_mode_layer_tool.h"
 
+#include <algorithm>
+
 #include "travexor/gptools/analysis/make_layer/layer_settings.h"
 #include "travexor/gptools/analysis/make_layer/new_layer.h"
 #include "travexor/gptools/analysis/messages.h"
@@ -48,6 +50,15 @@ bool OffersHelperService(std::wstring_view portal, SolverKind solver, bool task_
   }
 }
 
+/// The address with a "/" at the end of its path, where the paths of a portal's requests are added; a query stays
+/// after it as given.
+std::wstring WithPathSlash(std::wstring_view address) {
+  std::wstring text(address);
+  const size_t path_end = std::min(text.find_first_of(L"?#"), text.size());
+  if (path_end == 0 || text[path_end - 1] != L'/') text.insert(path_end, 1, L'/');
+  return text;
+}
+
 }  // namespace
 
 gp::Parameter TravelModeLayerTool::MakeGenerateDirectionsParameter(DirectionsOnSolve initial) {
@@ -72,7 +83,7 @@ void TravelModeLayerTool::ProposeNetwork(gp::Parameter& source, SolverKind solve
     source.SetText(*portal);
     source.altered = true;
   }
-  if (IsUrlValue(source) && !source.Text().ends_with(L'/')) source.SetText(source.Text() + L"/");
+  if (IsUrlValue(source)) source.SetText(WithPathSlash(source.Text()));
 }
 
 void TravelModeLayerTool::FollowNetwork(gp::Parameters& parameters, const NetworkDescription* network, bool changed) {

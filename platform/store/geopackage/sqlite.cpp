@@ -36,6 +36,15 @@ std::filesystem::path LibraryTemporaryFolder() {
   return {};
 }
 
+/// As SQLite folds names to compare them without case: letters of ASCII only.
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 bool OnOneDisk(const std::filesystem::path& one, const std::filesystem::path& other) {
   struct stat first {};
   struct stat second {};
@@ -189,7 +198,9 @@ Savepoint::Savepoint(Connection& connection) : connection_(&connection) { connec
 Savepoint::~Savepoint() {
   // After some failures SQLite has undone the whole transaction, and the savepoint with it.
   if (!connection_ || !connection_->InTransaction()) return;
-  sqlite3_exec(connection_->handle(), "ROLLBACK TO part; RELEASE part", nullptr, nullptr, nullptr);
+  constexpr std::string_view kUndo = "ROLLBACK TO part; RELEASE part";
+  connection_->BeforeRunning(kUndo);
+  sqlite3_exec(connection_->handle(), kUndo.data(), nullptr, nullptr, nullptr);
 }
 
 void Savepoint::Release() {
@@ -222,6 +233,9 @@ Connection::Connection(std::filesystem::path file, Mode mode) : file_(std::move(
     errno = 0;
     if (sqlite3_open_v2(uri.c_str(), &handle_, flags | create, nullptr) != SQLITE_OK) Fail();
     SetLockTimeout(lock_timeout_);
+    // SQLite undoes a transaction of itself after some failures.
+    const auto rolled_back = [](void* connection) { static_cast<Connection*>(connection)->table_names_.reset(); };
+    sqlite3_rollback_hook(handle_, +rolled_back, this);
     // Without this a misspelt column name would silently read as a text.
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     RunScript(kCacheSize);
@@ -237,13 +251,27 @@ Connection::~Connection() {
 }
 
 void Connection::RunScript(const std::string& sql) {
+  BeforeRunning(sql);
   if (InTransaction()) WriteFaults::BeforeWrite(file_);
   errno = 0;
   if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
 }
 
 bool Connection::HasTable(std::wstring_view name) {
-  return QueryInt("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type IN ('table', 'view')", name);
+  // sqlite_master has no index, and a workspace of a thousand tables holds some fifteen thousand rows in it. Every
+  // change of the schema, this connection's or another's, moves schema_version on.
+  const int64_t version = QueryInt("PRAGMA schema_version");
+  if (!table_names_ || table_names_->schema_version != version) {
+    TableNames read{.schema_version = version};
+    Statement names = Query("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");
+    while (names.Step()) read.names.insert(LowerAscii(names.Bytes(0)));
+    table_names_ = std::move(read);
+  }
+  return table_names_->names.contains(LowerAscii(ToUtf8(name)));
+}
+
+void Connection::BeforeRunning(std::string_view sql) {
+  if (sql.starts_with("ROLLBACK")) table_names_.reset();
 }
 
 bool Connection::InTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
@@ -404,6 +432,7 @@ void Connection::Fail() const {
 }
 
 sqlite3_stmt* Connection::Borrow(const std::string& sql) {
+  BeforeRunning(sql);
   if (auto idle = idle_.extract(sql)) return idle.mapped();
   sqlite3_stmt* statement = nullptr;
   errno = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -160,6 +161,8 @@ class Connection {
   /// Runs statements parted by semicolons.
   void RunScript(const std::string& sql);
 
+  /// Whether the file holds a table or view of this name, with letters of ASCII in either case. The names are read
+  /// once for each state of the schema, so asking for each of thousands of tables reads the schema once.
   bool HasTable(std::wstring_view name);
   bool InTransaction() const;
   bool IsReadOnly() const;
@@ -188,12 +191,16 @@ class Connection {
   friend class Statement;
   friend class ResumableStatement;
   friend class MappedReads;
+  friend class Savepoint;
 
   sqlite3_stmt* Borrow(const std::string& sql);
   void GiveBack(std::string sql, sqlite3_stmt* statement);
   void FinalizeIdle();
   /// SQLite's busy handler: whether to try the lock again.
   int WaitForLock(int attempts);
+  /// Called before `sql` runs: undoing changes may give the schema back an earlier version number, which later changes
+  /// can reach again with other tables, so the names of tables are read anew after it.
+  void BeforeRunning(std::string_view sql);
 
   std::filesystem::path file_;
   sqlite3* handle_ = nullptr;
@@ -204,6 +211,12 @@ class Connection {
   bool lock_wait_cancelled_ = false;
   bool has_write_ahead_log_ = false;
   std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
+  /// The names of the tables and views, letters of ASCII in lower case, as the file held them at a schema_version.
+  struct TableNames {
+    int64_t schema_version = 0;
+    std::unordered_set<std::string> names;
+  };
+  std::optional<TableNames> table_names_;
   std::vector<Statement*> readers_;
   int mapped_reads_ = 0;
 };

@@ -726,6 +726,52 @@ TEST_F(GeoPackage, ATextOrBytesInAColumnOfNumbersOrDatesIsNamedWithItsRowAndFiel
   EXPECT_TRUE(stops->GetRow(8)->Value(L"Day").IsNull());
 }
 
+// A connection knows its file's tables after every change of the schema: its own, another connection's, and an undone
+// one, after which the schema's version number comes round again with other tables.
+TEST_F(GeoPackage, AConnectionKnowsTheTablesOfItsFileAfterEveryChangeOfTheSchema) {
+  sqlite::Connection db(FileOf(L"tables.sqlite"), sqlite::Connection::Mode::kCreate);
+  db.RunScript(
+      "CREATE TABLE Stops (id INTEGER PRIMARY KEY); CREATE VIEW Near AS SELECT id FROM Stops; "
+      "CREATE INDEX Ranks ON Stops (id); CREATE TABLE \"Точки\" (id INTEGER PRIMARY KEY)");
+  const auto has = [&](const std::vector<std::wstring>& names) {
+    std::vector<bool> found;
+    for (const std::wstring& name : names) found.push_back(db.HasTable(name));
+    return found;
+  };
+  using Found = std::vector<bool>;
+  EXPECT_EQ(has({L"Stops", L"STOPS", L"Near", L"Ranks", L"Stop", L"Точки", L"ТОЧКИ"}),
+            Found({true, true, true, false, false, true, false}));
+
+  OnAnotherThread([&] {
+    sqlite::Connection other(FileOf(L"tables.sqlite"), sqlite::Connection::Mode::kOpen);
+    other.RunScript("CREATE TABLE Later (id INTEGER PRIMARY KEY); DROP VIEW Near");
+  });
+  EXPECT_EQ(has({L"Later", L"Near", L"Stops"}), Found({true, false, true}));
+
+  db.Run("BEGIN IMMEDIATE");
+  db.Run("SAVEPOINT edit");
+  db.Run("CREATE TABLE Undone (id INTEGER PRIMARY KEY)");
+  EXPECT_EQ(has({L"Undone"}), Found({true}));
+  db.Run("ROLLBACK TO edit");
+  db.Run("CREATE TABLE Kept (id INTEGER PRIMARY KEY)");
+  EXPECT_EQ(has({L"Undone", L"Kept"}), Found({false, true}));
+  db.Run("RELEASE edit");
+  {
+    const sqlite::Savepoint part(db);
+    db.Run("CREATE TABLE Part (id INTEGER PRIMARY KEY)");
+    EXPECT_EQ(has({L"Part"}), Found({true}));
+  }
+  db.Run("CREATE TABLE Whole (id INTEGER PRIMARY KEY)");
+  EXPECT_EQ(has({L"Part", L"Whole"}), Found({false, true}));
+  db.Run("ROLLBACK");
+  db.Run("BEGIN IMMEDIATE");
+  db.Run("CREATE TABLE Again (id INTEGER PRIMARY KEY)");
+  db.Run("CREATE TABLE More (id INTEGER PRIMARY KEY)");
+  EXPECT_EQ(has({L"Kept", L"Whole", L"Again", L"More"}), Found({false, false, true, true}));
+  db.Run("COMMIT");
+  EXPECT_EQ(has({L"Again", L"Later", L"Stops"}), Found({true, true, true}));
+}
+
 // A table that the contents list and the file lost, as another program can leave it, is named as gone.
 TEST_F(GeoPackage, ATableListedButGoneFromTheFileIsNamedAsGone) {
   NewStops(3);

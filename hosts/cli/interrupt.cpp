@@ -38,13 +38,25 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+/// Said on standard error as a second signal ends the work that the first one asked to stop. Written at once, without
+/// the buffers of the streams, so that a handler may say it too.
+constexpr char kEndedAtOnce[] =
+    "ERROR: A second signal ended the command at once, without waiting for its work to stop.\n";
+
+void SayEndedAtOnce() {
+  [[maybe_unused]] const ssize_t said = write(STDERR_FILENO, kEndedAtOnce, sizeof kEndedAtOnce - 1);
+}
+
 // Once the work is over the grace runs out here, on the thread that ends the command, if not on the signal thread.
 void OnGraceOver(int) { EndBySignal(first_signal); }
 
 // Once the work is over the first signal waits for the end of the command, so that its results are written, and the
 // files and databases it used are closed, before the program ends by it.
 void OnSignal(int signal) {
-  if (first_signal != 0) EndBySignal(signal);
+  if (first_signal != 0) {
+    SayEndedAtOnce();
+    EndBySignal(signal);
+  }
   first_signal = signal;
   if (TrackCancel* track_cancel = interruptible) track_cancel->Cancel();
   if (signal == SIGTERM) alarm(kTerminationGraceSeconds);
@@ -96,8 +108,14 @@ void TakeSignals() {
     }
     // A signal that waits here is not dropped by the kernel for being ignored.
     if ((passed_over & (1u << signal)) != 0) continue;
-    if (ends_at_once) SayLastWords();
-    if (ends_at_once || first_signal != 0) EndBySignalOutsideMetis(signal);
+    if (ends_at_once) {
+      SayLastWords();
+      EndBySignalOutsideMetis(signal);
+    }
+    if (first_signal != 0) {
+      SayEndedAtOnce();
+      EndBySignalOutsideMetis(signal);
+    }
     const std::scoped_lock in_use(interruptible_in_use);
     OnSignal(signal);
   }

@@ -30,7 +30,7 @@ void SnapToRoadsLog::Open(std::string_view file_name) {
   } catch (const HrException&) {
     return;
   }
-  SeparateFromOtherNames(file);
+  if (!SeparateFromOtherNames(file)) return;
   file_.open(file, std::ios::out | std::ios::trunc);
 }
 

@@ -71,7 +71,14 @@ void CsvSpeedTableEditor::Begin(const SpeedTableGrid& grid) {
     }
     return;
   }
-  SeparateFromOtherNames(path_);
+  if (!SeparateFromOtherNames(path_)) {
+    file_ = std::ofstream();
+    if (messages_ != nullptr) {
+      messages_->AddWarning(
+          Format(L"The traffic CSV file \"{}\" cannot be written: {}.", PathText(path_), kSharedFileReason));
+    }
+    return;
+  }
   file_ = std::ofstream(path_, std::ios::trunc);
   if (!file_) return Warn(errno);
   file_ << "TMC,Key";

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/framework/end_by_signal.h"
@@ -17,6 +19,8 @@ namespace {
 
 /// How long a SIGTERM waits for the work to stop before it ends the process.
 constexpr unsigned kTerminationGraceSeconds = 3;
+/// Within this time of the first signal, the same signal from the same process is the same request, sent again.
+constexpr std::chrono::milliseconds kSameRequest{20};
 
 std::atomic<TrackCancel*> interruptible = nullptr;
 /// Held by the signal thread while it uses `interruptible`, so that the work's end can wait until that is over.
@@ -99,9 +103,13 @@ sigset_t TakenSignals() {
 // alone takes them, without a handler.
 void TakeSignals() {
   const sigset_t taken = TakenSignals();
+  // The first signal's sender, where a process sent it, and when it came.
+  std::optional<pid_t> first_sender;
+  std::chrono::steady_clock::time_point first_came;
   for (;;) {
-    int signal = 0;
-    if (sigwait(&taken, &signal) != 0) continue;
+    siginfo_t sent{};
+    const int signal = sigwaitinfo(&taken, &sent);
+    if (signal < 0) continue;
     if (signal == SIGALRM) {
       if (first_signal == 0) continue;
       EndBySignalOutsideMetis(first_signal);
@@ -112,10 +120,20 @@ void TakeSignals() {
       SayLastWords();
       EndBySignalOutsideMetis(signal);
     }
+    const std::optional<pid_t> sender = sent.si_code == SI_USER ? std::optional(sent.si_pid) : std::nullopt;
+    const auto came = std::chrono::steady_clock::now();
+    // `timeout` sends its signal to the command and then to the command's group, so that the command may take it
+    // twice in a row: that is the one request to stop.
+    if (first_signal != 0 && signal == first_signal && sender && sender == first_sender &&
+        came - first_came < kSameRequest) {
+      continue;
+    }
     if (first_signal != 0) {
       SayEndedAtOnce();
       EndBySignalOutsideMetis(signal);
     }
+    first_sender = sender;
+    first_came = came;
     const std::scoped_lock in_use(interruptible_in_use);
     OnSignal(signal);
   }

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/framework/end_by_signal.h"
@@ -17,6 +19,8 @@ namespace {
 
 /// How long a SIGTERM waits for the work to stop before it ends the process.
 constexpr unsigned kTerminationGraceSeconds = 3;
+/// Within this time of the first signal, the same signal from the same process is the same request, sent again.
+constexpr std::chrono::milliseconds kSameRequest{20};
 
 std::atomic<TrackCancel*> interruptible = nullptr;
 /// Held by the signal thread while it uses `interruptible`, so that the work's end can wait until that is over.
@@ -38,13 +42,25 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+/// Said on standard error as a second signal ends the work that the first one asked to stop. Written at once, without
+/// the buffers of the streams, so that a handler may say it too.
+constexpr char kEndedAtOnce[] =
+    "ERROR: A second signal ended the command at once, without waiting for its work to stop.\n";
+
+void SayEndedAtOnce() {
+  [[maybe_unused]] const ssize_t said = write(STDERR_FILENO, kEndedAtOnce, sizeof kEndedAtOnce - 1);
+}
+
 // Once the work is over the grace runs out here, on the thread that ends the command, if not on the signal thread.
 void OnGraceOver(int) { EndBySignal(first_signal); }
 
 // Once the work is over the first signal waits for the end of the command, so that its results are written, and the
 // files and databases it used are closed, before the program ends by it.
 void OnSignal(int signal) {
-  if (first_signal != 0) EndBySignal(signal);
+  if (first_signal != 0) {
+    SayEndedAtOnce();
+    EndBySignal(signal);
+  }
   first_signal = signal;
   if (TrackCancel* track_cancel = interruptible) track_cancel->Cancel();
   if (signal == SIGTERM) alarm(kTerminationGraceSeconds);
@@ -87,17 +103,37 @@ sigset_t TakenSignals() {
 // alone takes them, without a handler.
 void TakeSignals() {
   const sigset_t taken = TakenSignals();
+  // The first signal's sender, where a process sent it, and when it came.
+  std::optional<pid_t> first_sender;
+  std::chrono::steady_clock::time_point first_came;
   for (;;) {
-    int signal = 0;
-    if (sigwait(&taken, &signal) != 0) continue;
+    siginfo_t sent{};
+    const int signal = sigwaitinfo(&taken, &sent);
+    if (signal < 0) continue;
     if (signal == SIGALRM) {
       if (first_signal == 0) continue;
       EndBySignalOutsideMetis(first_signal);
     }
     // A signal that waits here is not dropped by the kernel for being ignored.
     if ((passed_over & (1u << signal)) != 0) continue;
-    if (ends_at_once) SayLastWords();
-    if (ends_at_once || first_signal != 0) EndBySignalOutsideMetis(signal);
+    if (ends_at_once) {
+      SayLastWords();
+      EndBySignalOutsideMetis(signal);
+    }
+    const std::optional<pid_t> sender = sent.si_code == SI_USER ? std::optional(sent.si_pid) : std::nullopt;
+    const auto came = std::chrono::steady_clock::now();
+    // `timeout` sends its signal to the command and then to the command's group, so that the command may take it
+    // twice in a row: that is the one request to stop.
+    if (first_signal != 0 && signal == first_signal && sender && sender == first_sender &&
+        came - first_came < kSameRequest) {
+      continue;
+    }
+    if (first_signal != 0) {
+      SayEndedAtOnce();
+      EndBySignalOutsideMetis(signal);
+    }
+    first_sender = sender;
+    first_came = came;
     const std::scoped_lock in_use(interruptible_in_use);
     OnSignal(signal);
   }

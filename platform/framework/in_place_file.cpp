@@ -22,31 +22,35 @@ std::optional<std::filesystem::path> FileOfOtherNames(const std::filesystem::pat
   return file;
 }
 
-/// A file of the same mode takes the name's place in one step, so that the name never lacks a file. Where it cannot be
-/// made there, or the old one cannot be read whole, the file is opened as it is, and no error is left on the thread.
-void ReplaceUnderThisName(const std::filesystem::path& file, bool keeps_lines) {
+/// A file of the same mode takes the name's place in one step, so that the name never lacks a file. False where it
+/// cannot be made there, or the old one cannot be read whole; no error is left on the thread.
+bool ReplaceUnderThisName(const std::filesystem::path& file, bool keeps_lines) {
   const PreserveErrorInfo unchanged;
   try {
     FileReplacement replacement(file);
     if (keeps_lines) {
       std::ifstream old(file, std::ios::binary);
-      if (!old) return;
+      if (!old) return false;
       if (old.peek() != std::ifstream::traits_type::eof()) replacement.out() << old.rdbuf();
-      if (old.bad()) return;
+      if (old.bad()) return false;
     }
     replacement.Commit();
+    return true;
   } catch (const HrException&) {
+    return false;
   }
 }
 
 }  // namespace
 
-void SeparateFromOtherNames(const std::filesystem::path& path) {
-  if (const std::optional<std::filesystem::path> file = FileOfOtherNames(path)) ReplaceUnderThisName(*file, false);
+bool SeparateFromOtherNames(const std::filesystem::path& path) {
+  const std::optional<std::filesystem::path> file = FileOfOtherNames(path);
+  return !file || ReplaceUnderThisName(*file, false);
 }
 
-void SeparateFromOtherNamesKeepingItsLines(const std::filesystem::path& path) {
-  if (const std::optional<std::filesystem::path> file = FileOfOtherNames(path)) ReplaceUnderThisName(*file, true);
+bool SeparateFromOtherNamesKeepingItsLines(const std::filesystem::path& path) {
+  const std::optional<std::filesystem::path> file = FileOfOtherNames(path);
+  return !file || ReplaceUnderThisName(*file, true);
 }
 
 }  // namespace kovu

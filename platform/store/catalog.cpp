@@ -216,9 +216,7 @@ void RefuseDatabaseFileAsOutput(std::wstring_view shown, const fs::path& path) {
 bool IsFileOfDatabase(const fs::path& path) { return FindDatabaseFile(path).has_value(); }
 
 bool ReadyToAppend(const fs::path& path) {
-  if (IsFileOfDatabase(path)) return false;
-  SeparateFromOtherNamesKeepingItsLines(path);
-  return true;
+  return !IsFileOfDatabase(path) && SeparateFromOtherNamesKeepingItsLines(path);
 }
 
 std::wstring_view WithoutEndSeparators(std::wstring_view path) {

@@ -42,7 +42,8 @@ bool IsFileOfDatabase(const std::filesystem::path& path);
 
 /// For a log that is appended to in place: false where `path` is a file of a database, as IsFileOfDatabase tells;
 /// otherwise true, once a file there that has other names too, as a hard link to a database's file has, has become one
-/// of this name alone that holds what it held, so that the lines appended reach none of the other names.
+/// of this name alone that holds what it held, so that the lines appended reach none of the other names. False as well
+/// where it cannot become one, as in a folder that cannot be written: the log is then not written.
 bool ReadyToAppend(const std::filesystem::path& path);
 
 /// `path` without the separators that may end it, as a name is joined to it or its extension read.

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/com/error.h"
-#include "platform/framework/files.h"
 #include "platform/framework/in_place_file.h"
 #include "platform/store/catalog.h"
 
@@ -25,12 +23,7 @@ void SnapToRoadsLog::Open(std::string_view file_name) {
   // The file is written through a link to the one that it leads to; a database's would lose all that it holds, and is
   // left whole, without a log, as where the folder is none.
   const std::filesystem::path file = path / file_name;
-  try {
-    RefuseDatabaseFileAsOutput(PathText(file), file);
-  } catch (const HrException&) {
-    return;
-  }
-  SeparateFromOtherNames(file);
+  if (IsFileOfDatabase(file) || !SeparateFromOtherNames(file)) return;
   file_.open(file, std::ios::out | std::ios::trunc);
 }
 

@@ -67,6 +67,61 @@ TEST(StopOnSignal, EndsWorkThatDoesNotAnswerAndEndsByTheSignal) {
   EXPECT_EQ(in_background, SIGTERM);
 }
 
+// The first signal asks the work to stop; a second one ends it at once, and says so, where the first one's cancel would
+// have been reported by the work.
+TEST(StopOnSignal, SaysSoWhenASecondSignalEndsTheWorkAtOnce) {
+  for (const int second : {SIGINT, SIGTERM}) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    test::ChildProcess child([&] {
+      dup2(pipe_ends[1], STDERR_FILENO);
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+      const StopOnSignal stop(*track_cancel);
+      for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    close(pipe_ends[1]);
+    const auto [ended_by, seconds] = EndOf(std::move(child), {SIGINT, second});
+    EXPECT_EQ(ended_by, second);
+    char said[256] = {};
+    EXPECT_GT(read(pipe_ends[0], said, sizeof said - 1), 0);
+    EXPECT_STREQ(said, "ERROR: A second signal ended the command at once, without waiting for its work to stop.\n");
+    close(pipe_ends[0]);
+  }
+}
+
+// `timeout` sends its signal to the command, then to the command's group: the command, in that group, takes it twice
+// within a moment, and stops as at one signal.
+TEST(StopOnSignal, TheSameSignalSentTwiceInARowByOneProcessIsOneRequest) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  test::ChildProcess child([&] {
+    dup2(pipe_ends[1], STDERR_FILENO);
+    signal(SIGINT, SIG_DFL);
+    const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+    {
+      const StopOnSignal stop(*track_cancel);
+      while (track_cancel->Continue()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // The work takes its time to stop, as a solve that rolls its writing back does.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    (void)!write(STDERR_FILENO, "stopped", 7);
+    _exit(EndAfterSignals(1));
+  });
+  close(pipe_ends[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(child.pid(), SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  kill(child.pid(), SIGINT);
+  const int status = child.Wait(std::chrono::seconds(20));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  char said[256] = {};
+  EXPECT_GT(read(pipe_ends[0], said, sizeof said - 1), 0);
+  EXPECT_STREQ(said, "stopped");
+  close(pipe_ends[0]);
+}
+
 /// Orders the junctions of a grid of streets by METIS, as a network's hierarchy is built.
 void OrderAGrid() {
   constexpr idx_t kSide = 120;

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include "tests/platform/store/fixtures.h"
+#include "tests/support/basics/nobody.h"
 
 namespace kovu::test {
 namespace {
@@ -40,6 +43,25 @@ TEST_F(Catalog, ALogIsAppendedToNoFileOfADatabase) {
   EXPECT_EQ(ReadFile(graph), "graph");
   EXPECT_EQ(ReadFile(log), "graph and a line");
   EXPECT_EQ(fs::hard_link_count(graph), 1);
+
+  // In a folder that cannot be written the name cannot take a file of its own, and the log is not appended to, though
+  // the file itself could be written.
+  const fs::path shut = folder_.path() / "shut";
+  fs::create_directory(shut);
+  fs::create_hard_link(graph, shut / "hard.log");
+  fs::permissions(graph, fs::perms(0666));
+  fs::permissions(folder_.path(), fs::perms(0755));
+  fs::permissions(shut, fs::perms(0555));
+  if (CanBecomeNobody()) {
+    EXPECT_EXIT(
+        {
+          BecomeNobody();
+          _exit(ReadyToAppend(shut / "hard.log") ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  fs::permissions(shut, fs::perms(0755));
+  EXPECT_EQ(fs::hard_link_count(graph), 2);
 
   // One of the user's own, and one that is not there yet, are appended to as they are.
   WriteFile(folder_.path() / "own.log", "earlier");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/com/error.h"
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
 #include "platform/framework/settings.h"
@@ -15,6 +16,7 @@
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/snap/gps_track.h"
 #include "travexor/search/multi_astar_settings.h"
+#include "travexor/snap/snap_log.h"
 #include "travexor/snap/snap_metrics.h"
 
 namespace kovu::test {
@@ -104,6 +106,15 @@ TEST(SnapToRoadsDiagnostics, ALogThatLinksToADatabaseReplacesNoFileOfIt) {
   unsetenv("SNAP_TO_ROADS_LOG_PATH");
   EXPECT_TRUE(succeeded);
   EXPECT_TRUE(ReadAll(folder.path() / "shops.gpkg") == kept);
+
+  // The log passed over leaves the thread's error as it was, which a later failure of no text of its own would take.
+  setenv("SNAP_TO_ROADS_LOG_PATH", folder.path().c_str(), 1);
+  SetErrorInfo(ErrorInfo{.code = E_FAIL, .description = L"The earlier failure."});
+  const snap::SnapToRoadsLog passed_over("shops.gpkg");
+  unsetenv("SNAP_TO_ROADS_LOG_PATH");
+  EXPECT_FALSE(passed_over.IsOpen());
+  EXPECT_EQ(ErrorDescription(E_FAIL), L"The earlier failure.");
+  SetErrorInfo(std::nullopt);
 
   // A hard link is another name of the same file: the log takes that name's place and the database keeps its own.
   for (const char* name : {"SnapToRoads.log", "SnapToRoadsPerformance.log"}) {

@@ -119,8 +119,7 @@ void DissolveChainBuilder::WriteChains(int32_t largest_oid, std::ostream& chains
   processed_features_.assign(static_cast<size_t>(largest_oid) + 1, false);
   self_touching_features_.assign(static_cast<size_t>(largest_oid) + 1, false);
   if (!overpass_log.empty()) {
-    SeparateFromOtherNames(overpass_log);
-    overpass_log_ = std::fopen(overpass_log.c_str(), "w");
+    if (SeparateFromOtherNames(overpass_log)) overpass_log_ = std::fopen(overpass_log.c_str(), "w");
   }
 
   for (EdgeIndex edge = 0; edge < graph_.EdgeCount(); ++edge) {

@@ -13,6 +13,7 @@
 #include "platform/framework/number_text.h"
 #include "platform/geometry/geodesic.h"
 #include "platform/network/network_dataset.h"
+#include "platform/store/catalog.h"
 #include "platform/store/cursor.h"
 #include "travexor/base/ground_scale.h"
 #include "travexor/netdata/hierarchy/beacon_cache.h"
@@ -306,6 +307,7 @@ void WriteGeneratedBeaconPointsJson(const std::filesystem::path& file, int32_t w
     text += L"\n";
   }
   text += L"] \n}";
+  if (std::error_code unseen; std::filesystem::is_symlink(file, unseen) || !ReadyToAppend(file)) return;
   const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (descriptor < 0) return;
   const std::string bytes = ToUtf8(text);

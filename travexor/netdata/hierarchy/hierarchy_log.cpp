@@ -7,6 +7,7 @@
 
 #include "platform/com/utf8.h"
 #include "platform/framework/files.h"
+#include "platform/store/catalog.h"
 
 namespace kovu::hierarchy {
 namespace {
@@ -40,7 +41,9 @@ void HierarchyLog::Write(std::wstring_view text, LogSeverity severity) const {
   line += '\n';
 
   const std::lock_guard lock(mutex_);
-  // Appended, never truncated, and never through a link that someone else planted.
+  // Appended, never truncated, and never through a link that someone else planted, nor to a name that the file of a
+  // database, or another file, has too.
+  if (std::error_code unseen; std::filesystem::is_symlink(path_, unseen) || !ReadyToAppend(path_)) return;
   const int file = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (file < 0) return;
   [[maybe_unused]] const ssize_t written = ::write(file, line.data(), line.size());

@@ -42,7 +42,12 @@ SearchLog::SearchLog(const SearchNetwork& network, const MultiAStarSettings& set
       details_path_.clear();
       return;
     }
-    SeparateFromOtherNames(path);
+    if (!SeparateFromOtherNames(path)) {
+      unwritten_ = UnwrittenLog{.path = path, .why = std::wstring(kSharedFileReason)};
+      summary_path_.clear();
+      details_path_.clear();
+      return;
+    }
   }
   // The reason is taken as the file fails to open: the first local time read for a heading may set errno itself.
   std::ofstream details(details_path_);

@@ -693,10 +693,8 @@ class JobRunner {
         handlers_.finish(task, result);
       }
     }
-    // The progressor is shared by the threads.
     const std::lock_guard lock(mutex_);
     done_[t] = true;
-    if (--unfinished_[task.job] == 0) engine_.progressor()->Step();
     changed_.notify_all();
     return true;
   }
@@ -716,16 +714,16 @@ class JobRunner {
       RunFacilityJob(task, run_, raster.get(), result);
       if (t == surveyed_task_) handlers_.survey(task, result, [] { return SearchState::kDone; });
       if (handlers_.finish) handlers_.finish(task, result);
-      if (--unfinished_[task.job] == 0) engine_.progressor()->Step();
       if (task.Streams(outputs_)) handlers_.stream(task, result);
       handlers_.take(task, result);
+      Written(task);
     }
     KeepDrawingTime(raster, drawing);
   }
 
-  /// On the calling thread: surveys, streams and takes the tasks in their order, each once it is ready. Only the tasks
-  /// heed a cancel, as they search and draw: once the last is done, the rows of those finished ahead of the writing,
-  /// no more than kTasksFinishedAhead and one a thread, are written.
+  /// On the calling thread: surveys, streams and takes the tasks in their order, each once it is ready. The tasks heed
+  /// a cancel as they search and draw, and the writing before each task that it takes: the rows of those finished
+  /// ahead of it, no more than kTasksFinishedAhead and one a thread, can take seconds to write.
   void HandOverInOrder() {
     for (size_t t = 0; t < tasks_.size(); ++t) {
       const Task& task = tasks_[t];
@@ -733,9 +731,16 @@ class JobRunner {
       if (t == surveyed_task_ && !Survey(t)) break;
       if (task.Streams(outputs_)) handlers_.stream(task, result);
       if (!WaitFor(done_, t)) break;
+      session_.ThrowIfCancelled();
       handlers_.take(task, result);
       Note([&] { written_ = t + 1; });
+      Written(task);
     }
+  }
+
+  /// A job is done once the rows of all its tasks are written: a cancel after the last step comes too late to heed.
+  void Written(const Task& task) {
+    if (--unfinished_[task.job] == 0) engine_.progressor()->Step();
   }
 
   /// False when the run failed before the task was searched.

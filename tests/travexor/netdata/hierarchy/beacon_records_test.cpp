@@ -6,6 +6,7 @@
 
 #include "platform/framework/files.h"
 #include "platform/network/network_schema.h"
+#include "tests/support/basics/database_file_links.h"
 #include "travexor/netdata/hierarchy/beacon_cache.h"
 #include "travexor/netdata/hierarchy/beacons.h"
 #include "travexor/netdata/hierarchy/hierarchy_log.h"
@@ -157,6 +158,15 @@ TEST(HierarchyLog, AppendsOneLineForEachMessage) {
   std::filesystem::create_symlink(target, other.path());
   other.Write(L"lost");
   EXPECT_FALSE(std::filesystem::exists(target));
+
+  // Nor is a name that a database's file has too written through: the log's name takes a file of its own.
+  const test::DatabaseFileLinks links;
+  const HierarchyLog linked(links.path());
+  std::filesystem::create_hard_link(links.graph(), linked.path());
+  linked.Write(L"third");
+  EXPECT_EQ(ReadFile(links.graph()), "graph");
+  EXPECT_TRUE(ReadFile(linked.path()).starts_with("graph"));
+  EXPECT_TRUE(ReadFile(linked.path()).ends_with(": third\n"));
 }
 
 TEST(BeaconPointsJson, WritesOneDocumentForEachRun) {
@@ -170,6 +180,13 @@ TEST(BeaconPointsJson, WritesOneDocumentForEachRun) {
             0U);
   EXPECT_NE(text.find("\"y\" : 2.000000} },\n{ \"geometry\" : {\"x\" : 3.000000"), std::string::npos);
   EXPECT_NE(text.find("] \n}{ \n"), std::string::npos);
+
+  // A name that a database's file has too is not written through, nor a link to it followed.
+  const test::DatabaseFileLinks links;
+  for (const char* name : test::DatabaseFileLinks::kNames) {
+    WriteGeneratedBeaconPointsJson(links.path() / name, 4326, {{1, 2}});
+    EXPECT_EQ(ReadFile(links.graph()), "graph") << name;
+  }
 }
 
 }  // namespace

@@ -1038,32 +1038,35 @@ TEST(ServiceAreaSolver, ACancelledSolveOfLinesToTheNearestFacilityWritesNone) {
   EXPECT_EQ(cancelled.Lines(), whole.Lines());
 }
 
-// The rows are written on the solve's own thread, which polls for no cancel: the searches do, and a cancel given while
-// some facilities are still to be searched ends the solve. One given once all are searched leaves the whole answer (the
-// sweep of ACancelAtAnyPollWritesTheWholeAnswerOrNone). A row that cannot be stored ends it as well, with its failure.
+// The rows are written on the solve's own thread, which looks at the cancel before the rows of each facility, as the
+// searches do: a cancel given while some facilities are still to be searched or written ends the solve. One given once
+// all are written leaves the whole answer (the sweep of ACancelAtAnyPollWritesTheWholeAnswerOrNone). A row that cannot
+// be stored ends it as well, with its failure.
 TEST(ServiceAreaSolver, ACancelWhileFacilitiesAreWrittenEndsTheWriting) {
   // Each facility of the grid has lines or polygons of its own. The threads search at most sixteen facilities ahead of
-  // the writing, and one more each: with a fixed number of them, on any machine, most are still to be searched when
-  // the cancel comes, with the first rows of lines or the polygons of a quarter of the facilities.
+  // the writing, and one more each: with a hundred of them, on any machine, most are still to be searched when the
+  // cancel comes, with the first rows of lines or the polygons of a quarter of the facilities. With twelve, all are
+  // searched long before the cancel comes with the polygons of five, and the rest are still to be written.
   struct Case {
     const wchar_t* written;
     OutputLineType lines;
     OutputPolygonType polygons;
     std::vector<double> breaks;
     int64_t cancel_at;
+    int facilities = 100;
   };
   for (const Case& output :
        {Case{L"SALines", OutputLineType::kTrueShape, OutputPolygonType::kNone, {4}, 1},
-        Case{L"SAPolygons", OutputLineType::kNone, OutputPolygonType::kSimplified, {1, 2, 3, 4}, 100}}) {
-    SCOPED_TRACE(ToUtf8(output.written));
+        Case{L"SAPolygons", OutputLineType::kNone, OutputPolygonType::kSimplified, {1, 2, 3, 4}, 100},
+        Case{L"SAPolygons", OutputLineType::kNone, OutputPolygonType::kSimplified, {1, 2, 3, 4}, 20, 12}}) {
+    SCOPED_TRACE(testing::Message() << ToUtf8(output.written) << " of " << output.facilities << " facilities");
     const auto prepare = [&](ServiceArea& area) {
       area.Override(L"ThreadCount", 4);
       Check(area->put_OutputLines(output.lines));
       Check(area->put_OutputPolygons(output.polygons));
-      for (int round = 0; round < 4; ++round) {
-        for (char letter = 'A'; letter <= 'Y'; ++letter) {
-          area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
-        }
+      for (int f = 0; f < output.facilities; ++f) {
+        const auto letter = static_cast<char>('A' + f % 25);
+        area.AddPlace(L"Facilities", Grid(), Grid().At(letter), {{L"Name", std::wstring(1, letter)}});
       }
     };
     ServiceArea whole(Grid(), output.breaks);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "engines/polygons/cell_polygon_builder.h"
@@ -44,6 +43,89 @@ struct SpreadArea {
   bool least = false;
 };
 
+/// The cells that a spread to the least distances has queued and not yet taken, each with the facility that first
+/// queued it and the least distance at which that facility's front has reached it. It is looked up at every step of
+/// the spread, and holds only the front, so it is an open-addressed table that stays small enough for the cache.
+class Front {
+ public:
+  struct Reach {
+    float distance;
+    int32_t key;
+  };
+
+  Front() { slots_.resize(kFirstCapacity); }
+
+  /// The cell's reach, or null when it is not in the front.
+  Reach* Find(int64_t cell) {
+    for (size_t i = Home(cell);; i = Next(i)) {
+      if (slots_[i].cell == cell) return &slots_[i].reach;
+      if (slots_[i].cell == kEmpty) return nullptr;
+    }
+  }
+
+  /// The cell's reach, and whether it was added with `reach` just now.
+  std::pair<Reach*, bool> Insert(int64_t cell, Reach reach) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    size_t i = Home(cell);
+    for (; slots_[i].cell != kEmpty; i = Next(i)) {
+      if (slots_[i].cell == cell) return {&slots_[i].reach, false};
+    }
+    slots_[i] = {cell, reach};
+    ++count_;
+    return {&slots_[i].reach, true};
+  }
+
+  /// Takes out a cell that is in the front, shifting back the cells that probed past it.
+  void Erase(int64_t cell) {
+    size_t hole = Home(cell);
+    while (slots_[hole].cell != cell) hole = Next(hole);
+    for (size_t i = Next(hole); slots_[i].cell != kEmpty; i = Next(i)) {
+      // The cell at `i` may fill the hole unless its home lies cyclically within (hole, i].
+      if (((i - Home(slots_[i].cell)) & Mask()) >= ((i - hole) & Mask())) {
+        slots_[hole] = slots_[i];
+        hole = i;
+      }
+    }
+    slots_[hole].cell = kEmpty;
+    --count_;
+  }
+
+  void Clear() {
+    if (count_ == 0) return;
+    for (Slot& slot : slots_) slot.cell = kEmpty;
+    count_ = 0;
+  }
+
+ private:
+  static constexpr int64_t kEmpty = -1;
+  static constexpr size_t kFirstCapacity = 1024;
+  struct Slot {
+    int64_t cell = kEmpty;
+    Reach reach{};
+  };
+
+  size_t Mask() const { return slots_.size() - 1; }
+  size_t Home(int64_t cell) const {
+    // Fibonacci hashing: neighbouring cells, which differ by one or by a row, land far apart.
+    return static_cast<size_t>((static_cast<uint64_t>(cell) * 0x9E3779B97F4A7C15ull) >> 32) & Mask();
+  }
+  size_t Next(size_t i) const { return (i + 1) & Mask(); }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.cell == kEmpty) continue;
+      size_t i = Home(slot.cell);
+      while (slots_[i].cell != kEmpty) i = Next(i);
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
 /// Hands out the cells of an area to the facility whose wavefront arrives first; the first facility to queue a cell
 /// decides. What `facility` takes joins `own`, and `highest` follows the highest cell it takes.
 ///
@@ -53,9 +135,11 @@ struct SpreadArea {
 /// between equal distances included.
 ///
 /// A cell leaves the area as it is queued, so that one look tells whether a neighbour may still be queued; what is
-/// left of the area after a spread is of no use. A spread to the least distances instead keeps the facility and the
-/// distance that each cell was first queued at, queues it again only for that facility and only nearer, and passes
-/// over the entries that a nearer one has overtaken.
+/// left of the area after a spread is of no use. A spread to the least distances instead keeps, for each cell of the
+/// front, the facility that first queued it and its least distance, queues it again only for that facility and only
+/// nearer, and passes over the entries that a nearer one has overtaken. There a cell leaves the area as it is taken,
+/// and the facilities' own cells as the spread starts: nothing reaches those nearer, since the steps are positive and
+/// cells are taken in order of distance, so the area alone refuses every later push to them.
 class Wavefront {
  public:
   Wavefront(int64_t width, uint32_t facility, const std::vector<std::pair<uint32_t, std::vector<int64_t>>>& lists,
@@ -76,6 +160,19 @@ class Wavefront {
   /// False when `keep_going` answers false.
   template <class Poll>
   bool Spread(const SpreadArea& spread, Poll keep_going) {
+    return spread.least ? SpreadTo<true>(spread, keep_going) : SpreadTo<false>(spread, keep_going);
+  }
+
+  /// Empties the queue, for a spread over another area.
+  void Restart() {
+    heap_.Clear();
+    queued_own_ = 0;
+    front_.Clear();
+  }
+
+ private:
+  template <bool kLeast, class Poll>
+  bool SpreadTo(const SpreadArea& spread, Poll keep_going) {
     if (!ReachesArea(spread)) return true;
     // Only the cells next to the area push any; the others are passed over at one look each. Those cells are found
     // a word at a time in a flat set; a paged one would be walked member by member, and the band outside a window of
@@ -85,17 +182,18 @@ class Wavefront {
       near_.ClearMembers();
       near_.AddNeighboursOf(spread.area, width_);
     }
-    if (spread.least) {
-      // The fronts set out from the facilities' own cells, at no distance, so none of them is queued again.
+    if constexpr (kLeast) {
+      // The fronts set out from the facilities' own cells, at no distance, so these leave the area at once and none
+      // of them is queued again.
       for (const auto& [key, cells] : lists_) {
         for (int64_t cell : cells) {
-          if (spread.area.Contains(cell)) least_.try_emplace(cell, Reach{0, static_cast<int32_t>(key)});
+          if (spread.area.Contains(cell)) spread.area.Remove(cell);
         }
       }
     }
     for (const auto& [key, cells] : lists_) {
       for (int64_t cell : cells) {
-        if (!sieved || near_.Contains(cell)) PushNeighbours(spread, cell, 0, static_cast<int32_t>(key));
+        if (!sieved || near_.Contains(cell)) PushNeighbours<kLeast>(spread, cell, 0, static_cast<int32_t>(key));
       }
     }
     int64_t pops = 0;
@@ -105,24 +203,27 @@ class Wavefront {
       const int32_t key = entry.Key();
       const bool mine = key == static_cast<int32_t>(facility_);
       if (mine) --queued_own_;
-      if (spread.least && least_.at(entry.cell).distance < entry.Distance()) continue;
-      if (mine) {
-        own_.Add(entry.cell);
-        highest_ = std::max(highest_, entry.cell);
+      int64_t cell = entry.cell;
+      if constexpr (kLeast) {
+        if (cell < 0) {
+          // A cell queued by a diagonal step that the front has let go of was taken at a nearer entry, and one
+          // still in it farther off waits for that.
+          cell = ~cell;
+          const Front::Reach* reach = front_.Find(cell);
+          if (reach == nullptr || reach->distance < entry.Distance()) continue;
+          front_.Erase(cell);
+          spread.area.Remove(cell);
+        }
       }
-      PushNeighbours(spread, entry.cell, entry.Distance(), key);
+      if (mine) {
+        own_.Add(cell);
+        highest_ = std::max(highest_, cell);
+      }
+      PushNeighbours<kLeast>(spread, cell, entry.Distance(), key);
     }
     return true;
   }
 
-  /// Empties the queue, for a spread over another area.
-  void Restart() {
-    heap_.Clear();
-    queued_own_ = 0;
-    least_.clear();
-  }
-
- private:
   /// Whether a cell of `facility` has a neighbour in the area within the first step, so that it can take any.
   bool ReachesArea(const SpreadArea& spread) const {
     const bool orthogonal = spread.orthogonal_step <= spread.limit, diagonal = spread.diagonal_step <= spread.limit;
@@ -140,22 +241,41 @@ class Wavefront {
     return false;
   }
 
+  template <bool kLeast>
   void PushNeighbours(const SpreadArea& spread, int64_t cell, float distance, int32_t key) {
     const bool mine = key == static_cast<int32_t>(facility_);
-    const auto queue = [&](int64_t n, float reached) {
-      if (reached > spread.limit || !spread.area.Contains(n)) return;
-      if (spread.least) {
-        const auto [known, first] = least_.try_emplace(n, Reach{reached, key});
-        if (!first && (known->second.key != key || known->second.distance <= reached)) return;
-        known->second.distance = reached;
-      } else {
-        spread.area.Remove(n);
+    for (int32_t offset : orthogonal_)
+      Queue<kLeast, true>(spread, cell + offset, distance + spread.orthogonal_step, key, mine);
+    for (int32_t offset : diagonal_)
+      Queue<kLeast, false>(spread, cell + offset, distance + spread.diagonal_step, key, mine);
+  }
+
+  /// Without least distances a cell is settled as it is queued. With them, a straight step settles it too, as no
+  /// later step can reach it nearer: the cells are taken in order of distance and no step is shorter. A diagonal
+  /// step leaves it in the front, where a nearer step of the same facility may still overtake it, and marks its
+  /// entry by the cell's complement, so that taking it asks the front whether it still stands.
+  template <bool kLeast, bool kStraight>
+  void Queue(const SpreadArea& spread, int64_t n, float reached, int32_t key, bool mine) {
+    if (reached > spread.limit || !spread.area.Contains(n)) return;
+    int64_t queued = n;
+    if constexpr (!kLeast) {
+      spread.area.Remove(n);
+    } else if constexpr (kStraight) {
+      if (const Front::Reach* known = front_.Find(n)) {
+        if (known->key != key || known->distance <= reached) return;
+        front_.Erase(n);
       }
-      heap_.Push({reached, key, n});
-      queued_own_ += mine;
-    };
-    for (int32_t offset : orthogonal_) queue(cell + offset, distance + spread.orthogonal_step);
-    for (int32_t offset : diagonal_) queue(cell + offset, distance + spread.diagonal_step);
+      spread.area.Remove(n);
+    } else {
+      const auto [known, first] = front_.Insert(n, {reached, key});
+      if (!first) {
+        if (known->key != key || known->distance <= reached) return;
+        known->distance = reached;
+      }
+      queued = ~n;
+    }
+    heap_.Push({reached, key, queued});
+    queued_own_ += mine;
   }
 
   const int32_t orthogonal_[4];
@@ -168,13 +288,7 @@ class Wavefront {
   int64_t& highest_;
   LabelledCellHeap& heap_;
   int64_t queued_own_ = 0;  ///< Cells of `facility_` in the queue.
-  /// In a spread to the least distances, the facility that first queued each cell and the least distance at which
-  /// that facility's front reached it.
-  struct Reach {
-    float distance;
-    int32_t key;
-  };
-  std::unordered_map<int64_t, Reach> least_;
+  Front front_;             ///< In a spread to the least distances, the cells queued and not yet taken.
 };
 
 }  // namespace

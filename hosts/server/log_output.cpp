@@ -1,6 +1,7 @@
 #include "hosts/server/log_output.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -26,10 +28,12 @@ std::atomic<int> log_descriptor{-1};
 std::atomic<bool> log_is_socket{false};
 
 /// What the log could not take since it last took a line: how many lines, and whether it took the start of one, after
-/// which the next line that it takes must begin a line of its own.
+/// which the next line that it takes must begin a line of its own; and whether it took nothing for as long as a line
+/// waits, after which no line waits for it until it takes one again.
 struct LeftOut {
   std::atomic<uint64_t> lines{0};
   std::atomic<bool> cut{false};
+  std::atomic<bool> stalled{false};
 };
 // Changed from a signal handler, and by the processes that share it.
 static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -40,22 +44,44 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<bool>::i
 LeftOut own_left_out;
 std::atomic<LeftOut*> left_out{&own_left_out};
 
-/// How much of `text` went at once. Safe in a signal handler.
-size_t WriteAtOnce(std::string_view text) {
+/// How long a line waits for a log that is full: a reader that keeps up, but is a moment behind, as one that writes
+/// what it reads to a busy disk, gets every line, and one that takes nothing holds the server up only once.
+constexpr auto kLongestWait = std::chrono::seconds(1);
+
+/// How much of `text` the log took, waiting for it while it was full, unless it is stalled. Safe in a signal handler.
+size_t WriteWithin(std::string_view text, LeftOut& missed) {
+  using Clock = std::chrono::steady_clock;
   const int descriptor = log_descriptor < 0 ? STDERR_FILENO : log_descriptor.load();
   const int saved_errno = errno;
-  ssize_t written = 0;
-  do {
-    written = log_is_socket ? send(descriptor, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
-                            : write(descriptor, text.data(), text.size());
-  } while (written < 0 && errno == EINTR);
+  const auto deadline = Clock::now() + kLongestWait;
+  size_t written = 0;
+  while (written < text.size()) {
+    const std::string_view rest = text.substr(written);
+    const ssize_t part = log_is_socket ? send(descriptor, rest.data(), rest.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                                       : write(descriptor, rest.data(), rest.size());
+    if (part > 0) {
+      written += static_cast<size_t>(part);
+      continue;
+    }
+    if (part < 0 && errno == EINTR) continue;
+    const bool full = part < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (!full || missed.stalled) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      missed.stalled = true;
+      break;
+    }
+    pollfd room{.fd = descriptor, .events = POLLOUT, .revents = 0};
+    poll(&room, 1, static_cast<int>(left.count()));
+  }
+  if (written == text.size()) missed.stalled = false;
   errno = saved_errno;
-  return written < 0 ? 0 : static_cast<size_t>(written);
+  return written;
 }
 
 /// Writes `text`, and counts its `lines` as left out when the log takes less than all of it. Safe in a signal handler.
 bool Write(std::string_view text, uint64_t lines, LeftOut& missed) {
-  const size_t written = WriteAtOnce(text);
+  const size_t written = WriteWithin(text, missed);
   if (written == text.size()) return true;
   // Marked before it is counted, so that a process that takes the count also sees the cut.
   if (written > 0) missed.cut = true;
@@ -99,7 +125,7 @@ void WriteLines(std::string_view lines, std::string_view prefix) {
   if (const uint64_t count = missed.lines.exchange(0); count > 0) {
     const bool after_cut = missed.cut.exchange(false);
     const LeftOutNotice notice(count, prefix, after_cut);
-    const size_t written = WriteAtOnce(notice.Text());
+    const size_t written = WriteWithin(notice.Text(), missed);
     if (written < notice.Text().size()) {
       // The line that was cut still wants its end, or the notice now does.
       if (after_cut || written > 0) missed.cut = true;

@@ -6,9 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "tests/support/basics/child_process.h"
 
@@ -85,7 +88,7 @@ std::string LogOfChild(FullLog log, const std::function<void()>& before, const s
   text += Take(log.reader, true);
   for (const int descriptor : {log.reader, wrote[0], drained[1]}) close(descriptor);
   EXPECT_TRUE(text.starts_with(log.filler));
-  return text.substr(log.filler.size());
+  return text.substr(std::min(text.size(), log.filler.size()));
 }
 
 TEST(ServerLog, TellsOfTheLinesThatAFullLogLeftOutOnceItTakesOneAgainThoughTheWorkerThatWroteThemHasEnded) {
@@ -107,6 +110,23 @@ TEST(ServerLog, TellsOfTheLinesThatAFullLogLeftOutOnceItTakesOneAgainThoughTheWo
               "travexor-server: 3 lines of the log were left out while its reader took none.\n"
               "travexor-server: worker 3 ended\n")
         << static_cast<int>(kind);
+  }
+}
+
+TEST(ServerLog, GivesEveryLineToAReaderThatTakesThemAMomentLate) {
+  for (const LogKind kind : {LogKind::pipe, LogKind::socket}) {
+    FullLog log = MakeFullLog(kind);
+    test::ChildProcess child([&] {
+      dup2(log.writer, STDERR_FILENO);
+      WriteLog("[4] late\n", "[4] ");
+    });
+    close(log.writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string text = Take(log.reader, true);
+    close(log.reader);
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_TRUE(text.starts_with(log.filler));
+    EXPECT_EQ(text.substr(std::min(text.size(), log.filler.size())), "[4] late\n") << static_cast<int>(kind);
   }
 }
 

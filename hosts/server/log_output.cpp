@@ -115,7 +115,8 @@ class LeftOutNotice {
     size_ += part.size();
   }
 
-  std::array<char, 160> bytes_;
+  // The prefix, and at most 96 bytes besides: a line break, 20 digits and the words.
+  std::array<char, kLongestPrefix + 96> bytes_;
   size_t size_ = 0;
 };
 

@@ -56,10 +56,13 @@ constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
 /// What a request for an address that the server does not serve fails with: the file is not found.
 constexpr HRESULT kNothingHere = static_cast<HRESULT>(0x80070002);
 
-/// A line of the log as it is written, naming the worker.
-std::string LogLine(std::wstring_view line) { return ToUtf8(Format(L"[{}] {}\n", getpid(), line)); }
+/// What a worker's lines of the log begin with: its process ID.
+std::string LogPrefix() { return "[" + std::to_string(getpid()) + "] "; }
 
-void Log(std::wstring_view line) { WriteLog(LogLine(line), "[" + std::to_string(getpid()) + "] "); }
+/// A line of the log as it is written, naming the worker.
+std::string LogLine(std::wstring_view line) { return LogPrefix() + ToUtf8(line) + "\n"; }
+
+void Log(std::wstring_view line) { WriteLog(LogLine(line), LogPrefix()); }
 
 HttpReply JsonReply(const RestAnswer& answer) {
   return {answer.status, std::string(kJsonContentType),
@@ -628,6 +631,7 @@ volatile std::sig_atomic_t timed_soap = 0;
 volatile std::sig_atomic_t timed_idle_ms = 0;
 std::string timed_stalled_line;
 std::string timed_slow_line;
+std::string timed_log_prefix;
 std::string time_out_answer;
 std::string soap_time_out_answer;
 
@@ -641,9 +645,9 @@ void SendToTimedSocket(const std::string& answer) {
   // The worker is ending: its client gets as long for this short answer as it may take nothing.
   const Sent sent = SendWhole(socket, &part, 1, timed_idle_ms, Clock::now() + std::chrono::milliseconds(timed_idle_ms));
   if (sent == Sent::client_stalled) {
-    WriteLogInSignalHandler(timed_stalled_line);
+    WriteLogInSignalHandler(timed_stalled_line, timed_log_prefix);
   } else if (sent == Sent::client_too_slow) {
-    WriteLogInSignalHandler(timed_slow_line);
+    WriteLogInSignalHandler(timed_slow_line, timed_log_prefix);
   }
   errno = saved_errno;
 }
@@ -893,6 +897,7 @@ void AnswerTimeOutOn(int socket, bool soap, std::chrono::milliseconds idle_limit
   if (socket >= 0) {
     timed_stalled_line = LogLine(StalledClientLine(idle_limit));
     timed_slow_line = LogLine(kSlowClientLine);
+    timed_log_prefix = LogPrefix();
     timed_idle_ms = PollMilliseconds(idle_limit);
   }
   timed_soap = soap ? 1 : 0;

@@ -14,13 +14,17 @@
 
 namespace {
 
-/// Refuses a value that is no whole number, such as "1.5", as such: a range alone would call it out of range.
+/// Refuses a value that is no whole number, such as "1.5", as such: a range alone would call it out of range. A whole
+/// number is read in decimal, whatever zeros it begins with: the conversion would read "010" as the octal 8, and call
+/// "08080" out of range.
 const CLI::Validator kWholeNumber(
-    [](const std::string& text) {
-      const size_t digits = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
-      const bool whole = text.size() > digits &&
-                         std::ranges::all_of(text.substr(digits), [](unsigned char c) { return std::isdigit(c) != 0; });
-      return whole ? std::string() : "Value " + text + " is no whole number";
+    [](std::string& text) {
+      const size_t sign = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+      const bool whole = text.size() > sign &&
+                         std::ranges::all_of(text.substr(sign), [](unsigned char c) { return std::isdigit(c) != 0; });
+      if (!whole) return "Value " + text + " is no whole number";
+      text.erase(sign, std::min(text.find_first_not_of('0', sign), text.size() - 1) - sign);
+      return std::string();
     },
     "");
 
@@ -35,11 +39,11 @@ int main(int argc, char** argv) {
   app.add_option("project", project, "A project folder; its map's layers are served under the folder's name.");
   app.add_option("--config", config_file, "A configuration file of services, limits and users.");
   app.add_option("--port", port, "The port on 127.0.0.1; 0 chooses a free one.")
-      ->check(kWholeNumber)
+      ->transform(kWholeNumber)
       ->check(CLI::Range(0, 65535));
   // A range of whole numbers, so that a refusal names the least count that serves.
   app.add_option("--workers", workers, "How many worker processes serve requests.")
-      ->check(kWholeNumber)
+      ->transform(kWholeNumber)
       ->check(CLI::Range(1, std::numeric_limits<int>::max()));
   CLI11_PARSE(app, argc, argv);
   if (project.empty() == config_file.empty()) {

@@ -1201,16 +1201,20 @@ class UnservableProjectTest(unittest.TestCase):
                 self.assertNotIn("starting another", finished.stderr)
 
     def test_a_count_of_workers_or_a_port_is_refused_as_out_of_range_or_as_no_whole_number(self):
-        # A value that is no count at all is told so, rather than as out of range.
-        for option, value, reason in (("--workers", "0", "not in range 1 to "), ("--workers", "-3", "not in range 1 to "),
-                                      ("--workers", "abc", "is no whole number"),
-                                      ("--workers", "1.5", "is no whole number"),
-                                      ("--port", "80.5", "is no whole number")):
+        # A value that is no count at all is told so, rather than as out of range. One that begins with zeros is read in
+        # decimal: 070000 is out of range, and 08080 is a port, so that the folder is what is refused.
+        for option, value, said in (("--workers", "0", "--workers: Value 0 not in range 1 to "),
+                                    ("--workers", "-3", "--workers: Value -3 not in range 1 to "),
+                                    ("--workers", "abc", "--workers: Value abc is no whole number"),
+                                    ("--workers", "1.5", "--workers: Value 1.5 is no whole number"),
+                                    ("--port", "80.5", "--port: Value 80.5 is no whole number"),
+                                    ("--port", "070000", "--port: Value 70000 not in range 0 to 65535"),
+                                    ("--port", "08080", "no-such-project is no project folder")):
             with self.subTest(option=option, value=value):
                 finished = subprocess.run([os.environ["TRAVEXOR_SERVER"], "no-such-project", option, value],
                                           capture_output=True, text=True, timeout=60)
                 self.assertNotEqual(finished.returncode, 0)
-                self.assertIn(f"{option}: Value {value} {reason}", finished.stderr)
+                self.assertIn(said, finished.stderr)
 
 
 class ProxyTest(unittest.TestCase):

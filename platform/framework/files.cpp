@@ -499,15 +499,27 @@ bool FileReplacement::CommitAsNew() {
   Draft& draft = *draft_;
   const int folder = draft.folder.descriptor();
   if (!(draft.named || draft.Name()) || fclose(draft.file.release()) != 0) draft.GiveUp();
+  const char* const from = draft.draft.c_str();
+  const char* const to = draft.target.c_str();
   // One step where the file system can, else a second name that only one writer can give, then the draft's taken away.
-  if (renameat2(folder, draft.draft.c_str(), folder, draft.target.c_str(), RENAME_NOREPLACE) == 0) return true;
-  bool linked = false;
-  if (errno == EINVAL || errno == ENOSYS)
-    linked = linkat(folder, draft.draft.c_str(), folder, draft.target.c_str(), 0) == 0;
-  if (linked || errno == EEXIST) {
-    draft.RemoveNamedDraft();
-    return linked;
+  int error = renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+  if (error == 0) return true;
+  if (error == EINVAL || error == ENOSYS) {
+    error = linkat(folder, from, folder, to, 0) == 0 ? 0 : errno;
+    // A file system with neither, as some shared folders of virtual machines and some network mounts, is written as
+    // any file is, once nothing is seen at the name: two writers that look at the same moment may both pass there.
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
+      struct stat there {};
+      error = fstatat(folder, to, &there, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : errno;
+      if (error == ENOENT) error = renameat(folder, from, folder, to) == 0 ? 0 : errno;
+      if (error == 0) return true;
+    }
   }
+  if (error == 0 || error == EEXIST) {
+    draft.RemoveNamedDraft();
+    return error == 0;
+  }
+  errno = error;
   draft.GiveUp();
 }
 

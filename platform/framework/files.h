@@ -101,7 +101,8 @@ class FileReplacement {
   void Commit();
   /// The same, but the draft takes the name `path` only where nothing has it yet, as a writer of numbered names needs
   /// against another process that takes the same number at the same moment: false when something has it, which is
-  /// left as it was, and the draft is then given up.
+  /// left as it was, and the draft is then given up. On a file system that can neither rename without replacing nor
+  /// link, it is written as `Commit` writes it once nothing is seen at `path`, and there that guard is lost.
   bool CommitAsNew();
 
  private:

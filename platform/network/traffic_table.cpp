@@ -308,10 +308,13 @@ std::filesystem::path TrafficTableWriter::Save(const std::filesystem::path& fold
   for (int tries = 1; !WriteNewFile(path, contents); ++tries) {
     std::error_code unseen;
     const std::filesystem::file_type there = std::filesystem::symlink_status(path, unseen).type();
-    if (tries == kNameTries ||
-        (there != std::filesystem::file_type::regular && there != std::filesystem::file_type::not_found)) {
+    if (there != std::filesystem::file_type::regular && there != std::filesystem::file_type::not_found) {
       throw HrException(E_FAIL,
                         Format(L"Cannot write \"{}\": something other than a traffic table is there.", PathText(path)));
+    }
+    if (tries == kNameTries) {
+      throw HrException(E_FAIL, Format(L"Cannot write \"{}\": another file had each of the {} names that it tried.",
+                                       PathText(path), kNameTries));
     }
     path = NewTablePath(folder, header_->time_stamp);
   }

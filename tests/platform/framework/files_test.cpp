@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/framework/in_place_file.h"
@@ -215,26 +216,42 @@ TEST(Files, AreWrittenWhereTheSystemWillNotLinkAnUnnamedDraft) {
 }
 
 // A new file takes its name only where nothing has it yet, a link that leads nowhere included, and leaves nothing
-// beside it; so it does on a file system that cannot rename without replacing, where the draft is linked to it.
+// beside it: also where another writer takes the name while the draft is written, and so it does on a file system that
+// cannot rename without replacing, where the draft is linked to it, and on one that cannot link either.
 TEST(Files, NewFilesTakeOnlyANameThatNothingHas) {
   const TemporaryFolder folder;
   const fs::path file = folder.path() / "table.trf";
   const fs::path link = folder.path() / "table-2.trf";
+  const fs::path raced = folder.path() / "table-3.trf";
   fs::create_symlink("missing", link);
   const auto files = [&] { return std::distance(fs::directory_iterator(folder.path()), {}); };
   const auto take_names = [&] {
-    return WriteNewFile(file, "first") && !WriteNewFile(file, "second") && ReadFile(file) == "first" &&
-           !WriteNewFile(link, "through") && !fs::exists(folder.path() / "missing") && files() == 2;
+    if (!WriteNewFile(file, "first") || WriteNewFile(file, "second") || ReadFile(file) != "first" ||
+        WriteNewFile(link, "through") || fs::exists(folder.path() / "missing") || files() != 2)
+      return false;
+    FileReplacement late(raced);
+    late.out() << "late";
+    WriteFile(raced, "early");
+    return !late.CommitAsNew() && ReadFile(raced) == "early" && files() == 3;
   };
   EXPECT_TRUE(take_names());
-  fs::remove(file);
-  const int status = StatusOfChild([&] {
-    if (const int refused = Refuse(__NR_renameat2, EINVAL)) _exit(SetsNoFilter(refused) ? 3 : 4);
-    _exit(take_names() ? 0 : 1);
-  });
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "This system takes no filter of system calls.";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(ReadFile(file), "first");
+  const struct {
+    const char* system;
+    std::vector<std::pair<long, int>> refused;
+  } systems[] = {{"no rename without replacing", {{__NR_renameat2, EINVAL}}},
+                 {"no links either", {{__NR_renameat2, EINVAL}, {__NR_linkat, EPERM}}}};
+  for (const auto& [system, refused] : systems) {
+    fs::remove(file);
+    fs::remove(raced);
+    const int status = StatusOfChild([&] {
+      for (const auto& [call, error] : refused)
+        if (const int failed = Refuse(call, error)) _exit(SetsNoFilter(failed) ? 3 : 4);
+      _exit(take_names() ? 0 : 1);
+    });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "This system takes no filter of system calls.";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << system << ": " << status;
+    EXPECT_EQ(ReadFile(file), "first") << system;
+  }
 }
 
 // On a file system without unnamed files the draft has a name of its own from the start, beside the file at its path

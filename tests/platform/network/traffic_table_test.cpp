@@ -87,6 +87,28 @@ TEST(TrafficTable, AFolderThatCannotBeMadeIsToldWhy) {
       testing::EndsWith("cannot be created: Not a directory."));
 }
 
+TEST(TrafficTable, ANameThatATableCannotTakeIsToldWhy) {
+  const std::string stem = "traffic-20240501-070000-000";
+  const auto failure_of_save = [&](const std::filesystem::path& folder) {
+    TrafficTableWriter writer;
+    writer.Begin(Header(At(7, 0)));
+    return test::OutcomeOf([&] { writer.Save(folder, TrafficCompression::kNone); }).description;
+  };
+  const TemporaryFolder folder;
+  std::filesystem::create_directory(folder.path() / (stem + ".trf"));
+  EXPECT_THAT(failure_of_save(folder.path()), testing::EndsWith(": something other than a traffic table is there."));
+  const TemporaryFolder linked;
+  std::filesystem::create_symlink("missing", linked.path() / (stem + ".trf"));
+  EXPECT_THAT(failure_of_save(linked.path()), testing::EndsWith(": something other than a traffic table is there."));
+  // The number after one of nine digits gives a name that is no copy of the stamp, so that each name tried is the same
+  // and taken: a table, as another update would have saved at each try.
+  const TemporaryFolder full;
+  WriteFile(full.path() / (stem + "-999999999.trf"), "");
+  WriteFile(full.path() / (stem + "-1000000000.trf"), "");
+  EXPECT_THAT(failure_of_save(full.path()),
+              testing::EndsWith("-1000000000.trf\": another file had each of the 1000 names that it tried."));
+}
+
 TEST(TrafficTable, LaterUpdatesWriteIntoAnExistingFolderAndTheNewestComesFirst) {
   const TemporaryFolder folder;
   const std::filesystem::path v1 = folder.path() / "v1";

@@ -31,7 +31,8 @@ def main():
             self.answer()
 
         def answer(self):
-            url = urllib.parse.urlsplit(self.path)
+            # The path as it was asked, which the server's own reading rids of a doubled slash at its start.
+            url = urllib.parse.urlsplit(self.requestline.split(" ")[1])
             length = int(self.headers.get("Content-Length") or 0)
             fields = dict(urllib.parse.parse_qsl(url.query))
             fields.update(urllib.parse.parse_qsl(self.rfile.read(length).decode()))

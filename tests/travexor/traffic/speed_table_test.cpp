@@ -1,11 +1,17 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/com/error.h"
 #include "platform/framework/files.h"
 #include "platform/framework/text.h"
 #include "platform/store/catalog.h"
+#include "tests/support/basics/child_process.h"
 #include "travexor/traffic/speed_collector.h"
 #include "travexor/traffic/speed_table_editor.h"
 
@@ -77,6 +83,29 @@ TEST(CsvSpeedTableEditor, WritesAHeaderOfSliceTimesAndARowForEachKey) {
   const TemporaryFolder full;
   std::filesystem::create_symlink("/dev/full", full.path() / "2024_05_01_12_00_00.csv");
   expect_passed_over(full.path(), L"it is no file");
+  // And one whose writes fail, as on a full disk: the copy that an earlier run of its second left stays whole.
+  const TemporaryFolder small;
+  CsvSpeedTableEditor earlier(small.path());
+  earlier.Begin(Grid(At(7, 0), 1));
+  earlier.Finish();
+  const std::filesystem::path small_copy = small.path() / "2024_05_01_12_00_00.csv";
+  const int status = test::StatusOfChild([&] {
+    const rlimit limit{.rlim_cur = 1 << 16, .rlim_max = RLIM_INFINITY};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    const size_t before = messages->size();
+    CsvSpeedTableEditor editor(small.path(), messages.get());
+    editor.Begin(Grid(At(7, 0)));
+    for (uint32_t key = 1; key <= 10000; ++key) editor.WriteRow(L"105+00001", key, std::vector<float>{1, 2, 3, 4});
+    editor.Finish();
+    const std::wstring warning =
+        L"The traffic CSV file \"" + PathText(small_copy) + L"\" cannot be written: File too large.";
+    _exit(messages->size() == before + 1 && messages->All().back().text == warning ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // Compared whole, as a copy cut short is long to show.
+  EXPECT_TRUE(ReadFile(small_copy) == "TMC,Key,07:00-07:15\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small.path()), {}), 1);
   // And one that a link there would write into a database's file, which is left whole. A hard link is another name of
   // the same file: the copy takes that name's place and the database keeps its own.
   const TemporaryFolder linked;

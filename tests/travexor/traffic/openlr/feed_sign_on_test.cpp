@@ -143,8 +143,11 @@ TEST_F(TrafficPortal, PortalsAndServicesGivenWithASlashOrAQueryAreAskedAtTheirOw
   struct Case {
     const char* service;  ///< what the portal's traffic service ends with
     const wchar_t* portal;
+    bool desktop = true;  ///< whether the active portal of a desktop is given so as well
   };
-  const Case cases[] = {{"/", L""}, {"?tenant=1", L""}, {"", L"/?tenant=1"}, {"/?tenant=1", L"?tenant=1"}};
+  // The owning portal of a server is also given with slashes to spare, which were always taken away.
+  const Case cases[] = {
+      {"/", L""}, {"?tenant=1", L""}, {"", L"/?tenant=1"}, {"/?tenant=1", L"?tenant=1"}, {"", L"//", false}};
   const auto feeds_of = [](const std::function<PortalSignOn()>& sign_on) {
     try {
       return sign_on().feed_url;
@@ -158,6 +161,7 @@ TEST_F(TrafficPortal, PortalsAndServicesGivenWithASlashOrAQueryAreAskedAtTheirOw
     const std::wstring feeds = address + L"/server/rest/directories/traffic/feeds";
     ServedRequest request(address + c.portal, L"request-token");
     EXPECT_EQ(feeds_of([&] { return PortalSignOn::Create(&request); }), feeds) << c.service << ToUtf8(c.portal);
+    if (!c.desktop) continue;
     const ScopedSetting url(kPortalSettings, L"PortalUrl", Json(address + L"/portal" + c.portal));
     const ScopedSetting token(kPortalSettings, L"Token", Json(L"user-token"));
     EXPECT_EQ(feeds_of([] { return PortalSignOn::Create(); }), feeds) << c.service << ToUtf8(c.portal);

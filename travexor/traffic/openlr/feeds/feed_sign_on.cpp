@@ -2,6 +2,7 @@
 
 #include <fmt/xchar.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/com/error.h"
@@ -78,6 +79,11 @@ class OwningPortal {
       url_ = L"https://" + url_.substr(7);
     else if (!StartsWithNoCase(url_, L"https://"))
       url_ = L"https://" + url_;
+    // Its own path ends with no slash, however many it was given with, before any query.
+    const size_t path_end = std::min(url_.find_first_of(L"?#"), url_.size());
+    size_t end = path_end;
+    while (end > 0 && url_[end - 1] == L'/') --end;
+    url_.erase(end, path_end - end);
   }
 
   Json Self() const { return Call({L"sharing", L"rest", L"portals", L"self"}, {}); }

@@ -204,7 +204,8 @@ TEST(Http, UrlsAreParsedStrictly) {
       EXPECT_EQ(ToUtf8(error.GetErrorDescription()), "\"" + std::string(name) + "\" is no host name: " + url);
     }
   }
-  for (const char* host : {"127.0.0.1", "my_host.example.com.", "xn--mnchen-3ya.de", "localhost"})
+  for (const char* host : {"127.0.0.1", "my_host.example.com.", "xn--mnchen-3ya.de", "localhost", "123", "HOST.Example",
+                           "m\xc3\xbcnchen.example"})
     EXPECT_EQ(Url::Parse(std::string("http://") + host + "/").host, host);
 }
 

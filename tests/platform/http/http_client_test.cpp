@@ -195,7 +195,7 @@ TEST(Http, UrlsAreParsedStrictly) {
     EXPECT_THROW(Url::Parse(bad), HttpError) << bad;
   }
   // A host is a name of labels of letters, digits, "-" and "_", or an address; what no resolver could find is told so.
-  for (const char* name : {"%41", "a..b", ".a", "a-.b", "-x.com", "a<b", "a\"b", "a!b", "a\x01b"}) {
+  for (const char* name : {"%41", "a..b", ".a", "a-.b", "-x.com", "a<b", "a\"b", "a!b", "a\001b"}) {
     const std::string url = std::string("http://") + name + ":8080/x";
     try {
       Url::Parse(url);

@@ -13,7 +13,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <charconv>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/com/utf8.h"
@@ -316,10 +318,37 @@ bool IsValueCharacter(char c) {
          c == '_' || c == '~';
 }
 
-/// Whether the text at `at` is no part of a longer value: no letter, digit or "-._~" stands next to it.
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+/// The byte that the escape "%HH" at `at` stands for, if one is there.
+std::optional<char> EscapedAt(std::string_view text, std::size_t at) {
+  if (at + 2 >= text.size() || text[at] != '%' || !IsHexDigit(text[at + 1]) || !IsHexDigit(text[at + 2]))
+    return std::nullopt;
+  unsigned value = 0;
+  std::from_chars(text.data() + at + 1, text.data() + at + 3, value, 16);
+  return static_cast<char>(value);
+}
+
+/// Whether a longer value goes on from the end `at` of a secret, backward or forward: a letter or a digit stands
+/// there, maybe behind some of "-._~", which also end a sentence or join a name's parts. An escape "%HH" is read as
+/// the byte that it stands for, as in a query given percent-encoded in another's value.
+bool GoesOn(std::string_view text, std::size_t at, bool forward) {
+  while (forward ? at < text.size() : at > 0) {
+    const std::optional<char> escaped = forward   ? EscapedAt(text, at)
+                                        : at >= 3 ? EscapedAt(text, at - 3)
+                                                  : std::nullopt;
+    const char c = escaped ? *escaped : text[forward ? at : at - 1];
+    const std::size_t width = escaped ? 3 : 1;
+    at = forward ? at + width : at - width;
+    if (!IsValueCharacter(c)) return false;
+    if (c != '-' && c != '.' && c != '_' && c != '~') return true;
+  }
+  return false;
+}
+
+/// Whether the text at `at` is no part of a longer value, no word or number going on from it on either side.
 bool StandsWhole(std::string_view text, std::size_t at, std::size_t size) {
-  return (at == 0 || !IsValueCharacter(text[at - 1])) &&
-         (at + size == text.size() || !IsValueCharacter(text[at + size]));
+  return !GoesOn(text, at, false) && !GoesOn(text, at + size, true);
 }
 
 }  // namespace

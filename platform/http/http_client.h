@@ -142,8 +142,9 @@ struct Url {
 };
 
 /// The text with each secret, as it stands or percent-encoded, shown as "***"; for anything that is logged or shown. A
-/// secret of fewer than four characters is masked only where it stands whole, with no letter, digit or "-._~" next to
-/// it, as after "token=" or in a path's step; a longer one wherever it is.
+/// secret of fewer than four characters is masked only where it stands whole, with no letter or digit going on from it
+/// on either side (past any of "-._~", and with an escape "%HH" read as its byte), as after "token=", "%3D" or in a
+/// path's step, and before a sentence's point; a longer one wherever it is.
 std::string MaskSecrets(std::string text, const std::vector<std::string>& secrets);
 /// The URL with each value of its query, or an item without one, shown as "***": a vendor may hand out its addresses
 /// with a key or token there.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include "platform/framework/files.h"
 #include "platform/framework/json.h"
@@ -49,16 +50,17 @@ CsvOptions ReadOptions(std::wstring_view name) {
   CsvOptions options;
   const size_t mark = OptionsMark(name);
   if (mark == name.npos) return options;
-  std::vector<std::wstring> given;
+  std::vector<std::pair<std::wstring, std::wstring>> given;
   for (const std::wstring& option : Split(name.substr(mark + 1), L'&')) {
     const size_t equals = option.find(L'=');
     const std::wstring key = ToUpper(option.substr(0, equals));
     const std::wstring value = equals == option.npos ? L"" : option.substr(equals + 1);
-    // Of two values, the one that the user meant is not known.
-    if (std::ranges::find(given, key) != given.end()) {
+    // Of two values, the one that the user meant is not known; the same value again loses nothing.
+    const auto earlier = std::ranges::find(given, key, &std::pair<std::wstring, std::wstring>::first);
+    if (earlier != given.end() && earlier->second != value) {
       Refuse(name, Format(L"the option {} is given twice.", option.substr(0, equals)));
     }
-    given.push_back(key);
+    given.emplace_back(key, value);
     if (key == L"X_POSSIBLE_NAMES") {
       options.x_names = Split(value, L',');
     } else if (key == L"Y_POSSIBLE_NAMES") {

@@ -581,6 +581,8 @@ TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
       {"GET /elsewhere HTTP/1.1\r\nHost: -x.com\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       {"GET /elsewhere HTTP/1.1\r\nHost: a!b\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       {"GET /elsewhere HTTP/1.1\r\nHost: there:65536\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: there:-1\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
+      {"GET /elsewhere HTTP/1.1\r\nHost: there:+80\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       // A port or brackets with no host.
       {"GET /elsewhere HTTP/1.1\r\nHost: :8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
       {"GET /elsewhere HTTP/1.1\r\nHost: []:8081\r\n\r\n", "HTTP/1.1 400", "no host name or address"},
@@ -601,6 +603,18 @@ TEST(RunWorker, RefusesARequestOfHttp11ThatDoesNotNameOneHost) {
       {"GET /elsewhere HTTP/1.1\r\nHost: there:\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
        "There is nothing at this address."},
       {"GET /elsewhere HTTP/1.1\r\nHost:\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      // The last port, a name of digits, one with "_", one in another script as some clients send it, and an IPv4
+      // address in IPv6 form.
+      {"GET /elsewhere HTTP/1.1\r\nHost: localhost:65535\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: 123\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: my_host.example\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: m\xc3\xbcnchen.example:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
+       "There is nothing at this address."},
+      {"GET /elsewhere HTTP/1.1\r\nHost: [::ffff:127.0.0.1]:8081\r\nConnection: close\r\n\r\n", "HTTP/1.1 404",
        "There is nothing at this address."},
   };
   for (const Case& c : cases) {

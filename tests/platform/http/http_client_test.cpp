@@ -195,7 +195,7 @@ TEST(Http, UrlsAreParsedStrictly) {
     EXPECT_THROW(Url::Parse(bad), HttpError) << bad;
   }
   // A host is a name of labels of letters, digits, "-" and "_", or an address; what no resolver could find is told so.
-  for (const char* name : {"%41", "a..b", ".a", "a-.b", "-x.com", "a<b", "a\"b", "a!b", "a\x01b"}) {
+  for (const char* name : {"%41", "a..b", ".a", "a-.b", "-x.com", "a<b", "a\"b", "a!b", "a\001b"}) {
     const std::string url = std::string("http://") + name + ":8080/x";
     try {
       Url::Parse(url);
@@ -204,7 +204,8 @@ TEST(Http, UrlsAreParsedStrictly) {
       EXPECT_EQ(ToUtf8(error.GetErrorDescription()), "\"" + std::string(name) + "\" is no host name: " + url);
     }
   }
-  for (const char* host : {"127.0.0.1", "my_host.example.com.", "xn--mnchen-3ya.de", "localhost"})
+  for (const char* host : {"127.0.0.1", "my_host.example.com.", "xn--mnchen-3ya.de", "localhost", "123", "HOST.Example",
+                           "m\xc3\xbcnchen.example"})
     EXPECT_EQ(Url::Parse(std::string("http://") + host + "/").host, host);
 }
 
@@ -248,6 +249,15 @@ TEST(Http, MaskSecretsHidesPlainAndEncodedForms) {
       {"Authorization: Bearer 1", "1", "Authorization: Bearer ***"},
       {"the key ab/ at /x/ab%2F/y, not in cab/ or ab%2F0", "ab/", "the key *** at /x/***/y, not in cab/ or ab%2F0"},
       {"token=s3cret&next=pres3creted", "s3cret", "token=***&next=pre***ed"},
+      // A point that ends a sentence, and a query that stands percent-encoded in another's value, part no value.
+      {"The token ab. is not valid", "ab", "The token ***. is not valid"},
+      {"Authorization: Bearer t...", "t", "Authorization: Bearer ***..."},
+      {"next=https%3A%2F%2Fh%2Fself%3Ftoken%3Dab%26f%3Djson", "ab",
+       "next=https%3A%2F%2Fh%2Fself%3Ftoken%3D***%26f%3Djson"},
+      // Still a part of an address, a name or an escape.
+      {"GET http://127.0.0.1:9/v1.csv?a-b=%41b", "1", "GET http://127.0.0.1:9/v1.csv?a-b=%41b"},
+      {"GET http://127.0.0.1:9/v1.csv?a-b=%41b", "b", "GET http://127.0.0.1:9/v1.csv?a-b=%41b"},
+      {"GET http://127.0.0.1:9/v1.csv?a-b=%41b", "v1", "GET http://127.0.0.1:9/v1.csv?a-b=%41b"},
   };
   for (const auto& [text, secret, masked] : cases) EXPECT_EQ(MaskSecrets(text, {secret}), masked) << text;
 }

@@ -317,6 +317,22 @@ TEST_F(Folder, TextTablesWhoseNamesHoldAQuestionMarkAreReadWithAndWithoutOptions
               HasSubstr("\"a?b.geojson\" cannot be read: a GeoJSON file takes no options."));
 }
 
+// An option given again with the value that it has loses nothing, and is taken; with another value it is refused,
+// since only one of the two can hold.
+TEST_F(Folder, TextTablesTakeAnOptionGivenAgainOnlyWithItsOwnValue) {
+  WriteFile(FileOf(L"in.csv"), "x,y,Name\n539434,5220833,a\n");
+  const Ref<Table> table =
+      OpenTable(PathOf(L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632&x_possible_names=x&"
+                       L"a_srs=EPSG:32632"));
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(table->GetSpatialReference()->Equals(*Utm()));
+  EXPECT_EQ(table->RowCount(), 1);
+  EXPECT_THAT(OutcomeOf([&] {
+                OpenTable(PathOf(L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632&Y_POSSIBLE_NAMES=Y"));
+              }).description,
+              HasSubstr("\"in.csv\" cannot be read: the option Y_POSSIBLE_NAMES is given twice."));
+}
+
 // A pipe in a text file's place would hold the read until something wrote to it, and a device such as /dev/zero would
 // be read until memory ran out.
 TEST_F(Folder, TablesThatAreNoFilesAreRefusedUnread) {
@@ -369,12 +385,17 @@ TEST_F(Folder, TextTablesTakeTheWktOfASystemWhoseNameHoldsASlash) {
       L"Mercator\"],"
       L"PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",0.9996],"
       L"PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
-  const Ref<Table> table = OpenTable(PathOf(L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=" + wkt));
-  ASSERT_TRUE(table);
-  EXPECT_TRUE(table->GetSpatialReference()->Equals(*Utm()));
-  const Ref<Row> row = table->Search()->Next();
-  ASSERT_TRUE(row);
-  EXPECT_EQ(row->Shape()->Vertices().front().y, 5220833);
+  // So also in a folder whose name reads as a text file's options.
+  std::filesystem::create_directories(FileOf(L"w.csv?A_SRS=x"));
+  std::filesystem::copy_file(FileOf(L"in.csv"), FileOf(L"w.csv?A_SRS=x/in.csv"));
+  for (const std::wstring folder : {L"", L"w.csv?A_SRS=x/"}) {
+    const Ref<Table> table = OpenTable(PathOf(folder + L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=" + wkt));
+    ASSERT_TRUE(table) << folder;
+    EXPECT_TRUE(table->GetSpatialReference()->Equals(*Utm())) << folder;
+    const Ref<Row> row = table->Search()->Next();
+    ASSERT_TRUE(row) << folder;
+    EXPECT_EQ(row->Shape()->Vertices().front().y, 5220833) << folder;
+  }
 }
 
 // A folder whose name holds ".csv?" or ".json?" is a step of the path like any other: what follows is the rest of its

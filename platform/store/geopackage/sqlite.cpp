@@ -271,7 +271,11 @@ bool Connection::HasTable(std::wstring_view name) {
 }
 
 void Connection::BeforeRunning(std::string_view sql) {
-  if (sql.starts_with("ROLLBACK")) table_names_.reset();
+  // SQLite tells of no undo to a savepoint, so the statement's words tell of it, in any case and anywhere in a
+  // script. A name or text that holds the word costs no more than a second reading of the names.
+  constexpr std::string_view kUndo = "rollback";
+  const auto folded = [](char c, char lower) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == lower; };
+  if (!std::ranges::search(sql, kUndo, folded).empty()) table_names_.reset();
 }
 
 bool Connection::InTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }

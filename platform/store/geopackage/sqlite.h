@@ -198,8 +198,9 @@ class Connection {
   void FinalizeIdle();
   /// SQLite's busy handler: whether to try the lock again.
   int WaitForLock(int attempts);
-  /// Called before `sql` runs: undoing changes may give the schema back an earlier version number, which later changes
-  /// can reach again with other tables, so the names of tables are read anew after it.
+  /// Called before `sql` runs, by every path that runs SQL on the handle: undoing changes may give the schema back an
+  /// earlier version number, which later changes can reach again with other tables, so the names of tables are read
+  /// anew after it.
   void BeforeRunning(std::string_view sql);
 
   std::filesystem::path file_;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <map>
 #include <tuple>
@@ -770,6 +771,46 @@ TEST_F(GeoPackage, AConnectionKnowsTheTablesOfItsFileAfterEveryChangeOfTheSchema
   EXPECT_EQ(has({L"Kept", L"Whole", L"Again", L"More"}), Found({false, false, true, true}));
   db.Run("COMMIT");
   EXPECT_EQ(has({L"Again", L"Later", L"Stops"}), Found({true, true, true}));
+}
+
+// An undo is known however it is spelt and wherever it stands in a script, and when SQLite makes it by itself, as
+// after an interrupt: the schema's version number then comes round again with other tables.
+TEST_F(GeoPackage, AConnectionKnowsItsTablesAfterAnUndoSpeltAnyWayOrMadeBySqliteItself) {
+  sqlite::Connection db(FileOf(L"tables.sqlite"), sqlite::Connection::Mode::kCreate);
+  db.RunScript("CREATE TABLE Stops (id INTEGER PRIMARY KEY)");
+  const std::pair<const char*, std::function<void()>> undos[] = {
+      {"lower case", [&] { db.Run("rollback to edit"); }},
+      {"leading blanks", [&] { db.Run("\n  Rollback To edit"); }},
+      {"later in a script", [&] { db.RunScript("SELECT 1; ROLLBACK TO edit"); }},
+  };
+  for (const auto& [spelling, undo] : undos) {
+    db.Run("BEGIN IMMEDIATE");
+    db.Run("SAVEPOINT edit");
+    db.Run("CREATE TABLE Undone (id INTEGER PRIMARY KEY)");
+    EXPECT_TRUE(db.HasTable(L"Undone")) << spelling;
+    undo();
+    db.Run("CREATE TABLE Kept (id INTEGER PRIMARY KEY)");
+    EXPECT_FALSE(db.HasTable(L"Undone")) << spelling;
+    EXPECT_TRUE(db.HasTable(L"Kept")) << spelling;
+    db.Run("ROLLBACK");
+  }
+
+  // A write that is interrupted within a transaction undoes the whole transaction.
+  db.Run("BEGIN IMMEDIATE");
+  db.Run("CREATE TABLE Undone (id INTEGER PRIMARY KEY)");
+  EXPECT_TRUE(db.HasTable(L"Undone"));
+  sqlite3_progress_handler(
+      db.handle(), 1000, [](void*) { return 1; }, nullptr);
+  EXPECT_ANY_THROW(db.Run(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) INSERT INTO Stops SELECT i "
+      "FROM n"));
+  sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+  EXPECT_FALSE(db.InTransaction());
+  db.Run("BEGIN IMMEDIATE");
+  db.Run("CREATE TABLE Kept (id INTEGER PRIMARY KEY)");
+  EXPECT_FALSE(db.HasTable(L"Undone"));
+  EXPECT_TRUE(db.HasTable(L"Kept"));
+  db.Run("COMMIT");
 }
 
 // A table that the contents list and the file lost, as another program can leave it, is named as gone.

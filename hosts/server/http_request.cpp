@@ -158,6 +158,7 @@ HttpCall CallOf(const RequestParser::value_type& request, std::string_view local
 
 Json RequestInput(const HttpCall& call, std::string_view query) {
   Parameters parameters = DecodeForm(query);
+  if (UnreadableBody(call)) return ParametersJson(parameters);
   const Charset charset = BodyCharset(call.content_type).value_or(Charset::kUtf8);
   if (call.method == "POST" && IsForm(call.content_type)) {
     for (auto& parameter : DecodeForm(call.body, charset)) parameters.push_back(std::move(parameter));

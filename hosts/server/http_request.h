@@ -106,7 +106,8 @@ std::optional<Refusal> UnreadableBody(const HttpCall& call);
 
 /// The input of a REST request: the parameters of its query and of its form body, then the members of its JSON body,
 /// which win. The query is read as UTF-8, a body in the character set that its Content-Type names, UTF-8 where it
-/// names none. Throws E_INVALIDARG for a JSON body that does not read.
+/// names none; a body that `UnreadableBody` refuses is left out. Throws E_INVALIDARG for a JSON body that does not
+/// read.
 Json RequestInput(const HttpCall& call, std::string_view query);
 
 }  // namespace kovu::server

@@ -426,16 +426,16 @@ HttpReply ServiceRouter::AnswerRestAt(std::wstring_view rest, const HttpCall& ca
   }
   for (const auto& published : services_) {
     if (!EqualsNoCase(published->name, address.service)) continue;
-    // Only once the address is one that the server serves: a client told to send its body otherwise would then learn
-    // that nothing is there.
-    if (const std::optional<Refusal> refusal = UnreadableBody(call)) {
-      return JsonReply(RestErrorAnswer(static_cast<int>(refusal->status), E_INVALIDARG, refusal->reason));
-    }
     // The resource's segments decoded once more from the address as it came, where one that holds a "/" stayed
     // encoded so as not to split the path.
     const std::wstring_view resource = below.substr(below.size() > 8 ? 9 : 8);
     const size_t segments = below.size() > 8 ? std::ranges::count(resource, L'/') + 1 : 0;
     RestCall rest_call = MakeRestCall(call, DecodeLastSegments(raw_path, segments), query);
+    // Refused only at a resource that the service has, which it looks up: a client told to send its body otherwise
+    // would then learn that nothing is there.
+    if (const std::optional<Refusal> refusal = UnreadableBody(call)) {
+      rest_call.refused_body = RestErrorAnswer(static_cast<int>(refusal->status), E_INVALIDARG, refusal->reason);
+    }
     return JsonReply(published->rest->Answer(rest_call));
   }
   return JsonReply(

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,7 +19,6 @@
 #include <optional>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "hosts/server/http_worker.h"
@@ -37,6 +35,13 @@ namespace {
 volatile std::sig_atomic_t stop_requested = 0;
 
 void RequestStop(int) { stop_requested = 1; }
+
+/// Does nothing: a worker's end only has to end the supervisor's wait.
+void NoteWorkerEnd(int) {}
+
+/// The signals that the supervisor takes only while it waits, so that one that comes while it is busy, as between a
+/// look at `stop_requested` and the wait, ends that wait rather than being missed: everything else blocks them.
+sigset_t waiting_mask;
 
 /// Workers that die sooner than this after their start are replaced only after a pause, so that a service that cannot
 /// start does not spin.
@@ -82,11 +87,14 @@ pid_t StartWorker(int listening, const ServerConfig& config) {
   if (pid > 0) return pid;
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  signal(SIGCHLD, SIG_DFL);
   // A supervisor that ends without stopping its workers, as by SIGKILL, stops them still: none serves on unwatched,
   // holding the port. One that ended before this line leaves the worker to another parent.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != supervisor) _exit(0);
-  // A stop that came before the line above reached the supervisor's handler in this process, and would be lost.
+  // The supervisor's signals were blocked since the fork: a SIGTERM or SIGINT that came meanwhile ends the worker here,
+  // and a hang-up goes to the supervisor's handler, which this process still has, and ends it below.
+  sigprocmask(SIG_SETMASK, &waiting_mask, nullptr);
   if (stop_requested) _exit(0);
   ReturnFreedMemory();
   int status = kCannotOpenServices;
@@ -148,19 +156,32 @@ void WriteStartWarnings(const ServerConfig& config) {
 }
 
 void StopOnInterrupt() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int taken : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&held, taken);
+  sigprocmask(SIG_BLOCK, &held, &waiting_mask);
   struct sigaction stop {};
   stop.sa_handler = RequestStop;
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
   // The hang-up of the server's terminal stops it as SIGTERM does, unless it was started to outlive it (nohup).
   StopOnHangUp(RequestStop, 0);
+  struct sigaction ended {};
+  ended.sa_handler = NoteWorkerEnd;
+  ended.sa_flags = SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &ended, nullptr);
 }
+
+/// Waits until a signal comes, a stop or a worker's end (one that came since the last wait included), or until
+/// `timeout` has passed; none waits without end.
+void AwaitSignal(const timespec* timeout) { ppoll(nullptr, 0, timeout, &waiting_mask); }
 
 /// Waits for `pause`, or until a stop is asked for.
 void PauseUnlessStopped(std::chrono::milliseconds pause) {
-  constexpr auto kLook = std::chrono::milliseconds(20);
   for (const auto end = Clock::now() + pause; !stop_requested && Clock::now() < end;) {
-    std::this_thread::sleep_for(std::min<Clock::duration>(kLook, end - Clock::now()));
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
+    const timespec wait{.tv_sec = left / 1'000'000'000, .tv_nsec = left % 1'000'000'000};
+    AwaitSignal(&wait);
   }
 }
 
@@ -169,7 +190,11 @@ void PauseUnlessStopped(std::chrono::milliseconds pause) {
 int KeepWorkersRunning(int listening, const ServerConfig& config, Workers& workers) {
   while (!stop_requested) {
     int status = 0;
-    const pid_t ended = waitpid(-1, &status, 0);
+    const pid_t ended = waitpid(-1, &status, WNOHANG);
+    if (ended == 0) {
+      AwaitSignal(nullptr);
+      continue;
+    }
     if (ended < 0) {
       if (errno == EINTR) continue;
       return 0;
@@ -220,8 +245,9 @@ int RunSupervisor(ServerConfig config) {
   PrepareOutputFolders(config);
   WriteStartWarnings(config);
   const int listening = Listen(config);
-  std::cout << "listening on http://127.0.0.1:" << PortOf(listening) << std::endl;
+  // Before the address goes out: whoever has read it can stop the server.
   StopOnInterrupt();
+  std::cout << "listening on http://127.0.0.1:" << PortOf(listening) << std::endl;
 
   Workers workers;
   for (int i = 0; i < config.workers; ++i) workers[StartWorker(listening, config)] = Clock::now();

@@ -92,6 +92,9 @@ TEST(RequestInput, ReadsABodyInTheCharacterSetItNamesAndTheQueryInUtf8) {
   const HttpCall latin{
       .method = "POST", .content_type = "application/x-www-form-urlencoded; charset=iso-8859-1", .body = "a=%E9"};
   EXPECT_EQ(RequestInput(latin, "b=%C3%A9").ToString(), LR"({"b":"é","a":"é"})");
+  // A body in a character set that the server does not read is refused, once its address is found, and not read.
+  const HttpCall other{.method = "POST", .content_type = "application/json; charset=windows-1252", .body = "{\xFC"};
+  EXPECT_EQ(RequestInput(other, "b=%C3%A9").ToString(), LR"({"b":"é"})");
 }
 
 TEST(UnreadableBody, RefusesAFormOrJsonBodyInAnotherCharacterSetThanUtf8AndAMultipartBody) {

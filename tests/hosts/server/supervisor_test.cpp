@@ -21,6 +21,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -696,6 +697,37 @@ TEST_F(TownServer, StopsAtOnceInThePauseBeforeItReplacesAWorkerThatEndedSoonAfte
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(HasEnded(server.Supervisor()));
   server.Stop();
+}
+
+TEST_F(TownServer, EndsSoonAfterAStopWhateverMomentOfItsLifeTheStopComesAt) {
+  ServerConfig config = OneWorker();
+  config.workers = 2;
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay(0, 150);
+  for (int round = 0; round < 24; ++round) {
+    RunningServer server(config);
+    // Every other round the stop comes about when a worker ends: as the supervisor hears of it, writes its line,
+    // waits its pause, or starts another.
+    if (round % 2 == 1) {
+      std::vector<pid_t> workers;
+      const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while ((workers = server.Workers()).empty() && std::chrono::steady_clock::now() < started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_FALSE(workers.empty());
+      kill(workers.front(), SIGKILL);
+    }
+    const int waited = delay(random) / (round % 4 < 2 ? 1 : 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(waited));
+    kill(server.Supervisor(), round % 3 == 0 ? SIGINT : SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!HasEnded(server.Supervisor()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(HasEnded(server.Supervisor())) << "round " << round << ", " << waited << " ms, seed " << seed;
+    server.Stop();
+  }
 }
 
 /// A socket that listens on a port of the loopback address, and the port.

@@ -462,12 +462,17 @@ class ServerTest(unittest.TestCase):
                     else:
                         self.assertEqual(answer["error"]["code"], 415)
                         self.assertIn("only in UTF-8 or ISO-8859-1", answer["error"]["message"])
-        # A service that is not there is told of as such, whatever the body.
-        request = urllib.request.Request(self.address + "/rest/services/nowhere/RZServer/networkLayers/Route/solve",
-                                         data=b"f=json&stops=Z%FCrich",
-                                         headers={"Content-Type": "application/x-www-form-urlencoded; "
-                                                                  "charset=windows-1252"})
-        self.assertEqual(get_json(request)[0], 404)
+        # A service, an operation or a layer that is not there is told of as such, whatever the body.
+        for path, expected in (("/rest/services/nowhere/RZServer/networkLayers/Route/solve", 404),
+                               (SERVICE + "/networkLayers/Route/reroute", 404),
+                               (SERVICE + "/elsewhere", 404),
+                               (SERVICE + "/networkLayers/Nowhere/solve", 400)):
+            for charset in ("utf-8", "windows-1252"):
+                request = urllib.request.Request(self.address + path, data=b"f=json&stops=Z%FCrich",
+                                                 headers={"Content-Type": "application/x-www-form-urlencoded; "
+                                                                          f"charset={charset}"})
+                with self.subTest(path=path, charset=charset):
+                    self.assertEqual(get_json(request)[0], expected)
         # A served text that is no JSON is told of as the input's, with the parser's place.
         status, body = self.call("/networkLayers/Route/solve",
                                  {"stops": json.dumps({"url": self.features.serve(b'{"features": [\n1,,')})})

@@ -402,6 +402,37 @@ TEST_F(RestServiceTest, AnswersBadRequestsWithErrorBodies) {
   }
 }
 
+TEST_F(RestServiceTest, RefusesABodyThatTheHostCouldNotReadOnlyAtAResourceThatItHas) {
+  struct Case {
+    std::wstring resource;
+    int status;
+  };
+  // An address with nothing there gets the answer that it gets with any body.
+  const Case cases[] = {
+      {L"", 415},
+      {L"networkLayers", 415},
+      {L"networkLayers/route", 415},
+      {L"networkLayers/Streets", 415},
+      {L"networkLayers/Route/solve", 415},
+      {L"networkLayers/Route/locate", 415},
+      {L"networkLayers/Route/reroute", 404},
+      {L"networkLayers/Nowhere/reroute", 404},
+      {L"networkLayers/Nowhere", 400},
+      {L"networkLayers/Nowhere/solve", 400},
+      {L"networkLayers/Route/solve/more", 404},
+      {L"elsewhere", 404},
+  };
+  for (const Case& c : cases) {
+    RestCall call{.resource = Split(c.resource, L'/')};
+    call.refused_body = RestErrorAnswer(415, E_INVALIDARG, L"Unreadable.");
+    const RestAnswer answer = rest_.Answer(call);
+    EXPECT_EQ(answer.status, c.status) << ToUtf8(c.resource);
+    if (c.status != 415) {
+      EXPECT_EQ(answer.status, Answer(c.resource).status) << ToUtf8(c.resource);
+    }
+  }
+}
+
 TEST_F(RestServiceTest, LeavesASolveThatRanOutOfMemoryToTheHostAndAnswersOtherFailures) {
   const std::wstring solve = L"networkLayers/Route/solve";
   const std::wstring stops = Format(LR"({{"stops":"{};{}"}})", Point('A'), Point('B'));

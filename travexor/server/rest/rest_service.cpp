@@ -1,5 +1,6 @@
 #include "travexor/server/rest/rest_service.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/com/error.h"
@@ -69,6 +70,11 @@ std::vector<std::wstring> WithoutEmptySegments(const std::vector<std::wstring>& 
 
 Json Names(const std::vector<std::wstring>& names) { return Json(names); }
 
+bool IsOperation(std::wstring_view name) {
+  return EqualsNoCase(name, L"retrieveTravelModes") || EqualsNoCase(name, L"locate") ||
+         std::ranges::any_of(kSolveOperations, [&](std::wstring_view solve) { return EqualsNoCase(name, solve); });
+}
+
 }  // namespace
 
 RestAnswer RestErrorAnswer(HRESULT code, std::wstring_view description) {
@@ -92,10 +98,17 @@ RestAnswer RestService::Answer(const RestCall& call) {
       throw HrException(E_INVALIDARG, Format(L"The output format \"{}\" is not supported; use \"json\".", call.format));
     }
     const std::vector<std::wstring> path = WithoutEmptySegments(call.resource);
-    if (path.empty()) return {200, Root()};
-    if (!EqualsNoCase(path[0], L"networkLayers") || path.size() > 3) {
+    if (!path.empty() && (!EqualsNoCase(path[0], L"networkLayers") || path.size() > 3)) {
       throw HrException(kNotFound, Format(L"The service has no resource \"{}\".", Join(call.resource, L"/")));
     }
+    if (path.size() == 3 && !IsOperation(path[2])) {
+      throw HrException(kNotFound, Format(L"Layer [{}] has no operation \"{}\".", path[1], path[2]));
+    }
+    if (call.refused_body) {
+      if (path.size() > 1) FindLayer(path[1]);
+      return *call.refused_body;
+    }
+    if (path.empty()) return {200, Root()};
     if (path.size() == 1) return {200, NetworkLayers(false)};
     const std::wstring& layer = path[1];
     if (path.size() == 2) return {200, Layer(layer)};
@@ -104,10 +117,7 @@ RestAnswer RestService::Answer(const RestCall& call) {
     const std::wstring& operation = path[2];
     if (EqualsNoCase(operation, L"retrieveTravelModes")) return {200, RetrieveTravelModes(layer, call.environment)};
     if (EqualsNoCase(operation, L"locate")) return RestLocate(service_, layer, *input, call.environment);
-    for (const std::wstring_view solve : kSolveOperations) {
-      if (EqualsNoCase(operation, solve)) return {200, Solve(layer, *input, call)};
-    }
-    throw HrException(kNotFound, Format(L"Layer [{}] has no operation \"{}\".", layer, operation));
+    return {200, Solve(layer, *input, call)};
   } catch (...) {
     const HRESULT code = HResultFromCurrentException();
     // The host answers this one itself: a process that ran out of memory may still hold it, and must stop serving.
@@ -159,6 +169,13 @@ std::vector<std::wstring> RestService::NetworkDatasetLayerNames() {
   std::vector<std::wstring> names = service_.NetworkDatasetLayerNames();
   for (std::wstring& name : service_.RemoteLocateLayerNames()) names.push_back(std::move(name));
   return names;
+}
+
+void RestService::FindLayer(std::wstring_view name) {
+  const std::vector<std::wstring> remote = service_.RemoteLocateLayerNames();
+  if (std::ranges::none_of(remote, [&](const std::wstring& it) { return EqualsNoCase(it, name); })) {
+    service_.LayerNetwork(name);
+  }
 }
 
 Json RestService::Layer(std::wstring_view name) {

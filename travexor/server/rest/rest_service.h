@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,14 @@
 namespace kovu {
 
 class PublishedService;
+
+/// An HTTP status and a JSON body; a failure's body is {"error": {"code", "message", "details"}}.
+struct RestAnswer {
+  int status = 200;
+  Json body;
+  /// When not empty, the body as another server wrote it, passed on unchanged in place of `body`.
+  std::string verbatim;
+};
 
 /// One REST request below ".../RZServer/": the resource path, the operation's parameters and the output format.
 struct RestCall {
@@ -29,14 +38,9 @@ struct RestCall {
   int32_t time_limit_ms = std::numeric_limits<int32_t>::max();
   /// What else cancels a solve, such as its client closing its connection; none when null.
   Ref<TrackCancel> cancel;
-};
-
-/// An HTTP status and a JSON body; a failure's body is {"error": {"code", "message", "details"}}.
-struct RestAnswer {
-  int status = 200;
-  Json body;
-  /// When not empty, the body as another server wrote it, passed on unchanged in place of `body`.
-  std::string verbatim;
+  /// The refusal of a body that the host could not read, which `input` then leaves out: the answer at a resource that
+  /// the service has, while one that it lacks is answered as such whatever the body.
+  std::optional<RestAnswer> refused_body;
 };
 
 /// How the REST face talks to the world outside the server object.
@@ -60,6 +64,8 @@ class RestService {
   Json NetworkLayers(bool aggregate);
   /// The network dataset layers of this server, then those of other servers.
   std::vector<std::wstring> NetworkDatasetLayerNames();
+  /// Throws, as the layer's description does, unless the service has a layer of that name.
+  void FindLayer(std::wstring_view name);
   Json Layer(std::wstring_view name);
   Json RetrieveTravelModes(std::wstring_view layer, const RequestEnvironment& environment);
   Json Solve(std::wstring_view layer, const Json& input, const RestCall& call);

@@ -403,6 +403,9 @@ TEST(RunWorker, TellsAClientThatItHasNoFileLeftToTakeItsConnectionWithA503) {
     while (open("/dev/null", O_RDONLY) >= 0) {
     }
     (void)!write(full[1], &byte, 1);
+    // The thread lasts as long as the worker: the undefined-behaviour sanitizer checks the type of what ends it
+    // through a pipe, which it could not open now.
+    for (;;) pause();
   });
   const auto answer_to_get = [&] {
     const int client = worker.ClientSending("GET /elsewhere HTTP/1.1\r\nHost: here\r\nConnection: close\r\n\r\n");

@@ -353,7 +353,8 @@ TEST(ManeuversByExactAzimuths, DoubleTurnsEndAtTheirDistance) {
   for (const auto& [meters, codes] : {std::pair{64.37, std::vector{308}}, std::pair{64.38, std::vector{305, 305}}}) {
     FakeNetwork network({kMain, {90, L"Oak", road, kAhead, meters}, {90, L"Elm", road, cross}});
     std::vector<int> told;
-    const Trip& trip = Trip().Generate(network);
+    Trip trip;
+    trip.Generate(network);
     for (size_t i = 2; i + 1 < trip.items.size(); ++i) told.push_back(static_cast<int>(trip.items[i].point_type));
     EXPECT_EQ(told, codes) << meters;
   }

@@ -2,7 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/framework/files.h"
 #include "tests/support/basics/failures.h"
@@ -25,7 +29,23 @@ TEST(DirectionsResources, AFailedLoadIsReportedAndTriedAgain) {
 
   WriteFile(path, ReadFile(DirectionsResourcePath()));
   {
-    // A file that is there but cannot be opened is not said to be missing.
+    // A file that is there but cannot be opened is not said to be missing: a socket, which nobody can open, and then a
+    // file when the process has too many open. The socket comes first also because the undefined-behaviour
+    // sanitizer checks each type that the report uses once, through a pipe that it cannot open once they are all
+    // taken.
+    const std::filesystem::path socket_path = folder.path() / "socket";
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    DirectionsResourceHolder unopened(socket_path);
+    const auto refused = Make<Messages>();
+    EXPECT_FAILS(E_FAIL, void(unopened.LoadDirectionsResources(refused)));
+    ::close(socket);
+    EXPECT_EQ(ToUtf8(refused->All().at(0).text),
+              "Cannot read \"" + socket_path.string() + "\": No such device or address.");
+
     rlimit before{};
     getrlimit(RLIMIT_NOFILE, &before);
     const int lowest_free = dup(STDERR_FILENO);

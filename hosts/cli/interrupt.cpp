@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "platform/framework/end_by_signal.h"
@@ -20,7 +21,7 @@ namespace {
 /// How long a SIGTERM waits for the work to stop before it ends the process.
 constexpr unsigned kTerminationGraceSeconds = 3;
 /// Within this time of the first signal, the same signal from the same process is the same request, sent again.
-constexpr std::chrono::milliseconds kSameRequest{20};
+constexpr int64_t kSameRequestNanoseconds = 20'000'000;
 
 std::atomic<TrackCancel*> interruptible = nullptr;
 /// Held by the signal thread while it uses `interruptible`, so that the work's end can wait until that is over.
@@ -34,12 +35,41 @@ std::atomic<unsigned> passed_over = 0;
 /// Written by a handler or by the signal thread and read by the other threads; lock-free, so that a handler may use it.
 std::atomic<int> first_signal = 0;
 static_assert(std::atomic<int>::is_always_lock_free);
+/// The process that sent the first signal, 0 where none that this one can name did, as a terminal's Ctrl-C comes from
+/// the kernel; and when it came, on the monotonic clock. Set before `first_signal`, by a handler or the signal thread.
+std::atomic<pid_t> first_sender = 0;
+std::atomic<int64_t> first_came = 0;
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
 
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
+}
+
+void Handle(int signal, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  sigaction(signal, &action, nullptr);
+}
+
+/// The process that sent a signal, 0 where none that this one can name did. Safe in a handler.
+pid_t SenderOf(const siginfo_t& sent) { return sent.si_code == SI_USER && sent.si_pid > 0 ? sent.si_pid : 0; }
+
+/// Now on the monotonic clock, in nanoseconds. Safe in a handler.
+int64_t Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+/// Whether a signal that comes after the first is that first one sent again, as `timeout` sends its signal to the
+/// command and then to the command's group: the same signal, from the same process, within a moment. Safe in a handler.
+bool IsTheFirstSentAgain(int signal, const siginfo_t& sent, int64_t came) {
+  const pid_t sender = SenderOf(sent);
+  return signal == first_signal && sender != 0 && sender == first_sender && came - first_came < kSameRequestNanoseconds;
 }
 
 /// Said on standard error as a second signal ends the work that the first one asked to stop. Written at once, without
@@ -56,14 +86,23 @@ void OnGraceOver(int) { EndBySignal(first_signal); }
 
 // Once the work is over the first signal waits for the end of the command, so that its results are written, and the
 // files and databases it used are closed, before the program ends by it.
-void OnSignal(int signal) {
+void OnSignal(int signal, siginfo_t* sent, void*) {
+  const int saved_errno = errno;
+  const int64_t came = Now();
   if (first_signal != 0) {
+    if (IsTheFirstSentAgain(signal, *sent, came)) {
+      errno = saved_errno;
+      return;
+    }
     SayEndedAtOnce();
     EndBySignal(signal);
   }
+  first_sender = SenderOf(*sent);
+  first_came = came;
   first_signal = signal;
   if (TrackCancel* track_cancel = interruptible) track_cancel->Cancel();
   if (signal == SIGTERM) alarm(kTerminationGraceSeconds);
+  errno = saved_errno;
 }
 
 bool IsIgnored(int signal) {
@@ -103,9 +142,6 @@ sigset_t TakenSignals() {
 // alone takes them, without a handler.
 void TakeSignals() {
   const sigset_t taken = TakenSignals();
-  // The first signal's sender, where a process sent it, and when it came.
-  std::optional<pid_t> first_sender;
-  std::chrono::steady_clock::time_point first_came;
   for (;;) {
     siginfo_t sent{};
     const int signal = sigwaitinfo(&taken, &sent);
@@ -120,22 +156,13 @@ void TakeSignals() {
       SayLastWords();
       EndBySignalOutsideMetis(signal);
     }
-    const std::optional<pid_t> sender = sent.si_code == SI_USER ? std::optional(sent.si_pid) : std::nullopt;
-    const auto came = std::chrono::steady_clock::now();
-    // `timeout` sends its signal to the command and then to the command's group, so that the command may take it
-    // twice in a row: that is the one request to stop.
-    if (first_signal != 0 && signal == first_signal && sender && sender == first_sender &&
-        came - first_came < kSameRequest) {
-      continue;
-    }
     if (first_signal != 0) {
+      if (IsTheFirstSentAgain(signal, sent, Now())) continue;
       SayEndedAtOnce();
       EndBySignalOutsideMetis(signal);
     }
-    first_sender = sender;
-    first_came = came;
     const std::scoped_lock in_use(interruptible_in_use);
-    OnSignal(signal);
+    OnSignal(signal, &sent, nullptr);
   }
 }
 

@@ -17,7 +17,7 @@ bool SeparateFromOtherNames(const std::filesystem::path& path);
 /// False, as above, where the file keeps its other names.
 bool SeparateFromOtherNamesKeepingItsLines(const std::filesystem::path& path);
 
-/// Why a file that SeparateFromOtherNames left with its other names is not written, to go after "cannot be written: ".
+/// Why a file that SeparateFromOtherNames left with its other names is not written, to go after "cannot be opened: ".
 inline constexpr std::wstring_view kSharedFileReason =
     L"it has other names too, which it would be written through, and its folder cannot take a file of its own";
 

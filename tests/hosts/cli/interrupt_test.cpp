@@ -93,33 +93,37 @@ TEST(StopOnSignal, SaysSoWhenASecondSignalEndsTheWorkAtOnce) {
 
 // `timeout` sends its signal to the command, then to the command's group: the command, in that group, takes it twice
 // within a moment, and stops as at one signal.
+// The same holds once the work is over, while the command ends: the signals then reach the program's thread.
 TEST(StopOnSignal, TheSameSignalSentTwiceInARowByOneProcessIsOneRequest) {
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  test::ChildProcess child([&] {
-    dup2(pipe_ends[1], STDERR_FILENO);
-    signal(SIGINT, SIG_DFL);
-    const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
-    {
-      const StopOnSignal stop(*track_cancel);
-      while (track_cancel->Continue()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      // The work takes its time to stop, as a solve that rolls its writing back does.
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    (void)!write(STDERR_FILENO, "stopped", 7);
-    _exit(EndAfterSignals(1));
-  });
-  close(pipe_ends[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  kill(child.pid(), SIGINT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  kill(child.pid(), SIGINT);
-  const int status = child.Wait(std::chrono::seconds(20));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  char said[256] = {};
-  EXPECT_GT(read(pipe_ends[0], said, sizeof said - 1), 0);
-  EXPECT_STREQ(said, "stopped");
-  close(pipe_ends[0]);
+  for (const bool after_the_work : {false, true}) {
+    SCOPED_TRACE(after_the_work ? "after the work" : "during the work");
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    test::ChildProcess child([&] {
+      dup2(pipe_ends[1], STDERR_FILENO);
+      signal(SIGINT, SIG_DFL);
+      const Ref<TrackCancel> track_cancel = Make<TrackCancel>();
+      {
+        const StopOnSignal stop(*track_cancel);
+        while (!after_the_work && track_cancel->Continue()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      // The work takes its time to stop, as a solve that rolls its writing back does, or the command to end.
+      std::this_thread::sleep_for(std::chrono::milliseconds(after_the_work ? 400 : 200));
+      (void)!write(STDERR_FILENO, "stopped", 7);
+      _exit(EndAfterSignals(1));
+    });
+    close(pipe_ends[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(child.pid(), SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(child.pid(), SIGINT);
+    const int status = child.Wait(std::chrono::seconds(20));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    char said[256] = {};
+    EXPECT_GT(read(pipe_ends[0], said, sizeof said - 1), 0);
+    EXPECT_STREQ(said, "stopped");
+    close(pipe_ends[0]);
+  }
 }
 
 /// Orders the junctions of a grid of streets by METIS, as a network's hierarchy is built.

@@ -45,20 +45,25 @@ TEST_F(Catalog, ALogIsAppendedToNoFileOfADatabase) {
   EXPECT_EQ(fs::hard_link_count(graph), 1);
 
   // In a folder that cannot be written the name cannot take a file of its own, and the log is not appended to, though
-  // the file itself could be written.
+  // the file itself could be written. A file there of one name is appended to as it is.
   const fs::path shut = folder_.path() / "shut";
   fs::create_directory(shut);
   fs::create_hard_link(graph, shut / "hard.log");
-  fs::permissions(graph, fs::perms(0666));
+  WriteFile(shut / "alone.log", "earlier");
+  for (const fs::path& file : {graph, shut / "alone.log"}) fs::permissions(file, fs::perms(0666));
   fs::permissions(folder_.path(), fs::perms(0755));
   fs::permissions(shut, fs::perms(0555));
   if (CanBecomeNobody()) {
     EXPECT_EXIT(
         {
           BecomeNobody();
-          _exit(ReadyToAppend(shut / "hard.log") ? 1 : 0);
+          if (ReadyToAppend(shut / "hard.log")) _exit(1);
+          if (!ReadyToAppend(shut / "alone.log")) _exit(2);
+          std::ofstream(shut / "alone.log", std::ios::app) << " and a line";
+          _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(shut / "alone.log"), "earlier and a line");
   }
   fs::permissions(shut, fs::perms(0755));
   EXPECT_EQ(fs::hard_link_count(graph), 2);

@@ -1,11 +1,13 @@
 #include "travexor/search/multi_astar_search.h"
 
 #include "platform/framework/files.h"
+#include "platform/framework/in_place_file.h"
 #include "platform/framework/json.h"
 #include "platform/framework/settings.h"
 #include "platform/framework/track_cancel.h"
 #include "platform/store/catalog.h"
 #include "tests/support/basics/failures.h"
+#include "tests/support/basics/nobody.h"
 #include "tests/support/streets/streets.h"
 #include "tests/travexor/search/town_search.h"
 
@@ -173,6 +175,30 @@ TEST_F(OnAHighway, WritesNoLogThroughALinkToADatabase) {
   EXPECT_TRUE(ReadFile(folder.path() / "shops.gpkg") == kept);
   EXPECT_NE(ReadFile(folder.path() / "MultiAStarSummary.txt").find("HierScaleFactor = "), std::string::npos);
   EXPECT_NE(ReadFile(folder.path() / "MultiAStarDetails.txt").find("Initialize"), std::string::npos);
+
+  // Where the folder cannot take a file of its own, a log that has other names is not written, and the search says
+  // why; the other name keeps what it held.
+  const std::filesystem::path shut = folder.path() / "shut";
+  std::filesystem::create_directory(shut);
+  WriteFile(folder.path() / "other.txt", "other");
+  std::filesystem::create_hard_link(folder.path() / "other.txt", shut / "MultiAStarSummary.txt");
+  std::filesystem::permissions(folder.path() / "other.txt", std::filesystem::perms(0666));
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(shut, std::filesystem::perms(0555));
+  const ScopedSetting shut_folder(kMultiAStarKey, L"LogFolder", PathText(shut));
+  if (CanBecomeNobody()) {
+    EXPECT_EXIT(
+        {
+          BecomeNobody();
+          MultiAStarSearch passed_over(*setup.star, setup.settings);
+          passed_over.Solve(Across());
+          const std::optional<UnwrittenLog> log = passed_over.TakeUnwrittenLog();
+          _exit(log && log->path == shut / "MultiAStarSummary.txt" && log->Reason() == kSharedFileReason ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(folder.path() / "other.txt"), "other");
+  }
+  std::filesystem::permissions(shut, std::filesystem::perms(0755));
 }
 
 TEST(MultiAStarSearch, ConvertsAUtcStartToTheTimeOfEachEdge) {

@@ -1043,14 +1043,14 @@ void ReadWkt(const std::string& input) {
 
 Seeds UrlSeeds() {
   return {"https://Data.Test:8443/arcgis/rest/services/x/FeatureServer/0/query?where=1%3D1&f=json#top",
-          "http://[::1]:8080?a=b", "HTTP://127.0.0.1"};
+          "http://[::1]:8080?a=b", "HTTP://127.0.0.1", "https://xn--bcher-kva.a-b.test.:00443?token=s3cr%2Bt"};
 }
 /// A URL as a request names an input to fetch, or a configuration its portal.
 void ReadUrl(const std::string& input) {
   const http::Url url = http::Url::Parse(input);
   if (url.host.empty() || !url.target.starts_with('/') || url.port == 0)
     throw std::logic_error("a URL without a place");
-  http::MaskSecrets(input, {url.host});
+  http::MaskSecrets(input, {url.host, url.target.substr(url.target.rfind('=') + 1)});
 }
 
 Seeds TrafficConfigSeeds() {

@@ -89,6 +89,10 @@ std::vector<std::string> HttpRequestSeeds() {
                 "SOAPAction: \"GetRZLayerNames\"\r\n",
                 WriteSoapEnvelope(names)),
       "DELETE /services/town/RZServer?wsdl HTTP/1.1\r\nHost: h\r\nHost: g\r\n\r\n",
+      // Host headers of each form: a scoped address, a name ending in its root, an empty port, and one refused.
+      "GET /rest/info HTTP/1.1\r\nHost: [fe80::1%25eth0]:65535\r\n\r\nGET /rest/info HTTP/1.1\r\n"
+      "Host: xn--bcher-kva.Test.:0080\r\n\r\nGET /rest/info HTTP/1.1\r\nHost: h:\r\n\r\n"
+      "GET /rest/info HTTP/1.1\r\nHost: a..b:65536\r\n\r\n",
   };
 }
 

@@ -348,6 +348,37 @@ void ReadTextTable(const std::string& input) {
   }
 }
 
+Seeds CsvOptionSeeds() {
+  const std::string rows = "\nName,x,y,lon,lat\nVaduz,9.52,47.14,9.5,47.1\n";
+  return {
+      "t.csv?X_POSSIBLE_NAMES=lon,x&Y_POSSIBLE_NAMES=lat,y&A_SRS=EPSG:4326" + rows,
+      "d.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y/t.csv?x_possible_names=x&y_possible_names=y&a_srs=EPSG:4326" + rows,
+      "why?.csv" + rows, "why?.csv?X_POSSIBLE_NAMES=lon&Y_POSSIBLE_NAMES=lat&A_SRS=EPSG:32632" + rows};
+}
+/// A CSV file opened by a name of the user's, its options after it: the first line, a path within the folder, which
+/// holds the file by two names and a folder named like a file and its options, with the file in it.
+void ReadCsvOptions(const std::string& input) {
+  static const TemporaryFolder folder;
+  static const std::filesystem::path options_folder = folder.path() / "d.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y";
+  static const bool made = std::filesystem::create_directory(options_folder);
+  (void)made;
+  const size_t line_end = std::min(input.find('\n'), input.size());
+  const std::string name = input.substr(0, line_end);
+  const std::string rows = input.substr(std::min(line_end + 1, input.size()));
+  // Only a name within the folder.
+  if (name.empty() || name.starts_with('/') || name.find("..") != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    return;
+  }
+  for (const std::filesystem::path& file :
+       {folder.path() / "t.csv", folder.path() / "why?.csv", options_folder / "t.csv"})
+    WriteFile(file, rows);
+  const Ref<Table> table = OpenTable(PathText(folder.path() / name));
+  for (const Row& row : table->Search()) {
+    if (row.IsFeature() && row.Shape()) row.Shape()->Bounds();
+  }
+}
+
 Seeds RoadPropertySeeds() {
   return {R"({"Speed":{"Streets":{"fromTo":"FT_Speed","toFrom":"TF_Speed","fieldUnits":"kovuKilometersPerHour",)"
           R"("outputUnits":"kovuMetersPerSecond","note":[1,{"a":null}]}},"Name":{}})",
@@ -1012,14 +1043,14 @@ void ReadWkt(const std::string& input) {
 
 Seeds UrlSeeds() {
   return {"https://Data.Test:8443/arcgis/rest/services/x/FeatureServer/0/query?where=1%3D1&f=json#top",
-          "http://[::1]:8080?a=b", "HTTP://127.0.0.1"};
+          "http://[::1]:8080?a=b", "HTTP://127.0.0.1", "https://xn--bcher-kva.a-b.test.:00443?token=s3cr%2Bt"};
 }
 /// A URL as a request names an input to fetch, or a configuration its portal.
 void ReadUrl(const std::string& input) {
   const http::Url url = http::Url::Parse(input);
   if (url.host.empty() || !url.target.starts_with('/') || url.port == 0)
     throw std::logic_error("a URL without a place");
-  http::MaskSecrets(input, {url.host});
+  http::MaskSecrets(input, {url.host, url.target.substr(url.target.rfind('=') + 1)});
 }
 
 Seeds TrafficConfigSeeds() {
@@ -1131,6 +1162,7 @@ constexpr Target kTargets[] = {
     {"map_json", MapSeeds, ReadMap},
     {"value_text", ValueSeeds, ReadValue},
     {"text_table", TextTableSeeds, ReadTextTable},
+    {"csv_options", CsvOptionSeeds, ReadCsvOptions},
     {"route_index", RouteIndexSeeds, ReadRouteIndex},
     {"zip_archive", ZipSeeds, ReadZip},
     {"record_set_json", RecordSetSeeds, ReadRecordSet},

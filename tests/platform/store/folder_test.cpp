@@ -415,6 +415,18 @@ TEST_F(Folder, TablesAreFoundInAFolderWhoseNameHoldsATextFilesExtensionAndAQuest
   }
 }
 
+// Beside such a folder, or a file named like a table and options that would be refused, the folder's tables are
+// listed and read as ever.
+TEST_F(Folder, TablesBesideANameThatHoldsOptionsAreFound) {
+  WriteFile(FileOf(L"in.csv"), "x,y,Name\n539434,5220833,a\n");
+  std::filesystem::create_directories(FileOf(L"d.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y"));
+  WriteFile(FileOf(L"e.csv?A_SRS=EPSG:32632&A_SRS=EPSG:4326"), "x,y\n1,2\n");
+  EXPECT_EQ(OpenTable(PathOf(L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632"))->RowCount(), 1);
+  std::vector<std::wstring> names;
+  for (const CatalogEntry& entry : OpenWorkspace(PathOf(L""))->Datasets()) names.push_back(entry.name);
+  EXPECT_THAT(names, ElementsAre(L"in.csv"));
+}
+
 TEST_F(Folder, TextTablesKeepColumnsThatShareANameWithAnother) {
   WriteFile(FileOf(L"in.csv"), "OID,Shape,x,X,y\n7,round,1,2,3\n");
   WriteFile(FileOf(L"in.geojson"), R"({"type": "FeatureCollection", "features": [{"type": "Feature",

@@ -288,7 +288,10 @@ void CellPolygonBuilder::PrepareRecords(std::vector<ServiceAreaLineRecord>& reco
   if (use == RecordUse::kShared) IndexFacilities();
   working_extent_ = {};
   for (const auto& [facility, envelope] : facility_envelopes_) working_extent_.Add(envelope);
-  if (trim_ > 0) Inflate(working_extent_, 10 * trim_, 10 * trim_);
+  // By the trim that the polygons grow by, which polygons that share no area leave out while their cells are marked:
+  // the vertices of their outlines must lie within the extent, or their keys would be those of others.
+  const double trim = settings_.trim_distance;
+  if (trim > 0) Inflate(working_extent_, 10 * trim, 10 * trim);
   const double grow = std::max(working_extent_.Width(), working_extent_.Height()) + settings_.grid.cell_size;
   Inflate(working_extent_, grow, grow);
 }

@@ -1033,6 +1033,47 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityTakeTheWholeTrim) 
   }
 }
 
+// A trim of many cells takes the outline far beyond the facility's streets, where its vertices are still told apart,
+// so that none is left out because another ring dropped a vertex under the same name: the polygons that share no area
+// reach as far on every side as the overlapping ones.
+TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityReachAsFarAtALargeTrim) {
+  auto range = [](double x0, double y0, double x1, double y1, double from_cost, double to_cost, uint32_t oid) {
+    ServiceAreaLineRecord record;
+    record.from_x = x0, record.from_y = y0, record.to_x = x1, record.to_y = y1;
+    record.from_cost = from_cost, record.to_cost = to_cost, record.to_source_position = 1;
+    record.facility_id = record.sequence = 1;
+    record.source_id = 1, record.source_oid = oid;
+    return record;
+  };
+  constexpr double kLong = 10 * kSpacing;
+  const std::vector<ServiceAreaLineRecord> records{range(0, 0, 0, kLong, 0, 10, 1),
+                                                   range(0, kLong, kLong, kLong, 10, 20, 2),
+                                                   range(kLong, kLong, kLong, 2 * kLong, 20, 30, 3)};
+  const std::vector<double> breaks{10, 30};
+  const CellPolygonSettings settings{.grid = kGrid, .trim_distance = 60 * kSpacing};
+  FacilityPolygonResults apart{{1, {.breaks = breaks}}};
+  std::vector<ServiceAreaLineRecord> given = records;
+  CellPolygonBuilder(settings).GenerateNonOverlapping(given, false, apart);
+  FacilityPolygonResult alone{.breaks = breaks};
+  given = records;
+  CellPolygonBuilder(settings).GenerateOverlapping(given, false, false, alone);
+  ASSERT_EQ(apart[1].polygons.size(), 2u);
+  ASSERT_EQ(alone.polygons.size(), 2u);
+  test::GeosCheck geos;
+  for (size_t b = 0; b < breaks.size(); ++b) {
+    ASSERT_TRUE(HasArea(apart[1].polygons[b])) << "break " << breaks[b];
+    ASSERT_TRUE(HasArea(alone.polygons[b])) << "break " << breaks[b];
+    EXPECT_TRUE(geos.Valid(*apart[1].polygons[b])) << geos.Reason();
+    const Envelope reached = apart[1].polygons[b]->Bounds(), expected = alone.polygons[b]->Bounds();
+    EXPECT_NEAR(reached.xmin, expected.xmin, kSpacing) << "break " << breaks[b];
+    EXPECT_NEAR(reached.ymin, expected.ymin, kSpacing) << "break " << breaks[b];
+    EXPECT_NEAR(reached.xmax, expected.xmax, kSpacing) << "break " << breaks[b];
+    EXPECT_NEAR(reached.ymax, expected.ymax, kSpacing) << "break " << breaks[b];
+    // South of the facility, far beyond the extent of its streets.
+    EXPECT_TRUE(geos.Contains(*apart[1].polygons[b], 0, -50 * kSpacing)) << "break " << breaks[b];
+  }
+}
+
 // Ranges that the search stopped at a break give up the trim at their ends, which the trim grows back. A facility
 // whose ranges all end within the trim of it keeps its polygon, and two facilities whose searches met at the break,
 // their cells parted by the shortening, make one merged polygon that holds both.

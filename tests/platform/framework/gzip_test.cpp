@@ -48,6 +48,9 @@ void ForgetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // What is refused at the bound must not first take twice the bound, as a buffer that grows by doubling does when it
 // grows past the bound.
 TEST(Gunzip, HoldsNoMoreThanItsBoundToRefuseWhatUnpacksToMore) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "The thread sanitizer's shadow of each byte written counts in the peak as well, several times over.";
+#endif
   constexpr int64_t kMost = int64_t{64} << 20;
   const std::string bomb = Gzip(std::string(kMost * 2, '\0'));
   EXPECT_EXIT(

@@ -15,6 +15,12 @@
 #include "platform/network/hierarchy/metis_lock.h"
 #include "tests/support/basics/child_process.h"
 
+#ifdef __SANITIZE_THREAD__
+// A child that fork makes of a process with threads starts a thread of its own to take the signals, which the thread
+// sanitizer refuses unless told otherwise. glibc allows it, and the tests here check that the child does so.
+extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
+#endif
+
 namespace kovu::cli {
 namespace {
 

@@ -50,6 +50,8 @@ void ForgetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 TEST(Gunzip, HoldsNoMoreThanItsBoundToRefuseWhatUnpacksToMore) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so each smaller buffer stays in the peak";
+#elif defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's shadow of each byte written counts in the peak as well, several times over";
 #endif
   constexpr int64_t kMost = int64_t{64} << 20;
   const std::string bomb = Gzip(std::string(kMost * 2, '\0'));

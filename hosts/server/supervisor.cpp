@@ -39,8 +39,11 @@ void RequestStop(int) { stop_requested = 1; }
 /// Does nothing: a worker's end only has to end the supervisor's wait.
 void NoteWorkerEnd(int) {}
 
-/// The signals that the supervisor takes only while it waits, so that one that comes while it is busy, as between a
-/// look at `stop_requested` and the wait, ends that wait rather than being missed: everything else blocks them.
+/// The mask while the supervisor waits: the one that it was started with, less the signals that it takes only while it
+/// waits, so that one that comes while it is busy, as between a look at `stop_requested` and the wait, ends that wait
+/// rather than being missed. Everything else blocks them. A starter that blocked some of them for itself leaves the
+/// server its stops and its workers' ends all the same, and each worker gets this mask, so that the supervisor's
+/// SIGTERM stops it.
 sigset_t waiting_mask;
 
 /// Workers that die sooner than this after their start are replaced only after a pause, so that a service that cannot
@@ -160,6 +163,7 @@ void StopOnInterrupt() {
   sigemptyset(&held);
   for (const int taken : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&held, taken);
   sigprocmask(SIG_BLOCK, &held, &waiting_mask);
+  for (const int taken : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigdelset(&waiting_mask, taken);
   struct sigaction stop {};
   stop.sa_handler = RequestStop;
   sigaction(SIGINT, &stop, nullptr);

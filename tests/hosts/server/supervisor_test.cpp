@@ -699,6 +699,57 @@ TEST_F(TownServer, StopsAtOnceInThePauseBeforeItReplacesAWorkerThatEndedSoonAfte
   server.Stop();
 }
 
+/// The line of /proc/PID/status that begins with `field`, as "SigBlk:\t0000000000010000".
+std::string StatusLine(pid_t pid, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field)) return line;
+  }
+  return {};
+}
+
+TEST_F(TownServer, ReplacesAWorkerAndStopsThoughItWasStartedWithSigchldAndSigtermBlockedAndKeepsTheRestOfThatMask) {
+  // As a starter that blocks signals for itself leaves them blocked in the server.
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (const int signal : {SIGCHLD, SIGTERM, SIGUSR2}) sigaddset(&blocked, signal);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  std::optional<RunningServer> started;
+  started.emplace(OneWorker());
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
+  RunningServer& server = *started;
+  // Once it has answered, the worker runs with the rest of that mask, and with SIGCHLD not caught.
+  const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.0 200"));
+  close(client);
+  const auto workers = server.Workers();
+  ASSERT_EQ(workers.size(), 1u);
+  const uint64_t usr2 = uint64_t{1} << (SIGUSR2 - 1);
+  EXPECT_EQ(std::stoull(StatusLine(workers.front(), "SigBlk:").substr(7), nullptr, 16), usr2);
+  const std::string caught = StatusLine(workers.front(), "SigCgt:");
+  ASSERT_FALSE(caught.empty());
+  EXPECT_EQ(std::stoull(caught.substr(7), nullptr, 16) & (uint64_t{1} << (SIGCHLD - 1)), 0u) << caught;
+  kill(workers.front(), SIGKILL);
+  EXPECT_TRUE(server.ReadLogUntil("worker " + std::to_string(workers.front()) + " was ended by signal 9"));
+  EXPECT_TRUE(server.ReadLogUntil("starting another"));
+  const int next = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(ReadAnswer(next).starts_with("HTTP/1.0 200"));
+  close(next);
+  const std::vector<pid_t> serving = server.Workers();
+  server.AskToStop();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!HasEnded(server.Supervisor()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(HasEnded(server.Supervisor()));
+  if (!HasEnded(server.Supervisor())) {
+    for (const pid_t worker : serving) kill(worker, SIGKILL);
+    server.Kill();
+  }
+  server.Stop();
+}
+
 TEST_F(TownServer, EndsSoonAfterAStopWhateverMomentOfItsLifeTheStopComesAt) {
   ServerConfig config = OneWorker();
   config.workers = 2;

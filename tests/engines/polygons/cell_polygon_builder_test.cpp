@@ -994,7 +994,10 @@ TEST(CellPolygonBuilder, NonOverlappingTrimsLeaveACellToTheFirstFacilityToReachI
   EXPECT_FALSE(geos.Contains(*apart[2].polygons[0], 1.1 * kSpacing, 1.1 * kSpacing));
 }
 
-TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityTakeTheWholeTrim) {
+// A lone facility's three streets of ten cells each, reached at 0 to 10, 10 to 20 and 20 to 30: north from the
+// facility, east, and north again.
+constexpr double kStreet = 10 * kSpacing;
+std::vector<ServiceAreaLineRecord> LoneFacilityStreets() {
   auto range = [](double x0, double y0, double x1, double y1, double from_cost, double to_cost, uint32_t oid) {
     ServiceAreaLineRecord record;
     record.from_x = x0, record.from_y = y0, record.to_x = x1, record.to_y = y1;
@@ -1003,11 +1006,12 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityTakeTheWholeTrim) 
     record.source_id = 1, record.source_oid = oid;
     return record;
   };
-  constexpr double kLong = 10 * kSpacing;
-  // North from the facility, east, and north again.
-  const std::vector<ServiceAreaLineRecord> records{range(0, 0, 0, kLong, 0, 10, 1),
-                                                   range(0, kLong, kLong, kLong, 10, 20, 2),
-                                                   range(kLong, kLong, kLong, 2 * kLong, 20, 30, 3)};
+  return {range(0, 0, 0, kStreet, 0, 10, 1), range(0, kStreet, kStreet, kStreet, 10, 20, 2),
+          range(kStreet, kStreet, kStreet, 2 * kStreet, 20, 30, 3)};
+}
+
+TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityTakeTheWholeTrim) {
+  const std::vector<ServiceAreaLineRecord> records = LoneFacilityStreets();
   const std::vector<double> breaks{10, 30};
   test::GeosCheck geos;
   for (const double trim : {2 * kSpacing, 3 * kSpacing}) {
@@ -1027,8 +1031,8 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityTakeTheWholeTrim) 
       const double expected = geos.Area(*alone.polygons[b]);
       EXPECT_NEAR(geos.Area(*result.polygons[b]), expected, 0.01 * expected) << "break " << breaks[b];
       // Beside the middle of the first street, farther out than one cell and within the trim.
-      EXPECT_TRUE(geos.Contains(*result.polygons[b], trim - kSpacing / 4, kLong / 2)) << "break " << breaks[b];
-      EXPECT_TRUE(geos.Contains(*result.polygons[b], kSpacing / 4 - trim, kLong / 2)) << "break " << breaks[b];
+      EXPECT_TRUE(geos.Contains(*result.polygons[b], trim - kSpacing / 4, kStreet / 2)) << "break " << breaks[b];
+      EXPECT_TRUE(geos.Contains(*result.polygons[b], kSpacing / 4 - trim, kStreet / 2)) << "break " << breaks[b];
     }
   }
 }
@@ -1037,18 +1041,7 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityTakeTheWholeTrim) 
 // so that none is left out because another ring dropped a vertex under the same name: the polygons that share no area
 // reach as far on every side as the overlapping ones.
 TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityReachAsFarAtALargeTrim) {
-  auto range = [](double x0, double y0, double x1, double y1, double from_cost, double to_cost, uint32_t oid) {
-    ServiceAreaLineRecord record;
-    record.from_x = x0, record.from_y = y0, record.to_x = x1, record.to_y = y1;
-    record.from_cost = from_cost, record.to_cost = to_cost, record.to_source_position = 1;
-    record.facility_id = record.sequence = 1;
-    record.source_id = 1, record.source_oid = oid;
-    return record;
-  };
-  constexpr double kLong = 10 * kSpacing;
-  const std::vector<ServiceAreaLineRecord> records{range(0, 0, 0, kLong, 0, 10, 1),
-                                                   range(0, kLong, kLong, kLong, 10, 20, 2),
-                                                   range(kLong, kLong, kLong, 2 * kLong, 20, 30, 3)};
+  const std::vector<ServiceAreaLineRecord> records = LoneFacilityStreets();
   const std::vector<double> breaks{10, 30};
   const CellPolygonSettings settings{.grid = kGrid, .trim_distance = 60 * kSpacing};
   FacilityPolygonResults apart{{1, {.breaks = breaks}}};

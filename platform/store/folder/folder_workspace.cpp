@@ -74,9 +74,10 @@ std::vector<CatalogEntry> FolderWorkspace::ListDatasets() {
   for (const fs::directory_entry& file : fs::directory_iterator(folder_, ignored)) {
     const std::wstring name = PathText(file.path().filename());
     if (name.starts_with(L'.')) continue;
-    // A name with options after a text file's, such as that of a folder that holds tables, is no table's: a table is
-    // found by its name without them, and their refusal would stop the folder's every table.
-    if (IsTextTableName(name) && WithoutOptions(name).size() == name.size()) names.insert(name);
+    // A name with options after a text file's, such as that of a folder that holds tables, is no table's, whatever
+    // it ends in: a table is found by its name without them, and their refusal would stop the folder's every table.
+    if (WithoutOptions(name).size() != name.size()) continue;
+    if (IsTextTableName(name)) names.insert(name);
     if (!IsTableName(name)) continue;
     if (IsShapefileName(name) || !fs::exists(SisterFile(file, ".shp"), ignored)) names.insert(name);
   }

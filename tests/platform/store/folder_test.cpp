@@ -415,12 +415,14 @@ TEST_F(Folder, TablesAreFoundInAFolderWhoseNameHoldsATextFilesExtensionAndAQuest
   }
 }
 
-// Beside such a folder, or a file named like a table and options that would be refused, the folder's tables are
-// listed and read as ever.
+// Beside such a folder, or a file named like a table and options that would be refused, even where the options end
+// in a shapefile's or a dBASE table's extension, the folder's tables are listed and read as ever.
 TEST_F(Folder, TablesBesideANameThatHoldsOptionsAreFound) {
   WriteFile(FileOf(L"in.csv"), "x,y,Name\n539434,5220833,a\n");
   std::filesystem::create_directories(FileOf(L"d.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y"));
   WriteFile(FileOf(L"e.csv?A_SRS=EPSG:32632&A_SRS=EPSG:4326"), "x,y\n1,2\n");
+  WriteFile(FileOf(L"f.csv?A_SRS=EPSG:32632&A_SRS=EPSG:4326.dbf"), "x,y\n1,2\n");
+  WriteFile(FileOf(L"g.csv?x.shp"), "x,y\n1,2\n");
   EXPECT_EQ(OpenTable(PathOf(L"in.csv?X_POSSIBLE_NAMES=x&Y_POSSIBLE_NAMES=y&A_SRS=EPSG:32632"))->RowCount(), 1);
   std::vector<std::wstring> names;
   for (const CatalogEntry& entry : OpenWorkspace(PathOf(L""))->Datasets()) names.push_back(entry.name);

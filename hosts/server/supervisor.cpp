@@ -42,8 +42,8 @@ void NoteWorkerEnd(int) {}
 /// The mask while the supervisor waits: the one that it was started with, less the signals that it takes only while it
 /// waits, so that one that comes while it is busy, as between a look at `stop_requested` and the wait, ends that wait
 /// rather than being missed. Everything else blocks them. A starter that blocked some of them for itself leaves the
-/// server its stops and its workers' ends all the same, and each worker gets this mask, so that the supervisor's
-/// SIGTERM stops it.
+/// server its stops and its workers' ends all the same, and each worker gets this mask, less SIGALRM, so that the
+/// supervisor's SIGTERM stops it.
 sigset_t waiting_mask;
 
 /// Workers that die sooner than this after their start are replaced only after a pause, so that a service that cannot
@@ -97,7 +97,10 @@ pid_t StartWorker(int listening, const ServerConfig& config) {
   if (getppid() != supervisor) _exit(0);
   // The supervisor's signals were blocked since the fork: a SIGTERM or SIGINT that came meanwhile ends the worker here,
   // and a hang-up goes to the supervisor's handler, which this process still has, and ends it below.
-  sigprocmask(SIG_SETMASK, &waiting_mask, nullptr);
+  // The alarm that ends a request past its time limit must reach the worker too, whatever the starter blocked.
+  sigset_t serving_mask = waiting_mask;
+  sigdelset(&serving_mask, SIGALRM);
+  sigprocmask(SIG_SETMASK, &serving_mask, nullptr);
   if (stop_requested) _exit(0);
   ReturnFreedMemory();
   int status = kCannotOpenServices;

@@ -708,18 +708,20 @@ std::string StatusLine(pid_t pid, std::string_view field) {
   return {};
 }
 
-TEST_F(TownServer, ReplacesAWorkerAndStopsThoughItWasStartedWithSigchldAndSigtermBlockedAndKeepsTheRestOfThatMask) {
+TEST_F(TownServer,
+       ReplacesAWorkerStopsAndTakesItsAlarmThoughStartedWithSigchldSigtermAndSigalrmBlockedAndKeepsTheRestOfThatMask) {
   // As a starter that blocks signals for itself leaves them blocked in the server.
   sigset_t blocked;
   sigset_t before;
   sigemptyset(&blocked);
-  for (const int signal : {SIGCHLD, SIGTERM, SIGUSR2}) sigaddset(&blocked, signal);
+  for (const int signal : {SIGCHLD, SIGTERM, SIGALRM, SIGUSR2}) sigaddset(&blocked, signal);
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
   std::optional<RunningServer> started;
   started.emplace(OneWorker());
   ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
   RunningServer& server = *started;
-  // Once it has answered, the worker runs with the rest of that mask, and with SIGCHLD not caught.
+  // Once it has answered, the worker runs with the rest of that mask, and with SIGCHLD not caught; SIGALRM, which
+  // ends a request past its time limit, reaches it.
   const int client = server.ClientSending("GET /rest/services/town/RZServer?f=json HTTP/1.0\r\n\r\n");
   EXPECT_TRUE(ReadAnswer(client).starts_with("HTTP/1.0 200"));
   close(client);

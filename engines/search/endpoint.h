@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,11 +27,16 @@ enum class Role { origin, destination };
 /// Throws Err for a position that the graph does not have.
 std::vector<Endpoint> endpoints_of(const Graph& graph, std::span<const Search_location> locations, Role role);
 
-/// Whether the destination lies ahead of the origin on the same arc, and the stretch between them if so.
+/// Fractions of an edge this close are one place: a point read from files in two coordinate systems can land on either
+/// side of itself, some 1e-13 of its street apart.
+inline constexpr double kSamePlaceOnEdge = 1e-9;
+
+/// Whether the destination lies ahead of the origin on the same arc, or at it, and the stretch between them if so.
 inline std::optional<Stretch> stretch_between(const Endpoint& origin, const Endpoint& destination) {
-  if (origin.arc == kNoIndex || origin.arc != destination.arc || origin.stretch.from > destination.stretch.to)
+  if (origin.arc == kNoIndex || origin.arc != destination.arc ||
+      origin.stretch.from > destination.stretch.to + kSamePlaceOnEdge)
     return {};
-  return Stretch{origin.stretch.from, destination.stretch.to};
+  return Stretch{origin.stretch.from, std::max(origin.stretch.from, destination.stretch.to)};
 }
 
 }  // namespace kovu::rz

@@ -62,6 +62,28 @@ TEST_F(Block, AccumulatesAlongTheBestPathAndKeepsACostAtTheCutoff) {
   EXPECT_NEAR(matrices.accumulated[0].get_value(0, 1).value().value, 200, 1e-6);
 }
 
+TEST(OneWayStreet, TakesAPlaceThatARoundingMovedBackAsTheSamePlace) {
+  // The same place read from two files in other coordinate systems lies a few 1e-13 of its street apart.
+  const TestNetwork town = Streets(R"(
+      A---B
+      |   |
+      D---C)")
+                               .OneWay("AB")
+                               .Build();
+  const std::vector one_way{town.AttributeId(L"Oneway")};
+  const tn::View view(*town->SharedValues(), tn::Backtrack_policy::everywhere, one_way);
+  const Edge ab = town.EdgeOf("AB");
+  const auto on_ab = [&](double fraction) { return std::vector<Search_location>{{{.edge = {ab.arc(), fraction}}}}; };
+  const auto matrices = Od_search(view, town.AttributeId(L"Minutes")).run(on_ab(0.5), on_ab(0.5 - 1e-12));
+  EXPECT_NEAR(matrices.impedance.get_value(0, 0).value().value, 0, 1e-9);
+  const Traversal_result leg =
+      Rt_search(view, town.AttributeId(L"Minutes")).search(on_ab(0.5), on_ab(0.5 - 1e-12)).value();
+  EXPECT_NEAR(leg.cost.value, 0, 1e-9);
+  EXPECT_GT(
+      Od_search(view, town.AttributeId(L"Minutes")).run(on_ab(0.5), on_ab(0.4)).impedance.get_value(0, 0).value().value,
+      3);
+}
+
 TEST_F(Block, FailsWithErr) {
   struct Stop : Cancel::Callback {
     bool is_cancelled() const override { return true; }

@@ -201,6 +201,23 @@ TEST_F(OnAHighway, WritesNoLogThroughALinkToADatabase) {
   std::filesystem::permissions(shut, std::filesystem::perms(0755));
 }
 
+TEST(MultiAStarSearch, TakesAPlaceThatARoundingMovedBackOnAOneWayAsTheSamePlace) {
+  // The same place read from two files in other coordinate systems lies a few 1e-13 of its street apart.
+  const TestNetwork town = Streets(R"(
+      A---B
+      |   |
+      D---C)")
+                               .OneWay("AB")
+                               .Build();
+  TownSearch setup{town, {}};
+  const std::vector<SearchLocation> origin = LocationsOf(town, {town.Midway("AB")});
+  std::vector<SearchLocation> destination = origin;
+  destination[0].PercentAlong -= 1e-12;
+  MultiAStarSearch search(*setup.star, setup.settings, {});
+  search.Solve({.origins = origin, .destinations = destination, .KeepPairPaths = true});
+  EXPECT_NEAR(search.PairCost(0, 0).value, 0, 1e-9);
+}
+
 TEST(MultiAStarSearch, ConvertsAUtcStartToTheTimeOfEachEdge) {
   std::array<double, 24> speeds;
   speeds.fill(1);

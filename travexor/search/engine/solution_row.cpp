@@ -1,5 +1,7 @@
 #include "travexor/search/engine/solution_row.h"
 
+#include <cmath>
+
 namespace kovu::astar {
 
 SolutionRow::SolutionRow(const SearchRun& run, PairTable* pairs)
@@ -22,7 +24,7 @@ void SolutionRow::DeriveDestinationSolution(const SearchLocation& origin, const 
       Offer(i, search.costs()[own], search.PathTo(own));
     for (const EdgeDirection side : kSides) {
       const uint32_t first = standins.On(side);
-      if (first == kNoIndex || OfferDirect(origin, i, side, 0) || !search.costs().IsReached(first)) continue;
+      if (OfferDirect(origin, i, side, 0) || first == kNoIndex || !search.costs().IsReached(first)) continue;
       const double joint = destinations[first].FractionOn(side);
       std::copy_n(search.costs()[first], run_.width, candidate_.begin());
       if (AddJoinedStretch(run_.network.ArcOf(destination, side), joint, destination.FractionOn(side), joint,
@@ -67,7 +69,9 @@ bool SolutionRow::OfferDirect(const SearchLocation& origin, size_t index, EdgeDi
   const SearchLocation& destination = run_.destinations[index];
   if (origin.EID != destination.EID || origin.IsJunction() || destination.IsJunction()) return false;
   const double from = origin.FractionOn(side);
-  const double to = destination.FractionOn(side);
+  // A point read from files in two coordinate systems can land on either side of itself, some 1e-13 of its street
+  // apart: fractions this close are one place.
+  const double to = std::abs(destination.FractionOn(side) - from) <= 1e-9 ? from : destination.FractionOn(side);
   if (!origin.Allows(side) || !destination.Allows(side) || !evaluator_.InOrder(from, to)) return false;
 
   const Arc arc = run_.network.ArcOf(origin, side);

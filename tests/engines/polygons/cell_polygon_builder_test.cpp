@@ -897,6 +897,22 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsKeepEveryAreaThatALeftOutSourcePa
   }
 }
 
+// The polygons that share no area of a lone facility, whose ID is 1, and its overlapping ones, of the same records.
+struct ApartAndAlone {
+  FacilityPolygonResult apart;
+  FacilityPolygonResult alone;
+};
+ApartAndAlone SolveApartAndAlone(const std::vector<ServiceAreaLineRecord>& records, const CellPolygonSettings& settings,
+                                 const std::vector<double>& breaks) {
+  FacilityPolygonResults apart{{1, {.breaks = breaks}}};
+  std::vector<ServiceAreaLineRecord> given = records;
+  CellPolygonBuilder(settings).GenerateNonOverlapping(given, false, apart);
+  FacilityPolygonResult alone{.breaks = breaks};
+  given = records;
+  CellPolygonBuilder(settings).GenerateOverlapping(given, false, false, alone);
+  return {std::move(apart[1]), std::move(alone)};
+}
+
 // Where a left-out source parts a facility's streets, the parts can lie in every way that the cells allow: a ring of
 // streets round a park with a street inside it, a street no longer than a cell, and a street that meets the one
 // before it only at a corner of their cells. Each facility alone, sharing no area, keeps every part in its polygons,
@@ -940,13 +956,7 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsKeepEveryShapeOfPartThatALeftOutS
     std::vector<ServiceAreaLineRecord> records{near};
     records.insert(records.end(), layout.beyond.begin(), layout.beyond.end());
     const CellPolygonSettings settings{.grid = kGrid, .trim_distance = c, .excluded_source_ids = {kRamps}};
-    FacilityPolygonResults apart{{1, {.breaks = breaks}}};
-    std::vector<ServiceAreaLineRecord> given = records;
-    CellPolygonBuilder(settings).GenerateNonOverlapping(given, false, apart);
-    FacilityPolygonResult alone{.breaks = breaks};
-    given = records;
-    CellPolygonBuilder(settings).GenerateOverlapping(given, false, false, alone);
-    const FacilityPolygonResult& result = apart[1];
+    const auto [result, alone] = SolveApartAndAlone(records, settings, breaks);
     ASSERT_EQ(result.polygons.size(), 2u);
     ASSERT_EQ(alone.polygons.size(), 2u);
     for (size_t b = 0; b < breaks.size(); ++b) {
@@ -1016,13 +1026,7 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityTakeTheWholeTrim) 
   test::GeosCheck geos;
   for (const double trim : {2 * kSpacing, 3 * kSpacing}) {
     SCOPED_TRACE(trim);
-    FacilityPolygonResults apart{{1, {.breaks = breaks}}};
-    std::vector<ServiceAreaLineRecord> given = records;
-    CellPolygonBuilder({.grid = kGrid, .trim_distance = trim}).GenerateNonOverlapping(given, false, apart);
-    FacilityPolygonResult alone{.breaks = breaks};
-    given = records;
-    CellPolygonBuilder({.grid = kGrid, .trim_distance = trim}).GenerateOverlapping(given, false, false, alone);
-    const FacilityPolygonResult& result = apart[1];
+    const auto [result, alone] = SolveApartAndAlone(records, {.grid = kGrid, .trim_distance = trim}, breaks);
     ASSERT_EQ(result.polygons.size(), 2u);
     ASSERT_EQ(alone.polygons.size(), 2u);
     for (size_t b = 0; b < breaks.size(); ++b) {
@@ -1044,26 +1048,21 @@ TEST(CellPolygonBuilder, NonOverlappingPolygonsOfALoneFacilityReachAsFarAtALarge
   const std::vector<ServiceAreaLineRecord> records = LoneFacilityStreets();
   const std::vector<double> breaks{10, 30};
   const CellPolygonSettings settings{.grid = kGrid, .trim_distance = 60 * kSpacing};
-  FacilityPolygonResults apart{{1, {.breaks = breaks}}};
-  std::vector<ServiceAreaLineRecord> given = records;
-  CellPolygonBuilder(settings).GenerateNonOverlapping(given, false, apart);
-  FacilityPolygonResult alone{.breaks = breaks};
-  given = records;
-  CellPolygonBuilder(settings).GenerateOverlapping(given, false, false, alone);
-  ASSERT_EQ(apart[1].polygons.size(), 2u);
+  const auto [result, alone] = SolveApartAndAlone(records, settings, breaks);
+  ASSERT_EQ(result.polygons.size(), 2u);
   ASSERT_EQ(alone.polygons.size(), 2u);
   test::GeosCheck geos;
   for (size_t b = 0; b < breaks.size(); ++b) {
-    ASSERT_TRUE(HasArea(apart[1].polygons[b])) << "break " << breaks[b];
+    ASSERT_TRUE(HasArea(result.polygons[b])) << "break " << breaks[b];
     ASSERT_TRUE(HasArea(alone.polygons[b])) << "break " << breaks[b];
-    EXPECT_TRUE(geos.Valid(*apart[1].polygons[b])) << geos.Reason();
-    const Envelope reached = apart[1].polygons[b]->Bounds(), expected = alone.polygons[b]->Bounds();
+    EXPECT_TRUE(geos.Valid(*result.polygons[b])) << geos.Reason();
+    const Envelope reached = result.polygons[b]->Bounds(), expected = alone.polygons[b]->Bounds();
     EXPECT_NEAR(reached.xmin, expected.xmin, kSpacing) << "break " << breaks[b];
     EXPECT_NEAR(reached.ymin, expected.ymin, kSpacing) << "break " << breaks[b];
     EXPECT_NEAR(reached.xmax, expected.xmax, kSpacing) << "break " << breaks[b];
     EXPECT_NEAR(reached.ymax, expected.ymax, kSpacing) << "break " << breaks[b];
     // South of the facility, far beyond the extent of its streets.
-    EXPECT_TRUE(geos.Contains(*apart[1].polygons[b], 0, -50 * kSpacing)) << "break " << breaks[b];
+    EXPECT_TRUE(geos.Contains(*result.polygons[b], 0, -50 * kSpacing)) << "break " << breaks[b];
   }
 }
 
